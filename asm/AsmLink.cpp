@@ -18,14 +18,14 @@ namespace
 {
 
 constexpr double kTolerance = 1e-7;
-AsmLink::Statics gState;
+AsmLink::Statics gAsmLinkStatics;
 
 bool Differs(double a, double b)
 {
     return std::fabs(a - b) > kTolerance;
 }
 
-std::string InternalError(const std::string& function, int line, const std::string& reason)
+std::string AsmLinkError(const std::string& function, int line, const std::string& reason)
 {
     return OrvStringTools::InternalError(function, line, "AsmLink", reason);
 }
@@ -74,7 +74,7 @@ void AsmLink::AttachAndNumber(int attach)
             AsmStructUtils::ClearHasChildWithNameCaches();
         }
     }
-    mId = gState.nextLinkId++;
+    mId = gAsmLinkStatics.nextLinkId++;
 }
 
 AsmLink::AsmLink(const AsmLink& other)
@@ -82,7 +82,7 @@ AsmLink::AsmLink(const AsmLink& other)
       mExtras(other.mExtras == nullptr ? nullptr : std::make_unique<Extras>(*other.mExtras)),
       mInstanceName(other.mInstanceName), mExtInstanceName(other.mExtInstanceName),
       mNotes(other.mNotes == nullptr ? nullptr : std::make_unique<Notes>(*other.mNotes)),
-      mRare(other.mRare == nullptr ? nullptr : std::make_unique<Rare>(*other.mRare)), mId(gState.nextLinkId++),
+      mRare(other.mRare == nullptr ? nullptr : std::make_unique<Rare>(*other.mRare)), mId(gAsmLinkStatics.nextLinkId++),
       mQlnEntity(other.mQlnEntity), mVisState(other.mVisState), mInstPID(other.mInstPID), mRelCount(other.mRelCount),
       mLocalOccComponentTag(other.mLocalOccComponentTag), mLocalInstComponentTag(other.mLocalInstComponentTag),
       mHasAxisRotation(other.mHasAxisRotation), mHasReflection(other.mHasReflection)
@@ -118,7 +118,7 @@ AsmLink::~AsmLink()
 
 AsmLink::Statics& AsmLink::State()
 {
-    return gState;
+    return gAsmLinkStatics;
 }
 
 void AsmLink::SetFather(AsmNode* father)
@@ -222,13 +222,13 @@ AsmLink* AsmLink::Multiply(const AsmLink* right) const
     auto* result = new AsmLink(nullptr, nullptr, 0);
     if (right == nullptr)
     {
-        OrvQuorel::PrintSevereWarning(InternalError("AsmLink::Multiply", __LINE__, "pRight == NULL"), "");
+        OrvQuorel::PrintSevereWarning(AsmLinkError("AsmLink::Multiply", __LINE__, "pRight == NULL"), "");
         return result;
     }
     if (Differs(mScale, 1.0) || Differs(right->mScale, 1.0))
     {
         OrvQuorel::PrintSevereWarning(
-            InternalError("AsmLink::Multiply", __LINE__, "Encountered a matrix with scale != 1"), "");
+            AsmLinkError("AsmLink::Multiply", __LINE__, "Encountered a matrix with scale != 1"), "");
         return result;
     }
     double rotation[3][3];
@@ -251,7 +251,7 @@ AsmLink* AsmLink::MultiplyChain(const std::vector<AsmLink*>& links)
 {
     if (links.empty())
     {
-        OrvQuorel::PrintSevereWarning(InternalError("AsmLink::MultiplyChain", __LINE__, "Cannot multiply 0 AsmLinks"),
+        OrvQuorel::PrintSevereWarning(AsmLinkError("AsmLink::MultiplyChain", __LINE__, "Cannot multiply 0 AsmLinks"),
                                       "");
         return new AsmLink(nullptr, nullptr, 0);
     }

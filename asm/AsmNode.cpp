@@ -38,7 +38,7 @@
 namespace
 {
 
-AsmNode::Statics gState;
+AsmNode::Statics gAsmNodeStatics;
 int g_DumpDepth = 0;
 
 const char* const kNullName = "/NULL";
@@ -53,12 +53,12 @@ bool EndsWith(const std::string& text, const std::string& suffix)
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string InternalError(const std::string& function, int line, const std::string& reason)
+std::string AsmNodeError(const std::string& function, int line, const std::string& reason)
 {
     return OrvStringTools::InternalError(function, line, "AsmNode", reason);
 }
 
-bool TestSwitch(const std::string& name)
+bool AsmNodeSwitch(const std::string& name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
@@ -157,7 +157,7 @@ std::string EncodingAsString(int encoding)
 // Construction, copy, destruction
 
 AsmNode::AsmNode(const std::string& name, const std::string& localName)
-    : mSerialNo(gState.nextSerialNo++), mFilename(name), mLocalname(localName)
+    : mSerialNo(gAsmNodeStatics.nextSerialNo++), mFilename(name), mLocalname(localName)
 {
     if (mLocalname.empty())
         mLocalname = OrvFileTools::StripPath(name);
@@ -165,7 +165,7 @@ AsmNode::AsmNode(const std::string& name, const std::string& localName)
 }
 
 AsmNode::AsmNode(const std::string& path, int)
-    : mSerialNo(gState.nextSerialNo++), mFilename(path), mLocalname(OrvFileTools::StripPath(path)),
+    : mSerialNo(gAsmNodeStatics.nextSerialNo++), mFilename(path), mLocalname(OrvFileTools::StripPath(path)),
       mExternalName(OrvFileTools::GetFileName(path)), mExternalPath(OrvFileTools::GetDirPath(path))
 {
     mExternalNameNew = mExternalName;
@@ -176,7 +176,7 @@ AsmNode::AsmNode(const std::string& path, int)
 }
 
 AsmNode::AsmNode(const std::string& fileName, const std::string& folder, int)
-    : mSerialNo(gState.nextSerialNo++), mFilename(fileName), mLocalname(fileName), mExternalName(fileName),
+    : mSerialNo(gAsmNodeStatics.nextSerialNo++), mFilename(fileName), mLocalname(fileName), mExternalName(fileName),
       mExternalPath(folder), mExternalNameNew(fileName)
 {
     mId = mLocalname;
@@ -185,7 +185,7 @@ AsmNode::AsmNode(const std::string& fileName, const std::string& folder, int)
 }
 
 AsmNode::AsmNode(const AsmNode& source, bool copyLinks)
-    : mClassId(source.mClassId), mSerialNo(gState.nextSerialNo++), mFilename(source.mFilename),
+    : mClassId(source.mClassId), mSerialNo(gAsmNodeStatics.nextSerialNo++), mFilename(source.mFilename),
       mLocalname(source.mLocalname), mExternalName(source.mExternalName), mExternalPath(source.mExternalPath),
       mExternalNameNew(source.mExternalNameNew), mExternalPathNew(source.mExternalPathNew),
       mExternalNameRefd(source.mExternalNameRefd), mMetaDataEncoding(source.mMetaDataEncoding),
@@ -329,13 +329,13 @@ void AsmNode::CopyFrom(const AsmNode& source)
         MakeRare() = source.mpRare != nullptr ? *source.mpRare : Rare();
         mpRare->mInvalidations.swap(invalidations);
     }
-    mSerialNo = gState.nextSerialNo++;
+    mSerialNo = gAsmNodeStatics.nextSerialNo++;
     mHash = 0;
 }
 
 AsmNode::Statics& AsmNode::State()
 {
-    return gState;
+    return gAsmNodeStatics;
 }
 
 // ---------------------------------------------------------------------------
@@ -437,7 +437,7 @@ void AsmNode::AddChildLink(AsmLink* link)
 
 void AsmNode::RemoveFather(int64_t index, int keep)
 {
-    if (TestSwitch("AsmNode::RemoveFather"))
+    if (AsmNodeSwitch("AsmNode::RemoveFather"))
     {
         OrvQuorel::DebugOutput("AsmNode::RemoveFather", "Removing link >" + std::to_string(index) + "< from node >" +
                                                             GetAddressText() + "<, numfathers = >" +
@@ -599,7 +599,7 @@ std::string AsmNode::StoreExternalName(const std::string& name, std::string& pen
 
 void AsmNode::SetExternalName(const std::string& name, int subTree)
 {
-    const bool trace = TestSwitch("AsmNode::SetExternalName");
+    const bool trace = AsmNodeSwitch("AsmNode::SetExternalName");
     const std::string oldName = mExternalName;
     TouchNames();
     mExternalName = StoreExternalName(name, mPendingExtNamePostfix);
@@ -770,7 +770,7 @@ void AsmNode::CopyMetaAttributes(const AsmNode& other)
 void AsmNode::AdjustFileNames(int stripExtension)
 {
     const std::string inFileName = OrvOpt::InFile();
-    if (!TestSwitch("AdjustFileNames") && EndsWith(inFileName, "qln"))
+    if (!AsmNodeSwitch("AdjustFileNames") && EndsWith(inFileName, "qln"))
         return;
     if (!IsNoFileName(mExternalName))
     {
@@ -792,7 +792,7 @@ void AsmNode::SynchExtNamesWProdId()
     if (!OrvOpt::QuorelQlnExport())
         return;
     const char* context = "AsmNode::SynchExtNamesWProdId";
-    const bool trace = TestSwitch(context);
+    const bool trace = AsmNodeSwitch(context);
     if (trace)
     {
         OrvQuorel::DebugOutput(context, "Entering with");
@@ -861,8 +861,8 @@ std::string AsmNode::GetShortCharacteristicName() const
 {
     if (mShortCharacteristicName.empty())
     {
-        OrvQuorel::Abort(InternalError("AsmNode::GetShortCharacteristicName", __LINE__,
-                                       "Try to access empty ShortCharacteristic name for node " + mExternalName),
+        OrvQuorel::Abort(AsmNodeError("AsmNode::GetShortCharacteristicName", __LINE__,
+                                      "Try to access empty ShortCharacteristic name for node " + mExternalName),
                          1);
     }
     return mShortCharacteristicName;
@@ -1199,7 +1199,7 @@ void AsmNode::SetOrigRoot(int value)
         }
         return;
     }
-    if (TestSwitch("AsmNode::SetOrigRoot"))
+    if (AsmNodeSwitch("AsmNode::SetOrigRoot"))
     {
         OrvQuorel::Print(std::string("SetOrigRoot == ") + OrvSystemTools::Itoa(value) + " on >" + mExternalName + "< ",
                          "", ORV_OUT_INFO);
@@ -1343,7 +1343,7 @@ void AsmNode::AddMetaAttribute(const std::shared_ptr<OrvMetaAttribute>& attribut
 {
     if (attribute == nullptr)
         return;
-    if (TestSwitch("AsmNode::AddMetaAttribute"))
+    if (AsmNodeSwitch("AsmNode::AddMetaAttribute"))
     {
         OrvQuorel::PrintInfoForced("Adding meta attribute", "");
         attribute->Dump(2);
@@ -1375,7 +1375,7 @@ void AsmNode::AddPhysMetaAttribute(const std::shared_ptr<OrvMetaAttribute>& attr
     if (attribute == nullptr)
         return;
     const std::string name = attribute->GetName();
-    if (TestSwitch("AsmNode::AddPhysMetaAttribute"))
+    if (AsmNodeSwitch("AsmNode::AddPhysMetaAttribute"))
     {
         OrvQuorel::PrintInfoForced(
             "Adding physical meta attribute >" + name + "< to " + mExternalName + " - " + GetAddressText(), "");
@@ -1673,7 +1673,7 @@ void AsmNode::SetKTVArchive(OrvKTVArchive* archive)
 std::string AsmNode::ExportifyProdId()
 {
     const char* context = "AsmNode::ExportifyProdId";
-    const bool trace = TestSwitch(context);
+    const bool trace = AsmNodeSwitch(context);
     if (trace)
     {
         OrvQuorel::DebugOutput(context, "Entering for >" + GetAddressText() + "<");
@@ -1710,7 +1710,7 @@ std::string AsmNode::ExportifyProdId()
 void AsmNode::PostFix()
 {
     const char* context = "AsmNode::PostFix";
-    const bool trace = TestSwitch(context);
+    const bool trace = AsmNodeSwitch(context);
     if (trace)
     {
         OrvQuorel::DebugOutput(context, "Entering for >" + GetAddressText() + "<");
@@ -1883,23 +1883,23 @@ namespace
 bool DumpGateOpen()
 {
     const std::string verbosity = OrvOpt::QuorelVerbosity();
-    return verbosity == "Trace" || verbosity == "Info" || TestSwitch("EnforceDumpAsm");
+    return verbosity == "Trace" || verbosity == "Info" || AsmNodeSwitch("EnforceDumpAsm");
 }
 
 // Lines of kind A-: written unless "A-" + key is set.
 bool LineAMinus(const std::string& key)
 {
-    return !TestSwitch("A-" + key);
+    return !AsmNodeSwitch("A-" + key);
 }
 // Lines of kind A+: in a long dump, or with "A+" + key.
 bool LineAPlus(const std::string& key, bool longDump)
 {
-    return longDump || TestSwitch("A+" + key);
+    return longDump || AsmNodeSwitch("A+" + key);
 }
 // Lines of kind long: only in a long dump, unless "A-" + key.
 bool LineLong(const std::string& key, bool longDump)
 {
-    return longDump && !TestSwitch("A-" + key);
+    return longDump && !AsmNodeSwitch("A-" + key);
 }
 
 const char* const kDumpSeparator = "+--------------------------------+";
@@ -1925,7 +1925,8 @@ void AsmNode::DumpInfo()
         return;
     OrvLog& log = *smpFileLog;
     log << OrvLogAlways;
-    const bool longDump = TestSwitch("LongAsmDump") || TestSwitch("LongAsmNodeDump") || TestSwitch("ORVQLNDEBUG");
+    const bool longDump =
+        AsmNodeSwitch("LongAsmDump") || AsmNodeSwitch("LongAsmNodeDump") || AsmNodeSwitch("ORVQLNDEBUG");
     const int indentation = 4 * g_DumpDepth + 5;
     if (longDump)
     {
@@ -2012,7 +2013,7 @@ void AsmNode::DumpInfo()
     }
     if (LineAPlus("NExpo", longDump))
         line("ext_path     = " + mExternalPath);
-    const bool uniquePaths = TestSwitch("DumpUniquePaths");
+    const bool uniquePaths = AsmNodeSwitch("DumpUniquePaths");
     if (uniquePaths && LineAMinus("NExpou"))
         line("ext_path_u   =" + mUniqueExternalFullPath);
     if (mExternalNameNew != mExternalName)
@@ -2065,7 +2066,8 @@ void AsmNode::DumpTree(std::set<const AsmNode*>& path)
         return;
     OrvLog& log = *smpFileLog;
     log << OrvLogAlways;
-    const bool longLinks = TestSwitch("LongAsmDump") || TestSwitch("LongAsmLinkDump") || TestSwitch("ORVQLNDEBUG");
+    const bool longLinks =
+        AsmNodeSwitch("LongAsmDump") || AsmNodeSwitch("LongAsmLinkDump") || AsmNodeSwitch("ORVQLNDEBUG");
     log << kDumpSeparator << std::endl;
     DumpInfo();
     // Nodes on the current path: a cycle in the input stops the descent.

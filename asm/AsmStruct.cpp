@@ -38,7 +38,7 @@ const char* const kArtificialBase = "ARR00000000";
 const char* const kUuidBase = "UUID0000000";
 const char* const kTitleBlockFileClass = "j0TBPar";
 
-AsmStruct::Statics gState;
+AsmStruct::Statics gAsmStructStatics;
 // Nodes whose sub-tree the component worker has handled without a merge in
 // this run of the pass: a shared sub-assembly is not handled once per path.
 std::unordered_set<AsmNode*> s_ComponentsSettled;
@@ -55,7 +55,7 @@ std::string WithoutBlanks(const std::string& text)
     return OrvStringTools::ReplaceSubString(text, " ", "");
 }
 
-bool TestSwitch(const std::string& name)
+bool AsmStructSwitch(const std::string& name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
@@ -70,7 +70,7 @@ void LogAlways(const std::string& line)
     *smpFileLog << OrvLogAlways << line << std::endl;
 }
 
-std::string InternalError(const std::string& function, const std::string& detail)
+std::string AsmStructError(const std::string& function, const std::string& detail)
 {
     return "Internal error in " + function + " --- " + detail;
 }
@@ -772,7 +772,7 @@ void AsmStruct::RemoveNode(AsmNode* node, int keepLinks)
             delete connector;
         }
     }
-    if (TestSwitch("AsmStructRemoveNode"))
+    if (AsmStructSwitch("AsmStructRemoveNode"))
         OrvQuorel::DebugOutput("AsmStruct::RemoveNode", "Removing node " + node->GetAddressText());
     const std::ptrdiff_t position = PositionOf(node);
     if (position >= 0)
@@ -885,10 +885,10 @@ void AsmStruct::Clear()
 void AsmStruct::Dump(int)
 {
     const std::string verbosity = OrvOpt::QuorelVerbosity();
-    const bool onlyConnectors = TestSwitch("AsmDumpOnlyConnectors");
-    if (TestSwitch("NeverDumpAsm"))
+    const bool onlyConnectors = AsmStructSwitch("AsmDumpOnlyConnectors");
+    if (AsmStructSwitch("NeverDumpAsm"))
         return;
-    const bool enforce = TestSwitch("EnforceDumpAsm");
+    const bool enforce = AsmStructSwitch("EnforceDumpAsm");
     if (verbosity != "Trace" && verbosity != "Info" && !enforce)
         return;
     const int64_t occurrences = AsmStructUtils::GetLinkCount(&g_MasterAsmStruct);
@@ -956,7 +956,7 @@ void AsmStruct::Dump(int)
 void AsmStruct::DumpNodeVec()
 {
     const std::string verbosity = OrvOpt::QuorelVerbosity();
-    if (verbosity != "Trace" && verbosity != "Info" && !TestSwitch("EnforceDumpAsm"))
+    if (verbosity != "Trace" && verbosity != "Info" && !AsmStructSwitch("EnforceDumpAsm"))
         return;
     LogAlways("");
     LogAlways("AsmStruct::DumpNodeVec:   ");
@@ -1044,7 +1044,7 @@ void LinkBelowArtificial(AsmNode* father, AsmNode* child)
 void AsmStruct::CreateArtificialRoot()
 {
     const char* context = "AsmStruct::CreateArtificialRoot";
-    const bool trace = TestSwitch("CreateArtificialRoot");
+    const bool trace = AsmStructSwitch("CreateArtificialRoot");
     if (OrvOpt::QuorelPerRootBundle() > 1)
         CreateArtificialRoots();
     if (trace)
@@ -1063,7 +1063,7 @@ void AsmStruct::CreateArtificialRoot()
         OrvQuorel::PrintInfoForced("Internal assembly struct does have " + Itoa(count) + " root nodes",
                                    "Creating an artificial root node atop of them");
     }
-    else if (!TestSwitch("ScanAllSubDirs"))
+    else if (!AsmStructSwitch("ScanAllSubDirs"))
     {
         OrvQuorel::AbortWithCode(260, "Internal assembly struct does not have a root node", 1);
     }
@@ -1098,7 +1098,7 @@ void AsmStruct::CreateArtificialRoot()
 void AsmStruct::CreateArtificialRoots()
 {
     const char* context = "AsmStruct::CreateArtificialRoots";
-    const bool trace = TestSwitch("CreateArtificialRoots");
+    const bool trace = AsmStructSwitch("CreateArtificialRoots");
     if (trace)
     {
         OrvQuorel::DebugOutput(context, "Asm before CreateArtificialRoots");
@@ -1164,7 +1164,7 @@ void AsmStruct::CreateArtificialRoots()
 void AsmStruct::DeleteArtificialRoot()
 {
     const char* context = "AsmStruct::DeleteArtificialRoot";
-    const bool trace = TestSwitch("DeleteArtificialRoot");
+    const bool trace = AsmStructSwitch("DeleteArtificialRoot");
     AsmNode* node = s_ArtificialRoot;
     if (node == nullptr && g_MasterAsmStruct.GetNumRootNodes() == 1)
     {
@@ -1205,7 +1205,7 @@ AsmNode* AsmStruct::CreateArtificialTopNode(AsmNode* below, int uuidMode, int in
     else if (g_MasterAsmStruct.FindNodeByExtName(std::string(kArtificialBase) + ".prt", 0, 0) != nullptr)
     {
         // A counter rather than an address, so that two runs name it alike.
-        suffix = "_" + Itoa(++gState.topNodeCount);
+        suffix = "_" + Itoa(++gAsmStructStatics.topNodeCount);
         AsmStructServices::Get().addDeleteCandidate(
             OrvSystemTools::GetUniquePath(dir + delim + base + suffix + ".prt", 0), "DELETE_EVENTUALLY");
     }
@@ -1310,7 +1310,7 @@ void AsmStruct::HandleRootLUProducts(AsmNode* node, int flag)
         // A node removed below another father is no longer in the structure.
         if (isRemoved(father))
             continue;
-        gState.visitedNodeMap[father->GetId()] = 1;
+        gAsmStructStatics.visitedNodeMap[father->GetId()] = 1;
         RemoveUnsupportedChildren(father);
         if (isRemoved(father))
             continue;
@@ -1373,7 +1373,7 @@ void AsmStruct::HandleRootLUProducts(AsmNode* node, int flag)
                     g_MasterAsmStruct.DiscardNode(child);
                 }
                 else if (AsmStructUtils::NodeIsA(child, 21) != 0 && child->GetExternalName() != "/NULL" &&
-                         child->GetNumChildren() == 0 && gState.visitedNodeMap[id] != 1 &&
+                         child->GetNumChildren() == 0 && gAsmStructStatics.visitedNodeMap[id] != 1 &&
                          (luCount == 0 || (luCount == 1 && id == ktvId)))
                 {
                     father->SetExternalName(child->GetExternalName(), 0);
@@ -1457,7 +1457,7 @@ int AsmStruct::HandleSuppressedNodes(AsmNode* node)
 {
     if (node == nullptr)
         return 0;
-    const bool trace = TestSwitch("AsmStructHandleSuppressedNodes") && node->GetNumFathers() == 0;
+    const bool trace = AsmStructSwitch("AsmStructHandleSuppressedNodes") && node->GetNumFathers() == 0;
     if (trace)
     {
         LogAlways("AsmStruct before HandleSuppressedNodes");
@@ -1559,7 +1559,7 @@ void DumpTraced(AsmStruct& structure, bool trace, const char* context, const std
 // above the shared copy C.
 void replace_X_with_YcopyX(bool append, AsmNode* copy, AsmNode* x)
 {
-    const int count = ++gState.replaceCount;
+    const int count = ++gAsmStructStatics.replaceCount;
     auto* y = new AsmNodeProdV5(x->GetFilename(), x->GetLocalname());
     y->AddFilenamePostfix(count);
     y->AddLocalnamePostfix(count);
@@ -1581,7 +1581,7 @@ void replace_X_with_YcopyX(bool append, AsmNode* copy, AsmNode* x)
     delete y;
     if (placed == nullptr)
     {
-        OrvQuorel::Abort(InternalError("replace_X_with_YcopyX", "Error repairing the structure"), 1);
+        OrvQuorel::Abort(AsmStructError("replace_X_with_YcopyX", "Error repairing the structure"), 1);
         return;
     }
     if (append)
@@ -1595,7 +1595,7 @@ void replace_X_with_YcopyX(bool append, AsmNode* copy, AsmNode* x)
 void AsmStruct::ResolveAmbiguities()
 {
     const char* context = "AsmStruct::ResolveAmbiguities";
-    const bool trace = TestSwitch("AsmStructResolveAmbiguities");
+    const bool trace = AsmStructSwitch("AsmStructResolveAmbiguities");
     if (OrvOpt::OmitStructureChecks())
     {
         LogAlways("@@ WARNING : Omitting all structure checks! (-OmitStructureChecks=yes)");
@@ -1618,7 +1618,7 @@ void AsmStruct::ResolveAmbiguities()
             ResolveExtModelNameAmbiguities("");
     }
     DumpTraced(*this, trace, context, "AsmStruct after ResolveExtModelNameAmbiguities:");
-    if (OrvHooks::IsReverseActive() && !TestSwitch("OmitResolveComponentAmbiguities"))
+    if (OrvHooks::IsReverseActive() && !AsmStructSwitch("OmitResolveComponentAmbiguities"))
     {
         if (OrvOpt::OmitStructureCheckMultiComp())
             LogAlways(multiCompLine);
@@ -1676,7 +1676,7 @@ void AsmStruct::ResolveExtNameAmbiguities()
 
 int AsmStruct::ResolveExtModelNameAmbiguities(const std::string& name)
 {
-    gState.replaceCount = 0;
+    gAsmStructStatics.replaceCount = 0;
     if (name.empty())
     {
         // Only a name held by two nodes can be repaired; names are counted
@@ -1701,7 +1701,7 @@ int AsmStruct::ResolveExtModelNameAmbiguities(const std::string& name)
                 again = ResolveExtModelNameAmbiguities(extName) == 1;
             }
         }
-        gState.replaceCount = 0;
+        gAsmStructStatics.replaceCount = 0;
         return 0;
     }
     AsmNode* copy = nullptr;
@@ -1723,8 +1723,8 @@ int AsmStruct::ResolveExtModelNameAmbiguities(const std::string& name)
                 std::string text = "A node with external name " + name + " exists multiple times !";
                 if (OrvStringTools::EndsWith(name, "CATPart", false))
                 {
-                    OrvQuorel::Abort(InternalError("AsmStruct::ResolveExtModelNameAmbiguities",
-                                                   text + " This is not supported for CATPart nodes."),
+                    OrvQuorel::Abort(AsmStructError("AsmStruct::ResolveExtModelNameAmbiguities",
+                                                    text + " This is not supported for CATPart nodes."),
                                      1);
                     return result;
                 }
@@ -1797,7 +1797,7 @@ void AsmStruct::CollectPhysicalFathers(AsmNode* node, std::set<AsmNode*>& father
 int AsmStruct::ComparePhysicalFatherLists(AsmNode* first, AsmNode* second)
 {
     const char* context = "AsmStruct::ComparePhysicalFatherLists";
-    const bool trace = TestSwitch("ComparePhysicalFatherLists");
+    const bool trace = AsmStructSwitch("ComparePhysicalFatherLists");
     if (trace)
     {
         OrvQuorel::DebugOutput(context, "Entering for node1 = >" + first->GetAddressText() + "< node2 = >" +
@@ -1822,7 +1822,7 @@ int AsmStruct::ComparePhysicalFatherLists(AsmNode* first, AsmNode* second)
 void AsmStruct::BreakupAmbiguities(int loop)
 {
     const char* context = "AsmStruct::BreakupAmbiguities";
-    const bool trace = TestSwitch("AsmStructBreakupAmbiguities");
+    const bool trace = AsmStructSwitch("AsmStructBreakupAmbiguities");
     // One scan per split, as a loop: the number of splits can be large.
     for (int current = loop;; ++current)
     {
@@ -1896,10 +1896,10 @@ void AsmStruct::BreakupAmbiguities(int loop)
 
 void AsmStruct::ResolveComponentAmbiguities()
 {
-    if (TestSwitch("OmitResolveComponentAmbiguities"))
+    if (AsmStructSwitch("OmitResolveComponentAmbiguities"))
         return;
     const char* context = "AsmStruct::ResolveComponentAmbiguities";
-    const bool trace = TestSwitch("AsmStructResolveComponentAmbiguities");
+    const bool trace = AsmStructSwitch("AsmStructResolveComponentAmbiguities");
     DumpTraced(*this, trace, context, "AsmStruct in the very beginning");
     s_ComponentsSettled.clear();
     s_Open.clear();
@@ -1932,9 +1932,9 @@ std::string ComponentLabel(AsmNode* node)
 int AsmStruct::ResolveComponentAmbiguities(AsmNode* node)
 {
     const char* context = "AsmStruct::ResolveComponentAmbiguities";
-    const int level = TestSwitch("AsmStructResolveComponentAmbiguities2")  ? 2
-                      : TestSwitch("AsmStructResolveComponentAmbiguities") ? 1
-                                                                           : 0;
+    const int level = AsmStructSwitch("AsmStructResolveComponentAmbiguities2")  ? 2
+                      : AsmStructSwitch("AsmStructResolveComponentAmbiguities") ? 1
+                                                                                : 0;
     if (node == nullptr || s_ComponentsSettled.count(node) != 0 || !s_Open.insert(node).second)
         return 0;
     if (level > 0)
@@ -2014,13 +2014,13 @@ int AsmStruct::ResolveComponentAmbiguities(AsmNode* node)
                                         reason +
                                         "\n\nThis causes unresolvable conflicts in PDM systems, please harmonize the "
                                         "two component nodes in Catia prior to import!\n";
-            if (TestSwitch("DumpAsmBeforeExit"))
+            if (AsmStructSwitch("DumpAsmBeforeExit"))
                 g_MasterAsmStruct.Dump(1);
             if (OrvOpt::QuorelAllowAmbiguousComps())
             {
                 // A counter, so that the repaired part number is the same in every run.
                 const std::string newId =
-                    other->GetProductIdentifier() + "___AAC___" + Itoa(++gState.ambiguousCompCount);
+                    other->GetProductIdentifier() + "___AAC___" + Itoa(++gAsmStructStatics.ambiguousCompCount);
                 OrvQuorel::PrintSevereWarning(
                     message,
                     "Structure will be 'repaired' by changing the partnumber of one component to >" + newId + "<");
@@ -2077,13 +2077,13 @@ void AsmStruct::ScanForQuorelNodes(int lookForRootLU)
 {
     if (OrvHooks::IsForwardActive() == 0)
         return;
-    if (TestSwitch("ScanForQuorelNodes"))
+    if (AsmStructSwitch("ScanForQuorelNodes"))
     {
         OrvQuorel::DebugOutput("AsmStruct::ScanForQuorelNodes", "Asm in the beginning of ScanForQuorelNodes");
         g_MasterAsmStruct.Dump(1);
     }
     for (AsmNode* node : mNodes)
-        gState.visitedNodeMap[node->GetId()] = 0;
+        gAsmStructStatics.visitedNodeMap[node->GetId()] = 0;
     AsmStructServices::Get().removeParkedDuplicates(g_MasterAsmStruct);
     for (size_t i = 0; i < mNodes.size(); ++i)
         mNodes[i]->ExportifyProdId();
@@ -2122,7 +2122,7 @@ void AsmStruct::ScanForQuorelNodes(int lookForRootLU)
         if (node->GetExternalNameNew().empty())
             node->SetExternalNameNew(node->GetExternalName(), 0);
     }
-    gState.visitedNodeMap.clear();
+    gAsmStructStatics.visitedNodeMap.clear();
 }
 
 void AsmStruct::RemoveDummyTbsvNodes()
@@ -2163,7 +2163,7 @@ int AsmStruct::HandleStandaloneDrawings(int process)
         if (AsmStructUtils::NodeIsA(node, 23) == 0)
             return 0;
     }
-    if (process == 1 && !TestSwitch("NoStandaloneDWGHandling"))
+    if (process == 1 && !AsmStructSwitch("NoStandaloneDWGHandling"))
     {
         OrvQuorel::Print("The synch structure contains *only* drawings (# = " + Itoa(GetNumNodes()) +
                              "), process just meta data + file rename",
@@ -2214,7 +2214,7 @@ AsmLink* RelinkWithEntity(AsmLink* old, AsmNode* father, AsmNode* child)
 int AsmStruct::ScanForDrawingNodes(int drawingsToTop)
 {
     const std::string context = "AsmStruct::ScanForDrawingNodes";
-    const bool trace = TestSwitch(context);
+    const bool trace = AsmStructSwitch(context);
     auto traceLine = [&](const std::string& text)
     {
         if (!trace)
@@ -2222,7 +2222,7 @@ int AsmStruct::ScanForDrawingNodes(int drawingsToTop)
         OrvQuorel::PrintInfoForced(text, "");
         g_MasterAsmStruct.Dump(1);
     };
-    if (TestSwitch("Omit" + context))
+    if (AsmStructSwitch("Omit" + context))
         return 0;
     traceLine(context + " - status " + Itoa(mNXDrawingNodesStatus) + ", drawingsToTop " + Itoa(drawingsToTop));
     if (drawingsToTop == mNXDrawingNodesStatus)
@@ -2269,8 +2269,8 @@ int AsmStruct::ScanForDrawingNodes(int drawingsToTop)
             if (drawing->GetNumFathers() == 0)
             {
                 OrvQuorel::PrintSevereWarning(
-                    InternalError(context, "Unexpected flow, drawing >" + display + "< has no father. " +
-                                               "Most likely this is due to an invalid hierarchy ASM-PRT => DWG-PRT"),
+                    AsmStructError(context, "Unexpected flow, drawing >" + display + "< has no father. " +
+                                                "Most likely this is due to an invalid hierarchy ASM-PRT => DWG-PRT"),
                     "");
                 continue;
             }
@@ -2323,8 +2323,8 @@ int AsmStruct::ScanForDrawingNodes(int drawingsToTop)
             if (drawing->HasMarker(orphanMarker) == 0)
             {
                 OrvQuorel::PrintSevereWarning(
-                    InternalError(context, "Unexpected flow, drawing >" + display + "< has no child. " +
-                                               "Most likely this is due to an invalid hierarchy ASM-PRT => DWG-PRT"),
+                    AsmStructError(context, "Unexpected flow, drawing >" + display + "< has no child. " +
+                                                "Most likely this is due to an invalid hierarchy ASM-PRT => DWG-PRT"),
                     "");
             }
             continue;
@@ -2423,7 +2423,7 @@ void AsmStruct::ScanForDuplInstances()
 void AsmStruct::ProcessInstanceCounters(int renumber, int mode)
 {
     const std::string context = "AsmStruct::ProcessInstanceCounters";
-    const bool trace = TestSwitch(context);
+    const bool trace = AsmStructSwitch(context);
     DumpTraced(g_MasterAsmStruct, trace, context.c_str(), "Entering with asm:");
     if (renumber == 1)
     {
@@ -2556,7 +2556,7 @@ void GroupByChild(std::vector<AsmLink*>& links)
 void AsmStruct::ScanForQuorelInstances(int order)
 {
     const std::string context = "AsmStruct::ScanForQuorelInstances";
-    const bool trace = TestSwitch(context);
+    const bool trace = AsmStructSwitch(context);
     DumpTraced(g_MasterAsmStruct, trace, context.c_str(), "Entering with asm:");
     ScanForDuplInstances();
     if (OrvHooks::IsForwardActive() == 0)
@@ -2746,7 +2746,7 @@ AsmNode* CloneNode(AsmNode* node)
     AsmNode* clone = AsmNode::Create(*node, false);
     if (clone == nullptr)
     {
-        OrvQuorel::Abort(InternalError("AsmStruct::CopyStruct", "AsmStruct::CopyStruct - internal error"), 1);
+        OrvQuorel::Abort(AsmStructError("AsmStruct::CopyStruct", "AsmStruct::CopyStruct - internal error"), 1);
     }
     return clone;
 }
@@ -2794,7 +2794,7 @@ void AsmStruct::CopyLinks(AsmNode* node, std::map<AsmNode*, AsmNode*>& clones)
             auto child = clones.find(link->GetChild());
             if (father == clones.end() || child == clones.end())
             {
-                OrvQuorel::Abort(InternalError("AsmStruct::CopyLinks", "AsmStruct::CopyLinks - internal error"), 1);
+                OrvQuorel::Abort(AsmStructError("AsmStruct::CopyLinks", "AsmStruct::CopyLinks - internal error"), 1);
                 return;
             }
             auto* copy = new AsmLink(*link);
@@ -2844,7 +2844,7 @@ void AsmStruct::CopySubTree(AsmNode* start, AsmStruct*& copy, std::map<AsmNode*,
 AsmNode* AsmStruct::ReplaceSubTree(AsmNode* oldNode, AsmStruct* newStruct)
 {
     const char* context = "AsmStruct::ReplaceSubTree";
-    const bool trace = TestSwitch("AsmReplaceSubTree");
+    const bool trace = AsmStructSwitch("AsmReplaceSubTree");
     DumpTraced(g_MasterAsmStruct, trace, context, "Asm in the start");
     if (trace && oldNode != nullptr)
         OrvQuorel::DebugOutput(context, "Old node to be replaced : " + oldNode->GetAddressText());
@@ -2933,7 +2933,7 @@ void AsmStruct::PruneChildren(AsmNode* node, int depth, int keepRoof, std::set<A
                               std::set<std::pair<AsmNode*, int>>& done)
 {
     const char* context = "AsmStruct::PruneSubTree";
-    const bool trace = TestSwitch("DebugPruneSubTree");
+    const bool trace = AsmStructSwitch("DebugPruneSubTree");
     // A node pruned at a depth once has nothing more to lose at that depth;
     // a node on the open path closes a cycle.
     if (node == nullptr || done.count({node, depth}) != 0 || !path.insert(node).second)
@@ -3049,7 +3049,7 @@ void AsmStruct::ScanForQuorelComponents()
     if (OrvHooks::IsForwardActive() == 0)
         return;
     AsmStructServices& services = AsmStructServices::Get();
-    const bool traced = TestSwitch("ScanForQuorelComponents");
+    const bool traced = AsmStructSwitch("ScanForQuorelComponents");
     if (traced)
         DumpMasterWithLine("Asm in the beginning of ScanForQuorelComponents");
 
@@ -3096,7 +3096,7 @@ void AsmStruct::ScanForQuorelComponents()
             }
             if (node->GetQlnFileEntityOptAttr("J0largecomment") == "TO BE CREATED; INVALID DUMMY.")
                 continue;
-            if (TestSwitch("NeverUseComponents"))
+            if (AsmStructSwitch("NeverUseComponents"))
             {
                 services.makePhysical(node);
                 services.retrieveDummyProduct(node);
@@ -3215,7 +3215,7 @@ void AsmStruct::ExternalizeRoofComp(AsmNode* node)
 
 void AsmStruct::PropagateComponentNames()
 {
-    const bool traced = TestSwitch("PropagateComponentNames");
+    const bool traced = AsmStructSwitch("PropagateComponentNames");
     if (traced)
         DumpMasterWithLine("Asm in the beginning of PropagateComponentNames");
     for (int i = 0; i < g_MasterAsmStruct.GetNumRootNodes(); ++i)
@@ -3271,10 +3271,10 @@ void AsmStruct::PropagateComponentNamesFrom(AsmNode* node)
 void AsmStruct::ChangeSendtoName()
 {
     std::string prefix;
-    if (TestSwitch("ChangeSendtoName"))
+    if (AsmStructSwitch("ChangeSendtoName"))
     {
         prefix = "orv_artificial_new_";
-        if (TestSwitch("ChangeSendtoNameWithPID"))
+        if (AsmStructSwitch("ChangeSendtoNameWithPID"))
             prefix += std::to_string(OrvSystemTools::GetPID());
     }
     for (AsmNode* node : mNodes)
@@ -3314,7 +3314,7 @@ void AsmStruct::CheckBlankOnlyPartNumbers()
 
 void AsmStruct::CreateParallelTree()
 {
-    const bool traced = TestSwitch("CreateParallelTree");
+    const bool traced = AsmStructSwitch("CreateParallelTree");
     if (traced)
         DumpMasterWithLine("Before CreateParallelTree : ");
     const std::string prefix = "GOOD_UUID_";
@@ -3429,7 +3429,7 @@ bool AsmStruct::CheckForCycles(AsmNode* start)
 
 void AsmStruct::PostProcess()
 {
-    const bool traced = TestSwitch("AsmStructPostProcess");
+    const bool traced = AsmStructSwitch("AsmStructPostProcess");
     const bool forward = OrvHooks::IsForwardActive() != 0;
     const bool reverse = OrvHooks::IsReverseActive();
     if (!forward && !reverse)
@@ -3681,7 +3681,7 @@ void AsmStruct::PrepareForSaveAs()
         {
             OrvQuorel::Output("Renaming a CATDrawing via SaveAs is not implemented",
                               name + " will not be renamed/rerouted !", ORV_OUT_WARNING);
-            if (TestSwitch("EnforceDrawingRename"))
+            if (AsmStructSwitch("EnforceDrawingRename"))
             {
                 if (IsLeafName(node->GetExternalNameNew()))
                     OrvFileTools::RenameFile(OrvHooks::GetWorkingDir(0), name, node->GetExternalNameNew());
@@ -3778,13 +3778,13 @@ void AsmStruct::ScanForJTWrapper()
     if (!OrvOpt::QuorelQlnExport() || OrvOpt::QuorelJTInstantiation() != "JtAsWrapper")
         return;
     const char* context = "AsmStruct::ScanForJTWrapper";
-    const bool traced = TestSwitch(context);
+    const bool traced = AsmStructSwitch(context);
     if (traced)
     {
         OrvQuorel::DebugOutput(context, "Asm in the beginning");
         g_MasterAsmStruct.Dump(1);
     }
-    if (TestSwitch(std::string("Omit") + context))
+    if (AsmStructSwitch(std::string("Omit") + context))
         return;
     for (int i = 0; i < GetNumNodes(); ++i)
     {
@@ -3845,13 +3845,13 @@ void AsmStruct::ScanForJTMirrorParts()
     if (OrvOpt::QuorelJTMirrorMethod() != "FileCopy")
         return;
     const char* context = "AsmStruct::ScanForJTMirrorParts";
-    const bool traced = TestSwitch(context);
+    const bool traced = AsmStructSwitch(context);
     if (traced)
     {
         OrvQuorel::DebugOutput(context, "Asm in the beginning");
         g_MasterAsmStruct.Dump(1);
     }
-    if (TestSwitch(std::string("Omit") + context))
+    if (AsmStructSwitch(std::string("Omit") + context))
         return;
     for (bool repeat = true; repeat;)
     {
@@ -3931,7 +3931,7 @@ void AsmStruct::ScanForJTMirrorParts()
                 OrvQLNEntity* twinFile = twin->GetQlnFileEntity();
                 if (relation == nullptr || twinFile == nullptr)
                 {
-                    OrvQuorel::Abort(InternalError(context, "Missing qln entity on link"), 1);
+                    OrvQuorel::Abort(AsmStructError(context, "Missing qln entity on link"), 1);
                     return;
                 }
                 relation->SetAttrVal("Right-r", twinFile->GetPrefixedId(), ORV_QLN_ATTR_ENCODING_UTF8);
@@ -3941,9 +3941,9 @@ void AsmStruct::ScanForJTMirrorParts()
                 if (node->GetNumFathers() != 0)
                 {
                     OrvQuorel::AbortWithCode(270,
-                                             InternalError(context, ">" + node->GetExternalName() + "< still has >" +
-                                                                        std::to_string(node->GetNumFathers()) +
-                                                                        "< fathers"),
+                                             AsmStructError(context, ">" + node->GetExternalName() + "< still has >" +
+                                                                         std::to_string(node->GetNumFathers()) +
+                                                                         "< fathers"),
                                              1);
                     return;
                 }
@@ -3977,8 +3977,8 @@ void AsmStruct::AddCompLayer()
     if ((custMode != 1 && custMode != 4) || !OrvOpt::QuorelBrastowMethodology())
         return;
     OrvQuorel::Print("Adding component layer. (This is done for specific scenarios only!)", "", ORV_OUT_INFO);
-    const bool products = TestSwitch("AsmStructAddCompLayerUseProds");
-    const bool traced = TestSwitch("AsmStructAddCompLayer");
+    const bool products = AsmStructSwitch("AsmStructAddCompLayerUseProds");
+    const bool traced = AsmStructSwitch("AsmStructAddCompLayer");
     const int roots = GetNumRootNodes();
     if (traced)
     {
@@ -4003,8 +4003,8 @@ void AsmStruct::AddCompLayer()
             if (father == nullptr)
                 continue;
             const std::string fatherId = father->GetProductIdentifier();
-            if (OrvStringTools::StartsWith(id, fatherId) && !TestSwitch("Brastowize" + id) &&
-                !TestSwitch("AsmStructAddCompLayerEnforce"))
+            if (OrvStringTools::StartsWith(id, fatherId) && !AsmStructSwitch("Brastowize" + id) &&
+                !AsmStructSwitch("AsmStructAddCompLayerEnforce"))
                 continue;
             if (traced)
             {
@@ -4116,7 +4116,7 @@ void AsmStruct::ShrinkToExistingFiles()
 
 void AsmStruct::ExportifyNames()
 {
-    if (!TestSwitch("AsmDoExportify"))
+    if (!AsmStructSwitch("AsmDoExportify"))
         return;
     const std::string value = OrvOpt::ReplaceSpecialCharacters();
     const bool plmxml = AsmStructServices::Get().secondExportIsPlmxml();
@@ -4155,5 +4155,5 @@ void AsmStruct::ExportifyNames()
 
 AsmStruct::Statics& AsmStruct::State()
 {
-    return gState;
+    return gAsmStructStatics;
 }

@@ -14,7 +14,7 @@
 namespace
 {
 
-std::string InternalError(const std::string& function, int line, const std::string& detail)
+std::string KinRenameError(const std::string& function, int line, const std::string& detail)
 {
     return OrvStringTools::InternalError(function, line, "OrvNXKinematicsRename.cpp", detail);
 }
@@ -28,8 +28,8 @@ AsmNode* OrvNXKinematics::FindRootNode(const OrvNXKinematics* kinematics, AsmStr
     if (node == nullptr)
         OrvQuorel::AbortWithCode(
             297,
-            InternalError("OrvNXKinTools::GetKinAsmRootNode", __LINE__,
-                          "Did not find asm root >" + name + "< for NXKin >" + kinematics->GetKinDirName() + "<"),
+            KinRenameError("OrvNXKinTools::GetKinAsmRootNode", __LINE__,
+                           "Did not find asm root >" + name + "< for NXKin >" + kinematics->GetKinDirName() + "<"),
             1);
     return node;
 }
@@ -55,8 +55,8 @@ void OrvNXKinematics::GetRenameScheme(std::string& oldBaseName, std::string& new
     newBaseName = mRenameNew;
     if (mRenameOld.empty() || mRenameNew.empty())
         OrvQuorel::AbortWithCode(297,
-                                 InternalError("OrvNXKinematics::GetRenameScheme", __LINE__,
-                                               "Wrong renaming scheme, forgot to call SetRenameScheme()"),
+                                 KinRenameError("OrvNXKinematics::GetRenameScheme", __LINE__,
+                                                "Wrong renaming scheme, forgot to call SetRenameScheme()"),
                                  1);
 }
 
@@ -112,7 +112,7 @@ std::string OrvNXKinematics::GetKinFileNameNew(const std::string& fullPath, int 
     const std::string dir = OrvFileTools::GetDirPath(fullPath);
     if (dir.empty())
     {
-        OrvQuorel::Abort(InternalError(kMethod, __LINE__, "Expected a full path instead >" + fullPath + "<"), 1);
+        OrvQuorel::Abort(KinRenameError(kMethod, __LINE__, "Expected a full path instead >" + fullPath + "<"), 1);
         return std::string();
     }
     const std::string parent = OrvFolderTools::StepUpPath(dir, 1, "");
@@ -129,7 +129,7 @@ std::string OrvNXKinematics::GetKinFileNameNew(const std::string& fullPath, int 
         const std::string resultDir = OrvFileTools::GetDirectory(result);
         if (resultDir.empty())
         {
-            OrvQuorel::AbortWithCode(297, InternalError(kMethod, __LINE__, ">" + result + "< is not a full path"), 1);
+            OrvQuorel::AbortWithCode(297, KinRenameError(kMethod, __LINE__, ">" + result + "< is not a full path"), 1);
             return std::string();
         }
         if (mode == 2)
@@ -137,7 +137,7 @@ std::string OrvNXKinematics::GetKinFileNameNew(const std::string& fullPath, int 
         return OrvFileTools::GetLastPathComponent(resultDir) + OrvSystemTools::PathDelimStr() +
                OrvFileTools::GetFileName(result);
     }
-    OrvQuorel::AbortWithCode(297, InternalError(kMethod, __LINE__, "Bad index " + std::to_string(mode)), 1);
+    OrvQuorel::AbortWithCode(297, KinRenameError(kMethod, __LINE__, "Bad index " + std::to_string(mode)), 1);
     return std::string();
 }
 

@@ -51,84 +51,13 @@ function(orv_library_pch target)
   endif()
 endfunction()
 
-# Files that keep to a unit of their own: they share a file-local name with
-# another file of their library, leave macros defined, or give a class of
-# their own a member of a file-local type (g++ takes an included file for a
-# header and warns about that).
+# Files that keep to a unit of their own: the option table leaves its
+# macros defined, and the other two give a class a member of a file-local
+# type (g++ takes an included file for a header and warns about that).
 set(ORV_UNITY_LIBS_APART
-  asm/AsmLink.cpp
-  asm/AsmNode.cpp
-  asm/AsmStruct.cpp
-  asm/OrvNXKinematicsRename.cpp
-  base/log/OrvMeasuredTaskMgr.cpp
-  base/log/OrvMessageCatalogue.cpp
   base/strings/OrvOptionTable.cpp
-  base/strings/OrvStringTools.cpp
-  base/system/OrvFileTools.cpp
-  base/system/OrvFolderTools.cpp
-  base/system/OrvStatCache.cpp
-  base/system/OrvSystemFault.cpp
-  base/system/OrvTmpFile.cpp
-  base/system/OrvZipFileMgr.cpp
-  base/system/OrvZipTools.cpp
-  formats/plmxml/OrvPLMXMLFile.cpp
-  formats/xml/OrvComparatorBag.cpp
-  formats/xml/OrvComparatorList.cpp
-  formats/xml/OrvXMLAttributeComparator.cpp
-  formats/xml/OrvXMLAttributeMatchDef.cpp
-  formats/xml/OrvXMLFileGeneric.cpp
-  formats/xml/OrvXMLPathComparator.cpp
-  formats/xml/OrvXMLReaderGeneric.cpp
-  formats/xpdm/OrvXPDMImportReps.cpp
-  main/OrvDriverEvaluate.cpp
-  main/OrvImportRegistry.cpp
-  main/OrvQLNImport.cpp
-  masterdata/OrvMDManagerPartAttrs.cpp
-  masterdata/OrvMDManagerPatch.cpp
-  masterdata/OrvMDManagerRelations.cpp
-  masterdata/OrvMDManagerSynch.cpp
-  masterdata/OrvMDUtils.cpp
-  nxsim/uf_content.cpp
-  nxtools/OrvDRWToolsNodes.cpp
-  nxtools/OrvMMLTools.cpp
-  nxtools/OrvNXCSTTools.cpp
-  nxtools/OrvNXDRWTools.cpp
-  nxtools/OrvNXDTTools.cpp
-  nxtools/OrvNXExport.cpp
-  nxtools/OrvNXExportChecksTemplates.cpp
-  nxtools/OrvNXExportPostProcess.cpp
-  nxtools/OrvNXExportTransience.cpp
-  nxtools/OrvNXKinTools.cpp
-  nxtools/OrvNXMDMgr.cpp
-  nxtools/OrvNXMMLTools.cpp
-  nxtools/OrvNXMetaDataMgr.cpp
-  nxtools/OrvNXPDMTools.cpp
-  nxtools/OrvNXPDMToolsInstances.cpp
-  nxtools/OrvNXRenameTools.cpp
-  nxtools/OrvNXRenameToolsKin.cpp
-  nxtools/OrvNXScannerPDM.cpp
-  nxtools/OrvNXSingleton.cpp
-  nxtools/OrvNXTraverser.cpp
-  nxwrapper/ORVNXComponent.cpp
-  nxwrapper/ORVNXConstraint.cpp
-  nxwrapper/ORVNXExpression.cpp
-  nxwrapper/ORVNXObject.cpp
-  nxwrapper/ORVNXPart.cpp
-  nxwrapper/ORVNXPartClassificator.cpp
-  nxwrapper/ORVNXPartDependencies.cpp
-  nxwrapper/ORVNXPartSaveStatus.cpp
-  nxwrapper/ORVNXSysUtils.cpp
-  nxwrapper/ORVNXSysUtilsEnv.cpp
-  qln/OrvQLNExportUtils.cpp
-  qln/OrvQLNFile.cpp
   qln/OrvQLNIdTable.cpp
-  qln/OrvQLNMappingUtilsSpec.cpp
-  qln/OrvQLNTypeUtils.cpp
-  run/OrvSubAssManagerChild.cpp
   run/OrvSubAssManagerClassify.cpp
-  run/OrvSubAssManagerCopy.cpp
-  run/OrvSubAssManagerDriver.cpp
-  run/OrvSubAssManagerRoof.cpp
 )
 # A library's files share most of their headers: compiled a few at a time
 # in one unit each, the build parses them once per unit instead of once per

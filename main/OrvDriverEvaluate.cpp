@@ -43,7 +43,7 @@ std::string Product()
     return OrvProcessorInfo::GetInstance()->GetProductName(0);
 }
 
-bool TestSwitch(const std::string& name)
+bool EvaluateSwitch(const std::string& name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
@@ -61,7 +61,7 @@ std::string UniqueDirOf(const std::string& path)
 // A name relative to the current directory names a file there; left
 // relative, its directory would be empty and later joins would land in the
 // file system's root.
-std::string Absolute(const std::string& path)
+std::string EvaluateAbsolute(const std::string& path)
 {
     if (path.empty() || path[0] == '/' || path[0] == '\\')
         return path;
@@ -222,7 +222,7 @@ void InitTransienceSwitches()
 
 void InitWrapperPermission()
 {
-    if (OrvRunState::IsReverseActive() || OrvOpt::QuorelQlnExport() || TestSwitch("ORV_NX_PERMISSION_FOR_WRAPPERS"))
+    if (OrvRunState::IsReverseActive() || OrvOpt::QuorelQlnExport() || EvaluateSwitch("ORV_NX_PERMISSION_FOR_WRAPPERS"))
         ORVNXObjectManager::GetInstance().AddPermission(ORV_NX_PERMISSION_FOR_WRAPPERS);
 }
 
@@ -274,8 +274,9 @@ void ApplyVelmoraRules(const OutputKind& output)
     if (!qlnExport)
         Opt::Default(OrvOptId::QuorelJtBrepStripperOptions, "<skip>");
     if (output.qln)
-        Opt::Default(OrvOptId::QuorelKinScanMode, TestSwitch("Unzipped_And_ZippedSimple") ? "Unzipped_And_ZippedSimple"
-                                                                                          : "Unzipped_And_ZippedExact");
+        Opt::Default(OrvOptId::QuorelKinScanMode, EvaluateSwitch("Unzipped_And_ZippedSimple")
+                                                      ? "Unzipped_And_ZippedSimple"
+                                                      : "Unzipped_And_ZippedExact");
     if (OrvOpt::QuorelActivateMetaDataOnly())
     {
         Opt::Default(OrvOptId::QuorelMetaDataProcessing, "All");
@@ -309,7 +310,7 @@ void ApplyVelmoraRules(const OutputKind& output)
         Opt::Force(OrvOptId::QuorelCritAssSizeRepair, std::to_string(repairSize));
     }
 
-    if (TestSwitch("StopT007") || TestSwitch("StopBeforeMMLRepair"))
+    if (EvaluateSwitch("StopT007") || EvaluateSwitch("StopBeforeMMLRepair"))
     {
         OrvQuorel::Print("MML stop flag >StopT007< or >StopBeforeMMLRepair< is set, also set QuorelKeepAllLinks and "
                          "StopAfterTransferACsts",
@@ -506,7 +507,7 @@ std::string OrvDriver::GetProgramDir()
 
 void OrvDriver::SetWorkingDir()
 {
-    const std::string dir = UniqueDirOf(Absolute(OrvOpt::InFile()));
+    const std::string dir = UniqueDirOf(EvaluateAbsolute(OrvOpt::InFile()));
     OrvRunState::SetWorkingDir(dir);
     const bool sub = OrvStringTools::Contains(dir, "subassy_") || OrvStringTools::Contains(dir, "tmp_");
     OrvQuorel::DebugOutput("", "Working     dir = " + (sub ? std::string("<subdir>") : dir));
@@ -528,7 +529,7 @@ void OrvDriver::SetWorkingBaseDir()
     {
         if (level == 0)
             OrvQuorel::PrintSevereWarning("Internal error II in SetWorkingBaseDir", "", 0, 1, 0, 0, 0);
-        self.mWorkingBaseDir = UniqueDirOf(Absolute(value));
+        self.mWorkingBaseDir = UniqueDirOf(EvaluateAbsolute(value));
     }
     OrvQuorel::DebugOutput("", "Working base dir = " + self.mWorkingBaseDir);
     ORVNXSysUtils_SetWorkingBaseDir(self.mWorkingBaseDir.c_str());
@@ -608,7 +609,7 @@ void OrvDriver::ReadCheatSheet()
                          0);
         OrvFileTools::AppendFileToLog(path, "[CHEAT SHEET CONTENTS]", nullptr, "", 0, 0);
     }
-    if (TestSwitch("AddTimeStamps"))
+    if (EvaluateSwitch("AddTimeStamps"))
     {
         OrvQuorel::SetAddTimeStamps(true);
         ORVNXSysUtils_AddTimeStamps();
@@ -636,15 +637,15 @@ void OrvDriver::EvaluateOptions()
     }
     ReadCheatSheet();
     // With both switches the new attribute wins.
-    if (TestSwitch("UseOldInflationClass"))
+    if (EvaluateSwitch("UseOldInflationClass"))
         OrvQLNEntity::SetInflationClassAttrUsage(1);
-    if (TestSwitch("UseNewInflationClass"))
+    if (EvaluateSwitch("UseNewInflationClass"))
         OrvQLNEntity::SetInflationClassAttrUsage(0);
     // A relative input names a file of the folder the run starts in; the
     // steps after this compare it with the absolute paths of loaded parts.
     const std::string inFile = OrvOpt::InFile();
-    if (!inFile.empty() && Absolute(inFile) != inFile)
-        Opt::Force(OrvOptId::InFile, Absolute(inFile));
+    if (!inFile.empty() && EvaluateAbsolute(inFile) != inFile)
+        Opt::Force(OrvOptId::InFile, EvaluateAbsolute(inFile));
     SetWorkingDir();
     SetWorkingBaseDir();
     ApplyPreselection();
@@ -679,5 +680,5 @@ void OrvDriver::EvaluateOptions()
     OrvQLNFile::SetQLNOutEncoding(2);
     self.mCPDeletion = 0;
     RemoveObsoleteErrorFile();
-    OrvQLNFile::TraceOutEncoding(TestSwitch("OrvQuorel"));
+    OrvQLNFile::TraceOutEncoding(EvaluateSwitch("OrvQuorel"));
 }

@@ -12,14 +12,14 @@ namespace
 {
 using ImportRow = OrvImportRegistry::Row;
 
-OrvImportRegistry::Statics& FileState()
+OrvImportRegistry::Statics& ImportRegistryState()
 {
     static OrvImportRegistry::Statics state;
     return state;
 }
 
 // The probe order: suffix rows first, the content check of PLMXML last.
-int Rank(OrvImportType type)
+int ImportRank(OrvImportType type)
 {
     static const OrvImportType kOrder[] = {ORV_IMPORT_TYPE_QLN, ORV_IMPORT_TYPE_XPDM, ORV_IMPORT_TYPE_NX,
                                            ORV_IMPORT_TYPE_PLMXML};
@@ -27,14 +27,14 @@ int Rank(OrvImportType type)
     return static_cast<int>(found - std::begin(kOrder));
 }
 
-std::vector<ImportRow>& Rows()
+std::vector<ImportRow>& ImportRows()
 {
-    return FileState().rows;
+    return ImportRegistryState().rows;
 }
 
 int& CurrentImportType()
 {
-    return FileState().currentImportType;
+    return ImportRegistryState().currentImportType;
 }
 } // namespace
 
@@ -46,17 +46,17 @@ OrvImportRegistry* OrvImportRegistry::GetInstance()
 
 void OrvImportRegistry::AddImporter(OrvImportType type, CreateFn create, AcceptsFn accepts)
 {
-    std::vector<ImportRow>& rows = Rows();
+    std::vector<ImportRow>& rows = ImportRows();
     rows.erase(std::remove_if(rows.begin(), rows.end(), [type](const ImportRow& row) { return row.type == type; }),
                rows.end());
-    const auto at =
-        std::find_if(rows.begin(), rows.end(), [type](const ImportRow& row) { return Rank(row.type) > Rank(type); });
+    const auto at = std::find_if(rows.begin(), rows.end(),
+                                 [type](const ImportRow& row) { return ImportRank(row.type) > ImportRank(type); });
     rows.insert(at, ImportRow{type, create, accepts});
 }
 
 OrvImportType OrvImportRegistry::GetImportType(const std::string& fileName)
 {
-    for (const ImportRow& row : Rows())
+    for (const ImportRow& row : ImportRows())
         if (row.accepts != nullptr && row.accepts(fileName))
             return row.type;
     return OrvRunState::IsReverseActive() ? ORV_IMPORT_TYPE_NX : ORV_IMPORT_TYPE_UNKNOWN;
@@ -66,7 +66,7 @@ OrvSpecImport* OrvImportRegistry::CreateImport(int type)
 {
     if (type == 0)
         return nullptr;
-    for (const ImportRow& row : Rows())
+    for (const ImportRow& row : ImportRows())
         if (row.type == type && row.create != nullptr)
             return row.create();
     return nullptr;
@@ -79,7 +79,7 @@ OrvSpecImport* OrvImportRegistry::CreateImportForFile(const std::string& fileNam
 
 OrvImportRegistry::Statics& OrvImportRegistry::State()
 {
-    return FileState();
+    return ImportRegistryState();
 }
 
 int OrvGetCurrentImportType()

@@ -59,13 +59,13 @@
 namespace
 {
 
-const char* const kInternalPrefix = "quorel_internal_asm.";
+const char* const kQLNImportInternalPrefix = "quorel_internal_asm.";
 const uint64_t kLogCopyLimit = 5000000;
 const char* const kOmitRemark = "the respective assembly node will be omitted in the master structure";
 
 using NodeIndex = OrvQLNImport::Statics::NodeIndex;
 
-OrvQLNImport::Statics& FileState()
+OrvQLNImport::Statics& QLNImportState()
 {
     static OrvQLNImport::Statics state;
     return state;
@@ -73,12 +73,12 @@ OrvQLNImport::Statics& FileState()
 
 int& TraceFlag()
 {
-    return FileState().traceFlag;
+    return QLNImportState().traceFlag;
 }
 
 NodeIndex& Index()
 {
-    return FileState().index;
+    return QLNImportState().index;
 }
 
 void Debug(const char* context, const std::string& text, const std::string& detail = "")
@@ -86,7 +86,7 @@ void Debug(const char* context, const std::string& text, const std::string& deta
     OrvQuorel::DebugOutput(context, text, detail);
 }
 
-void Warning(const std::string& text, const std::string& detail = "")
+void QLNImportWarning(const std::string& text, const std::string& detail = "")
 {
     OrvQuorel::Output(text, detail, ORV_OUT_WARNING);
 }
@@ -101,7 +101,7 @@ std::string IdKey(const std::string& id)
     return key;
 }
 
-bool TestSwitch(const char* name)
+bool QLNImportSwitch(const char* name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
@@ -216,7 +216,7 @@ void DumpStruct(int fullDump, const std::string& title)
 
 void StepLine(const std::string& text)
 {
-    if (TestSwitch("DumpPostProcessProcess"))
+    if (QLNImportSwitch("DumpPostProcessProcess"))
         OrvQuorel::PrintInfoForced(text);
 }
 
@@ -461,13 +461,13 @@ void CreateNodeTable(OrvQLNEntity* file, const std::string& fullBase, const std:
 
 OrvQLNImport::Statics& OrvQLNImport::State()
 {
-    return FileState();
+    return QLNImportState();
 }
 
 bool OrvQLNImport::IsTraced()
 {
     if (TraceFlag() < 0)
-        TraceFlag() = TestSwitch("OrvQLNImport") || TestSwitch("ORVQLNDEBUG") ? 1 : 0;
+        TraceFlag() = QLNImportSwitch("OrvQLNImport") || QLNImportSwitch("ORVQLNDEBUG") ? 1 : 0;
     return TraceFlag() == 1;
 }
 
@@ -494,7 +494,7 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
     std::string name = fileName;
     bool direct = false;
     // A bare name counts as its own file-name part.
-    if (OrvStringTools::StartsWith(OrvFileTools::GetFileName(fileName), kInternalPrefix, true))
+    if (OrvStringTools::StartsWith(OrvFileTools::GetFileName(fileName), kQLNImportInternalPrefix, true))
     {
         direct = true;
         if (trace)
@@ -502,12 +502,12 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
     }
     else
     {
-        if (TestSwitch("ReadOnlyClassicFile"))
+        if (QLNImportSwitch("ReadOnlyClassicFile"))
             direct = false;
-        if (TestSwitch("ReadOnlyAsmFile"))
+        if (QLNImportSwitch("ReadOnlyAsmFile"))
         {
             direct = true;
-            name = OrvFileTools::GetDirPath(fileName) + kInternalPrefix + OrvFileTools::GetFileName(fileName);
+            name = OrvFileTools::GetDirPath(fileName) + kQLNImportInternalPrefix + OrvFileTools::GetFileName(fileName);
         }
     }
     if (direct)
@@ -535,7 +535,7 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
         OrvQLNFile* qlnFile = OrvQLNFile::GetInstance();
         qlnFile->Open(name, "");
         const int subProcLevel = OrvOpt::QuorelSubProcLevel();
-        if ((size < kLogCopyLimit && subProcLevel == 0) || TestSwitch("AlwaysDumpQlnInputFile"))
+        if ((size < kLogCopyLimit && subProcLevel == 0) || QLNImportSwitch("AlwaysDumpQlnInputFile"))
             OrvFileTools::AppendFileToLog(name, "@@ INFO    : [QLN INPUT FILE]", nullptr, "", 0, 0);
         qlnFile->ScanInFile();
         if (!EndsWithClosingFrame(*qlnFile))
@@ -605,8 +605,8 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
 
         const std::string verbosity = OrvOpt::QuorelVerbosity();
         const int verbose = verbosity == "Trace" || verbosity == "Info" ? 1 : 0;
-        const int fullDump = TestSwitch("ReadFileDumpAsmFull") ? 1 : 0;
-        if (TestSwitch("AsmAfterCreateAsmStruct") || fullDump != 0)
+        const int fullDump = QLNImportSwitch("ReadFileDumpAsmFull") ? 1 : 0;
+        if (QLNImportSwitch("AsmAfterCreateAsmStruct") || fullDump != 0)
         {
             OrvQuorel::Print(direct ? "AsmStruct after direct read (w/o the unnecessary postprocessing)"
                                     : "AsmStruct after OrvQLNImport::CreateAsmStruct()",
@@ -627,7 +627,7 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
         OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(0);
     OrvQuorelUtils::CreateMissingProductFiles(g_MasterAsmStruct);
     partFiles.reset();
-    if (TestSwitch("IsolateAsmFiles"))
+    if (QLNImportSwitch("IsolateAsmFiles"))
         g_MasterAsmStruct.CopyToIsolatedFilesDir();
     if (task != nullptr)
         task->End(1);
@@ -644,7 +644,7 @@ void OrvQLNImport::PostProcess(int fullDump, int verbose)
     asmStruct.CreateArtificialRoot();
     asmStruct.HandleStandaloneNodes();
     asmStruct.PrepareNodesHook();
-    if (TestSwitch("AsmBeforeScanForQuorelNodes") || fullDump != 0)
+    if (QLNImportSwitch("AsmBeforeScanForQuorelNodes") || fullDump != 0)
     {
         OrvQuorel::Print("AsmStruct before ScanForQuorelNodes", "", ORV_OUT_INFO, 1);
         asmStruct.Dump(1);
@@ -865,7 +865,7 @@ AsmNode* OrvQLNImport::CreateNodeForVersionAndItemRevEntity(OrvQLNEntity* versio
     const std::string zgsNumber = version->GetOptAttrVal("J0zgsnumber");
     std::string positionNumber = version->GetOptAttrVal("J0diaposposvnumber");
     const std::string luKind = version->GetOptAttrVal("Orv_is_lu");
-    const bool useSupplierVersion = TestSwitch("UseJ0lieferantver");
+    const bool useSupplierVersion = QLNImportSwitch("UseJ0lieferantver");
     const std::string supplierVersion = useSupplierVersion ? version->GetAttrVal("J0lieferantver") : std::string();
 
     std::string partNumber = ChoosePartNumber(rawPartNumber, positionNumber, version);
@@ -913,7 +913,7 @@ AsmNode* OrvQLNImport::CreateNodeForVersionAndItemRevEntity(OrvQLNEntity* versio
     if (itemRev != nullptr)
         node->SetQlnItemrevEntity(itemRev, 0);
     else
-        Warning("Cannot get father relation for version entity " + version->GetPrefixedId());
+        QLNImportWarning("Cannot get father relation for version entity " + version->GetPrefixedId());
     OrvQLNEntity* master = itemRev != nullptr ? itemRev->GetRelFatherEntity(entities) : nullptr;
     if (master != nullptr)
     {
@@ -996,12 +996,12 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
     else if (trace)
         Debug(context, "[DBGWARNING] No Sequence within " + id);
 
-    const std::string pathAttr = TestSwitch("UseWorkingrelativepath") ? "Workingrelativepath" : "Relativepath";
+    const std::string pathAttr = QLNImportSwitch("UseWorkingrelativepath") ? "Workingrelativepath" : "Relativepath";
     std::string source =
         file->HasAttr(pathAttr) != 0 ? OrvSystemTools::GetUniquePath(file->GetAttrVal(pathAttr)) : std::string();
     if (source.empty())
     {
-        Warning("QLN entity >" + id + "< has a missing or empty attribute >" + pathAttr + "<");
+        QLNImportWarning("QLN entity >" + id + "< has a missing or empty attribute >" + pathAttr + "<");
         return nullptr;
     }
 
@@ -1022,8 +1022,8 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
         }
         else if (file->GetOptAttrVal("J0largecomment") != "TO BE CREATED; INVALID DUMMY.")
         {
-            Warning("Cannot inquire file name >J0originalfilename< from qln entity " + id,
-                    "Assume sourcename = targetname = >" + target + "<");
+            QLNImportWarning("Cannot inquire file name >J0originalfilename< from qln entity " + id,
+                             "Assume sourcename = targetname = >" + target + "<");
         }
     }
     else if (qlnMode == ORV_QLN_MODE_EXPORT_REPAIR && cls == "j0CatArc")
@@ -1056,14 +1056,14 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
     {
         if (cls != "j0TBPar")
         {
-            Warning("QLN entity >" + id + "< shows file names >" + source + "|" + target + "<,", kOmitRemark);
+            QLNImportWarning("QLN entity >" + id + "< shows file names >" + source + "|" + target + "<,", kOmitRemark);
             return nullptr;
         }
-        Warning("TBSV QLN entity >" + id + "< shows file names >" + source + "|" + target + "<,",
-                "take corrective action");
+        QLNImportWarning("TBSV QLN entity >" + id + "< shows file names >" + source + "|" + target + "<,",
+                         "take corrective action");
         if (source != target)
         {
-            Warning("File names >" + source + "|" + target + "< differ, TBSV handling is messed up");
+            QLNImportWarning("File names >" + source + "|" + target + "< differ, TBSV handling is messed up");
             return nullptr;
         }
         // The title-block file is copied under its ".xml" name: the user's
@@ -1120,14 +1120,14 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
         }
         else if (writeQln && ordinarySource)
         {
-            Warning("Attribute >Obid< from qln entity " + id + " (" + source + ") is empty",
-                    "This may result in erroneous instance lists in qln output (if any)");
+            QLNImportWarning("Attribute >Obid< from qln entity " + id + " (" + source + ") is empty",
+                             "This may result in erroneous instance lists in qln output (if any)");
         }
     }
     else if (writeQln && ordinarySource)
     {
-        Warning("Attribute >Obid< from qln entity " + id + " (" + source + ") is not set",
-                "This may result in erroneous instance lists in qln output " + OrvOpt::QuorelWriteQlnFile());
+        QLNImportWarning("Attribute >Obid< from qln entity " + id + " (" + source + ") is not set",
+                         "This may result in erroneous instance lists in qln output " + OrvOpt::QuorelWriteQlnFile());
     }
     if (file->GetOptAttrVal("J0largecomment") == "PARKED INCOMING FILE.")
         node->SetMarker("ASM-NODE-IS-PARKED-PRODUCT", "");
@@ -1303,7 +1303,7 @@ bool OrvQLNImport::RelationEndIds(OrvQLNEntity* relation, const OrvQLNEntityList
                 folder->GetPrefixedId() + ", relation = >" + relId + "<";
             if (relation->GetRightClass() == "j0Note")
             {
-                Warning(text);
+                QLNImportWarning(text);
                 return false;
             }
             OrvQuorel::AbortWithCode(299, "Internal error " + text);

@@ -14,7 +14,7 @@ namespace
 {
 const char kTimeStamp[] = "EDCode";
 
-void TraceLine(const char* context, const std::string& text)
+void PartAttrsTraceLine(const char* context, const std::string& text)
 {
     if (OrvMDManager::TraceIsOn())
         OrvQuorel::DebugOutput(context, text);
@@ -33,10 +33,10 @@ int OrvMDManager::XetPRTPartMDAttr(ORVNXPart* part, int mode, const std::string&
     if (IsMDProcessingActive(part, "handle PART prt master data") == 0)
         return 0;
     const std::string file = part->GetFileName();
-    TraceLine(context, "starting for " + file);
-    TraceLine(context, "setFlag    = >" + std::to_string(mode) + "<");
-    TraceLine(context, "mdAttrName = >" + name + "<");
-    TraceLine(context, "mdAttrVal  = >" + value + "<");
+    PartAttrsTraceLine(context, "starting for " + file);
+    PartAttrsTraceLine(context, "setFlag    = >" + std::to_string(mode) + "<");
+    PartAttrsTraceLine(context, "mdAttrName = >" + name + "<");
+    PartAttrsTraceLine(context, "mdAttrVal  = >" + value + "<");
     int result = 0;
     if (mode == 0)
     {
@@ -49,7 +49,7 @@ int OrvMDManager::XetPRTPartMDAttr(ORVNXPart* part, int mode, const std::string&
         result = SetMDProperty(part, name, value);
     else if (mode == 2 && part->HasAttribute(name.c_str()) != 0)
         result = SetMDProperty(part, name, value);
-    TraceLine(context, "finished for " + file);
+    PartAttrsTraceLine(context, "finished for " + file);
     return result;
 }
 
@@ -62,7 +62,7 @@ int OrvMDManager::ErasePRTPartMDAttr(ORVNXPart* part, const std::string& name)
 int OrvMDManager::XetPRTPartMDAttrs(ORVNXPart* part, int mode, std::map<std::string, std::string>& map, int useMapping)
 {
     static const char* const context = "OrvMDManager::XetPRTPartMDAttrs";
-    TraceLine(context, "starting");
+    PartAttrsTraceLine(context, "starting");
     if (TraceIsOn())
         OrvSTLTools::DumpMap(map, "[Input map for OrvMDManager::XetPRTPartMDAttrs]");
     const std::map<std::string, std::string> mapping = GetPartAttrMapping();
@@ -108,7 +108,7 @@ int OrvMDManager::XetPRTPartMDAttrs(ORVNXPart* part, int mode, std::map<std::str
         if (XetPRTPartMDAttr(part, 1, kTimeStamp, timeStamp) > 0)
             failed = true;
     }
-    TraceLine(context, "finished");
+    PartAttrsTraceLine(context, "finished");
     // Write mode answers with the failure flag as the other modes do: a call
     // that wrote everything is no failure.
     return failed ? 1 : 0;
@@ -117,7 +117,7 @@ int OrvMDManager::XetPRTPartMDAttrs(ORVNXPart* part, int mode, std::map<std::str
 int OrvMDManager::ErasePRTPartMDAttrs(ORVNXPart* part)
 {
     static const char* const context = "OrvMDManager::ErasePRTPartMDAttrs";
-    TraceLine(context, "starting");
+    PartAttrsTraceLine(context, "starting");
     const std::map<std::string, std::string> mapping = GetPartAttrMapping();
     bool failed = false;
     for (const auto& [name, digit] : GetPartSynchTable())
@@ -158,6 +158,6 @@ int OrvMDManager::ErasePRTPartMDAttrs(ORVNXPart* part)
         if (result > 0)
             failed = true;
     }
-    TraceLine(context, "finished");
+    PartAttrsTraceLine(context, "finished");
     return failed ? 1 : 0;
 }

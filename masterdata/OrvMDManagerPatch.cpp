@@ -41,7 +41,7 @@ const std::string kWorkFileName = "Workingrelativepath";
 const std::string kDummyTask = "creating a dummy AsmStruct for master data synch";
 const std::string kPlaceholder = "Dummy AsmNode";
 
-bool Trace()
+bool PatchTracing()
 {
     return OrvSystemTools::TestSwitchIsSetTo("OrvMDManager") != 0 ||
            OrvSystemTools::TestSwitchIsSetTo("ORVQLNDEBUG") != 0;
@@ -117,7 +117,7 @@ bool IsPlainRelativePath(const std::string& path)
     }
 }
 
-bool IsProductNode(AsmNode* node)
+bool PatchIsProductNode(AsmNode* node)
 {
     return (AsmStructUtils::NodeIsA(node, "CATProduct", true) != 0 || AsmStructUtils::NodeIsA(node, 21) != 0) &&
            node->GetLU() == 0;
@@ -128,7 +128,7 @@ int OrvMDManager::CreateDummyAsm(const std::vector<OrvQLNEntity*>& entities)
 {
     const char* const context = "OrvMDManager::CreateDummyAsm";
     OrvQuorel::DebugOutput(context, "Begin    " + kDummyTask);
-    if (Trace())
+    if (PatchTracing())
         g_MasterAsmStruct.Dump(1);
     const std::string inFileDir = OrvFolderTools::GetInFileDir();
     // Nodes by external name, the first of a name winning as in a search in
@@ -187,7 +187,7 @@ int OrvMDManager::CreateDummyAsm(const std::vector<OrvQLNEntity*>& entities)
         }
         // A broken chain leaves only this document without its entities:
         // the rest of the file is still synchronised.
-        if (IsProductNode(node))
+        if (PatchIsProductNode(node))
         {
             if (AttachProductEntities(node, entity, entities) != 0)
                 OrvQuorel::Output("CreateDummyAsm - the entities above qln entity " + entity->GetPrefixedId() +
@@ -199,7 +199,7 @@ int OrvMDManager::CreateDummyAsm(const std::vector<OrvQLNEntity*>& entities)
     }
     const int result = CheckAttachments();
     OrvQuorel::DebugOutput(context, "Finished " + kDummyTask);
-    if (Trace())
+    if (PatchTracing())
         g_MasterAsmStruct.Dump(1);
     return result;
 }
@@ -216,7 +216,7 @@ int OrvMDManager::AttachProductEntities(AsmNode* node, OrvQLNEntity* fileEntity,
                           ORV_OUT_WARNING);
         return 1;
     }
-    if (Trace())
+    if (PatchTracing())
         g_MasterAsmStruct.Dump(1);
     node->SetQlnFileEntity(fileEntity, 0);
     OrvQLNEntity* version = nullptr;
@@ -284,7 +284,7 @@ int OrvMDManager::CheckAttachments()
                              node->GetExternalName() + "/" + node->GetAddressText());
             node->DumpInfo();
         }
-        if (!IsProductNode(node))
+        if (!PatchIsProductNode(node))
             continue;
         const std::string prefix = "[INFOWARNING] A product node of the internal AsmStruct does not have an attached "
                                    "Qln ";
@@ -317,7 +317,7 @@ void OrvMDManager::ReadPRTFtrExt(AsmStruct* asmStruct)
     const std::string what = "master/drw/dsdz";
     if (asmStruct == nullptr)
         return;
-    if (Trace())
+    if (PatchTracing())
         OrvQuorel::DebugOutput(context,
                                "Start    reading NX " + what + " data , and writing to the internal AsmStruct");
     const std::string parsing = OrvOpt::QuorelMDParsing();
@@ -347,7 +347,7 @@ void OrvMDManager::ReadPRTFtrExt(AsmStruct* asmStruct)
         const bool geometry = part != nullptr && !product && part->IsPart() != 0;
         if (!product && !(geometry && withParts))
             continue;
-        if (Trace())
+        if (PatchTracing())
             OrvQuorel::DebugOutput(context, "for node : " + node->GetExternalName());
         // The entity held so far belongs to the QLN file or to whoever made
         // it: it is only let go here, never destroyed.
@@ -398,7 +398,7 @@ void OrvMDManager::DetachFromAsm()
 {
     const char* const context = "OrvMDManager::DetachFromAsm";
     OrvQuorel::DebugOutput(context, "Start    detaching the qln entities from the Asm");
-    if (Trace())
+    if (PatchTracing())
         g_MasterAsmStruct.Dump(1);
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
@@ -412,7 +412,7 @@ void OrvMDManager::DetachFromAsm()
         node->SetQlnV5FileEntity(nullptr, 1);
     }
     OrvQuorel::DebugOutput(context, "Finished detaching the qln entities to the Asm");
-    if (Trace())
+    if (PatchTracing())
         g_MasterAsmStruct.Dump(1);
 }
 

@@ -16,9 +16,9 @@
 
 namespace
 {
-const char* const kContext = "OrvMDManager::CreateDefaultRelEntity";
+const char* const kDefaultRelContext = "OrvMDManager::CreateDefaultRelEntity";
 
-bool IsProductNode(AsmNode* node)
+bool RelationIsProductNode(AsmNode* node)
 {
     return node != nullptr && (AsmStructUtils::NodeIsA(node, 21) != 0 || AsmStructUtils::NodeIsA(node, 7) != 0);
 }
@@ -69,13 +69,13 @@ void SetMatrix(OrvQLNEntity* relation, AsmLink* link)
 OrvQLNEntity* OrvMDManager::CreateDefaultRelEntity(AsmLink* link, OrvQLNEntity* left, OrvQLNEntity* right)
 {
     if (TraceIsOn())
-        OrvQuorel::DebugOutput(kContext, "Entering");
+        OrvQuorel::DebugOutput(kDefaultRelContext, "Entering");
     AsmNode* father = link != nullptr ? link->GetFather() : nullptr;
     AsmNode* child = link != nullptr ? link->GetChild() : nullptr;
     OrvQLNEntity* leftEnd = nullptr;
     OrvQLNEntity* rightEnd = nullptr;
     std::string kind;
-    if (link != nullptr && IsProductNode(child))
+    if (link != nullptr && RelationIsProductNode(child))
     {
         leftEnd = father != nullptr ? father->GetQlnVersionEntity() : nullptr;
         rightEnd = child->GetQlnMasterEntity();
@@ -88,7 +88,8 @@ OrvQLNEntity* OrvMDManager::CreateDefaultRelEntity(AsmLink* link, OrvQLNEntity* 
         if (leftEnd == nullptr)
         {
             OrvQuorel::DebugOutput(
-                kContext, "no left folder entity present, cannot create j2attach. This is okay for post-121 input.");
+                kDefaultRelContext,
+                "no left folder entity present, cannot create j2attach. This is okay for post-121 input.");
             leftEnd = link != nullptr ? (father != nullptr ? father->GetQlnVersionEntity() : nullptr) : left;
             noFolder = true;
         }
@@ -101,12 +102,14 @@ OrvQLNEntity* OrvMDManager::CreateDefaultRelEntity(AsmLink* link, OrvQLNEntity* 
     }
     if (leftEnd == nullptr)
     {
-        OrvQuorel::PrintSevereWarning(std::string(kContext) + " - no left entity present, cannot create qln entity");
+        OrvQuorel::PrintSevereWarning(std::string(kDefaultRelContext) +
+                                      " - no left entity present, cannot create qln entity");
         return nullptr;
     }
     if (rightEnd == nullptr)
     {
-        OrvQuorel::PrintSevereWarning(std::string(kContext) + " - no right entity present, cannot create qln entity");
+        OrvQuorel::PrintSevereWarning(std::string(kDefaultRelContext) +
+                                      " - no right entity present, cannot create qln entity");
         return nullptr;
     }
     auto created = std::make_unique<OrvQLNEntity>(OrvQLNTypeUtils::CheckRelType(kind, 0), ORV_QLN_SOURCE_INTERNAL);
@@ -127,7 +130,7 @@ OrvQLNEntity* OrvMDManager::CreateDefaultRelEntity(AsmLink* link, OrvQLNEntity* 
     SetNewISO8859(relation, "J0documenttype", "j0BTBP");
     if (TraceIsOn())
     {
-        OrvQuorel::DebugOutput(kContext, "Exiting with :");
+        OrvQuorel::DebugOutput(kDefaultRelContext, "Exiting with :");
         relation->Dump(nullptr, "");
     }
     return relation;

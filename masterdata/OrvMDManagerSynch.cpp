@@ -20,15 +20,15 @@
 
 namespace
 {
-bool Trace()
+bool SynchTracing()
 {
     return OrvSystemTools::TestSwitchIsSetTo("OrvMDManager") != 0 ||
            OrvSystemTools::TestSwitchIsSetTo("ORVQLNDEBUG") != 0;
 }
 
-void TraceLine(const char* context, const std::string& text)
+void SynchTraceLine(const char* context, const std::string& text)
 {
-    if (Trace())
+    if (SynchTracing())
         OrvQuorel::DebugOutput(context, text);
 }
 
@@ -63,9 +63,9 @@ void SynchDesignTables(AsmNode* node, OrvQLNEntity* file)
     const char* const context = "OrvMDManager::SynchNonV5FileEntityData";
     const std::map<std::string, int> docs = node->GetDTDocs();
     const std::string active = node->HasActiveDTDoc() != 0 ? "+" : "-";
-    TraceLine(context, "# DT dependencies = " + std::to_string(docs.size()));
+    SynchTraceLine(context, "# DT dependencies = " + std::to_string(docs.size()));
     if (!docs.empty())
-        TraceLine(context, "has active DT dependencies = " + active);
+        SynchTraceLine(context, "has active DT dependencies = " + active);
     if (file->HasAttr("J0destablist-r") != 0)
         file->SetActivationAttr("J0destablist-r", 0);
     if (docs.empty())
@@ -82,10 +82,10 @@ void SynchDesignTables(AsmNode* node, OrvQLNEntity* file)
         std::string name = OrvFileTools::ExtractFileName(recorded);
         if (AsmStructUtils::IsOldSendtoName(name, 0) != 0)
         {
-            TraceLine(context, name + " is an old sendto name, the new one is:");
+            SynchTraceLine(context, name + " is an old sendto name, the new one is:");
             name = AsmStructUtils::GetNewSendtoName(name);
             path = OrvFileTools::GetDirPath(recorded) + name;
-            TraceLine(context, path);
+            SynchTraceLine(context, path);
         }
         const std::string check2 = OrvSystemTools::GetUniquePath(
             OrvHooks::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + OrvFileTools::ExtractFileName(recorded), 0);
@@ -93,22 +93,22 @@ void SynchDesignTables(AsmNode* node, OrvQLNEntity* file)
         const bool exists2 = OrvFileTools::FileExists(check2) != 0;
         const bool sendTo = AsmStructUtils::IsSendtoName(name, 0) != 0;
         const bool local = IsLocalPath(recorded);
-        TraceLine(context, "dtfullold                = " + recorded);
-        TraceLine(context, "dtfullnew                = " + path);
-        TraceLine(context, "dtfullcheck              = " + recorded);
-        TraceLine(context, std::string("exists         ?         = ") + (exists ? "1" : "0"));
-        TraceLine(context, "dtfullcheck2             = " + check2);
-        TraceLine(context, std::string("exists2        ?         = ") + (exists2 ? "1" : "0"));
-        TraceLine(context, "hasActiveDTStr ?         = " + active);
-        TraceLine(context, std::string("in master      ?         = ") + (sendTo ? "1" : "0"));
-        TraceLine(context, std::string("is in (sub)dir ?         = ") + (local ? "1" : "0"));
+        SynchTraceLine(context, "dtfullold                = " + recorded);
+        SynchTraceLine(context, "dtfullnew                = " + path);
+        SynchTraceLine(context, "dtfullcheck              = " + recorded);
+        SynchTraceLine(context, std::string("exists         ?         = ") + (exists ? "1" : "0"));
+        SynchTraceLine(context, "dtfullcheck2             = " + check2);
+        SynchTraceLine(context, std::string("exists2        ?         = ") + (exists2 ? "1" : "0"));
+        SynchTraceLine(context, "hasActiveDTStr ?         = " + active);
+        SynchTraceLine(context, std::string("in master      ?         = ") + (sendTo ? "1" : "0"));
+        SynchTraceLine(context, std::string("is in (sub)dir ?         = ") + (local ? "1" : "0"));
         if ((exists || exists2) && sendTo && local)
         {
-            TraceLine(context, "Add DT dependency = " + name);
+            SynchTraceLine(context, "Add DT dependency = " + name);
             file->AppendAttrVal("J0destablist", name, 1);
         }
         else
-            TraceLine(context, "Do NOT add DT dependency = " + path);
+            SynchTraceLine(context, "Do NOT add DT dependency = " + path);
     }
 }
 
@@ -134,24 +134,24 @@ void OrvMDManager::SynchAsm()
 {
     const char* const context = "OrvMDManager::SynchAsm";
     OrvQuorel::PrintInfoForced("Start    synch'ing master data of the internal assembly structure, master = CAD files");
-    if (Trace())
+    if (SynchTracing())
         g_MasterAsmStruct.Dump(1);
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);
         if (node->IsComponent() != 0)
         {
-            TraceLine(context, "Do not SynchAsmNode for a component of : " + node->GetExternalName());
+            SynchTraceLine(context, "Do not SynchAsmNode for a component of : " + node->GetExternalName());
             continue;
         }
-        TraceLine(context, "node : " + node->GetExternalName());
+        SynchTraceLine(context, "node : " + node->GetExternalName());
         SynchAsmNode(node);
         if (i > 0 && i % 100 == 0)
             OrvQuorel::PrintInfoForced("Done     synch'ing master data " +
                                        OrvStringTools::CounterText(i, g_MasterAsmStruct.GetNumNodes()));
     }
     OrvQuorel::PrintInfoForced("Finished synch'ing master data");
-    if (Trace())
+    if (SynchTracing())
         g_MasterAsmStruct.Dump(1);
 }
 
@@ -160,7 +160,7 @@ void OrvMDManager::SynchAsmNode(AsmNode* node)
     const char* const context = "OrvMDManager::SynchAsmNode";
     if (node == nullptr)
         return;
-    if (Trace())
+    if (SynchTracing())
     {
         OrvQuorel::DebugOutput(context, "Start for node :");
         node->DumpInfo();
@@ -184,12 +184,12 @@ void OrvMDManager::SynchAsmNode(AsmNode* node)
         {
             if (OrvQLNEntity* itemRev = node->GetQlnItemrevEntity())
             {
-                TraceLine(context, "SynchEntities CAD_File->Itemrev");
+                SynchTraceLine(context, "SynchEntities CAD_File->Itemrev");
                 SynchEntities(from, itemRev);
             }
             if (OrvQLNEntity* version = node->GetQlnVersionEntity())
             {
-                TraceLine(context, "SynchEntities CAD_File->Version");
+                SynchTraceLine(context, "SynchEntities CAD_File->Version");
                 SynchEntities(from, version);
             }
         }
@@ -197,7 +197,7 @@ void OrvMDManager::SynchAsmNode(AsmNode* node)
         {
             if (OrvQLNEntity* file = node->GetQlnFileEntity())
             {
-                TraceLine(context, "SynchEntities CAD_File->File");
+                SynchTraceLine(context, "SynchEntities CAD_File->File");
                 SynchEntities(from, file);
             }
         }
@@ -221,7 +221,7 @@ void OrvMDManager::SynchAsmNode(AsmNode* node)
                                    cause);
     }
     SynchNonV5FileEntityData(node);
-    if (Trace())
+    if (SynchTracing())
     {
         OrvQuorel::DebugOutput(context, "Finished for node:");
         node->DumpInfo();
@@ -241,7 +241,7 @@ void OrvMDManager::SynchEntities(OrvQLNEntity* from, OrvQLNEntity* to)
         OrvQuorel::Output("Called SynchEntities with pTo = NULL", "", ORV_OUT_WARNING);
         return;
     }
-    const bool trace = Trace();
+    const bool trace = SynchTracing();
     if (trace)
     {
         OrvQuorel::DebugOutput(context, "before (from):");
@@ -314,7 +314,7 @@ void OrvMDManager::SynchEntities(OrvQLNEntity* from, OrvQLNEntity* to)
 void OrvMDManager::SynchCheck(AsmNode* node)
 {
     (void)node;
-    TraceLine("OrvMDManager::SynchCheck", "start");
+    SynchTraceLine("OrvMDManager::SynchCheck", "start");
 }
 
 void OrvMDManager::SynchNonV5FileEntityData(AsmNode* node)
@@ -322,7 +322,7 @@ void OrvMDManager::SynchNonV5FileEntityData(AsmNode* node)
     const char* const context = "OrvMDManager::SynchNonV5FileEntityData";
     if (node == nullptr)
         return;
-    TraceLine(context, "start");
+    SynchTraceLine(context, "start");
     OrvQLNEntity* file = node->GetQlnFileEntity();
     if (file == nullptr)
     {
@@ -350,18 +350,18 @@ void OrvMDManager::SynchNonV5FileEntityData(AsmNode* node)
     if (CadFilesAreMaster())
     {
         const std::string uuid = node->GetDocUUID();
-        TraceLine(context, "UUID = " + uuid);
+        SynchTraceLine(context, "UUID = " + uuid);
         if (!uuid.empty())
         {
             file->SetAttrValISO8859("J0catiav5uuid", uuid);
-            TraceLine(context, "synch UUID to the qln file entity");
+            SynchTraceLine(context, "synch UUID to the qln file entity");
         }
         if (AsmStructUtils::NodeIsA(node, std::vector<int>{3, 12, 19, 23}) != 0)
         {
             const int64_t size = node->GetFileSize(1, 1);
             if (size > 0)
             {
-                TraceLine(context, "size = " + std::to_string(size));
+                SynchTraceLine(context, "size = " + std::to_string(size));
                 file->SetAttrValISO8859("J0filesize", std::to_string(size));
             }
         }
@@ -370,5 +370,5 @@ void OrvMDManager::SynchNonV5FileEntityData(AsmNode* node)
         if (createOrPatch && (level == "Smart" || level == "Strict"))
             SynchRuleViolations(node, file);
     }
-    TraceLine(context, "end");
+    SynchTraceLine(context, "end");
 }

@@ -21,15 +21,15 @@ namespace
 {
 using Statics = OrvMDUtils::Statics;
 
-Statics& GetState()
+Statics& MDUtilsState()
 {
     static Statics state;
     return state;
 }
 
-bool Trace()
+bool MDUtilsTracing()
 {
-    Statics& state = GetState();
+    Statics& state = MDUtilsState();
     if (!state.traceDecided)
     {
         state.trace = OrvSystemTools::TestSwitchIsSetTo("OrvMDUtils") != 0 ||
@@ -39,9 +39,9 @@ bool Trace()
     return state.trace;
 }
 
-void TraceLine(const char* context, const std::string& text)
+void MDUtilsTraceLine(const char* context, const std::string& text)
 {
-    if (Trace())
+    if (MDUtilsTracing())
         OrvQuorel::DebugOutput(context, text);
 }
 
@@ -57,7 +57,7 @@ void InternalWarning(const std::string& tail)
 
 const std::string& Separator()
 {
-    Statics& state = GetState();
+    Statics& state = MDUtilsState();
     state.separator = OrvOpt::QuorelMDStringSep();
     return state.separator;
 }
@@ -100,9 +100,9 @@ std::string AddNomenclature(const char* context, const std::string& text, const 
     std::string first;
     std::string second;
     SplitNomenclature(value, first, second);
-    TraceLine(context, "nomenval = >" + value + "<");
-    TraceLine(context, std::string(withThird ? "n1val    = >" : "n2val    = >") + first + "<");
-    TraceLine(context, "n3val    = >" + second + "<");
+    MDUtilsTraceLine(context, "nomenval = >" + value + "<");
+    MDUtilsTraceLine(context, std::string(withThird ? "n1val    = >" : "n2val    = >") + first + "<");
+    MDUtilsTraceLine(context, "n3val    = >" + second + "<");
     const std::string& separator = Separator();
     std::string result = text;
     if (withThird)
@@ -112,7 +112,7 @@ std::string AddNomenclature(const char* context, const std::string& text, const 
     }
     else
         result += "\nNomenclature_2" + separator + OrvMDUtils::EscapeMDValue(first);
-    if (Trace())
+    if (MDUtilsTracing())
         OrvQuorel::DebugOutput(context, "ret = " + result);
     return result;
 }
@@ -164,7 +164,7 @@ int StandardsMatrix(const std::string& name, OrvQLNEntity* entity, std::string& 
     const std::string reference = name + "-r";
     if (entity->HasAttr(reference) == 0)
     {
-        TraceLine(context, "no value for " + reference + " , do not handle " + name);
+        MDUtilsTraceLine(context, "no value for " + reference + " , do not handle " + name);
         return 0;
     }
     const std::string listId = entity->GetOptAttrVal(reference);
@@ -204,8 +204,8 @@ int StandardsMatrix(const std::string& name, OrvQLNEntity* entity, std::string& 
             {
                 const std::string converted = OrvStringTools::ConvertFromUTF8(cell);
                 if (converted != cell)
-                    TraceLine(context, "FromUTF-8 Conversion : Attribute value for >" + column + "< changed to >" +
-                                           converted + "<");
+                    MDUtilsTraceLine(context, "FromUTF-8 Conversion : Attribute value for >" + column +
+                                                  "< changed to >" + converted + "<");
                 cell = converted;
             }
             matrix += cell;
@@ -227,7 +227,7 @@ std::map<std::string, std::string> OrvMDUtils::GetAttrsFromOptStringInternal(con
     std::map<std::string, std::string> result;
     if (list.empty())
         return result;
-    TraceLine(context, "input = " + list);
+    MDUtilsTraceLine(context, "input = " + list);
     std::string current;
     std::string name;
     bool inside = false;
@@ -248,7 +248,7 @@ std::map<std::string, std::string> OrvMDUtils::GetAttrsFromOptStringInternal(con
         else if (c == ')')
         {
             result[name] = current;
-            TraceLine(context, "prodattr code " + current + " for: " + name);
+            MDUtilsTraceLine(context, "prodattr code " + current + " for: " + name);
             current.clear();
             inside = false;
         }
@@ -270,19 +270,19 @@ std::map<std::string, std::string> OrvMDUtils::GetAttrsFromOptString(const std::
     }
     const std::map<std::string, std::string> entries = GetAttrsFromOptStringInternal(list);
     const size_t pos = static_cast<size_t>(mode - 1);
-    TraceLine(context, "OrvMDUtils::GetAttrsFromOptString() : codepos = " + std::to_string(pos));
+    MDUtilsTraceLine(context, "OrvMDUtils::GetAttrsFromOptString() : codepos = " + std::to_string(pos));
     for (const auto& [name, code] : entries)
     {
         const std::string key = Qlnify(name);
-        GetState().reverseNames[key] = name;
+        MDUtilsState().reverseNames[key] = name;
         const char digit = pos < code.size() ? code[pos] : '0';
-        TraceLine(context, key + "/" + code + "/" + digit);
+        MDUtilsTraceLine(context, key + "/" + code + "/" + digit);
         if (digit == '0')
             continue;
-        TraceLine(context, key + " gets appended");
+        MDUtilsTraceLine(context, key + " gets appended");
         result[key] = std::string(1, digit);
     }
-    if (Trace())
+    if (MDUtilsTracing())
         for (const auto& [key, value] : result)
             OrvQuorel::DebugOutput(context, "attr[" + key + "] = " + value);
     return result;
@@ -293,7 +293,7 @@ std::map<std::string, std::string> OrvMDUtils::GetAttrMapFromOptString(const std
     std::map<std::string, std::string> result;
     for (const auto& [name, value] : GetAttrsFromOptStringInternal(list))
         result[Qlnify(name)] = value;
-    if (Trace())
+    if (MDUtilsTracing())
         for (const auto& [key, value] : result)
             OrvQuorel::DebugOutput("OrvMDUtils::GetAttrMapFromOptString", "map[" + key + "] = " + value);
     return result;
@@ -327,7 +327,7 @@ std::string OrvMDUtils::AddNomenclature2(const std::string& text, const std::str
 
 std::string OrvMDUtils::RevertAttrName(const std::string& name)
 {
-    const std::map<std::string, std::string>& names = GetState().reverseNames;
+    const std::map<std::string, std::string>& names = MDUtilsState().reverseNames;
     const auto found = names.find(name);
     if (found != names.end())
         return found->second;
@@ -356,24 +356,24 @@ std::string OrvMDUtils::AssembleMDString(const std::map<std::string, std::string
             result = AddNomenclature13(result, value);
         if (name == "J0nomenclature_en_us")
             result = AddNomenclature2(result, value);
-        if (Trace())
+        if (MDUtilsTracing())
             OrvQuorel::DebugOutput(context, "ret : " + result);
     }
-    TraceLine(context, "ret (final) : " + result);
+    MDUtilsTraceLine(context, "ret (final) : " + result);
     return result;
 }
 
 std::map<std::string, std::string> OrvMDUtils::DeAssembleMDString(const std::string& text)
 {
     const char* const context = "OrvMDUtils::DeAssembleMDString";
-    TraceLine(context, "mdstring : " + text);
+    MDUtilsTraceLine(context, "mdstring : " + text);
     const std::string separator = Separator();
     const size_t length = separator.size();
     std::map<std::string, std::string> result;
     std::string currentName;
     // The value being continued, in the map itself: a long value grows in place.
     std::string* currentValue = nullptr;
-    const bool trace = Trace();
+    const bool trace = MDUtilsTracing();
     const auto completeLine = [&](const std::string& line)
     {
         const size_t q = separator.empty() ? std::string::npos : line.find(separator[0], PseudoPrefixLength(line));
@@ -539,16 +539,16 @@ std::string OrvMDUtils::GetGenericAttrName(const std::string& name)
 {
     const char* const context = "OrvMDUtils::GetGenericAttrName";
     std::string generic = Qlnify(name);
-    TraceLine(context, "locattrname 1 = [" + generic + "]");
+    MDUtilsTraceLine(context, "locattrname 1 = [" + generic + "]");
     generic = Qlnify(OrvStringTools::ReplaceSubString(generic, "Nsa::", ""));
-    TraceLine(context, "locattrname 2 = [" + generic + "]");
+    MDUtilsTraceLine(context, "locattrname 2 = [" + generic + "]");
     return generic;
 }
 
 std::string OrvMDUtils::GetDefaultValueAsStr(const std::string& name)
 {
-    TraceLine("OrvMDUtils::GetDefaultValueAsStr", "Entering for [" + name + "]");
-    std::map<std::string, std::string>& defaults = GetState().defaults;
+    MDUtilsTraceLine("OrvMDUtils::GetDefaultValueAsStr", "Entering for [" + name + "]");
+    std::map<std::string, std::string>& defaults = MDUtilsState().defaults;
     if (defaults.empty())
         for (const auto& [attribute, value] : OrvMDManager::GetPartDefaultValues())
             defaults[GetGenericAttrName(attribute)] = value;
@@ -566,9 +566,9 @@ int OrvMDUtils::GetSpecialValue(const std::string& name, const int& mode, OrvQLN
     const char* const context = "OrvMDUtils::GetSpecialValue";
     const bool exportRepair = mode == ORV_QLN_MODE_EXPORT_REPAIR;
     const bool importRepair = mode == ORV_QLN_MODE_IMPORT_REPAIR;
-    TraceLine(context, "Entering for [" + name + "]");
-    TraceLine(context, "export mode ? " + YesNo(exportRepair));
-    TraceLine(context, "import mode ? " + YesNo(importRepair));
+    MDUtilsTraceLine(context, "Entering for [" + name + "]");
+    MDUtilsTraceLine(context, "export mode ? " + YesNo(exportRepair));
+    MDUtilsTraceLine(context, "import mode ? " + YesNo(importRepair));
     value.clear();
     newName = name;
     const std::string g = GetGenericAttrName(name);
@@ -585,7 +585,7 @@ int OrvMDUtils::GetSpecialValue(const std::string& name, const int& mode, OrvQLN
         }
         if (entity->HasAttr("j0WeightReal") == 0)
         {
-            TraceLine(context, "no value for j0WeightReal , do not handle " + name);
+            MDUtilsTraceLine(context, "no value for j0WeightReal , do not handle " + name);
             return 0;
         }
         const std::string weight = entity->GetOptAttrVal("j0WeightReal");
@@ -598,7 +598,7 @@ int OrvMDUtils::GetSpecialValue(const std::string& name, const int& mode, OrvQLN
     {
         if (isPart == 0)
         {
-            TraceLine(context, "not a CATPart, do not handle " + name);
+            MDUtilsTraceLine(context, "not a CATPart, do not handle " + name);
             return 0;
         }
         if (entity == nullptr)
@@ -608,7 +608,7 @@ int OrvMDUtils::GetSpecialValue(const std::string& name, const int& mode, OrvQLN
         }
         if (entity->HasAttr("j0CPZDate") == 0)
         {
-            TraceLine(context, "no value for j0CPZDate , do not handle " + name);
+            MDUtilsTraceLine(context, "no value for j0CPZDate , do not handle " + name);
             return 0;
         }
         const std::string date = entity->GetOptAttrVal("j0CPZDate");
@@ -634,8 +634,8 @@ int OrvMDUtils::GetSpecialValue(const std::string& name, const int& mode, OrvQLN
         else
         {
             const std::string id = entity->GetPrefixedId();
-            TraceLine(context,
-                      "no value for >j0RevSeq< in entity >" + id + "< , setup the value via Revision/Sequence ");
+            MDUtilsTraceLine(context,
+                             "no value for >j0RevSeq< in entity >" + id + "< , setup the value via Revision/Sequence ");
             if (entity->HasAttr("Revision") != 0 && entity->HasAttr("Sequence") != 0)
                 value =
                     PadLeft(entity->GetOptAttrVal("Revision"), 4) + "." + PadLeft(entity->GetOptAttrVal("Sequence"), 3);
@@ -706,20 +706,20 @@ int OrvMDUtils::GetSpecialValue(const std::string& name, const int& mode, OrvQLN
         result = 1;
     }
     if (result == 1)
-        TraceLine(context, "setting special attrval [" + name + "] = >" + value + "< ? ret = YES");
+        MDUtilsTraceLine(context, "setting special attrval [" + name + "] = >" + value + "< ? ret = YES");
     return result;
 }
 
 int OrvMDUtils::OmitSpecialAttr(const std::string& name, const OrvQLNEntity* entity)
 {
     const char* const context = "OrvMDUtils::OmitSpecialAttr";
-    TraceLine(context, "Entering for [" + name + "]");
+    MDUtilsTraceLine(context, "Entering for [" + name + "]");
     if (entity == nullptr)
         return 0;
     if (OrvSystemTools::TestSwitchIsSetTo("DontOmitSpecialAttrs") != 0)
         return 0;
     const std::string cls = const_cast<OrvQLNEntity*>(entity)->GetClass();
-    TraceLine(context, "Entering for [" + name + "] and entity [" + entity->GetPrefixedId() + "|" + cls + "]");
+    MDUtilsTraceLine(context, "Entering for [" + name + "] and entity [" + entity->GetPrefixedId() + "|" + cls + "]");
     struct Group
     {
         std::vector<const char*> attributes;
@@ -743,14 +743,14 @@ int OrvMDUtils::OmitSpecialAttr(const std::string& name, const OrvQLNEntity* ent
         result = kept ? 0 : 1;
         break;
     }
-    TraceLine(context, "Exiting  for [" + name + "], ret = " + std::to_string(result));
+    MDUtilsTraceLine(context, "Exiting  for [" + name + "], ret = " + std::to_string(result));
     return result;
 }
 
 std::string OrvMDUtils::GetBlankedPartNum(const std::string& partNumber)
 {
     const char* const context = "OrvMDUtils::GetBlankedPartNum";
-    TraceLine(context, "Entering with [" + partNumber + "]");
+    MDUtilsTraceLine(context, "Entering with [" + partNumber + "]");
     if (partNumber.empty())
         return "";
     const bool d1 = partNumber.size() > 1 && IsDigit(partNumber[1]);
@@ -778,7 +778,7 @@ std::string OrvMDUtils::GetBlankedPartNum(const std::string& partNumber)
     }
     const size_t last = result.find_last_not_of(' ');
     result.erase(last == std::string::npos ? 0 : last + 1);
-    TraceLine(context, "Returning with [" + result + "]");
+    MDUtilsTraceLine(context, "Returning with [" + result + "]");
     return result;
 }
 
@@ -792,5 +792,5 @@ std::string OrvMDUtils::GetFolderDescription(int secondary, const std::string& p
 
 OrvMDUtils::Statics& OrvMDUtils::State()
 {
-    return GetState();
+    return MDUtilsState();
 }

@@ -15,7 +15,7 @@ namespace
 {
 
 // A scripted failure: "* uf-<function> <code> [times=N]".
-int ScriptedCode(const char* function)
+int ContentScriptedCode(const char* function)
 {
     const nxsim::Fault* f = nxsim::Simulator::Get().Take(std::string("uf-") + function);
     if (f == nullptr)
@@ -25,7 +25,7 @@ int ScriptedCode(const char* function)
     return f->args.empty() ? UF_err_bad_parameter : std::atoi(f->args[0].c_str());
 }
 
-NXOpen::BasePart* PartOfTag(tag_t tag)
+NXOpen::BasePart* ContentPartOfTag(tag_t tag)
 {
     return dynamic_cast<NXOpen::BasePart*>(NXOpen::NXObjectManager::Get(tag));
 }
@@ -73,7 +73,7 @@ std::string ResolvedSource(const nxsim::FeatureRecord& link)
 
 tag_t UF_OBJ_cycle_all(tag_t part, tag_t previous)
 {
-    NXOpen::BasePart* owner = PartOfTag(part);
+    NXOpen::BasePart* owner = ContentPartOfTag(part);
     if (owner == nullptr)
     {
         return NULL_TAG;
@@ -93,11 +93,11 @@ tag_t UF_OBJ_cycle_all(tag_t part, tag_t previous)
 
 int UF_OBJ_cycle_objs_in_part(tag_t part, int type, tag_t* object)
 {
-    if (int code = ScriptedCode("UF_OBJ_cycle_objs_in_part"))
+    if (int code = ContentScriptedCode("UF_OBJ_cycle_objs_in_part"))
     {
         return code;
     }
-    NXOpen::BasePart* owner = PartOfTag(part);
+    NXOpen::BasePart* owner = ContentPartOfTag(part);
     if (owner == nullptr || object == nullptr)
     {
         return UF_err_bad_parameter;
@@ -129,11 +129,11 @@ int UF_PART_ask_enforce_piece_part(tag_t part, logical* isEnforced)
 {
     if (isEnforced != nullptr)
         *isEnforced = 0;
-    if (int code = ScriptedCode("UF_PART_ask_enforce_piece_part"))
+    if (int code = ContentScriptedCode("UF_PART_ask_enforce_piece_part"))
     {
         return code;
     }
-    NXOpen::BasePart* owner = PartOfTag(part);
+    NXOpen::BasePart* owner = ContentPartOfTag(part);
     if (owner == nullptr || isEnforced == nullptr)
     {
         return UF_err_bad_parameter;
@@ -151,12 +151,12 @@ int UF_WAVE_init_linked_feature_info(UF_WAVE_linked_feature_info_t* info)
     info->feature_name = nullptr;
     info->owning_part_name = nullptr;
     info->source_part_name = nullptr;
-    return ScriptedCode("UF_WAVE_init_linked_feature_info");
+    return ContentScriptedCode("UF_WAVE_init_linked_feature_info");
 }
 
 int UF_WAVE_ask_linked_feature_info(tag_t feature, UF_WAVE_linked_feature_info_t* info)
 {
-    if (int code = ScriptedCode("UF_WAVE_ask_linked_feature_info"))
+    if (int code = ContentScriptedCode("UF_WAVE_ask_linked_feature_info"))
     {
         return code;
     }
@@ -197,7 +197,7 @@ int UF_WAVE_is_link_broken(tag_t feature, logical* isBroken)
 {
     if (isBroken != nullptr)
         *isBroken = 0;
-    if (int code = ScriptedCode("UF_WAVE_is_link_broken"))
+    if (int code = ContentScriptedCode("UF_WAVE_is_link_broken"))
     {
         return code;
     }
@@ -216,7 +216,7 @@ int UF_WAVE_ask_broken_link_source_part(tag_t feature, char** partName, char** o
         *partName = nullptr;
     if (objectHandle != nullptr)
         *objectHandle = nullptr;
-    if (int code = ScriptedCode("UF_WAVE_ask_broken_link_source_part"))
+    if (int code = ContentScriptedCode("UF_WAVE_ask_broken_link_source_part"))
     {
         return code;
     }
@@ -237,7 +237,7 @@ int UF_WAVE_ask_link_xform(tag_t feature, tag_t* xform)
 {
     if (xform != nullptr)
         *xform = NULL_TAG;
-    if (int code = ScriptedCode("UF_WAVE_ask_link_xform"))
+    if (int code = ContentScriptedCode("UF_WAVE_ask_link_xform"))
     {
         return code;
     }
@@ -273,7 +273,7 @@ int nxsim::AskFeatureType(tag_t feature, char** typeName)
         return UF_err_bad_parameter;
     }
     *typeName = nullptr;
-    if (int code = ScriptedCode("UF_MODL_ask_feat_type"))
+    if (int code = ContentScriptedCode("UF_MODL_ask_feat_type"))
     {
         return code;
     }

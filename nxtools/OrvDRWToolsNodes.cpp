@@ -22,7 +22,7 @@
 
 namespace
 {
-const char* const kNoAssoc = "<no assoc>";
+const char* const kNodesNoAssoc = "<no assoc>";
 const char* const kOrphansStandalone = "ToLeastCommonMultipleAndOrphansStandalone";
 
 // The drawing's file name from its local name; a local name that still
@@ -32,7 +32,7 @@ std::string WithPrt(const std::string& localName)
     return OrvStringTools::EndsWith(localName, ".prt", false) ? localName : localName + ".prt";
 }
 
-std::string Label(const std::string& localName, const std::string& assoc, bool questionMarkForNone)
+std::string NodeLabel(const std::string& localName, const std::string& assoc, bool questionMarkForNone)
 {
     const std::string option = OrvOpt::QuorelDrawingLabels();
     if (option == "Assocs")
@@ -115,7 +115,7 @@ void OrvDRWTools::ReportNonAssignableDrawing(const std::string& drawingPath, con
         OrvQuorel::Output(message, detail, ORV_OUT_WARNING);
         OrvQuorelStats::AddStats(drawingPath, QUOR_STATS_NONASSOC_DRAW, &detail);
     }
-    WriteRecord(stream, MakeDrawingAssocRecord(drawingPath, kNoAssoc, kNoAssoc, detail));
+    WriteRecord(stream, MakeDrawingAssocRecord(drawingPath, kNodesNoAssoc, kNodesNoAssoc, detail));
 }
 
 int OrvDRWTools::AssignDRWViaPartnumber(const std::string& drawingPath, AsmStruct& asmStruct, AsmNode*& target)
@@ -146,7 +146,7 @@ void OrvDRWTools::AssignDrawingToProduct(AsmNode* drawing, AsmNode* product, int
     if (drawing == nullptr || (product == nullptr && orphan == 0))
         return;
     SetIdentity(drawing);
-    drawing->SetProductLabel(Label(drawing->GetLocalname(), assoc, true));
+    drawing->SetProductLabel(NodeLabel(drawing->GetLocalname(), assoc, true));
     if (orphan == 0)
         WriteRecord(stream,
                     MakeDrawingAssocRecord(drawing->GetExternalFullPath(), product->GetExternalName(), assoc, ""));
@@ -188,7 +188,7 @@ void OrvDRWTools::AddDrawingStandalone(AsmNode* drawing, const std::string& asso
     if (drawing == nullptr)
         return;
     SetIdentity(drawing);
-    drawing->SetProductLabel(Label(drawing->GetLocalname(), assoc, false));
+    drawing->SetProductLabel(NodeLabel(drawing->GetLocalname(), assoc, false));
     drawing->SetExternalName(WithPrt(drawing->GetLocalname()), 0);
     WriteRecord(stream, MakeDrawingAssocRecord(drawing->GetExternalFullPath(), assoc, assoc, ""));
 }

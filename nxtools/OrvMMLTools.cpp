@@ -28,7 +28,7 @@
 
 namespace
 {
-const char* const kContext = "OrvMMLTools";
+const char* const kMMLContext = "OrvMMLTools";
 const char* const kMMLTag = "<MML       INFO>";
 const char* const kMirrorTag = "<MIRRORMML INFO>";
 const char* const kPairSeparator = "~~~~~~~~~~";
@@ -36,12 +36,12 @@ const char* const kPairSeparator = "~~~~~~~~~~";
 const int kRefToRef = 4;
 const int kSubTypeMML = 1;
 
-OrvMMLTools::Statics gState;
+OrvMMLTools::Statics gMMLToolsStatics;
 
-void Trace(const std::string& text, const std::string& detail = "")
+void MMLTrace(const std::string& text, const std::string& detail = "")
 {
-    if (gState.trace.On())
-        OrvQuorel::DebugOutput(kContext, text, detail);
+    if (gMMLToolsStatics.trace.On())
+        OrvQuorel::DebugOutput(kMMLContext, text, detail);
 }
 
 bool StartsWith(const std::string& line, const char* tag)
@@ -97,7 +97,7 @@ std::string InWorkingDir(const std::string& name)
 
 OrvMMLTools::Statics& OrvMMLTools::State()
 {
-    return gState;
+    return gMMLToolsStatics;
 }
 
 int OrvMMLTools::IsInterpartLinkType(int linkType)
@@ -193,7 +193,7 @@ int OrvMMLTools::ParseMirrorMMLInfoLine(const std::string& line, std::string& mi
 
 void OrvMMLTools::AddAllMMLConnectors(AsmStruct* structure, int useNewNames)
 {
-    Trace("Entering");
+    MMLTrace("Entering");
     if (structure == nullptr || OrvStringTools::Contains(OrvOpt::QuorelMMLAnalysis(), "No") ||
         OrvOpt::QuorelRecoverUUIDImport())
         return;
@@ -201,18 +201,18 @@ void OrvMMLTools::AddAllMMLConnectors(AsmStruct* structure, int useNewNames)
     {
         GetMMLFromFile(structure, useNewNames);
         GetMirrorMMLFromFile(structure, useNewNames);
-        if (gState.trace.On())
+        if (gMMLToolsStatics.trace.On())
         {
-            Trace("AsmStruct after GetMMLFromFile");
+            MMLTrace("AsmStruct after GetMMLFromFile");
             structure->Dump(1);
-            Trace("Exiting");
+            MMLTrace("Exiting");
         }
         return;
     }
     std::string infoPath;
     std::unique_ptr<std::ofstream> info = OrvSubAssManager::OpenSubProcInfoFile("MML info", infoPath);
     OrvQuorel::PrintInfoForced("Start    checking for MML relations");
-    if (gState.trace.On())
+    if (gMMLToolsStatics.trace.On())
         OrvFolderTools::DumpDir(OrvRunState::GetWorkingDir(0), "*", 0, 1, 0, 0, 0);
     for (int i = 0; i < structure->GetNumNodes(); ++i)
     {
@@ -227,11 +227,11 @@ void OrvMMLTools::AddAllMMLConnectors(AsmStruct* structure, int useNewNames)
         OrvQuorel::Print("Info file >" + infoPath + "< after MML analysis");
         OrvFileTools::AppendFileToLog(infoPath, "[INFOFILE-MML]", nullptr, "", 1, 0);
     }
-    if (gState.trace.On())
+    if (gMMLToolsStatics.trace.On())
     {
-        Trace("AsmStruct after MML link analysis");
+        MMLTrace("AsmStruct after MML link analysis");
         structure->Dump(1);
-        Trace("Exiting");
+        MMLTrace("Exiting");
     }
     OrvQuorel::PrintInfoForced("Finished checking for MML relations");
 }
@@ -240,7 +240,7 @@ void OrvMMLTools::AddConnectorsOfType(AsmStruct* structure, AsmNode* node, int u
                                       ORV_NXPART_REF_TYPE linkType, std::ostream* info)
 {
     const std::string typeText = GetLinkTypeAsString(linkType);
-    Trace("Entering with " + typeText);
+    MMLTrace("Entering with " + typeText);
     const std::string hostName = useNewNames != 0 ? node->GetExternalNameNew() : node->GetExternalName();
     const std::string hostPath = useNewNames != 0 ? node->GetExternalFullPathNew() : node->GetExternalFullPath();
     if (OrvFileTools::FileExists(hostPath) == 0)
@@ -262,18 +262,18 @@ void OrvMMLTools::AddConnectorsOfType(AsmStruct* structure, AsmNode* node, int u
     {
         const std::string fromName = OrvFileTools::GetFileName(*from);
         const std::string toName = OrvFileTools::GetFileName(*to);
-        OrvQuorel::DebugOutput(kContext, "Processing FROM = >" + fromName + "<");
-        OrvQuorel::DebugOutput(kContext, "Processing TO   = >" + toName + "<");
+        OrvQuorel::DebugOutput(kMMLContext, "Processing FROM = >" + fromName + "<");
+        OrvQuorel::DebugOutput(kMMLContext, "Processing TO   = >" + toName + "<");
         if (*from == *to)
         {
-            OrvQuorel::DebugOutput(kContext, "This is a document-internal link, do not add a connector");
+            OrvQuorel::DebugOutput(kMMLContext, "This is a document-internal link, do not add a connector");
             continue;
         }
         AsmNode* fromNode = structure->FindPhysicalNodeByPath(*from, useNewNames);
         AsmNode* toNode = structure->FindPhysicalNodeByPath(*to, useNewNames);
         if (fromNode != nullptr && toNode != nullptr)
         {
-            OrvQuorel::DebugOutput(kContext, "Adding the appropriate connector (if not already present)");
+            OrvQuorel::DebugOutput(kMMLContext, "Adding the appropriate connector (if not already present)");
             AddConnector(structure, fromNode, toNode, linkType, *synch);
         }
         else
@@ -291,17 +291,17 @@ void OrvMMLTools::AddConnectorsOfType(AsmStruct* structure, AsmNode* node, int u
                                                     OrvFolderTools::StepUpPath(*from, 1, "subassy_workdir__"),
                                                     OrvFolderTools::StepUpPath(*to, 1, "subassy_workdir__"), *synch, 1,
                                                     linkType, GetLinkVerif(*to, *from));
-            Trace("Writing the following line:", line);
+            MMLTrace("Writing the following line:", line);
             *info << line << "\n";
         }
     }
-    Trace("Exiting with " + typeText);
+    MMLTrace("Exiting with " + typeText);
 }
 
 void OrvMMLTools::AddConnector(AsmStruct* structure, AsmNode* from, AsmNode* to, ORV_NXPART_REF_TYPE linkType,
                                int synchStatus)
 {
-    Trace("Entering");
+    MMLTrace("Entering");
     if (structure == nullptr || from == nullptr || to == nullptr)
     {
         OrvQuorel::Abort("Internal error in OrvMMLTools::AddConnector", 1);
@@ -312,29 +312,29 @@ void OrvMMLTools::AddConnector(AsmStruct* structure, AsmNode* from, AsmNode* to,
         AsmStructUtils::GetConnectors(structure, from, to, kRefToRef, kSubTypeMML, linkType);
     if (!found.empty())
     {
-        OrvQuorel::DebugOutput(kContext,
+        OrvQuorel::DebugOutput(kMMLContext,
                                "A connector of (contextuality-equivalent) type " + typeText + " already exists");
-        if (gState.trace.On())
+        if (gMMLToolsStatics.trace.On())
         {
-            Trace("These connector were found:");
+            MMLTrace("These connector were found:");
             for (AsmConnector* connector : found)
                 connector->Dump();
         }
-        Trace("Exiting");
+        MMLTrace("Exiting");
         return;
     }
-    OrvQuorel::DebugOutput(kContext, "Creating a new connector of type " + typeText);
+    OrvQuorel::DebugOutput(kMMLContext, "Creating a new connector of type " + typeText);
     auto* connector = new AsmConnector(from, to);
     connector->SetSubType(kSubTypeMML);
     connector->SetMMLType(linkType);
     connector->SetSynchStatus(synchStatus);
     structure->AddConnector(connector);
-    if (gState.trace.On())
+    if (gMMLToolsStatics.trace.On())
     {
-        Trace("This connector was created:");
+        MMLTrace("This connector was created:");
         connector->Dump();
     }
-    Trace("Exiting");
+    MMLTrace("Exiting");
 }
 
 namespace
@@ -359,7 +359,7 @@ std::vector<MMLRecord> ReadMMLRecords(const std::string& file)
         (void)unused;
         if (!StartsWith(line, kMMLTag))
             continue;
-        Trace("current line  = >" + line + "<");
+        MMLTrace("current line  = >" + line + "<");
         MMLRecord record;
         std::string host;
         int verified = 0;
@@ -377,13 +377,13 @@ std::vector<MMLRecord> ReadMMLRecords(const std::string& file)
 
 void OrvMMLTools::GetMMLFromFile(AsmStruct* structure, int useNewNames)
 {
-    Trace("Entering");
+    MMLTrace("Entering");
     const std::string file = InfoFile();
     if (!InfoFileThere(file))
         return;
-    if (gState.trace.On())
+    if (gMMLToolsStatics.trace.On())
     {
-        Trace("Picking up MML info from the file", ">" + file + "< with these MML contents:");
+        MMLTrace("Picking up MML info from the file", ">" + file + "< with these MML contents:");
         OrvFileTools::AppendFileToLog(file, "[INFOFILE-MML]", nullptr, kMMLTag, 1, 0);
     }
     std::list<std::string> targets;
@@ -412,10 +412,10 @@ void OrvMMLTools::GetMMLFromFile(AsmStruct* structure, int useNewNames)
             continue;
         const std::string targetName = OrvFileTools::GetFileName(target);
         const std::string sourceName = OrvFileTools::GetFileName(source);
-        Trace("current tgtname   = " + target);
-        Trace("current tgtname_s = " + targetName);
-        Trace("current srcname   = " + source);
-        Trace("current srcname_s = " + sourceName);
+        MMLTrace("current tgtname   = " + target);
+        MMLTrace("current tgtname_s = " + targetName);
+        MMLTrace("current srcname   = " + source);
+        MMLTrace("current srcname_s = " + sourceName);
         AsmNode* targetNode = find(targetName);
         if (targetNode == nullptr)
             OrvQuorel::Output("Cannot get (target) node matching " + age + " name >" + targetName +
@@ -435,18 +435,18 @@ void OrvMMLTools::GetMMLFromFile(AsmStruct* structure, int useNewNames)
                                    "< (synchstat = " + GetSynchStatusAsString(synchStatus) + ")");
         AddConnector(structure, targetNode, sourceNode, type, synchStatus);
     }
-    Trace("Exiting");
+    MMLTrace("Exiting");
 }
 
 void OrvMMLTools::GetMirrorMMLFromFile(AsmStruct* structure, int useNewNames)
 {
-    Trace("Entering");
+    MMLTrace("Entering");
     const std::string file = InfoFile();
     if (!InfoFileThere(file))
         return;
-    if (gState.trace.On())
+    if (gMMLToolsStatics.trace.On())
     {
-        Trace("Picking up Mirror MML info from the file", ">" + file + "< with these MML contents:");
+        MMLTrace("Picking up Mirror MML info from the file", ">" + file + "< with these MML contents:");
         OrvFileTools::AppendFileToLog(file, "[INFOFILE-MML]", nullptr, kMirrorTag, 1, 0);
     }
     // One index for the whole file, not a walk over the structure per line; a
@@ -463,7 +463,7 @@ void OrvMMLTools::GetMirrorMMLFromFile(AsmStruct* structure, int useNewNames)
         (void)unused;
         if (!StartsWith(line, kMirrorTag))
             continue;
-        Trace("current line  = >" + line + "<");
+        MMLTrace("current line  = >" + line + "<");
         std::string part;
         std::string source;
         if (ParseMirrorMMLInfoLine(line, part, source) != 0)
@@ -479,16 +479,17 @@ void OrvMMLTools::GetMirrorMMLFromFile(AsmStruct* structure, int useNewNames)
                                   " name >" + part + "<, mirror MML info may be incomplete",
                               "", ORV_OUT_WARNING);
     }
-    Trace("Exiting");
+    MMLTrace("Exiting");
 }
 
 void OrvMMLTools::GetUnverifiedMMLFromFile(const std::string& infoFile, std::list<std::string>& targets,
                                            std::list<std::string>& sources)
 {
-    Trace("Entering");
+    MMLTrace("Entering");
     if (!InfoFileThere(infoFile))
         return;
-    OrvQuorel::DebugOutput(kContext, "Picking up MML info from the file >" + infoFile + "< with these MML contents:");
+    OrvQuorel::DebugOutput(kMMLContext,
+                           "Picking up MML info from the file >" + infoFile + "< with these MML contents:");
     OrvFileTools::AppendFileToLog(infoFile, "[INFOFILE-MML]", nullptr, kMMLTag, 1, 0);
     std::list<std::string> work;
     for (const MMLRecord& record : ReadMMLRecords(infoFile))
@@ -498,27 +499,27 @@ void OrvMMLTools::GetUnverifiedMMLFromFile(const std::string& infoFile, std::lis
         const std::string& linkVerif = record.linkVerif;
         if (linkVerif == "LV_TRUE")
             continue;
-        Trace("Found a line with linkVerif == " + linkVerif);
+        MMLTrace("Found a line with linkVerif == " + linkVerif);
         const std::string targetName = OrvFileTools::GetFileName(target);
         const std::string sourceName = OrvFileTools::GetFileName(source);
         const std::string targetInBase = InWorkingDir(targetName);
         const std::string sourceInBase = InWorkingDir(sourceName);
-        Trace("tgtextname = " + target);
-        Trace("srcextname = " + source);
-        Trace("tgtFile    = " + targetName);
-        Trace("srcFile    = " + sourceName);
-        Trace("tgtInBase  = " + targetInBase);
-        Trace("srcInBase  = " + sourceInBase);
+        MMLTrace("tgtextname = " + target);
+        MMLTrace("srcextname = " + source);
+        MMLTrace("tgtFile    = " + targetName);
+        MMLTrace("srcFile    = " + sourceName);
+        MMLTrace("tgtInBase  = " + targetInBase);
+        MMLTrace("srcInBase  = " + sourceInBase);
         if (OrvFileTools::FileExists(targetInBase) == 0 || OrvFileTools::FileExists(sourceInBase) == 0)
             continue;
-        OrvQuorel::DebugOutput(kContext, "Found a yet unverified link pointing",
+        OrvQuorel::DebugOutput(kMMLContext, "Found a yet unverified link pointing",
                                "from >" + targetName + "< to >" + sourceName + "<");
         work.push_back(targetName + kPairSeparator + sourceName);
     }
-    if (gState.trace.On())
+    if (gMMLToolsStatics.trace.On())
         OrvSTLTools::DumpList(work, "[UNVERIF TGTSRC BEFORE SORT]");
     work.sort();
-    if (gState.trace.On())
+    if (gMMLToolsStatics.trace.On())
         OrvSTLTools::DumpList(work, "[UNVERIF TGTSRC AFTER  SORT]");
     for (const std::string& entry : work)
     {
@@ -532,8 +533,8 @@ void OrvMMLTools::GetUnverifiedMMLFromFile(const std::string& infoFile, std::lis
         targets.push_back(entry.substr(0, at));
         sources.push_back(entry.substr(at + std::char_traits<char>::length(kPairSeparator)));
     }
-    Trace("Exiting");
-    if (gState.trace.On())
+    MMLTrace("Exiting");
+    if (gMMLToolsStatics.trace.On())
     {
         OrvSTLTools::DumpList(targets, "[UNVERIF TGTS]");
         OrvSTLTools::DumpList(sources, "[UNVERIF SRCS]");
@@ -551,7 +552,7 @@ void OrvMMLTools::ProcessUnverifiedMMLs(const std::list<std::string>& targets)
     }
     const std::string limitText = OrvOpt::QuorelCritAssSizeMDUpdate();
     const unsigned long long critical = std::strtoull(limitText.empty() ? "300000000" : limitText.c_str(), nullptr, 10);
-    Trace("critsize     = " + std::to_string(critical));
+    MMLTrace("critsize     = " + std::to_string(critical));
     unsigned long long total = 0;
     bool open = false;
     std::string first;
@@ -577,7 +578,7 @@ void OrvMMLTools::ProcessUnverifiedMMLs(const std::list<std::string>& targets)
             OrvQuorel::PrintSevereWarning("I'm expecting the missing file " + path, "MML info may be incomplete");
             continue;
         }
-        Trace("currtarget   = " + target);
+        MMLTrace("currtarget   = " + target);
         if (!open)
             first = target;
         open = true;
@@ -585,9 +586,9 @@ void OrvMMLTools::ProcessUnverifiedMMLs(const std::list<std::string>& targets)
         // document lies in exactly one batch.
         last = target;
         total += OrvFileTools::GetFileSize(path);
-        Trace("overall size = " + std::to_string(total));
-        Trace("firstpart    = " + first);
-        Trace("lastpart     = " + last);
+        MMLTrace("overall size = " + std::to_string(total));
+        MMLTrace("firstpart    = " + first);
+        MMLTrace("lastpart     = " + last);
         if (total >= critical)
             trigger();
     }

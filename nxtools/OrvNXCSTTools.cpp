@@ -16,19 +16,19 @@
 
 namespace
 {
-OrvNXCSTTools::Statics gState;
+OrvNXCSTTools::Statics gCSTToolsStatics;
 
 bool Traced()
 {
-    return gState.trace.On();
+    return gCSTToolsStatics.trace.On();
 }
 
-std::string InternalError(const std::string& function, int line, const std::string& detail)
+std::string CSTInternalError(const std::string& function, int line, const std::string& detail)
 {
     return OrvStringTools::InternalError(function, line, "OrvNXCSTTools", detail);
 }
 
-std::string Label(ORVNXConstraint* constraint)
+std::string CSTLabel(ORVNXConstraint* constraint)
 {
     return "Constraint " + OrvStringTools::FillUp(">" + constraint->ShortCharacteristicName() + "<", 60, false, ' ');
 }
@@ -40,7 +40,7 @@ bool FatherSet(ORVNXPart* part, const std::string& function, int line, AsmNodeSe
     AsmNode* node = AsmStructUtils::GetNodeByNXPart(part);
     if (node == nullptr)
     {
-        OrvQuorel::PrintSevereWarning(InternalError(
+        OrvQuorel::PrintSevereWarning(CSTInternalError(
             function, line, "No AsmNode for NX part >" + (part != nullptr ? part->CharacteristicName() : "") + "<"));
         return false;
     }
@@ -57,7 +57,7 @@ std::string Text(const char* text)
 
 OrvNXCSTTools::Statics& OrvNXCSTTools::State()
 {
-    return gState;
+    return gCSTToolsStatics;
 }
 
 void OrvNXCSTTools::DumpConstraints(ORVNXPart* part, int level)
@@ -92,7 +92,7 @@ ORVNXObjectList* OrvNXCSTTools::GetAllFatherConstraints(ORVNXPart* part, int com
         if (nodePart == nullptr)
         {
             OrvQuorel::PrintSevereWarning(
-                InternalError(kFunction, __LINE__, "No NX part for AsmNode >" + node->GetExternalName() + "<"));
+                CSTInternalError(kFunction, __LINE__, "No NX part for AsmNode >" + node->GetExternalName() + "<"));
             continue;
         }
         ORVNXObjectList* found = nodePart->GetConstraints(componentTag, 1);
@@ -117,7 +117,7 @@ int OrvNXCSTTools::SuppressAllFatherConstraints(ORVNXPart* part, int componentTa
         if (nodePart == nullptr)
         {
             OrvQuorel::PrintSevereWarning(
-                InternalError(kFunction, __LINE__, "No NX part for AsmNode >" + node->GetExternalName() + "<"));
+                CSTInternalError(kFunction, __LINE__, "No NX part for AsmNode >" + node->GetExternalName() + "<"));
             continue;
         }
         const int suppressed = SuppressConstraints(nodePart, componentTag);
@@ -135,7 +135,7 @@ int OrvNXCSTTools::SuppressConstraints(ORVNXPart* part, int componentTag)
         return 0;
     if (part == nullptr)
     {
-        OrvQuorel::PrintSevereWarning(InternalError("OrvNXCSTTools::SuppressConstraints", __LINE__, "NULL part"));
+        OrvQuorel::PrintSevereWarning(CSTInternalError("OrvNXCSTTools::SuppressConstraints", __LINE__, "NULL part"));
         return -1;
     }
     ORVNXObjectList* constraints = part->GetConstraints(componentTag, 1);
@@ -180,7 +180,7 @@ void OrvNXCSTTools::CheckCSTLinkStatus(ORVNXPart* part, const std::string& label
     for (std::uint64_t i = 0; constraints != nullptr && i < constraints->Size(); ++i)
     {
         auto* constraint = static_cast<ORVNXConstraint*>(constraints->Get(i));
-        const std::string name = Label(constraint);
+        const std::string name = CSTLabel(constraint);
         if (constraint->WasSuppressed() != 0)
         {
             OrvQuorel::DebugOutput("", name + " has been suppressed, omit status check");
@@ -248,11 +248,11 @@ void OrvNXCSTTools::RemoveInvalidConstraints(ORVNXPart* part)
         const ORV_OBJECT_VALIDITY validity = constraint->GetValidity();
         if (validity <= ORV_OBJECT_VALIDITY_POTENTIALLY_INVALID)
             continue;
-        OrvQuorel::Print(Label(constraint) + " is " + Text(ORVNXObject::GetValidityAsStringC(validity)));
+        OrvQuorel::Print(CSTLabel(constraint) + " is " + Text(ORVNXObject::GetValidityAsStringC(validity)));
         constraint->Dump(2);
         if (spareSuppressed && constraint->GetSuppression() == ORV_CST_SUPPRESSION_ON)
         {
-            OrvQuorel::DebugOutput("", Label(constraint) + " is suppressed, omit deletion");
+            OrvQuorel::DebugOutput("", CSTLabel(constraint) + " is suppressed, omit deletion");
             continue;
         }
         constraint->Delete();

@@ -35,16 +35,16 @@ namespace
 const char* const kAdd = "OrvNXDRWTools::AddDrawingsToAsmStruct";
 const int kDrawingConnector = 3;
 
-OrvNXDRWTools::Statics gState;
+OrvNXDRWTools::Statics gNXDRWToolsStatics;
 
-bool Tracing()
+bool DRWTracing()
 {
-    return gState.trace.On();
+    return gNXDRWToolsStatics.trace.On();
 }
 
-void Trace(const char* context, const std::string& text)
+void DRWTrace(const char* context, const std::string& text)
 {
-    if (Tracing())
+    if (DRWTracing())
         OrvQuorel::DebugOutput(context, text);
 }
 
@@ -133,7 +133,7 @@ Analysis Analyse(AsmStruct& asmStruct, const std::string& path, const std::strin
         scanner.GetAllChildren(top, 0, 1, childVector);
         const std::list<std::string> children(childVector.begin(), childVector.end());
         const std::string topName = OrvFileTools::ExtractFileName(top);
-        if (Tracing())
+        if (DRWTracing())
         {
             OrvSTLTools::DumpList(children, "[ROOT CHILDREN]");
             OrvSTLTools::DumpList(all, "[DRAWDEPSPRODPARTS]");
@@ -253,7 +253,7 @@ std::list<std::string> OrvNXDRWTools::GetAllDrawingsToScan()
 void OrvNXDRWTools::AddDrawingsToAsmStruct(AsmStruct& asmStruct, bool standaloneAddition, bool standalone,
                                            bool fromInfoFile)
 {
-    if (Tracing())
+    if (DRWTracing())
     {
         OrvQuorel::DebugOutput(kAdd, "Entering with AsmStruct:");
         asmStruct.Dump(1);
@@ -303,7 +303,7 @@ void OrvNXDRWTools::AddDrawingsToAsmStruct(AsmStruct& asmStruct, bool standalone
             continue;
         OrvQuorel::PrintInfoForced("Start    analyzing the dependencies for >" + fileName + "< [" +
                                    std::to_string(position) + "|" + std::to_string(total) + "]");
-        Trace(kAdd, "Check the dependent products for " + path);
+        DRWTrace(kAdd, "Check the dependent products for " + path);
         Analysis analysis = Analyse(asmStruct, path, shortName, stream.get());
 
         OrvQuorel::Print("Analysis phase III");
@@ -334,7 +334,7 @@ void OrvNXDRWTools::AddDrawingsToAsmStruct(AsmStruct& asmStruct, bool standalone
                 asmStruct.AppendNode(drawing);
                 OrvDRWTools::AddDrawingStandalone(drawing, root->GetExternalName(), stream.get());
                 OrvQuorel::PrintInfoForced("Proceed  Drawing detection: adding file " + shortName + " (standalone)");
-                Trace(kAdd, "(assoc to : " + known + ")");
+                DRWTrace(kAdd, "(assoc to : " + known + ")");
                 AddConnector(asmStruct, drawing, root);
             }
         }
@@ -360,7 +360,7 @@ int OrvNXDRWTools::AnalyzeDrawingsInSubProc()
 
 OrvNXDRWTools::Statics& OrvNXDRWTools::State()
 {
-    return gState;
+    return gNXDRWToolsStatics;
 }
 
 void OrvNXDRWTools::CheckDrwLinkStatus(ORVNXPart* part, const std::string& label)
@@ -370,7 +370,7 @@ void OrvNXDRWTools::CheckDrwLinkStatus(ORVNXPart* part, const std::string& label
     const std::string fileName = OrvNXPDMTools::GetFileName(part);
     const std::string phase = "checking drawing link status for >" + fileName + "<";
     OrvQuorel::DebugOutput("", "Start    " + phase);
-    if (gState.trace.On())
+    if (gNXDRWToolsStatics.trace.On())
         ORVNXSession::DumpLoadedParts(0);
     const ORV_OBJECT_VALIDITY validity = ORVNXDrawing(*part).GetValidity();
     const std::string text = "At least one view of " + OrvStringTools::FillUp(">" + fileName + "<", 30, false, ' ') +

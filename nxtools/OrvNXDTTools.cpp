@@ -28,18 +28,18 @@
 
 namespace
 {
-const char* const kTag = "<DT        INFO>";
+const char* const kDTTag = "<DT        INFO>";
 const char* const kStepUpCondition = "subassy_workdir__";
 
-OrvNXDTTools::Statics& FileState()
+OrvNXDTTools::Statics& DTToolsState()
 {
     static OrvNXDTTools::Statics state;
     return state;
 }
 
-bool Trace()
+bool DTTracing()
 {
-    int& trace = FileState().trace;
+    int& trace = DTToolsState().trace;
     if (trace < 0)
         trace = OrvSystemTools::TestSwitchIsSetTo("OrvNXDTTools") != 0 ||
                         OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0
@@ -48,20 +48,20 @@ bool Trace()
     return trace == 1;
 }
 
-void Debug(const char* context, std::string_view text, std::string_view detail = {})
+void DTDebug(const char* context, std::string_view text, std::string_view detail = {})
 {
-    if (Trace())
+    if (DTTracing())
         OrvQuorel::DebugOutput(context, text, detail);
 }
 
-std::set<const AsmNode*>& Visited()
+std::set<const AsmNode*>& DTVisited()
 {
-    return FileState().visited;
+    return DTToolsState().visited;
 }
 
 bool StartsWithTag(const std::string& line)
 {
-    return line.compare(0, std::char_traits<char>::length(kTag), kTag) == 0;
+    return line.compare(0, std::char_traits<char>::length(kDTTag), kDTTag) == 0;
 }
 
 bool SkipAnalysis(const char* context)
@@ -87,7 +87,7 @@ std::string NodeFullPath(AsmNode* node, int useNewNames)
 
 void DumpStructure(const char* context, const std::string& text, AsmStruct* asmStruct)
 {
-    if (!Trace())
+    if (!DTTracing())
         return;
     OrvQuorel::DebugOutput(context, text);
     asmStruct->Dump(1);
@@ -95,14 +95,14 @@ void DumpStructure(const char* context, const std::string& text, AsmStruct* asmS
 
 void DumpNode(const char* context, const std::string& text, AsmNode* node)
 {
-    if (!Trace())
+    if (!DTTracing())
         return;
     OrvQuorel::DebugOutput(context, text);
     node->DumpInfo();
     node->DumpDTDocs(0);
 }
 
-std::string InternalError(const char* method, int line, const std::string& reason)
+std::string DTInternalError(const char* method, int line, const std::string& reason)
 {
     return std::string("Internal error in ") + method + ", line " + std::to_string(line) + " of file >" +
            OrvFileTools::GetFileName(__FILE__) + "<" + " --- " + reason;
@@ -110,7 +110,7 @@ std::string InternalError(const char* method, int line, const std::string& reaso
 
 // A name a document may be copied to: a file name of the working folder,
 // nothing that climbs out of it.
-bool IsPlainFileName(const std::string& name)
+bool DTIsPlainFileName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
            name.find('\0') == std::string::npos;
@@ -119,7 +119,7 @@ bool IsPlainFileName(const std::string& name)
 
 OrvNXDTTools::Statics& OrvNXDTTools::State()
 {
-    return FileState();
+    return DTToolsState();
 }
 
 // ---------------------------------------------------------------- analysis
@@ -127,7 +127,7 @@ OrvNXDTTools::Statics& OrvNXDTTools::State()
 void OrvNXDTTools::AddDesignTablesToGlobalAsm(AsmStruct* asmStruct, int useNewNames, int addOnlyDeps)
 {
     const char* const context = "OrvNXDTTools::AddDesignTablesToGlobalAsm";
-    Debug(context, "Entering with useNewNames = " + std::to_string(useNewNames));
+    DTDebug(context, "Entering with useNewNames = " + std::to_string(useNewNames));
     const std::string processing = OrvOpt::QuorelDTProcessing();
     if (asmStruct == nullptr || processing == "None" || processing == "OnlyNXRepair")
         return;
@@ -146,12 +146,12 @@ void OrvNXDTTools::AddDesignTablesToGlobalAsm(AsmStruct* asmStruct, int useNewNa
     std::string infoFile;
     std::unique_ptr<std::ofstream> info = OrvSubAssManager::OpenSubProcInfoFile("design table info", infoFile);
     OrvQuorel::PrintInfoForced("Start    checking for design table associations");
-    Debug(context, std::string("(add only dependencies = ") + (addOnlyDeps != 0 ? "yes" : "no") + ")");
-    Visited().clear();
+    DTDebug(context, std::string("(add only dependencies = ") + (addOnlyDeps != 0 ? "yes" : "no") + ")");
+    DTVisited().clear();
     std::vector<AsmNode*> roots;
     for (AsmNode* root : asmStruct->GetRootNodes(roots))
         AddDesignTablesToAsmStruct(asmStruct, root, useNewNames, addOnlyDeps, info.get());
-    Visited().clear();
+    DTVisited().clear();
     if (info)
     {
         info->close();
@@ -160,7 +160,7 @@ void OrvNXDTTools::AddDesignTablesToGlobalAsm(AsmStruct* asmStruct, int useNewNa
     }
     DumpStructure(context, "Asm after checking for attached design tables", asmStruct);
     OrvQuorel::Print("Finished checking for design table associations");
-    Debug(context, "Exiting");
+    DTDebug(context, "Exiting");
 }
 
 namespace
@@ -172,9 +172,9 @@ void AddDesignTablesBelow(AsmStruct* asmStruct, AsmNode* node, int useNewNames, 
     const char* const context = "OrvNXDTTools::AddDesignTablesToAsmStruct";
     if (node == nullptr)
         return;
-    if (!Visited().insert(node).second)
+    if (!DTVisited().insert(node).second)
     {
-        Debug(context, "Already visited...");
+        DTDebug(context, "Already visited...");
         return;
     }
     // The design-table nodes hung below a node during its analysis are leaves:
@@ -188,7 +188,7 @@ void AddDesignTablesBelow(AsmStruct* asmStruct, AsmNode* node, int useNewNames, 
     static const std::vector<int> kDrawingKinds{21, 22};
     if (AsmStructUtils::NodeIsA(node, kDrawingKinds) != 0)
         OrvNXDTTools::AddDesignTablesToAsmNode(asmStruct, node, useNewNames, addOnlyDeps, infoStream);
-    Debug(context, "Exiting");
+    DTDebug(context, "Exiting");
 }
 } // namespace
 
@@ -215,7 +215,7 @@ void OrvNXDTTools::AddDesignTablesToAsmNode(AsmStruct* asmStruct, AsmNode* node,
     std::vector<int> activations;
     GetDesignTables(node, useNewNames, documents, aliases, activations);
     if (documents.size() != aliases.size() || documents.size() != activations.size())
-        OrvQuorel::PrintSevereWarning(InternalError(context, __LINE__, "Inconsistent array sizes"));
+        OrvQuorel::PrintSevereWarning(DTInternalError(context, __LINE__, "Inconsistent array sizes"));
     std::string rootDir;
     std::vector<AsmNode*> roots;
     g_MasterAsmStruct.GetRootNodes(roots);
@@ -234,11 +234,11 @@ void OrvNXDTTools::AddDesignTablesToAsmNode(AsmStruct* asmStruct, AsmNode* node,
         OrvQuorel::Print("design table document alias = >" + alias + "<");
         const std::string workDir = OrvRunState::GetWorkingDir(0);
         const std::string file = OrvFileTools::ExtractFileName(document);
-        Debug(context, "dtdoc    = " + document);
-        Debug(context, "dtdir    = " + workDir);
-        Debug(context, "dtfile   = " + file);
-        Debug(context, "dtalias  = " + alias);
-        Debug(context, "rootdir  = " + rootDir);
+        DTDebug(context, "dtdoc    = " + document);
+        DTDebug(context, "dtdir    = " + workDir);
+        DTDebug(context, "dtfile   = " + file);
+        DTDebug(context, "dtalias  = " + alias);
+        DTDebug(context, "rootdir  = " + rootDir);
         std::string refusal;
         if (OrvFileTools::FileExists(document) == 0)
         {
@@ -326,7 +326,7 @@ void OrvNXDTTools::GetDesignTables(AsmNode* node, int useNewNames, std::vector<s
             OrvQuorel::PrintSevereWarning("OrvNXDTTools::GetDesignTables - No NX part for node >" + name + "<");
         return;
     }
-    if (Trace())
+    if (DTTracing())
         part->DumpExpressions(0);
     // One block of record buffers serves every call: asked for each part of
     // the structure, fresh buffers of the full capacity cost more than the
@@ -369,7 +369,7 @@ std::string OrvNXDTTools::GetDTInfoLine(const std::string& nodePath, const std::
     // Fields are escaped by the frame: a path or an alias with the separator or
     // a line break cannot cut or forge a record.
     const std::string separator = OrvSubProcInfoFile::Separator;
-    return kTag + separator + OrvSubProcInfoFile::EscapeField(nodePath) + separator +
+    return kDTTag + separator + OrvSubProcInfoFile::EscapeField(nodePath) + separator +
            OrvSubProcInfoFile::EscapeField(document) + separator + OrvSubProcInfoFile::EscapeField(alias) + separator +
            std::to_string(activation);
 }
@@ -410,7 +410,7 @@ void OrvNXDTTools::GetDesignTablesFromFile(AsmStruct* asmStruct, int useNewNames
         return;
     }
     OrvQuorel::DebugOutput(context, "Picking up design table info from the file " + file + " with these DT contents:");
-    OrvFileTools::AppendFileToLog(file, "[INFOFILE-DT] ", nullptr, kTag, 0, 0);
+    OrvFileTools::AppendFileToLog(file, "[INFOFILE-DT] ", nullptr, kDTTag, 0, 0);
     // One index for the whole file, not a walk over the structure per line; a
     // name it lacks is still searched (a node the pass itself added).
     const auto nodes = asmStruct != nullptr ? AsmStructUtils::GetPhysicalNodesByExtName(*asmStruct, 0)
@@ -421,7 +421,7 @@ void OrvNXDTTools::GetDesignTablesFromFile(AsmStruct* asmStruct, int useNewNames
         (void)unused;
         if (!StartsWithTag(line))
             continue;
-        Debug(context, "current line  = >" + line + "<");
+        DTDebug(context, "current line  = >" + line + "<");
         std::string nodePath;
         std::string document;
         std::string alias;
@@ -431,7 +431,7 @@ void OrvNXDTTools::GetDesignTablesFromFile(AsmStruct* asmStruct, int useNewNames
             OrvQuorel::PrintSevereWarning("Cannot parse DT information from line", ">" + line + "<");
             continue;
         }
-        Debug(context, "current extname   = " + nodePath);
+        DTDebug(context, "current extname   = " + nodePath);
         const std::string name = OrvFileTools::GetFileName(nodePath);
         const auto found = nodes.find(name);
         AsmNode* node = found != nodes.end() ? found->second : asmStruct->FindPhysicalNodeByExtName(name, 0);
@@ -471,7 +471,7 @@ std::string OrvNXDTTools::ProcessDTFileRename(const std::string& fileName)
         return "";
     // A new name comes from the input's send-to names: it names a file of the
     // working folder, never a path that leads out of it.
-    if (!IsPlainFileName(newName))
+    if (!DTIsPlainFileName(newName))
     {
         OrvQuorel::PrintSevereWarning("Refusing to rename DT doc >" + fileName + "< to >" + newName +
                                       "<, the new name is no plain file name");

@@ -46,9 +46,9 @@
 
 namespace
 {
-OrvNXExport::Statics gState;
+OrvNXExport::Statics gNXExportStatics;
 
-std::string InternalError(const std::string& function, int line, const std::string& reason)
+std::string ExportInternalError(const std::string& function, int line, const std::string& reason)
 {
     return OrvStringTools::InternalError(function, line, "OrvNXExport", reason);
 }
@@ -78,7 +78,7 @@ bool OnlyReplaceComponent()
     return only;
 }
 
-bool Switch(const std::string& name)
+bool ExportSwitch(const std::string& name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
@@ -137,7 +137,7 @@ void WalkComponents(ORVNXComponent* top, Visit& visit, std::unordered_set<ORVNXP
     }
 }
 
-ORVNXObjectList ManagedParts(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering)
+ORVNXObjectList ExportManagedParts(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering)
 {
     return ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXPART, marker, filtering);
 }
@@ -171,7 +171,7 @@ int OrvNXExport::OutOpen(AsmNode* root, const std::string&)
     OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kMethod, 1);
     if (OrvSubAssManager::CurrentModeRequires(0) != 0)
     {
-        const int withJTs = Switch("dontLoadSubTreeWithJTs") ? 0 : 1;
+        const int withJTs = ExportSwitch("dontLoadSubTreeWithJTs") ? 0 : 1;
         // Nodes to be created as transient assemblies first, then the whole tree.
         AsmStructUtils::LoadSubTree(root, mode, withJTs, "ORV_NXPART_CREATION_AS_TRANSIENT_ASM");
         AsmStructUtils::LoadSubTree(root, mode, withJTs, "");
@@ -193,13 +193,13 @@ int OrvNXExport::OutOpen(AsmNode* root, const std::string&)
         OrvQuorel::AbortWithCode(220, text);
         return 0;
     }
-    if (Switch(kMethod))
+    if (ExportSwitch(kMethod))
     {
         OrvQuorel::Print(">" + path + "< in " + kMethod);
         part->Dump(0, dump_all_children);
     }
     EndTask(task, 1);
-    if (Switch("DumpManagedNXObjects"))
+    if (ExportSwitch("DumpManagedNXObjects"))
     {
         OrvQuorel::Print(">" + path + "< in " + kMethod);
         OrvNXPDMTools::DumpMagicInfo(part);
@@ -227,7 +227,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
     const auto fatherName = [father] { return father->GetExternalName(); };
     const auto childName = [child] { return child->GetExternalName(); };
     const auto forText = [&] { return "for f/c = " + fatherName() + "/" + childName(); };
-    const bool trace = Switch(kMethod);
+    const bool trace = ExportSwitch(kMethod);
     if (trace)
         OrvQuorel::DebugOutput(kMethod, "Entering " + forText());
     if (OrvSubAssManager::CurrentModeRequires(1) == 0)
@@ -313,9 +313,10 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
                 if (OrvOpt::QuorelJTMirrorMethod() != "RefSet")
                 {
                     OrvQuorel::AbortWithCode(
-                        270, InternalError(kMethod, __LINE__,
-                                           "A mirror trafo should no longer be present in the AsmStruct, father = >" +
-                                               fatherName() + "<, child = >" + childName() + "<"));
+                        270,
+                        ExportInternalError(kMethod, __LINE__,
+                                            "A mirror trafo should no longer be present in the AsmStruct, father = >" +
+                                                fatherName() + "<, child = >" + childName() + "<"));
                     EndTask(task, 0);
                     return;
                 }
@@ -323,7 +324,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
                 mirror = true;
             }
             component = assembly->AddComponent(childPath.c_str(), transform, productId.c_str(), insertName.c_str());
-            if (component == nullptr && !Switch("OmitAddComponentRetryWithAcceptAll"))
+            if (component == nullptr && !ExportSwitch("OmitAddComponentRetryWithAcceptAll"))
             {
                 OrvQuorel::PrintSevereWarning("Cannot " + action + ", retry with 'UPDATE_ACCEPT_ALL'");
                 ORVNXLoadOptions::SetUpdateFailOptionAcceptAll();
@@ -426,7 +427,7 @@ ORVNXComponent* OrvNXExport::GetBestMatch(ORVNXComponentAssembly& assembly, cons
                                           OrvNXComponentMatchIndex* index)
 {
     static const std::string kMethod = "OrvNXExport::GetBestMatch";
-    const bool trace = Switch(kMethod);
+    const bool trace = ExportSwitch(kMethod);
     const std::string fileName = OrvFileTools::GetFileName(childPath);
     // A child without a file can only stand for a component whose part
     // could not be loaded, and one with a file only for a loaded one.
@@ -451,7 +452,7 @@ ORVNXComponent* OrvNXExport::GetBestMatch(ORVNXComponentAssembly& assembly, cons
     for (int i = 0; i < 4; ++i)
     {
         const Comparator& c = kComparators[i];
-        if (Switch(c.omitSwitch))
+        if (ExportSwitch(c.omitSwitch))
             continue;
         ORVNXComparator comparator;
         if (c.instanceName != nullptr)
@@ -484,7 +485,7 @@ ORVNXComponent* OrvNXExport::GetBestMatch(ORVNXComponentAssembly& assembly, cons
 int OrvNXExport::TransformComponent(ORVNXPart* part, ORVNXComponent* component, ORVNXTransform& target,
                                     const std::function<std::string()>& makeLabel, int allowSuppression)
 {
-    if (Switch("OmitSetTrafo") || OnlyReplaceComponent())
+    if (ExportSwitch("OmitSetTrafo") || OnlyReplaceComponent())
         return 0;
     const ORVNXTransform before = component->GetTransform();
     const int changed = component->SetTransform(target);
@@ -529,7 +530,7 @@ int OrvNXExport::TransformComponent(ORVNXPart* part, ORVNXComponent* component, 
         }
         ORVNXObjectList::Tidy(constraints);
     }
-    if (changed != 0 && Switch("DumpTrafoChanges") && allowSuppression != 0)
+    if (changed != 0 && ExportSwitch("DumpTrafoChanges") && allowSuppression != 0)
     {
         OrvQuorel::Print("Old trafo on " + label);
         before.Dump(0, 0, 1);
@@ -563,7 +564,7 @@ void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
     OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kMethod, 1);
     if (part != nullptr)
     {
-        if (Switch("PAVIX-7334") && node != nullptr)
+        if (ExportSwitch("PAVIX-7334") && node != nullptr)
             ReplaceTCBasedLinks(part, node);
         // The steps below walk the same components: NX is asked once for
         // each one's children.
@@ -572,7 +573,7 @@ void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
         SetInitialChildMarkers(part);
         OrvNXExportChecks::CheckForDisallowedNXPrt(part);
         OrvNXExportChecks::CheckLinkStatusOfPart(part, "After initial file/open");
-        if (!OnlyReplaceComponent() && (OrvRunState::GetCustMode() == 1 || Switch("PAVIX-6495")))
+        if (!OnlyReplaceComponent() && (OrvRunState::GetCustMode() == 1 || ExportSwitch("PAVIX-6495")))
         {
             RemoveBrokenWrapperLinks(part);
             RemoveTZrSuppressions(part);
@@ -666,7 +667,8 @@ void OrvNXExport::RemoveBrokenWrapperLinks(ORVNXPart* part)
 {
     if (OrvSubAssManager::CurrentModeRequires(1) == 0)
         return;
-    if (!(OrvOpt::QuorelQlnExport() || Switch("DoRemoveBrokenWrapperLinks")) || Switch("KeepBrokenWrapperLinks"))
+    if (!(OrvOpt::QuorelQlnExport() || ExportSwitch("DoRemoveBrokenWrapperLinks")) ||
+        ExportSwitch("KeepBrokenWrapperLinks"))
         return;
     ORVNXComparator comparator;
     comparator.SetLeftMarker(IS_JTWRAPPER_WRP, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
@@ -737,10 +739,10 @@ void OrvNXExport::RemoveHideStatus(ORVNXPart* part)
 
 void OrvNXExport::ReplaceTCBasedLinks(ORVNXPart* part, AsmNode* node)
 {
-    if (Switch("DontReplaceTCBasedLinks"))
+    if (ExportSwitch("DontReplaceTCBasedLinks"))
         return;
     OrvQuorel::Print("OrvNXExport::ReplaceTCBasedLinks - Entering for " + OrvNXPDMTools::GetFileName(part));
-    gState.replacedTags.clear();
+    gNXExportStatics.replacedTags.clear();
     for (std::uint64_t i = 0; node != nullptr && i < node->GetNumChildren(); ++i)
         ReplaceTCBasedLink(part, node->GetChildLink(i));
 }
@@ -749,7 +751,7 @@ void OrvNXExport::ReplaceTCBasedLink(ORVNXPart* part, AsmLink* link)
 {
     if (part == nullptr || link == nullptr)
     {
-        OrvQuorel::Abort(InternalError("OrvNXExport::ReplaceTCBasedLink", __LINE__, "NULL input"));
+        OrvQuorel::Abort(ExportInternalError("OrvNXExport::ReplaceTCBasedLink", __LINE__, "NULL input"));
         return;
     }
     AsmNode* child = link->GetChild();
@@ -774,7 +776,7 @@ void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
     static const std::string kMethod = "OrvNXExport::ReplaceTCBasedOccs";
     if (part == nullptr || uid.empty())
     {
-        OrvQuorel::Abort(InternalError(kMethod, __LINE__, "NULL input"));
+        OrvQuorel::Abort(ExportInternalError(kMethod, __LINE__, "NULL input"));
         return;
     }
     const bool trace = IsTraced(kMethod);
@@ -788,14 +790,14 @@ void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
             OrvQuorel::Print("[MATCH-ATTRMAP] " + name + " = " + value);
     }
     const std::string key = part->ShortCharacteristicName() + "_" + uid;
-    if (gState.handledTCLinks.count(key) != 0)
+    if (gNXExportStatics.handledTCLinks.count(key) != 0)
     {
         OrvQuorel::Print("Skip     " + text + " (already done)");
         return;
     }
     if (!OrvFileTools::FileExists(newPath))
     {
-        gState.handledTCLinks.insert(key);
+        gNXExportStatics.handledTCLinks.insert(key);
         OrvQuorel::DebugOutput(kMethod, newPath + " does not exist");
         return;
     }
@@ -829,11 +831,11 @@ void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
             OrvQuorel::DebugOutput(kMethod, "Match of Comparator " + uid);
         component->SetMarker(WAS_REPLCOMP_PROCESSED);
         const int tag = component->GetTag();
-        if (gState.replacedTags.count(tag) != 0)
+        if (gNXExportStatics.replacedTags.count(tag) != 0)
             OrvQuorel::Output("Component with tag >" + std::to_string(tag) + "< was already replaced (tcChildUID = >" +
                                   uid + "<",
                               "Maybe ReplaceComponentCPP() had failed before ?", ORV_OUT_WARNING);
-        gState.replacedTags.insert(tag);
+        gNXExportStatics.replacedTags.insert(tag);
         // Without the check the wrapper answers null either way; a failed
         // replacement marks the owner as not to be saved. An owner held back
         // already is cleared for the call, so that this failure shows too.
@@ -850,7 +852,7 @@ void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
             OrvQuorel::PrintSevereWarning("Cannot replace the TC-based link >" + partName + "< by >" +
                                           OrvFileTools::GetFileName(newPath) + "<");
             component->UnsetMarker(WAS_REPLCOMP_PROCESSED);
-            gState.replacedTags.erase(tag);
+            gNXExportStatics.replacedTags.erase(tag);
             failed = true;
             continue;
         }
@@ -858,7 +860,7 @@ void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
     }
     ORVNXObjectList::Tidy(children);
     if (!failed)
-        gState.handledTCLinks.insert(key);
+        gNXExportStatics.handledTCLinks.insert(key);
 }
 
 void OrvNXExport::RemoveInstanceLinks()
@@ -917,7 +919,7 @@ void OrvNXExport::RemoveInstanceLinks(ORVNXPart* part, ORVNXComparator& comparat
             word = k.word;
             stats = k.stats;
         }
-    if (Switch(kMethod + "::" + word))
+    if (ExportSwitch(kMethod + "::" + word))
     {
         OrvQuorel::Output("Omit removal of >" + word + "< links", "", ORV_OUT_WARNING);
         return;
@@ -984,7 +986,7 @@ void OrvNXExport::RemoveInstanceLinks(ORVNXPart* part, ORVNXComparator& comparat
 
 bool OrvNXExport::IsFullTrace()
 {
-    return gState.fullTrace.On();
+    return gNXExportStatics.fullTrace.On();
 }
 
 bool OrvNXExport::IsTraced(const std::string& method)
@@ -994,7 +996,7 @@ bool OrvNXExport::IsTraced(const std::string& method)
 
 OrvNXExport::Statics& OrvNXExport::State()
 {
-    return gState;
+    return gNXExportStatics;
 }
 
 void OrvNXExport::WriteAllFiles()
@@ -1026,7 +1028,7 @@ void OrvNXExport::WriteAllFiles()
     std::map<std::string, std::string> stampsBefore;
     {
         const ORVNXObjectList parts =
-            ManagedParts(static_cast<ORV_NXOBJECT_MARKER>(0), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+            ExportManagedParts(static_cast<ORV_NXOBJECT_MARKER>(0), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
         for (std::uint64_t i = 0; i < parts.Size(); ++i)
         {
             auto* part = static_cast<ORVNXPart*>(parts.Get(i));
@@ -1046,7 +1048,7 @@ void OrvNXExport::WriteAllFiles()
     if (!mPreProcessed.empty())
     {
         const ORVNXObjectList parts =
-            ManagedParts(static_cast<ORV_NXOBJECT_MARKER>(0), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+            ExportManagedParts(static_cast<ORV_NXOBJECT_MARKER>(0), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
         for (std::uint64_t i = 0; i < parts.Size(); ++i)
         {
             auto* part = static_cast<ORVNXPart*>(parts.Get(i));
@@ -1106,7 +1108,7 @@ void OrvNXExport::WriteAllFiles()
     DumpDrawingViews();
 
     const ORVNXObjectList parts =
-        ManagedParts(static_cast<ORV_NXOBJECT_MARKER>(0), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+        ExportManagedParts(static_cast<ORV_NXOBJECT_MARKER>(0), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
     for (std::uint64_t i = 0; i < parts.Size(); ++i)
     {
         auto* part = static_cast<ORVNXPart*>(parts.Get(i));
@@ -1168,14 +1170,14 @@ void OrvNXExport::SaveAllParts(ORV_NXPART_TYPE type, std::set<std::string>& skip
         }
     }
 
-    const ORVNXObjectList parts = ManagedParts(marker, filtering);
+    const ORVNXObjectList parts = ExportManagedParts(marker, filtering);
     const bool dumpAround = OrvSystemTools::TestSwitchIsSetTo("DumpDrawingViewsFull") != 0;
     for (std::uint64_t i = 0; i < parts.Size(); ++i)
     {
         auto* part = static_cast<ORVNXPart*>(parts.Get(i));
         if (part == nullptr)
         {
-            OrvQuorel::Abort(InternalError("OrvNXExport::SaveAllParts", __LINE__, "NULL pPart"));
+            OrvQuorel::Abort(ExportInternalError("OrvNXExport::SaveAllParts", __LINE__, "NULL pPart"));
             continue;
         }
         if (type != ORV_NXPART_TYPE_ANY && part->IsTypeOf(type) == 0)
@@ -1197,7 +1199,7 @@ void OrvNXExport::DumpDrawingViews()
     if (OrvSystemTools::TestSwitchIsSetTo("DumpDrawingViews") == 0)
         return;
     const ORVNXObjectList parts =
-        ManagedParts(static_cast<ORV_NXOBJECT_MARKER>(0), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+        ExportManagedParts(static_cast<ORV_NXOBJECT_MARKER>(0), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
     for (std::uint64_t i = 0; i < parts.Size(); ++i)
     {
         auto* part = static_cast<ORVNXPart*>(parts.Get(i));

@@ -33,7 +33,7 @@ OrvNXExportChecks::Statics& Rules()
     return rules;
 }
 
-bool Switch(const std::string& name)
+bool TemplatesSwitch(const std::string& name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
@@ -134,7 +134,7 @@ void OrvNXExportChecks::CheckForDisallowedNXPrt(ORVNXPart* part)
         "checking if " + OrvStringTools::FillUp(">" + name + "<", 40, false, ' ') + " is a disallowed part";
     OrvQuorel::Print("Start    " + phase);
     const std::string definitionFile = OrvOpt::QuorelTemplateDefinitionFile();
-    if (Switch("TestCheckMultiPattern"))
+    if (TemplatesSwitch("TestCheckMultiPattern"))
         TestCheckMultiPattern();
     bool isTemplate = false;
     std::string finding;
@@ -204,10 +204,10 @@ int OrvNXExportChecks::CheckForDisallowedNXTplNew(ORVNXPart* part, const std::st
         }
         OrvXMLFileGeneric* tree = reader->GetXMLFile();
         tree->AssignLineNumbers();
-        if (Switch("OrvXMLReaderGeneric"))
+        if (TemplatesSwitch("OrvXMLReaderGeneric"))
             tree->WriteToFile(
                 OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(0) + "/OrvXMLFileGeneric.xml", 0), 0);
-        if (Switch("TestComparatorBag"))
+        if (TemplatesSwitch("TestComparatorBag"))
             TestComparatorBag();
         OrvXMLAttributeMatchDef definition(tree);
         OrvComparatorBag* bag = definition.GetComparatorBag();

@@ -36,12 +36,12 @@
 
 namespace
 {
-bool Switch(const std::string& name)
+bool PostSwitch(const std::string& name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
 
-std::vector<ORVNXPart*> ManagedParts()
+std::vector<ORVNXPart*> PostManagedParts()
 {
     const ORVNXObjectList list = ORVNXObjectManager::GetInstance().Get(
         ORV_NXOBJECT_CLASSID_NXPART, ORV_NXOBJECT_MARKER_VOID, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
@@ -78,27 +78,27 @@ private:
 };
 
 // Entering/Exiting lines of a traced method of the exporter.
-class Trace
+class PostTrace
 {
 public:
-    Trace(const std::string& method, bool on) : mMethod(method), mOn(on)
+    PostTrace(const std::string& method, bool on) : mMethod(method), mOn(on)
     {
         if (!mOn)
             return;
         OrvQuorel::Print("Entering " + mMethod);
         ORVNXPart::DumpRootPart();
-        if (Switch("DumpManagedNXObjects"))
+        if (PostSwitch("DumpManagedNXObjects"))
             ORVNXObjectManager::GetInstance().Dump(0, ORV_NXOBJECT_CLASSID_ANY);
     }
-    ~Trace()
+    ~PostTrace()
     {
         if (!mOn)
             return;
         OrvQuorel::Print("Exiting  " + mMethod);
         ORVNXPart::DumpRootPart();
     }
-    Trace(const Trace&) = delete;
-    Trace& operator=(const Trace&) = delete;
+    PostTrace(const PostTrace&) = delete;
+    PostTrace& operator=(const PostTrace&) = delete;
 
 private:
     std::string mMethod;
@@ -109,7 +109,7 @@ private:
 void OrvNXExport::PostProcessOpen()
 {
     static const std::string kMethod = "OrvNXExport::PostProcessOpen";
-    Trace trace(kMethod, IsTraced(kMethod));
+    PostTrace trace(kMethod, IsTraced(kMethod));
     // The file-rename sub-process changes no part.
     if (OrvSubAssManager::GetSubProcMode() == 6)
         return;
@@ -134,7 +134,7 @@ void OrvNXExport::PostProcessOpen()
 void OrvNXExport::PostProcessClosed()
 {
     static const std::string kMethod = "OrvNXExport::PostProcessClosed";
-    Trace trace(kMethod, IsTraced(kMethod));
+    PostTrace trace(kMethod, IsTraced(kMethod));
     const int subProcMode = OrvSubAssManager::GetSubProcMode();
     if (subProcMode == 6)
     {
@@ -150,9 +150,9 @@ void OrvNXExport::PostProcessClosed()
     else
         OrvNXScanServices::DeleteArtificialRootFile();
     OrvNXScanServices::ProcessWriteQLNFile(0);
-    if (!Switch("OmitCloseAll"))
+    if (!PostSwitch("OmitCloseAll"))
     {
-        if (AsmStructUtils::HasNodesOfType(g_MasterAsmStruct, 24) != 0 || Switch("EnforceCloseAll"))
+        if (AsmStructUtils::HasNodesOfType(g_MasterAsmStruct, 24) != 0 || PostSwitch("EnforceCloseAll"))
         {
             Phase phase("ORVNXSession::CloseAll", "");
             ORVNXSession::CloseAll();
@@ -188,7 +188,7 @@ void OrvNXExport::AddMetaDatas()
     Phase phase("OrvNXExport::AddMetaDatas", "");
     OrvQuorel::PrintInfoForced("Start    setting meta data on all prts");
     DumpDrawingViews();
-    const std::vector<ORVNXPart*> parts = ManagedParts();
+    const std::vector<ORVNXPart*> parts = PostManagedParts();
     const OrvNXMetaDataMgr::NodeIndexScope byName;
     // Products first, then every other part.
     for (int products = 1; products >= 0; --products)
@@ -208,7 +208,7 @@ void OrvNXExport::AddMDs()
         return;
     Phase phase("OrvNXExport::AddMDs", "processing master data on all prts");
     const OrvMDManager::NodeIndexScope byPath;
-    for (ORVNXPart* part : ManagedParts())
+    for (ORVNXPart* part : PostManagedParts())
         OrvNXMDMgr(part).SetOrUnsetMasterData();
 }
 
@@ -241,7 +241,7 @@ void OrvNXExport::ClassifyAndValidateAll()
     }
     const std::string phase = "classification/validation of all prts";
     OrvQuorel::PrintInfoForced("Start    " + phase);
-    for (ORVNXPart* part : ManagedParts())
+    for (ORVNXPart* part : PostManagedParts())
         if (part->IsJTWrapper() != 0)
             OrvNXPDMTools::AddTZRType(part, ORV_NXPART_TYPE_JTPRT);
     std::vector<AsmNode*> roots;
@@ -266,7 +266,7 @@ void OrvNXExport::AddTZRTypes()
 {
     const std::string phase = "setting TZR type on all prts";
     OrvQuorel::PrintInfoForced("Start    " + phase);
-    for (ORVNXPart* part : ManagedParts())
+    for (ORVNXPart* part : PostManagedParts())
         OrvNXPDMTools::AddTZRType(part, ORV_NXPART_TYPE_UNDEFINED);
     OrvQuorel::PrintInfoForced("Finished " + phase);
 }
@@ -276,8 +276,8 @@ void OrvNXExport::RemoveInvalidConstraints()
     static const std::string kMethod = "OrvNXExport::RemoveInvalidConstraints";
     if (OrvOpt::QuorelCleanInvalidCSTs() == "No")
         return;
-    Trace trace(kMethod, IsTraced(kMethod));
-    for (ORVNXPart* part : ManagedParts())
+    PostTrace trace(kMethod, IsTraced(kMethod));
+    for (ORVNXPart* part : PostManagedParts())
         if (part->IsProduct() != 0)
             OrvNXCSTTools::RemoveInvalidConstraints(part);
 }

@@ -25,7 +25,7 @@ namespace
 {
 const char* const kTransientMarker = "ORV_NXPART_CREATION_AS_TRANSIENT_ASM";
 
-bool Switch(const std::string& name)
+bool TransienceSwitch(const std::string& name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
@@ -73,7 +73,8 @@ void OrvNXExport::PreProcessClosed(AsmNode* node)
     if (OrvNXPDMTools::IsJtOnlyAssembly(node) && IsPersistifiedFile(path))
     {
         const bool recreate = ORVNXSession::MultiCADIsEnabled() != 0 &&
-                              (OrvOpt::QuorelQlnExport() || QLNProcessType() == 3) && !Switch("OmitTransientLoading");
+                              (OrvOpt::QuorelQlnExport() || QLNProcessType() == 3) &&
+                              !TransienceSwitch("OmitTransientLoading");
         if (recreate)
         {
             OrvQuorel::DebugOutput("", node->GetExternalName() +
@@ -88,7 +89,7 @@ void OrvNXExport::PreProcessClosed(AsmNode* node)
     if (OrvStringTools::EndsWith(path, ".jt", true))
     {
         OrvJtBrepStripper::Process(path);
-        if (OrvOpt::QuorelJTInstantiation() == "JtAsWrapper" && !Switch("KeepJTFiles"))
+        if (OrvOpt::QuorelJTInstantiation() == "JtAsWrapper" && !TransienceSwitch("KeepJTFiles"))
             AddDeleteCandidate(path);
     }
     if (task != nullptr)
@@ -99,7 +100,7 @@ void OrvNXExport::TransientifyAll(int effective, int deleteFiles)
 {
     static const std::string kMethod = "OrvNXExport::TransientifyAll";
     if (OrvRunState::GetCustMode() != 1 || ORVNXSession::MultiCADIsEnabled() == 0 || OrvOpt::QuorelQlnExport() ||
-        OrvOpt::QuorelMMLAnalysis() == "Only" || Switch("OmitTransientification"))
+        OrvOpt::QuorelMMLAnalysis() == "Only" || TransienceSwitch("OmitTransientification"))
         return;
     const std::string pass =
         effective != 0 ? "setting transience (effectively), where appropriate" : "to check for where to set transience";

@@ -20,7 +20,7 @@
 namespace
 {
 
-OrvNXKinTools::Statics& FileState()
+OrvNXKinTools::Statics& KinToolsState()
 {
     static OrvNXKinTools::Statics state;
     return state;
@@ -28,20 +28,20 @@ OrvNXKinTools::Statics& FileState()
 
 std::map<std::string, int>& ScanMemo()
 {
-    return FileState().scanMemo;
+    return KinToolsState().scanMemo;
 }
 
 int& LastDumpCount()
 {
-    return FileState().lastDumpCount;
+    return KinToolsState().lastDumpCount;
 }
 
 int& NodeTrace()
 {
-    return FileState().nodeTrace;
+    return KinToolsState().nodeTrace;
 }
 
-std::string InternalError(const std::string& function, int line, const std::string& detail)
+std::string KinToolsError(const std::string& function, int line, const std::string& detail)
 {
     return OrvStringTools::InternalError(function, line, "OrvNXKinTools.cpp", detail);
 }
@@ -94,7 +94,7 @@ std::map<OrvNXKinematics*, int> OrvNXKinTools::FindAllKinematics(const std::stri
         unzippedSearch = false;
     else if (kinds != 2)
         OrvQuorel::AbortWithCode(
-            297, InternalError("OrvNXKinTools::FindAllKinematics", __LINE__, "Bad enum " + std::to_string(kinds)), 1);
+            297, KinToolsError("OrvNXKinTools::FindAllKinematics", __LINE__, "Bad enum " + std::to_string(kinds)), 1);
     std::map<OrvNXKinematics*, int> found;
     if (zippedSearch && scanMode != ORV_NXKIN_UNZIPPED)
         found = FindAllKinematicsSub(path, onlyValid, scanMode);
@@ -278,5 +278,5 @@ void OrvNXKinTools::DeactivateContainedFiles(AsmNode* node)
 
 OrvNXKinTools::Statics& OrvNXKinTools::State()
 {
-    return FileState();
+    return KinToolsState();
 }

@@ -17,8 +17,8 @@
 
 namespace
 {
-const char kArtificialRoot[] = "ARR00000000.prt";
-const char kContext[] = "OrvNXMDMgr::SetOrUnsetMasterData";
+const char kMDMgrArtificialRoot[] = "ARR00000000.prt";
+const char kMDMgrContext[] = "OrvNXMDMgr::SetOrUnsetMasterData";
 
 // Parts processed, for the progress line.
 int& Processed()
@@ -31,7 +31,7 @@ void DumpOnSwitch(ORVNXPart* part, const char* text)
 {
     if (OrvSystemTools::TestSwitchIsSetTo("SetOrUnsetMasterData") == 0)
         return;
-    OrvQuorel::DebugOutput(kContext, text);
+    OrvQuorel::DebugOutput(kMDMgrContext, text);
     part->Dump(0, dump_only_prototype);
 }
 
@@ -71,14 +71,14 @@ int OrvNXMDMgr::SetOrUnsetMasterData()
     const std::string word = set ? "set" : "unset";
     const std::string file = OrvNXPDMTools::GetFileName(mPart);
     const std::string path = OrvNXPDMTools::GetFullPath(mPart);
-    if (file == kArtificialRoot)
+    if (file == kMDMgrArtificialRoot)
     {
         OrvQuorel::Print("Do not process master data for artificial top node " + file);
         return 0;
     }
     if (OrvMDManager::IsMDProcessingActive(mPart, word + " master data") == 0)
     {
-        OrvQuorel::DebugOutput(kContext, "No MDProcessing (per option) for " + file);
+        OrvQuorel::DebugOutput(kMDMgrContext, "No MDProcessing (per option) for " + file);
         return 0;
     }
     OrvQuorel::Print("Start    to " + word + " master data for : " + file);
@@ -122,7 +122,7 @@ int OrvNXMDMgr::SetProductBlocks(const std::string& file, const std::string& pat
         const std::string attribute = std::string(block.attribute) + ")";
         const std::string stored = OrvMDManager::GetPRTProductFtrExtString(mPart, block.style);
         if (stored.empty())
-            OrvQuorel::DebugOutput(kContext,
+            OrvQuorel::DebugOutput(kMDMgrContext,
                                    ">" + file + "< has a missing or empty " + block.label + " attribute (" + attribute);
         const bool dsdz = std::string(block.label) == "DSDZ";
         bool known = true;

@@ -39,7 +39,7 @@ bool OrvNXMMLTools::smMapped = false;
 
 namespace
 {
-OrvNXMMLTools::Statics gState;
+OrvNXMMLTools::Statics gNXMMLToolsStatics;
 const char* const kStatusContext = "OrvNXMMLTools::GetWaveLinkStatus";
 // The largest query XML taken; a larger one is not used.
 const std::size_t kMaxXmlSize = 33554432;
@@ -56,7 +56,7 @@ std::string Padded(const std::string& name)
 
 OrvNXMMLTools::Statics& OrvNXMMLTools::State()
 {
-    return gState;
+    return gNXMMLToolsStatics;
 }
 
 std::string OrvNXMMLTools::WaveLinkStatusToString(int status)
@@ -76,7 +76,7 @@ std::string OrvNXMMLTools::WaveLinkStatusToString(int status)
 int OrvNXMMLTools::GetLinkedDocuments(const std::string& path, int linkTypes, std::list<std::string>& fromFiles,
                                       std::list<std::string>& toFiles, std::list<int>& synchStates)
 {
-    gState.trace.On();
+    gNXMMLToolsStatics.trace.On();
     if (OrvFileTools::FileExists(path) == 0)
         return 0;
     const auto linkType = static_cast<ORV_NXPART_REF_TYPE>(linkTypes);
@@ -313,7 +313,7 @@ void OrvNXMMLTools::CheckWaveLinkStatus(ORVNXPart* part, const std::string& labe
         return;
     const std::string file = OrvNXPDMTools::GetFileName(part);
     OrvQuorel::DebugOutput("", "Start    checking wave link status for >" + file + "<");
-    if (gState.trace.On())
+    if (gNXMMLToolsStatics.trace.On())
         ORVNXSession::DumpLoadedParts(0);
     int count = 0;
     const ORV_WAVE_LINK_STATUS status = EvaluateWaveLinks(part, "", count);

@@ -114,18 +114,18 @@ OrvNXMetaDataMgr::NodeIndexScope::~NodeIndexScope()
 namespace
 {
 
-bool Switch(const std::string& name)
+bool MetaDataSwitch(const std::string& name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
 
 // Whether this session can set stable IDs at all: asked once, and said once
 // when it cannot, rather than failing (and warning) for every component.
-OrvNXMetaDataMgr::Statics gState;
+OrvNXMetaDataMgr::Statics gMetaDataMgrStatics;
 
 int& StableIdCapability()
 {
-    return gState.stableIdCapability;
+    return gMetaDataMgrStatics.stableIdCapability;
 }
 
 bool CanSetStableIds()
@@ -175,7 +175,7 @@ OrvNXMetaDataMgr::OrvNXMetaDataMgr(ORVNXObject* object) : mObject(object)
 
 OrvNXMetaDataMgr::Statics& OrvNXMetaDataMgr::State()
 {
-    return gState;
+    return gMetaDataMgrStatics;
 }
 
 void OrvNXMetaDataMgr::Dump(int indent)
@@ -189,7 +189,7 @@ int OrvNXMetaDataMgr::SynchFromNode(AsmNode* node)
 {
     const std::string context = "OrvNXMetaDataMgr::SynchFromNode";
     OrvQuorel::DebugOutput(context, "Entering for >" + OrvNXObjectUtils::GetShortCharacteristicName(mObject) + "<");
-    if (Switch("Omit" + context))
+    if (MetaDataSwitch("Omit" + context))
     {
         OrvQuorel::Print("Omitting " + context);
         return 0;
@@ -286,7 +286,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
     static const std::string context = "OrvNXMetaDataMgr::SynchFromLink";
     static const std::string omitSwitch = "Omit" + context;
     const LinkSynchOptions& options = CurrentLinkSynchOptions();
-    if (Switch(omitSwitch))
+    if (MetaDataSwitch(omitSwitch))
     {
         OrvQuorel::Print("Omitting " + context);
         return 0;
@@ -311,7 +311,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
     static const std::string noStableIdsSwitch = "DontSetStableIDs";
     static const std::string omitJtSwitch = "OmitJTInstanceMetaData";
     std::string name = link->GetAssembledInstanceName(0, 0);
-    if (Switch(addTagsSwitch))
+    if (MetaDataSwitch(addTagsSwitch))
         name += "  [" + std::to_string(component->GetTag()) + "]";
     if (options.markMirrorComps)
     {
@@ -337,7 +337,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
         count(OrvNXPDMTools::SetCompInstanceName(component, name, EncodingOf(father)),
               [&] { return std::string("Updated (and/or changed lockstatus) the instname   to >" + name + "<"); });
 
-    if (ORVNXSession::MultiCADIsEnabled() != 0 && !Switch(noStableIdsSwitch) && options.setStableIds)
+    if (ORVNXSession::MultiCADIsEnabled() != 0 && !MetaDataSwitch(noStableIdsSwitch) && options.setStableIds)
     {
         if (AsmStructUtils::NodeIsA(father, 23) != 0)
             OrvQuorel::DebugOutput(context, "Do not update the stable ID to >" + name + "< for DWG father");
@@ -358,7 +358,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
         if (childPart != nullptr &&
             childPart->IsMarked(PERSISTENT_TO_TRANSIENT, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0)
         {
-            const std::string value = Switch("TestSetTzrTransient") ? "OUI" : "YES";
+            const std::string value = MetaDataSwitch("TestSetTzrTransient") ? "OUI" : "YES";
             count(OrvNXPDMTools::SetCompTransient(component, value, EncodingOf(father)),
                   [&] { return std::string("Updated (and/or changed lockstatus) TZR_TRANSIENT to >" + value + "<"); });
         }
@@ -373,7 +373,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
               [&] { return std::string("Updated (and/or changed lockstatus) the effpartnum to >" + number + "<"); });
     }
 
-    if (childType == ORV_NXPART_TYPE_JTPRT && !Switch(omitJtSwitch))
+    if (childType == ORV_NXPART_TYPE_JTPRT && !MetaDataSwitch(omitJtSwitch))
     {
         const int encoding = EncodingOf(child);
         const std::string number = child->GetProductIdentifier();
@@ -436,7 +436,7 @@ void OrvNXMetaDataMgr::AddPartMetaData(ORVNXPart* part)
     if (manager.SynchFromNode(node) != 0)
         OrvQuorelStats::AddStats(part->GetFullPath(), QUOR_STATS_ATTR_CHANGED);
     OrvQuorel::PrintInfoForced("Finished " + title);
-    if (Switch(context))
+    if (MetaDataSwitch(context))
         part->Dump(0, dump_only_prototype);
 }
 
@@ -460,7 +460,7 @@ void OrvNXMetaDataMgr::AddOwnedCompMetaData(ORVNXPart* part)
     traverser.GetComparator()->SetLeftMarker(IS_DRAFTINGCOMP, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
     traverser.SetMaxLevel(1);
     traverser.Traverse();
-    if (Switch("SetInstanceNamesOnOccs"))
+    if (MetaDataSwitch("SetInstanceNamesOnOccs"))
     {
         traverser.SetChildType(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL);
         traverser.Traverse();

@@ -49,7 +49,7 @@ const char* const kExceptionMarker = "*** EXCEPTION: Error code";
 const char* const kSysLogCopyName = "nxsys.log";
 const uint64_t kEmbedLimit = 1000000;
 
-OrvNXPDMTools::Statics& FileState()
+OrvNXPDMTools::Statics& PDMToolsState()
 {
     static OrvNXPDMTools::Statics state;
     return state;
@@ -57,15 +57,15 @@ OrvNXPDMTools::Statics& FileState()
 
 std::string& StoredSysLogName()
 {
-    return FileState().storedSysLogName;
+    return PDMToolsState().storedSysLogName;
 }
 
-void Info(const std::string& text)
+void PDMInfo(const std::string& text)
 {
     OrvQuorel::Print(text, "", ORV_OUT_INFO);
 }
 
-void Warning(const std::string& text)
+void PDMWarning(const std::string& text)
 {
     OrvQuorel::Output(text, "", ORV_OUT_WARNING);
 }
@@ -127,7 +127,7 @@ std::map<std::string, std::string> Tokens(const std::string& value)
     return OrvStringTools::TokenizeToSet(value, "||", 0);
 }
 
-std::vector<ORVNXPart*> ManagedParts()
+std::vector<ORVNXPart*> PDMManagedParts()
 {
     std::vector<ORVNXPart*> parts;
     ORVNXObjectList list = ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXPART, ORV_NXOBJECT_MARKER_VOID,
@@ -142,20 +142,20 @@ const char* const kUndefinedCache = OrvNXPDMTools::Statics::kUndefinedCache;
 
 std::string& LockingCache()
 {
-    return FileState().lockingCache;
+    return PDMToolsState().lockingCache;
 }
 
 std::string& CategoryCache()
 {
-    return FileState().categoryCache;
+    return PDMToolsState().categoryCache;
 }
 
 std::map<std::string, ORV_NXPART_TYPE>& PartTypeCache()
 {
-    return FileState().partTypeCache;
+    return PDMToolsState().partTypeCache;
 }
 
-bool Switch(const char* name)
+bool PDMSwitch(const char* name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
@@ -266,7 +266,7 @@ std::string MasterAttribute(ORVNXPart* part, const std::string& attribute, const
         *partNumberLabel = label;
         line += " (=" + label + ")";
     }
-    Info(line);
+    PDMInfo(line);
     return alternate;
 }
 
@@ -348,7 +348,7 @@ void OrvNXPDMTools::HandleNXSysLog()
     const std::string path = GetNXSysLogName();
     if (path.empty() || OrvFileTools::FileExists(path) == 0 || !IsReadable(path))
     {
-        Warning("NX system logfile >" + path + "< does not exist or cannot be read");
+        PDMWarning("NX system logfile >" + path + "< does not exist or cannot be read");
         return;
     }
     // NX keeps writing its log: the decision and the embedding work on a
@@ -360,11 +360,11 @@ void OrvNXPDMTools::HandleNXSysLog()
                        OrvHooks::TestSwitchIsSetTo("EmbedNXSysLog");
     if (embed)
     {
-        Info("Contents of NX system logfile >" + path + "< : ");
+        PDMInfo("Contents of NX system logfile >" + path + "< : ");
         OrvFileTools::AppendFileToLog(copy.GetPath(), kSysLogTag, nullptr, "", 0, 0);
         return;
     }
-    Info("NX system logfile >" + path + "< gets copied to " + kSysLogCopyName);
+    PDMInfo("NX system logfile >" + path + "< gets copied to " + kSysLogCopyName);
     const std::string target =
         OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + kSysLogCopyName);
     OrvFileTools::OrvCopyFile(copy.GetPath(), target, 0);
@@ -379,13 +379,13 @@ void OrvNXPDMTools::EchoNXSysLogFile(const std::string& path)
 {
     if (path.empty() || OrvFileTools::FileExists(path) == 0)
     {
-        Warning("NX system logfile >" + path + "< does not exist");
+        PDMWarning("NX system logfile >" + path + "< does not exist");
         return;
     }
     std::ifstream in(path, std::ios::in | std::ios::binary);
     if (!in.is_open())
     {
-        Warning("Input file " + path + " cannot be opened");
+        PDMWarning("Input file " + path + " cannot be opened");
         return;
     }
     std::string pending;
@@ -418,12 +418,13 @@ void OrvNXPDMTools::ProductDump(ORVNXPart* part, int depth, const std::string& p
         const int wrappers = ORVNXObjectManager::GetInstance().GetNumberOfObjects(
             ORV_NXOBJECT_CLASSID_NXPART, ORV_NXOBJECT_MARKER_VOID, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
         const int64_t links = AsmStructUtils::GetLinkCount(&g_MasterAsmStruct);
-        Info("Assembly has [" + std::to_string(wrappers) + "] asm/prt/jt nodes");
-        Info("Assembly has [" + std::to_string(links) + "] occurrences (in root ctxt)");
+        PDMInfo("Assembly has [" + std::to_string(wrappers) + "] asm/prt/jt nodes");
+        PDMInfo("Assembly has [" + std::to_string(links) + "] occurrences (in root ctxt)");
         if (wrappers > 200 || links > 750)
         {
-            Info("This is fairly big, omit the structure dump unless TESTSWITCH -quts=EnforceNXStructureDump is set");
-            if (!Switch("EnforceNXStructureDump"))
+            PDMInfo(
+                "This is fairly big, omit the structure dump unless TESTSWITCH -quts=EnforceNXStructureDump is set");
+            if (!PDMSwitch("EnforceNXStructureDump"))
                 return;
         }
     }
@@ -442,11 +443,11 @@ void OrvNXPDMTools::ProductDump(ORVNXPart* part, int depth, const std::string& p
     ORVNXObject::SetWarnOnRemovedObject(0);
     if (depth == 0)
     {
-        Info(frame);
-        Info(OrvProcessorInfo::GetInstance()->GetProductName(0) + " processed the following structure");
-        Info("(instances marked with a trailing >*< bear a non-identity matrix)");
-        Info(frame);
-        Info("");
+        PDMInfo(frame);
+        PDMInfo(OrvProcessorInfo::GetInstance()->GetProductName(0) + " processed the following structure");
+        PDMInfo("(instances marked with a trailing >*< bear a non-identity matrix)");
+        PDMInfo(frame);
+        PDMInfo("");
         ORVNXSysUtils_SetLogLevel("Warning");
     }
     if (part == nullptr)
@@ -455,8 +456,8 @@ void OrvNXPDMTools::ProductDump(ORVNXPart* part, int depth, const std::string& p
         return;
     }
     std::string label;
-    Info(prefix + GetSaveFileName(part) + " | " + GetPartNumber(part, 0, label) + " | " + GetNomenclature(part, 0) +
-         " [" + GetPartType(part) + "]");
+    PDMInfo(prefix + GetSaveFileName(part) + " | " + GetPartNumber(part, 0, label) + " | " + GetNomenclature(part, 0) +
+            " [" + GetPartType(part) + "]");
     ORVNXComponent* root = part->GetRootComponent();
     ORVNXComponentList* children = root != nullptr ? root->GetDirectChildren() : nullptr;
     if (children == nullptr)
@@ -488,20 +489,20 @@ void OrvNXPDMTools::ProductDump(ORVNXPart* part, int depth, const std::string& p
         }
         if (occurrence->GetTransform().IsIdentity() == 0)
             line += "*";
-        Info(line);
+        PDMInfo(line);
         if (prototype != nullptr)
         {
             ProductDump(prototype, depth + 1, prefix + (i == children->mCount - 1 ? "   " : "|  "));
             ORVNXObject::SetWarnOnRemovedObject(0);
         }
         else
-            Info(prefix);
+            PDMInfo(prefix);
     }
     ORVNXComponent::TidyChildrenList(children);
     if (depth == 0)
     {
-        Info("");
-        Info(frame);
+        PDMInfo("");
+        PDMInfo(frame);
     }
 }
 
@@ -511,7 +512,7 @@ void OrvNXPDMTools::DumpTagInfo(ORVNXPart* part)
         return;
     RemovedObjectWarningsOff warningsOff;
     const std::string title = "dumping tag info for >" + GetFileName(part) + "<";
-    Info("Start    " + title);
+    PDMInfo("Start    " + title);
     if (ORVNXComponent* root = part->GetRootComponent())
     {
         OrvNXTraverser traverser(root);
@@ -520,14 +521,14 @@ void OrvNXPDMTools::DumpTagInfo(ORVNXPart* part)
         traverser.Traverse();
     }
     else
-        Info("This is not an assembly PRT");
-    Info("Finished " + title);
-    Info("--------");
+        PDMInfo("This is not an assembly PRT");
+    PDMInfo("Finished " + title);
+    PDMInfo("--------");
 }
 
 void OrvNXPDMTools::DumpTagInfoAll()
 {
-    for (ORVNXPart* part : ManagedParts())
+    for (ORVNXPart* part : PDMManagedParts())
         DumpTagInfo(part);
 }
 
@@ -538,24 +539,24 @@ void OrvNXPDMTools::DumpMagicInfo(ORVNXPart* part)
     const std::string title =
         "dumping magic info for >" + (part != nullptr ? part->GetFileName() : std::string("<unknown file name>")) + "<";
     const std::string stars = OrvStringTools::Repeat('*', 70);
-    Info("Start    " + title);
-    Info(stars);
-    Info(stars);
+    PDMInfo("Start    " + title);
+    PDMInfo(stars);
+    PDMInfo(stars);
     ORVNXSession::Dump(1, 1, 0);
-    Info(stars);
+    PDMInfo(stars);
     ProductDump(dumped, 0, "");
     ORVNXObject::SetWarnOnRemovedObject(0);
-    Info(stars);
+    PDMInfo(stars);
     DumpTagInfoAll();
     ORVNXObject::SetWarnOnRemovedObject(0);
-    Info(stars);
-    Info(stars);
-    Info("Finished " + title);
+    PDMInfo(stars);
+    PDMInfo(stars);
+    PDMInfo("Finished " + title);
 }
 
 void OrvNXPDMTools::DumpMagicInfoAll()
 {
-    for (ORVNXPart* part : ManagedParts())
+    for (ORVNXPart* part : PDMManagedParts())
         DumpMagicInfo(part);
 }
 
@@ -590,14 +591,14 @@ void OrvNXPDMTools::SetSaveFailureToleration(ORVNXPart* part)
     {
         if (token == typeName)
         {
-            Warning("SetSaveFailureToleration=TRUE on >" + fileName + "<, because it's type >" + typeName +
-                    "< is contained in -" + kSaveToleration + "=" + value);
+            PDMWarning("SetSaveFailureToleration=TRUE on >" + fileName + "<, because it's type >" + typeName +
+                       "< is contained in -" + kSaveToleration + "=" + value);
             part->SetSaveFailureToleration();
         }
         else if (OrvStringTools::IsLike(fileName, token))
         {
-            Warning("SetSaveFailureToleration=TRUE on >" + fileName + "<, because it's name is 'contained' in -" +
-                    kSaveToleration + "=" + value);
+            PDMWarning("SetSaveFailureToleration=TRUE on >" + fileName + "<, because it's name is 'contained' in -" +
+                       kSaveToleration + "=" + value);
             part->SetSaveFailureToleration();
         }
     }
@@ -612,8 +613,8 @@ int OrvNXPDMTools::CheckLoadFailureToleration(const std::string& path)
     {
         if (!OrvStringTools::IsLike(fileName, token))
             continue;
-        Warning("CheckLoadFailureToleration=TRUE on >" + fileName + "<, because it's name is 'contained' in -" +
-                kLoadToleration + "=" + value);
+        PDMWarning("CheckLoadFailureToleration=TRUE on >" + fileName + "<, because it's name is 'contained' in -" +
+                   kLoadToleration + "=" + value);
         tolerated = true;
         break;
     }
@@ -625,7 +626,7 @@ int OrvNXPDMTools::CheckLoadFailureToleration(const std::string& path)
     OrvOption* renameMethod = OrvOptionValue::Find(OrvOptId::QuorelRenameMethod);
     if (renameMethod != nullptr && OrvOpt::QuorelRenameMethod() != "NXEdit")
     {
-        Warning("With unloadable file(s) being present, we need to rename via NXEdit rather than UF_Clone");
+        PDMWarning("With unloadable file(s) being present, we need to rename via NXEdit rather than UF_Clone");
         renameMethod->SwitchValue("NXEdit");
     }
 
@@ -645,12 +646,12 @@ int OrvNXPDMTools::CheckLoadFailureToleration(ORVNXPart* part)
 
 bool OrvNXPDMTools::IsTracing()
 {
-    return FileState().trace.On();
+    return PDMToolsState().trace.On();
 }
 
 OrvNXPDMTools::Statics& OrvNXPDMTools::State()
 {
-    return FileState();
+    return PDMToolsState();
 }
 
 void OrvNXPDMTools::InstallHooks()
@@ -673,17 +674,17 @@ void OrvNXPDMTools::SetLoadOptions(int qlnMode, int qlnSubMode)
     ORVNXLoadOptions::SetPartNameStyle(PART_NAME_FILENAME);
     if (OrvOpt::QuorelPrtUpdateLocking() == "Always")
         ORVNXLoadOptions::SetUpdateLock(true);
-    if (Switch("NeverLoadPMIOnJT"))
+    if (PDMSwitch("NeverLoadPMIOnJT"))
         ORVNXLoadOptions::SetLoadPMIOnJT(1);
     // The last switch set wins.
-    if (Switch("JT_EXTRACT_TYPE_NONE"))
+    if (PDMSwitch("JT_EXTRACT_TYPE_NONE"))
         ORVNXLoadOptions::SetJtExtract(JT_EXTRACT_TYPE_NONE);
-    if (Switch("JT_EXTRACT_TYPE_ONLY_XTBREP"))
+    if (PDMSwitch("JT_EXTRACT_TYPE_ONLY_XTBREP"))
         ORVNXLoadOptions::SetJtExtract(JT_EXTRACT_TYPE_ONLY_XTBREP);
-    if (Switch("JT_EXTRACT_TYPE_ALL"))
+    if (PDMSwitch("JT_EXTRACT_TYPE_ALL"))
         ORVNXLoadOptions::SetJtExtract(JT_EXTRACT_TYPE_ALL);
-    ORVNXLoadOptions::SetComponentLoad(Switch("COMPONENT_LOAD_NOT_LIGHTWEIGHT") ? COMPONENT_LOAD_NOT_LIGHTWEIGHT
-                                                                                : COMPONENT_LOAD_LIGHTWEIGHT);
+    ORVNXLoadOptions::SetComponentLoad(PDMSwitch("COMPONENT_LOAD_NOT_LIGHTWEIGHT") ? COMPONENT_LOAD_NOT_LIGHTWEIGHT
+                                                                                   : COMPONENT_LOAD_LIGHTWEIGHT);
     switch (qlnMode)
     {
     case 1:
@@ -700,13 +701,13 @@ void OrvNXPDMTools::SetLoadOptions(int qlnMode, int qlnSubMode)
             ORVNXLoadOptions::SetLoadFrom(LOAD_FROM_DIRECTORY);
         else
             SetSearchDirs();
-        if (Switch("LOAD_FROM_SUB_DIRS"))
+        if (PDMSwitch("LOAD_FROM_SUB_DIRS"))
             SetSearchDirs();
-        if (Switch("LOAD_FROM_DIR"))
+        if (PDMSwitch("LOAD_FROM_DIR"))
             ORVNXLoadOptions::SetLoadFrom(LOAD_FROM_DIRECTORY);
-        if (Switch("LOAD_FROM_AS_SAVED"))
+        if (PDMSwitch("LOAD_FROM_AS_SAVED"))
             ORVNXLoadOptions::SetLoadFrom(LOAD_AS_SAVED);
-        if (Switch("LOAD_FROM_SEARCH_DIRS"))
+        if (PDMSwitch("LOAD_FROM_SEARCH_DIRS"))
             ORVNXLoadOptions::SetLoadFrom(LOAD_FROM_SEARCH_DIRS);
         break;
     case 4:
@@ -724,18 +725,19 @@ void OrvNXPDMTools::SetLoadOptions(int qlnMode, int qlnSubMode)
     default: OrvQuorel::Abort("Internal error in OrvNXPDMTools::SetLoadOptions", 1); return;
     }
     // The later call for one aspect overrides the earlier.
-    if (Switch("COMPONENT_LOAD_FULL"))
+    if (PDMSwitch("COMPONENT_LOAD_FULL"))
         ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_FULLY);
-    if (Switch("COMPONENT_LOAD_PARTIAL"))
+    if (PDMSwitch("COMPONENT_LOAD_PARTIAL"))
         ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_PARTIALLY);
-    if (Switch("COMPONENT_LOAD_NONE"))
+    if (PDMSwitch("COMPONENT_LOAD_NONE"))
         ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_NONE);
-    if (Switch("COMPONENT_LOAD_WAVE_DATA"))
+    if (PDMSwitch("COMPONENT_LOAD_WAVE_DATA"))
         ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_WAVE_DATA);
-    if (Switch("COMPONENT_LOAD_NO_WAVE_DATA"))
+    if (PDMSwitch("COMPONENT_LOAD_NO_WAVE_DATA"))
         ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_NO_WAVE_DATA);
-    ORVNXLoadOptions::SetComponentLoad(Switch("COMPONENT_LOAD_DISALLOW_SUBSTITUTION") ? COMPONENT_LOAD_NO_SUBSTITUTION
-                                                                                      : COMPONENT_LOAD_SUBSTITUTION);
+    ORVNXLoadOptions::SetComponentLoad(PDMSwitch("COMPONENT_LOAD_DISALLOW_SUBSTITUTION")
+                                           ? COMPONENT_LOAD_NO_SUBSTITUTION
+                                           : COMPONENT_LOAD_SUBSTITUTION);
 }
 
 void OrvNXPDMTools::SetSearchDirs()
@@ -767,8 +769,8 @@ void OrvNXPDMTools::CheckFilesInMultipleDirs(const std::vector<std::string>& dir
     {
         if (where.size() < 2)
             continue;
-        Warning("[" + name +
-                "] is detected in multiple directories, scan/repair results are potentially unpredictable");
+        PDMWarning("[" + name +
+                   "] is detected in multiple directories, scan/repair results are potentially unpredictable");
         OrvSTLTools::SetDumpMessageType(ORV_OUT_WARNING);
         OrvSTLTools::DumpList(where, "[MULTIPLE DIRECTORIES]");
     }
@@ -989,7 +991,7 @@ int OrvNXPDMTools::PrintComponentTagLine(ORVNXComponent* component, int level)
                        component->CharacteristicName() + "[PID:" + std::to_string(component->GetPersistentID()) + "]";
     if (component->WasRemoved() != 0)
         line += "     <WAS_REMOVED>";
-    Info(line);
+    PDMInfo(line);
     return 1;
 }
 
@@ -1004,8 +1006,8 @@ std::string OrvNXPDMTools::GetEmptyExitValue(ORVNXPart* part, const std::string&
         std::string masterData;
         if (OrvMDManager::GetPRTMDDataAttr(part, 1, attribute, masterData) == 1 && !masterData.empty())
         {
-            Info("Using " + attribute + " from master data extension (RUR_MasterData), adjusted value = >" +
-                 masterData + "<");
+            PDMInfo("Using " + attribute + " from master data extension (RUR_MasterData), adjusted value = >" +
+                    masterData + "<");
             label = "Part Property <RUR_MasterData::PartNumber>";
             return masterData;
         }
@@ -1064,8 +1066,9 @@ std::string OrvNXPDMTools::GetComponentAttribute(ORVNXPart* part, const std::str
             continue;
         if (value.empty())
         {
-            Warning("Pickup >" + attribute + "< attribute value >" + found + "< for >" + GetFileName(part) +
-                    "< from a referencing instance/component" + OwnerSuffix(component) + ", NOT from the part itself");
+            PDMWarning("Pickup >" + attribute + "< attribute value >" + found + "< for >" + GetFileName(part) +
+                       "< from a referencing instance/component" + OwnerSuffix(component) +
+                       ", NOT from the part itself");
             component->ObjectManagerDump(0);
             value = found;
         }
@@ -1113,7 +1116,7 @@ int OrvNXPDMTools::IsTypeOf(const std::string& path, ORV_NXPART_TYPE type)
                         nullptr, ORV_NXPART_TYPE_UNDEFINED);
     if (part == nullptr)
     {
-        Warning("Cannot open >" + path + "<");
+        PDMWarning("Cannot open >" + path + "<");
         return 0;
     }
     // Held partially, an assembly shows no components and passes for a part.

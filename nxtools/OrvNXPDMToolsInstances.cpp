@@ -30,7 +30,7 @@
 
 namespace
 {
-const char* const kContext = "OrvNXPDMTools::LogInstances";
+const char* const kInstancesContext = "OrvNXPDMTools::LogInstances";
 
 int& CallCounter()
 {
@@ -45,9 +45,9 @@ std::set<std::string>& FreshFiles()
     return files;
 }
 
-void Debug(const std::string& text)
+void InstancesDebug(const std::string& text)
 {
-    OrvQuorel::DebugOutput(kContext, text);
+    OrvQuorel::DebugOutput(kInstancesContext, text);
 }
 } // namespace
 
@@ -95,19 +95,19 @@ int OrvNXPDMTools::SkipInstance(ORVNXComponent* child, int trace)
 {
     if (child == nullptr)
     {
-        OrvQuorel::PrintSevereWarning(std::string("Unexpected NULL ptr in ") + kContext);
+        OrvQuorel::PrintSevereWarning(std::string("Unexpected NULL ptr in ") + kInstancesContext);
         return 1;
     }
     if (child->IsMarked(HAS_MASTER_EQUIVALENCE, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) == 0)
     {
         if (trace != 0)
-            Debug("has no master equiv");
+            InstancesDebug("has no master equiv");
         return 1;
     }
     if (child->IsMarked(IS_BROKEN, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0)
     {
         if (trace != 0)
-            Debug("is broken");
+            InstancesDebug("is broken");
         return 1;
     }
     return 0;
@@ -124,7 +124,7 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
     int& counter = CallCounter();
     if (counter == 1 && tracing)
     {
-        Debug("Entering with the following product:");
+        InstancesDebug("Entering with the following product:");
         if (part != nullptr)
             part->Dump(0, static_cast<dump_type>(2));
     }
@@ -150,7 +150,7 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
             option->SwitchValue(recordFile);
         if (records != 0)
         {
-            Debug("(Append-)opening Inst output file " + recordFile);
+            InstancesDebug("(Append-)opening Inst output file " + recordFile);
             // The info file of a sub-process collects the records of the
             // whole process for the parent; the record file of a plain run
             // holds this run's records only.
@@ -177,14 +177,14 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
     const std::string partNumber = GetPartNumber(part, 0, label);
     if (tracing)
     {
-        Debug("extname        = " + partFileName);
-        Debug("partNumber     = " + partNumber);
+        InstancesDebug("extname        = " + partFileName);
+        InstancesDebug("partNumber     = " + partNumber);
     }
     const std::string key = OrvSystemTools::GetAddr(part);
     if (visited[key] == 1)
     {
         if (tracing)
-            Debug("already visited, return");
+            InstancesDebug("already visited, return");
         return;
     }
     visited[key] = 1;
@@ -195,12 +195,12 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
                                       "<, subass lists will be incomplete");
     const std::string father = fatherNode != nullptr ? fatherNode->GetExternalNameNew() : partFileName;
     if (tracing)
-        Debug("extname (II)      = " + partFileName);
+        InstancesDebug("extname (II)      = " + partFileName);
 
     const ORV_NXOBJECT_CHILDTYPE childType = ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL;
     const int count = part->GetNumDirectChildren(childType);
     if (tracing)
-        Debug("Starting first loop, numchildren = " + std::to_string(count));
+        InstancesDebug("Starting first loop, numchildren = " + std::to_string(count));
     for (int i = 0; i < count; ++i)
     {
         auto* child = dynamic_cast<ORVNXComponent*>(part->GetDirectChild(i, childType));
@@ -208,18 +208,18 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
             continue;
         const std::string instanceName = GetCompInstanceName(child);
         if (tracing)
-            Debug("instname       = " + instanceName);
+            InstancesDebug("instname       = " + instanceName);
         ORVNXPart* prototype = child->GetPrototype();
         if (prototype == nullptr)
         {
-            OrvQuorel::PrintSevereWarning(std::string("Unexpected NULL prototype in ") + kContext);
+            OrvQuorel::PrintSevereWarning(std::string("Unexpected NULL prototype in ") + kInstancesContext);
             continue;
         }
         const std::string childPartNumber = GetPartNumber(prototype, 0, label);
         std::string childTypeText = "<UNKNOWN>";
         const std::string childFileName = GetFileName(prototype);
         if (tracing)
-            Debug("cname          = " + childFileName);
+            InstancesDebug("cname          = " + childFileName);
         if (!childFileName.empty())
         {
             childTypeText = GetPartType(prototype);
@@ -230,7 +230,7 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
         if (fatherNode == nullptr)
             continue;
         if (tracing)
-            Debug("instance gets looged");
+            InstancesDebug("instance gets looged");
         if (records != 0 && out != nullptr)
         {
             double values[12] = {};
@@ -245,7 +245,7 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
     }
 
     if (tracing)
-        Debug("Starting second loop ");
+        InstancesDebug("Starting second loop ");
     for (int i = 0; i < count; ++i)
     {
         auto* child = dynamic_cast<ORVNXComponent*>(part->GetDirectChild(i, childType));
@@ -254,7 +254,7 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
         ORVNXPart* prototype = child->GetPrototype();
         if (prototype == nullptr)
         {
-            OrvQuorel::PrintSevereWarning(std::string("Unexpected NULL prototype in ") + kContext);
+            OrvQuorel::PrintSevereWarning(std::string("Unexpected NULL prototype in ") + kInstancesContext);
             continue;
         }
         LogInstances(prototype, "", out, visited);
@@ -264,7 +264,7 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
     {
         own->close();
         own.reset();
-        OrvQuorel::DebugOutput(kContext, "Info file >" + recordFile + "< after instance analysis");
+        OrvQuorel::DebugOutput(kInstancesContext, "Info file >" + recordFile + "< after instance analysis");
         OrvFileTools::AppendFileToLog(recordFile, "[INFOFILE-INST]", nullptr, "", 0, 0);
     }
 }

@@ -31,12 +31,12 @@ namespace
 
 const char* const kDeleteEventually = "DELETE_EVENTUALLY";
 
-std::string InternalError(const std::string& function, int line, const std::string& detail)
+std::string RenameInternalError(const std::string& function, int line, const std::string& detail)
 {
     return OrvStringTools::InternalError(function, line, "OrvNXRenameTools", detail);
 }
 
-std::string CopyCountText(size_t count)
+std::string RenameCopyCountText(size_t count)
 {
     return "Finished to copy " + std::to_string(count) + " file" + (count == 1 ? "" : "s");
 }
@@ -291,7 +291,7 @@ int OrvNXRenameTools::FinalizeGlobalClone(OrvTmpDir*& resultsDir)
     OrvQuorel::Print("Start    to copy ALL (globally-)cloned files to " + workingDir);
     const std::list<std::string> copied =
         OrvFolderTools::CopyDirRec(resultsDir->GetPath(), workingDir, "", 0, "*", 0, 0);
-    OrvQuorel::Print(CopyCountText(copied.size()));
+    OrvQuorel::Print(RenameCopyCountText(copied.size()));
     delete resultsDir;
     resultsDir = nullptr;
 
@@ -392,7 +392,7 @@ void OrvNXRenameTools::SingleClone(const std::string& rootPath, char** sources, 
     {
         delete ownDir;
         ownDir = nullptr;
-        OrvQuorel::Abort(InternalError(kMethod, __LINE__, "Path is NYI, RenameMethod=" + method), 1);
+        OrvQuorel::Abort(RenameInternalError(kMethod, __LINE__, "Path is NYI, RenameMethod=" + method), 1);
         return;
     }
     if (IsTraced())
@@ -450,7 +450,7 @@ int OrvNXRenameTools::FinalizeSingleClone(OrvTmpDir* cloneDir, OrvTmpDir* target
     OrvQuorel::Print("Start    to copy ALL (single-)cloned files to " + targetDir->GetPath());
     const std::list<std::string> copied =
         OrvFolderTools::CopyDirRec(cloneDir->GetPath(), targetDir->GetPath(), "", 0, "*", 0, 0);
-    OrvQuorel::Print(CopyCountText(copied.size()));
+    OrvQuorel::Print(RenameCopyCountText(copied.size()));
     delete cloneDir;
     OrvQuorel::DebugOutput(kMethod, "Exiting");
     return 0;

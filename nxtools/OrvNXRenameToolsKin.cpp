@@ -25,7 +25,7 @@
 namespace
 {
 
-std::string InternalError(const std::string& function, int line, const std::string& detail)
+std::string RenameKinInternalError(const std::string& function, int line, const std::string& detail)
 {
     return OrvStringTools::InternalError(function, line, "OrvNXRenameToolsKin", detail);
 }
@@ -35,7 +35,7 @@ std::vector<AsmNode*> KinArchiveNodes(AsmStruct& structure)
     return AsmStructUtils::GetNodesOfTypeSorted(structure, 28);
 }
 
-std::string CopyCountText(size_t count)
+std::string KinCopyCountText(size_t count)
 {
     return "Finished to copy " + std::to_string(count) + " file" + (count == 1 ? "" : "s");
 }
@@ -105,7 +105,7 @@ void OrvNXRenameTools::GlobalKinClone(AsmStruct& structure, const NameMap& clone
         if (kinematics == nullptr)
         {
             OrvQuorel::PrintSevereWarning(
-                InternalError(kMethod, __LINE__, "pKin == NULL on " + node->GetExternalName()));
+                RenameKinInternalError(kMethod, __LINE__, "pKin == NULL on " + node->GetExternalName()));
             continue;
         }
         SingleKinClone(kinematics, cloneMap, kinMap, resultsDir);
@@ -124,7 +124,7 @@ void OrvNXRenameTools::SingleKinClone(OrvNXKinematics* kinematics, const NameMap
     IsTraced();
     if (kinematics == nullptr)
     {
-        OrvQuorel::PrintSevereWarning(InternalError(kMethod, __LINE__, "NXKinematics == NULL"));
+        OrvQuorel::PrintSevereWarning(RenameKinInternalError(kMethod, __LINE__, "NXKinematics == NULL"));
         return;
     }
     const std::string name = kinematics->GetKinDirName();
@@ -203,7 +203,7 @@ void OrvNXRenameTools::FinalizeKins(AsmStruct& structure)
         if (kinematics == nullptr)
         {
             OrvQuorel::PrintSevereWarning(
-                InternalError(kMethod, __LINE__, "pKin == NULL on " + node->GetExternalName()));
+                RenameKinInternalError(kMethod, __LINE__, "pKin == NULL on " + node->GetExternalName()));
             continue;
         }
         CheckResultKinematics(kinematics);
@@ -265,7 +265,7 @@ void OrvNXRenameTools::FinalizeKinsTrsfcn(AsmStruct& structure)
     OrvQuorel::DebugOutput(kMethod, "Entering");
     if (OrvSubAssManager::GetSubProcMode() != 7)
     {
-        OrvQuorel::Abort(InternalError(kMethod, __LINE__, "Unexpected flow"), 1);
+        OrvQuorel::Abort(RenameKinInternalError(kMethod, __LINE__, "Unexpected flow"), 1);
         return;
     }
     OrvNXKinTools::DumpAllKinematics(OrvRunState::GetWorkingDir(), 1, 0);
@@ -310,7 +310,7 @@ int OrvNXRenameTools::ManuallyCopyToKinSubdir(OrvTmpDir* cloneDir, OrvNXKinemati
         OrvFileTools::RemoveFile(cloneDir->GetPath() + OrvSystemTools::PathDelimStr() + cloneLogName);
     OrvQuorel::Print("Start    to copy ALL (single-)cloned files to " + subDir);
     const std::list<std::string> moved = OrvFolderTools::CopyDirRec(cloneDir->GetPath(), subDir, "", 0, "*", 1, 1);
-    OrvQuorel::Print(CopyCountText(moved.size()));
+    OrvQuorel::Print(KinCopyCountText(moved.size()));
     OrvQuorel::DebugOutput(kMethod, "Exiting");
     return 0;
 }

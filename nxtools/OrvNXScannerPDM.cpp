@@ -56,45 +56,45 @@ const char* const kCreate = "OrvNXScannerPDM::CreateAsmStruct";
 const char* const kAccept = "OrvNXScannerPDM::AcceptFile";
 const int kDumpLimit = 500;
 
-OrvNXScannerPDM::Statics& FileState()
+OrvNXScannerPDM::Statics& ScannerState()
 {
     static OrvNXScannerPDM::Statics state;
     return state;
 }
 
-bool Tracing()
+bool ScannerTracing()
 {
-    return FileState().trace.On();
+    return ScannerState().trace.On();
 }
 
 std::set<ORVNXObject*>& ScannedObjects()
 {
-    return FileState().scannedObjects;
+    return ScannerState().scannedObjects;
 }
 
-bool Switch(const char* name)
+bool ScannerSwitch(const char* name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
 
-void Debug(const std::string& text, const std::string& detail = "")
+void ScannerDebug(const std::string& text, const std::string& detail = "")
 {
     OrvQuorel::DebugOutput(kCreate, text, detail);
 }
 
 // The scan writes several debug lines per component: their texts are put
 // together only when a log takes them.
-template <typename MakeText> void DebugLazy(MakeText makeText)
+template <typename MakeText> void ScannerDebugLazy(MakeText makeText)
 {
     OrvQuorel::DebugOutput(kCreate, OrvQuorel::DebugLineIsWritten() ? makeText() : std::string());
 }
 
-void Info(const std::string& text, const std::string& detail = "")
+void ScannerInfo(const std::string& text, const std::string& detail = "")
 {
     OrvQuorel::Print(text, detail, ORV_OUT_INFO);
 }
 
-void Warning(const std::string& text, const std::string& detail = "")
+void ScannerWarning(const std::string& text, const std::string& detail = "")
 {
     OrvQuorel::Output(text, detail, ORV_OUT_WARNING);
 }
@@ -111,7 +111,7 @@ std::string CharacteristicName(ORVNXObject* object)
 
 bool StructureIsSmall(AsmStruct& structure)
 {
-    return structure.GetNumNodes() < kDumpLimit || Switch("EnforceAsmDump");
+    return structure.GetNumNodes() < kDumpLimit || ScannerSwitch("EnforceAsmDump");
 }
 
 // A file name taken from a part file must not lead elsewhere: a leaf name
@@ -212,7 +212,7 @@ struct OrvNXScannerPDM::ChildContext
 
 OrvNXScannerPDM::Statics& OrvNXScannerPDM::State()
 {
-    return FileState();
+    return ScannerState();
 }
 
 AsmNode* OrvNXScannerPDM::FindNode(AsmStruct& structure, const std::string& uniquePath)
@@ -249,16 +249,16 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
                                       AsmNode* father, int drawings, int designTables, int kinematics, int masterData,
                                       int disallowed, int level)
 {
-    Tracing();
+    ScannerTracing();
     const std::string fileName = OrvFileTools::GetFileName(path);
-    DebugLazy([&] { return "Entering for >" + fileName + "< on level " + std::to_string(level); });
+    ScannerDebugLazy([&] { return "Entering for >" + fileName + "< on level " + std::to_string(level); });
 
     // A path already visited was a file then: each further use of a shared
     // part asks the file system nothing.
     const bool visited = mVisited.count(path) != 0;
     if (!visited && OrvFileTools::IsDirectory(path) != 0)
     {
-        if (Switch("ScanAllSubDirs"))
+        if (ScannerSwitch("ScanAllSubDirs"))
         {
             for (const std::string& directory : OrvFolderTools::GetSubdirectories(path, 1, 1, nullptr))
                 CreateAsmStructFromDirectory(directory, structure, drawings, 0, 0, 0, 0);
@@ -283,14 +283,14 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
     }
     if (visited)
     {
-        DebugLazy([&] { return "Exiting  for >" + fileName + "< (already visited)"; });
+        ScannerDebugLazy([&] { return "Exiting  for >" + fileName + "< (already visited)"; });
         return;
     }
     mVisited.insert(path);
     if (broken != 0 || suppressed != 0)
     {
-        Debug("Exiting  for >" + fileName + "< " + (broken != 0 ? "(isBroken)" : "") +
-              (suppressed != 0 ? "(isSuppressed)" : ""));
+        ScannerDebug("Exiting  for >" + fileName + "< " + (broken != 0 ? "(isBroken)" : "") +
+                     (suppressed != 0 ? "(isSuppressed)" : ""));
         return;
     }
 
@@ -345,7 +345,7 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
 
     if (top)
     {
-        if (Tracing())
+        if (ScannerTracing())
             part->Dump(0, static_cast<dump_type>(2));
         AsmNode* node = nullptr;
         if (part->IsProduct() != 0)
@@ -371,7 +371,7 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
     context.addSuppressed = OrvOpt::QuorelAddSuppressedLinks();
 
     if (root == nullptr)
-        Debug("Cannot get root component for >" + fileName + "<");
+        ScannerDebug("Cannot get root component for >" + fileName + "<");
     else
     {
         ORVNXComponentList* children = root->GetDirectChildrenOfRoot();
@@ -381,7 +381,8 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
             return;
         }
         const ChildListGuard guard(children);
-        DebugLazy([&] { return "Father >" + fileName + "< has >" + std::to_string(children->mCount) + "< children"; });
+        ScannerDebugLazy(
+            [&] { return "Father >" + fileName + "< has >" + std::to_string(children->mCount) + "< children"; });
         context.fatherPath = path;
         context.uniqueFatherPath = expanding;
         context.fatherFileName = fileName;
@@ -404,7 +405,7 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
     walk.reset();
     if (top)
         FinishTopFile(part, structure, drawings, designTables, kinematics, masterData, disallowed);
-    if (Switch("REALLYDumpManagedNXObjects"))
+    if (ScannerSwitch("REALLYDumpManagedNXObjects"))
         OrvNXPDMTools::DumpMagicInfo(part);
 }
 
@@ -419,9 +420,9 @@ void OrvNXScannerPDM::FinishTopFile(ORVNXPart* part, AsmStruct& structure, int d
     OrvTaskEstimates::SetupForAsm();
     if (StructureIsSmall(g_MasterAsmStruct))
     {
-        Info(std::string("Asm in the end of ") + kCreate);
+        ScannerInfo(std::string("Asm in the end of ") + kCreate);
         g_MasterAsmStruct.Dump(1);
-        if (Switch("DumpManagedNXObjects"))
+        if (ScannerSwitch("DumpManagedNXObjects"))
             OrvNXPDMTools::DumpMagicInfo(part);
     }
 }
@@ -443,8 +444,8 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
         }
         return nameText;
     };
-    DebugLazy([] { return std::string(75, '-'); });
-    DebugLazy(
+    ScannerDebugLazy([] { return std::string(75, '-'); });
+    ScannerDebugLazy(
         [&]
         {
             return "Processing child component " + OrvStringTools::CounterText(index + 1, count) + " " + name() +
@@ -453,7 +454,7 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
 
     if (occurrence->IsNXSuppressed() != 0 && context.addSuppressed)
     {
-        Warning("Unsuppressing >" + name() + "< due to -QuorelAddSuppressedLinks=Yes");
+        ScannerWarning("Unsuppressing >" + name() + "< due to -QuorelAddSuppressedLinks=Yes");
         occurrence->SetSuppression(ORV_NXCOMP_NOT_SUPPRESSED);
         occurrence->ReloadPrototype();
     }
@@ -464,24 +465,24 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
     if (prototype != nullptr && prototype->GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL)
         prototype->SetLoadStatus(ORV_NXPART_LOAD_STATUS_FULL);
     if (prototype != nullptr)
-        DebugLazy([&] { return "Child part via GetPrototype() is >" + CharacteristicName(prototype) + "<"; });
+        ScannerDebugLazy([&] { return "Child part via GetPrototype() is >" + CharacteristicName(prototype) + "<"; });
     const ORV_NXPART_LOAD_FAILURE_CAUSE cause = occurrence->IsBroken(0);
     bool broken = cause != LOAD_OK;
     const bool suppressed = occurrence->IsNXSuppressed() != 0;
-    DebugLazy([&] { return "IsBroken()     = >" + ORVNXPart::GetLoadFailureCauseAsString(cause) + "<"; });
-    DebugLazy([&] { return "IsSuppressed() = >" + std::string(suppressed ? "1" : "0") + "<"; });
+    ScannerDebugLazy([&] { return "IsBroken()     = >" + ORVNXPart::GetLoadFailureCauseAsString(cause) + "<"; });
+    ScannerDebugLazy([&] { return "IsSuppressed() = >" + std::string(suppressed ? "1" : "0") + "<"; });
 
     if (suppressed && !context.addSuppressed)
     {
-        Info("Component >" + name() + "< of >" + context.fatherFileName + " < is suppressed",
-             "This will not be part of the scanned structure; consider to set -AddSuppressedLinks=Yes");
+        ScannerInfo("Component >" + name() + "< of >" + context.fatherFileName + " < is suppressed",
+                    "This will not be part of the scanned structure; consider to set -AddSuppressedLinks=Yes");
         return;
     }
     if (occurrence->IsDraftingComponent() != 0)
     {
-        Info("Component >" + name() + "< of >" + context.fatherFileName +
-                 " < is a drafting component ('white sheet icon')",
-             "This will not be part of the scanned structure");
+        ScannerInfo("Component >" + name() + "< of >" + context.fatherFileName +
+                        " < is a drafting component ('white sheet icon')",
+                    "This will not be part of the scanned structure");
         return;
     }
 
@@ -502,12 +503,12 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
         childPath = OrvSystemTools::GetUniquePath(OrvFileTools::GetDirPath(context.fatherPath) + "/" + linkFileName, 0);
     }
 
-    if (prototype == nullptr && !Switch("Jira6974") && OrvFileTools::FileExists(childPath) != 0 &&
+    if (prototype == nullptr && !ScannerSwitch("Jira6974") && OrvFileTools::FileExists(childPath) != 0 &&
         cause == LOAD_FAILURE_CAUSE_CORRUPT_FILE)
     {
-        Warning("Try to explicitly open the exisiting file >" + OrvFileTools::ExtractFileName(childPath) + "<",
-                "which could not be retrieved via the referencing component (refset conflict? non-geometric "
-                "component?)");
+        ScannerWarning("Try to explicitly open the exisiting file >" + OrvFileTools::ExtractFileName(childPath) + "<",
+                       "which could not be retrieved via the referencing component (refset conflict? non-geometric "
+                       "component?)");
         if (ORVNXPart* reopened = ORVNXPart::Open(childPath.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, "",
                                                   ORV_NXPART_TYPE_UNDEFINED))
         {
@@ -518,8 +519,8 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
 
     if (broken && !context.scanBroken)
     {
-        Info("Component >" + name() + "< of >" + context.fatherFileName + " < is broken",
-             "This will not be part of the scanned structure; consider to set -AddBrokenLinks=All");
+        ScannerInfo("Component >" + name() + "< of >" + context.fatherFileName + " < is broken",
+                    "This will not be part of the scanned structure; consider to set -AddBrokenLinks=All");
         return;
     }
 
@@ -544,8 +545,8 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
             return;
         }
         if (exists && suppressed)
-            Warning("Cannot load suppressed component " + name() + " of >" + fatherFile +
-                    "< pointing to the existing file >" + linkFileName + "<");
+            ScannerWarning("Cannot load suppressed component " + name() + " of >" + fatherFile +
+                           "< pointing to the existing file >" + linkFileName + "<");
         else if (exists)
         {
             OrvQuorelStats::AddStats(context.fatherPath, QUOR_STATS_C_STRUCT_HAS_BROKEN_UUID, &linkFileName);
@@ -565,9 +566,9 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
             if (context.tolerance == "Abort")
                 OrvQuorel::Abort(text, 1);
             else if (context.tolerance == "Warning")
-                Warning(text);
+                ScannerWarning(text);
             else
-                Info(text);
+                ScannerInfo(text);
         }
     }
 
@@ -615,11 +616,11 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
         child = structure.FindNodeByPathAndAttributes(childPath, keys, 0);
         if (child != nullptr && !keys.empty())
         {
-            Info("Found an existing TC-based node >" + childPath + "< matching the following attribute(s):");
+            ScannerInfo("Found an existing TC-based node >" + childPath + "< matching the following attribute(s):");
             OrvSTLTools::DumpMap(keys, "[COMP-ATTRS]", true);
         }
         else if (child != nullptr)
-            Debug("Found an existing TC-based node >" + childPath + "< (no attribute matching)");
+            ScannerDebug("Found an existing TC-based node >" + childPath + "< (no attribute matching)");
     }
     else
         child = FindNode(structure, uniqueChildPath);
@@ -646,10 +647,11 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
     auto* link = new AsmLink(context.father, child, 1);
     link->SetFromTransform(instance->GetTransform());
     const std::string instanceName = OrvNXPDMTools::GetCompInstanceName(occurrence);
-    if (!Switch("DontAddPersistentIDs"))
+    if (!ScannerSwitch("DontAddPersistentIDs"))
     {
-        const int hashKey = Switch("DontAddHash") ? 0 : HashKey(context.father, child);
-        const int componentId = Switch("useInstPID") ? instance->GetPersistentID() : occurrence->GetPersistentID();
+        const int hashKey = ScannerSwitch("DontAddHash") ? 0 : HashKey(context.father, child);
+        const int componentId =
+            ScannerSwitch("useInstPID") ? instance->GetPersistentID() : occurrence->GetPersistentID();
         link->SetInstPID(hashKey + componentId);
     }
     if (broken)
@@ -659,8 +661,8 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
         link->SetInstanceName(instanceName);
         AsmInstanceNames::SetRelCountFromInstanceName(link);
         if (link->GetRelCount() < 1 && OrvRunState::GetCustMode() == 1)
-            Info("Cannot determine j0RelCount attribute from TZR_INSTANCENAME >" + instanceName + "<, prodid = >" +
-                 child->GetProductIdentifier() + "<");
+            ScannerInfo("Cannot determine j0RelCount attribute from TZR_INSTANCENAME >" + instanceName +
+                        "<, prodid = >" + child->GetProductIdentifier() + "<");
     }
 
     // A link that finds its file only in another letter case is reported
@@ -697,16 +699,16 @@ void OrvNXScannerPDM::CreateAsmStructFromDirectory(const std::string& path, AsmS
         OrvNXExportChecks::CheckForDisallowedNXPrts();
     }
     else
-        Warning("No (product) root documents found in directory " + path);
+        ScannerWarning("No (product) root documents found in directory " + path);
 
     AsmStructUtils::CreateOrphansAsm(geometry, drawingParts);
-    if (Switch("CreateArtificialRoot"))
+    if (ScannerSwitch("CreateArtificialRoot"))
         g_MasterAsmStruct.CreateArtificialRoot();
     else if (g_MasterAsmStruct.HasArtificialRoot() == 0)
         g_MasterAsmStruct.MarkOrigRoots();
     if (StructureIsSmall(g_MasterAsmStruct))
     {
-        Info("Asm in the end of OrvNXScannerPDM::CreateAsmStructFromDirectory");
+        ScannerInfo("Asm in the end of OrvNXScannerPDM::CreateAsmStructFromDirectory");
         structure.Dump(1);
     }
 }
@@ -766,7 +768,7 @@ std::list<std::string> OrvNXScannerPDM::GetRootDocumentsClassic(const std::strin
                                                                 std::map<std::string, std::string>& geometry,
                                                                 std::map<std::string, std::string>& drawings)
 {
-    const bool tracing = Tracing();
+    const bool tracing = ScannerTracing();
     OrvTime start;
     start.SetNow();
     const bool binaryAnalysis = OrvOpt::QuorelBinaryAnalysis();
@@ -779,14 +781,14 @@ std::list<std::string> OrvNXScannerPDM::GetRootDocumentsClassic(const std::strin
         parts = OrvFolderTools::ScanDir(directory, "prt$", 1, 0, nullptr);
         jts = OrvFolderTools::ScanDir(directory, "jt$", 1, 0, nullptr);
     }
-    if (parts.empty() && jts.empty() && !Switch("ScanAllSubDirs"))
+    if (parts.empty() && jts.empty() && !ScannerSwitch("ScanAllSubDirs"))
     {
         OrvQuorel::AbortWithCode(260, "Found NO files to scan in " + OrvRunState::GetWorkingDir(0), 0);
         return {};
     }
-    if (Switch("DumpLoadedParts"))
+    if (ScannerSwitch("DumpLoadedParts"))
     {
-        Info("Loaded Parts (I)");
+        ScannerInfo("Loaded Parts (I)");
         ORVNXSession::DumpLoadedParts(0);
     }
 
@@ -821,7 +823,7 @@ std::list<std::string> OrvNXScannerPDM::GetRootDocumentsClassic(const std::strin
             drawings[path] = "1";
         if (IsFem(part))
         {
-            Info(">" + path + "< is a FEM part, skipping");
+            ScannerInfo(">" + path + "< is a FEM part, skipping");
             continue;
         }
         // A product already known as a dependency was analysed with its user.
@@ -848,9 +850,9 @@ std::list<std::string> OrvNXScannerPDM::GetRootDocumentsClassic(const std::strin
         OrvSTLTools::DumpMap(geometry, "[ALLGEOS]");
     }
     OrvSystemTools::DumpTimeDiff(start, "Scanning directory for root documents: Phase I finished.", 0);
-    if (Switch("DumpLoadedParts"))
+    if (ScannerSwitch("DumpLoadedParts"))
     {
-        Info("Loaded Parts (II)");
+        ScannerInfo("Loaded Parts (II)");
         ORVNXSession::DumpLoadedParts(0);
     }
 
@@ -881,9 +883,9 @@ std::list<std::string> OrvNXScannerPDM::GetRootDocumentsClassic(const std::strin
         roots.push_back(path);
         part->SetMarker(IS_ROOT_PART);
     }
-    if (Switch("DumpLoadedParts"))
+    if (ScannerSwitch("DumpLoadedParts"))
     {
-        Info("Loaded Parts (III)");
+        ScannerInfo("Loaded Parts (III)");
         ORVNXSession::DumpLoadedParts(0);
     }
     return roots;
@@ -892,7 +894,7 @@ std::list<std::string> OrvNXScannerPDM::GetRootDocumentsClassic(const std::strin
 std::list<std::string> OrvNXScannerPDM::GetPotentialProducts(const std::string& directory)
 {
     const char* const context = "OrvNXScannerPDM::GetPotentialProducts";
-    const bool tracing = Tracing();
+    const bool tracing = ScannerTracing();
     const std::list<std::string> files = OrvFolderTools::ScanDir(directory, "prt$", 1, 0, nullptr);
     const int64_t threshold = OrvOpt::QuorelAsmSizeThreshold();
     const int total = static_cast<int>(files.size());
@@ -932,21 +934,22 @@ void OrvNXScannerPDM::WriteRootAndOrphanLists(const std::list<std::string>& root
                                               const std::map<std::string, std::string>& dependencies,
                                               const std::map<std::string, std::string>& geometry)
 {
-    const auto stopped = [](const char* name) { return Switch(name) || !OrvSystemTools::GetEnvVar(name).empty(); };
+    const auto stopped = [](const char* name)
+    { return ScannerSwitch(name) || !OrvSystemTools::GetEnvVar(name).empty(); };
     const auto listFile = [](const char* name)
     { return OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + name); };
     const auto freshFile = [](const std::string& path)
     {
         if (OrvFileTools::FileExists(path) != 0)
         {
-            Warning(">" + path + "< exists, deleting");
+            ScannerWarning(">" + path + "< exists, deleting");
             OrvFileTools::RemoveFile(path);
         }
     };
     if (!stopped("DontWriteRootInfoFile"))
     {
         const std::string path = listFile("NXScannerRootProductFiles.txt");
-        Info("Writing the root   file info to >" + path + "<");
+        ScannerInfo("Writing the root   file info to >" + path + "<");
         freshFile(path);
         OrvFileTools::WriteLinesToFile(roots, path);
     }
@@ -962,14 +965,14 @@ void OrvNXScannerPDM::WriteRootAndOrphanLists(const std::list<std::string>& root
         if (used.count(DependencyKey(file)) == 0)
             orphans[file] = value;
     const std::string path = listFile("NXScannerOrphanProductFiles.txt");
-    Info("Writing the orphan file info to >" + path + "<");
+    ScannerInfo("Writing the orphan file info to >" + path + "<");
     freshFile(path);
     OrvFileTools::WriteLinesToFile(orphans, path);
     if (orphans.empty())
         return;
-    Warning("Found 'orphan' GEO-PRTs/JTs which will not be integral part of the scanned assembly structure");
+    ScannerWarning("Found 'orphan' GEO-PRTs/JTs which will not be integral part of the scanned assembly structure");
     if (OrvOpt::QuorelScanOrphans().find("Geo") != std::string::npos)
-        Warning("Still they will be added as 'NON-ASSIGNABLE FILE(s)");
+        ScannerWarning("Still they will be added as 'NON-ASSIGNABLE FILE(s)");
     OrvSTLTools::DumpMap(orphans, "[ORPHAN GEO-PRTs/JTs]");
 }
 
@@ -1002,7 +1005,7 @@ void OrvNXScannerPDM::FlatScan()
     OrvSTLTools::DumpMap(result, "[ALL PRTS]", false);
     if (result.empty())
     {
-        Warning("Did not find ANY dependencies for -InFile=" + inFile);
+        ScannerWarning("Did not find ANY dependencies for -InFile=" + inFile);
         return;
     }
     std::string outFile = OrvOpt::OutFile();
@@ -1016,7 +1019,7 @@ void OrvNXScannerPDM::FlatScan()
 std::map<std::string, std::string> OrvNXScannerPDM::GetAllPartChildren(const std::string& path)
 {
     const std::string subject = "to retrieve all part children of >" + OrvFileTools::ExtractFileName(path) + "<";
-    Info("Start    " + subject);
+    ScannerInfo("Start    " + subject);
     if (OrvFileTools::FileExists(path) == 0)
     {
         OrvQuorel::PrintSevereWarning("OrvNXScannerPDM::GetAllPartChildren - file >" + path + "< does not exist");
@@ -1030,7 +1033,7 @@ std::map<std::string, std::string> OrvNXScannerPDM::GetAllPartChildren(const std
         return {};
     }
     std::map<std::string, std::string> children = GetAllPartChildren(part);
-    Info("Finished " + subject);
+    ScannerInfo("Finished " + subject);
     return children;
 }
 
@@ -1064,7 +1067,7 @@ std::map<std::string, std::string> OrvNXScannerPDM::GetAllCompChildren(ORVNXComp
         ORVNXComponent* occurrence = list->mOccurrences != nullptr ? list->mOccurrences[i] : nullptr;
         if (occurrence == nullptr)
         {
-            Warning("OrvNXScannerPDM::GetAllCompChildren - unexpected NULL OCC");
+            ScannerWarning("OrvNXScannerPDM::GetAllCompChildren - unexpected NULL OCC");
             continue;
         }
         char buffer[513] = "";
@@ -1100,30 +1103,30 @@ int OrvNXScannerPDM::AcceptFile(const std::string& path)
     {
         if (OrvFolderTools::IsSubPath(mRootDir, directory) != 0)
         {
-            Info("The (existing) node >" + fileName + "< is located in a subpath >" + directory +
-                     "< relative to the root node",
-                 "This file will still be part of the scanned structure (with the subpath)");
+            ScannerInfo("The (existing) node >" + fileName + "< is located in a subpath >" + directory +
+                            "< relative to the root node",
+                        "This file will still be part of the scanned structure (with the subpath)");
             result = 1;
         }
         else
-            Warning("The (existing) node >" + fileName + "< has a different (non-sub) path >" + directory +
-                        "< than the root node",
-                    "This file will not be part of the scanned structure");
+            ScannerWarning("The (existing) node >" + fileName + "< has a different (non-sub) path >" + directory +
+                               "< than the root node",
+                           "This file will not be part of the scanned structure");
     }
     else if (fileName.empty())
-        Warning("Encountered empty file name >" + fileName + "<");
+        ScannerWarning("Encountered empty file name >" + fileName + "<");
     // A missing file is only a node where an existing one would be: inside
     // the scanned tree, not anywhere a link text points to.
     else if (OrvFolderTools::IsSubPath(mRootDir, directory) == 0)
-        Warning("The non-existing file >" + fileName + "< has a different (non-sub) path >" + directory +
-                    "< than the root node",
-                "This file will not be part of the scanned structure");
+        ScannerWarning("The non-existing file >" + fileName + "< has a different (non-sub) path >" + directory +
+                           "< than the root node",
+                       "This file will not be part of the scanned structure");
     else
     {
-        Info("The non-existing file >" + fileName + "< will be part of the scanned structure");
+        ScannerInfo("The non-existing file >" + fileName + "< will be part of the scanned structure");
         result = 1;
     }
-    if (Tracing())
+    if (ScannerTracing())
         OrvQuorel::DebugOutput(kAccept, "ret(" + path + ") = " + std::to_string(result));
     return result;
 }
@@ -1135,8 +1138,8 @@ void OrvNXScannerPDM::PostProcessScan(AsmStruct& structure, int drawings, int de
     if (drawings != 0 && drawAssoc != "No")
     {
         if (drawAssoc == "Only")
-            Warning("DrawAssocAnalysis=Only is not supported for NX (only for V5), continue like with "
-                    "DrawAssocAnalysis=Yes");
+            ScannerWarning("DrawAssocAnalysis=Only is not supported for NX (only for V5), continue like with "
+                           "DrawAssocAnalysis=Yes");
         structure.ScanForDrawingNodes(0);
         OrvNXDRWTools::AddDrawingsToAsmStruct(structure, false, false, false);
     }
@@ -1148,11 +1151,11 @@ void OrvNXScannerPDM::PostProcessScan(AsmStruct& structure, int drawings, int de
     if (masterData != 0 && OrvMDManager::GetQlnMode() == 2 && OrvMDManager::GetQlnSubMode() != 1)
     {
         OrvMDManager::ReadPRTFtrExt(&structure);
-        if (Switch("DumpLoadedParts"))
+        if (ScannerSwitch("DumpLoadedParts"))
             ORVNXSession::DumpLoadedParts(0);
         // The findings computed when the parts were opened reach the nodes.
         OrvNXInvDataMgr::SynchToNodes(structure, ORV_NXPART_INVDATA_REFRESH_MODE_OMIT);
-        if (Switch("DumpLoadedParts"))
+        if (ScannerSwitch("DumpLoadedParts"))
             ORVNXSession::DumpLoadedParts(0);
     }
     if (disallowed != 0)
@@ -1260,7 +1263,7 @@ OrvNXScannerPDM::UserProps OrvNXScannerPDM::ScanUserProps(ORVNXObject* object)
                            std::string("Entering for ") + classId + " >" + object->VeryShortCharacteristicName() + "<");
     if (!ScannedObjects().insert(object).second)
     {
-        if (Tracing())
+        if (ScannerTracing())
             OrvQuorel::DebugOutput(context, "hProd was already visited");
         return props;
     }
@@ -1275,7 +1278,7 @@ OrvNXScannerPDM::UserProps OrvNXScannerPDM::ScanUserProps(ORVNXObject* object)
         const std::string typeName = TypeName(object->GetAttributeTypeC(name.c_str()));
         if (typeName.empty())
         {
-            Warning("Property >" + name + "< with value >" + value + "< has no valid type, skipping");
+            ScannerWarning("Property >" + name + "< with value >" + value + "< has no valid type, skipping");
             continue;
         }
         if (name == "PARTNUMBER" || name == "NOMENCLATURE" || name == "REVISION")
@@ -1290,7 +1293,8 @@ OrvNXScannerPDM::UserProps OrvNXScannerPDM::ScanUserProps(ORVNXObject* object)
         const int type = TypeOfName(typeName);
         if (!FitsType(value, type))
         {
-            Warning("Value >" + value + "< of >" + name + "< is no " + typeName + "<, attribute will not by synched");
+            ScannerWarning("Value >" + value + "< of >" + name + "< is no " + typeName +
+                           "<, attribute will not by synched");
             continue;
         }
         auto attribute = std::make_shared<OrvMetaAttribute>(name, value, 2, type, ORV_META_TYPE_PRODUCT_USER_PROPERTY);
@@ -1320,7 +1324,7 @@ void OrvNXScannerPDM::ScanAdditionalProps(ORVNXPart* part, AsmNode* node)
         {
             const std::list<std::string> pieces = OrvStringTools::Tokenize(full, ".", 1);
             if (pieces.empty())
-                Warning("Version format of (" + full + ") is not as expected, go with the full version string");
+                ScannerWarning("Version format of (" + full + ") is not as expected, go with the full version string");
             else if (pieces.front()[0] == 'N')
                 version = pieces.front();
             else if (pieces.front()[0] == 'U')
@@ -1345,17 +1349,17 @@ void OrvNXScannerPDM::GetTCKeysFromOpt(ORVNXComponent* component, AsmNode* node,
         {
             value = component->HasAttribute(name.c_str()) != 0 ? component->GetAttributeAsString(name) : "";
             if (value.empty())
-                Warning("Cannot use unset/empty attribute >" + name + "< as a key for node identification",
-                        "(unset/empty within NX occurrence " + ShortName(component) + " of " +
-                            ShortName(component->GetDirectOwnerPart()) + ")");
+                ScannerWarning("Cannot use unset/empty attribute >" + name + "< as a key for node identification",
+                               "(unset/empty within NX occurrence " + ShortName(component) + " of " +
+                                   ShortName(component->GetDirectOwnerPart()) + ")");
         }
         else if (node != nullptr)
         {
             if (std::shared_ptr<OrvMetaAttribute> attribute = node->GetMetaAttribute(name))
                 value = attribute->GetStringValue();
             else
-                Warning("Cannot use unset/empty attribute >" + name + "< as a key for node identification",
-                        "(unset/empty within PLMXML node for " + node->GetExternalName() + ")");
+                ScannerWarning("Cannot use unset/empty attribute >" + name + "< as a key for node identification",
+                               "(unset/empty within PLMXML node for " + node->GetExternalName() + ")");
         }
         else
         {

@@ -14,20 +14,20 @@
 
 namespace
 {
-OrvNXSingleton::Statics& FileState()
+OrvNXSingleton::Statics& SingletonState()
 {
     static OrvNXSingleton::Statics state;
     return state;
 }
 
-std::unique_ptr<OrvNXSingleton>& Instance()
+std::unique_ptr<OrvNXSingleton>& SingletonInstance()
 {
-    return FileState().instance;
+    return SingletonState().instance;
 }
 
 std::unique_ptr<ORVNXSession>& OwnSession()
 {
-    return FileState().ownSession;
+    return SingletonState().ownSession;
 }
 
 const char* const kComponentRemoval = "[COMPONENT-REMOVAL]";
@@ -56,7 +56,7 @@ OrvNXSingleton::OrvNXSingleton()
 
 OrvNXSingleton* OrvNXSingleton::GetInstance()
 {
-    std::unique_ptr<OrvNXSingleton>& instance = Instance();
+    std::unique_ptr<OrvNXSingleton>& instance = SingletonInstance();
     if (instance == nullptr)
         instance.reset(new OrvNXSingleton());
     return instance.get();
@@ -64,7 +64,7 @@ OrvNXSingleton* OrvNXSingleton::GetInstance()
 
 OrvNXSingleton::Statics& OrvNXSingleton::State()
 {
-    return FileState();
+    return SingletonState();
 }
 
 void* OrvNXSingleton::GetNXSession()

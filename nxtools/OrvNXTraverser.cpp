@@ -9,18 +9,18 @@
 
 namespace
 {
-const char* const kContext = "OrvNXTraverser::Traverse";
+const char* const kTraverserContext = "OrvNXTraverser::Traverse";
 
-OrvNXTraverser::Statics gState;
+OrvNXTraverser::Statics gTraverserStatics;
 
-bool Tracing()
+bool TraverserTracing()
 {
-    return gState.trace.On();
+    return gTraverserStatics.trace.On();
 }
 
-void Trace(const std::string& text)
+void TraverserTrace(const std::string& text)
 {
-    OrvQuorel::DebugOutput(kContext, text);
+    OrvQuorel::DebugOutput(kTraverserContext, text);
 }
 } // namespace
 
@@ -33,18 +33,19 @@ OrvNXTraverser::~OrvNXTraverser()
 
 OrvNXTraverser::Statics& OrvNXTraverser::State()
 {
-    return gState;
+    return gTraverserStatics;
 }
 
 void OrvNXTraverser::Traverse()
 {
-    const bool tracing = Tracing();
+    const bool tracing = TraverserTracing();
     if (mLevel == -1)
         mVisited.clear();
     ++mLevel;
     if (mCallback == nullptr || mCurrent == nullptr)
     {
-        OrvQuorel::Abort(std::string("Internal error in ") + kContext + " on level " + std::to_string(mLevel), 1);
+        OrvQuorel::Abort(std::string("Internal error in ") + kTraverserContext + " on level " + std::to_string(mLevel),
+                         1);
         --mLevel;
         return;
     }
@@ -60,18 +61,18 @@ void OrvNXTraverser::Traverse()
                 (removed ? std::to_string(object->GetTag()) : object->ShortCharacteristicName()) + "<";
         if (mLevel == 0)
             label += " *************** ";
-        Trace("Entering " + label);
+        TraverserTrace("Entering " + label);
     }
 
     if (mVisited.count(object) != 0)
     {
         if (tracing)
-            Trace("Exiting, already visited...");
+            TraverserTrace("Exiting, already visited...");
     }
     else if (removed)
     {
         if (tracing)
-            Trace("Exiting, was removed...");
+            TraverserTrace("Exiting, was removed...");
     }
     else
     {
@@ -80,12 +81,12 @@ void OrvNXTraverser::Traverse()
         if (mComparator.IsFullMatch())
         {
             if (tracing)
-                Trace("pCurrent (" + std::to_string(object->GetTag()) + ") does     match the comparator");
+                TraverserTrace("pCurrent (" + std::to_string(object->GetTag()) + ") does     match the comparator");
             if (mCallback(dynamic_cast<ORVNXComponent*>(object), mLevel) != 0)
                 ++mHits;
         }
         else if (tracing)
-            Trace("pCurrent (" + std::to_string(object->GetTag()) + ") does not match the comparator");
+            TraverserTrace("pCurrent (" + std::to_string(object->GetTag()) + ") does not match the comparator");
         if (mLevel < mMaxLevel)
         {
             const int count = object->GetNumDirectChildren(mChildType);
@@ -101,6 +102,6 @@ void OrvNXTraverser::Traverse()
     }
     mCurrent = object;
     if (tracing)
-        Trace("Exiting  " + label);
+        TraverserTrace("Exiting  " + label);
     --mLevel;
 }

@@ -22,15 +22,15 @@
 namespace
 {
 
-const char* const kUndefined = "<undefined string value>";
+const char* const kComponentUndefined = "<undefined string value>";
 // Marks a cached name or value not asked for yet. It is short enough to need
 // no heap block (a scan makes two wrappers per component), and no name or
 // attribute value starts with its control character.
-const char* const kNotAsked = "\x01<not asked>";
+const char* const kComponentNotAsked = "\x01<not asked>";
 // Kept in place of an instance name that is not set: the unset marker is
 // longer than a text holds without a heap block, and most components of a
 // scan have no instance name.
-const char* const kNotSet = "\x01<not set>";
+const char* const kComponentNotSet = "\x01<not set>";
 const char* const kNoDisplayName = "<no dispname>";
 const char* const kUnknownBrokenLink = "<unknown broken link's file name>";
 // Buffers across the library boundary: the limit and the terminating zero.
@@ -68,7 +68,7 @@ NXOpen::Assemblies::Component* AsComponent(void* handle)
 }
 
 // The NX component of a tag, or null.
-NXOpen::Assemblies::Component* ComponentOfTag(tag_t tag)
+NXOpen::Assemblies::Component* NXComponentOfTag(tag_t tag)
 {
     return dynamic_cast<NXOpen::Assemblies::Component*>(NXOpen::NXObjectManager::Get(tag));
 }
@@ -88,7 +88,7 @@ ORVNXPart* WrapPart(NXOpen::BasePart* part)
     return dynamic_cast<ORVNXPart*>(&ORVNXObjectManager::GetInstance().Get(part, ORV_NXOBJECT_CLASSID_NXPART));
 }
 
-std::string Blanks(int indent)
+std::string ComponentBlanks(int indent)
 {
     return std::string(static_cast<std::size_t>(indent > 0 ? indent : 0), ' ');
 }
@@ -103,7 +103,7 @@ bool Tracing(const std::string& method)
     return ORVNXSysUtils_HasTestSwitch("ORVNXWrapper") || ORVNXSysUtils_HasTestSwitch(method);
 }
 
-std::string InternalError(const std::string& method, int line, const std::string& reason)
+std::string ComponentInternalError(const std::string& method, int line, const std::string& reason)
 {
     return "Internal error in " + method + ", line " + std::to_string(line) + " of file >ORVNXComponent.cpp< --- " +
            reason;
@@ -123,8 +123,8 @@ struct ORVNXComponent::Texts
     bool nxNameKnown = false;
     std::string preferredReferenceSet;
     bool preferredReferenceSetKnown = false;
-    std::string context = kNotAsked;
-    std::string displayName = kNotAsked;
+    std::string context = kComponentNotAsked;
+    std::string displayName = kComponentNotAsked;
     std::map<int, ORVNXComponent*> childOccurrences;
 };
 
@@ -140,7 +140,7 @@ ORVNXComponent::Texts& ORVNXComponent::TextCache()
 ORVNXComponent::ORVNXComponent(void* handle) : ORVNXObject(nullptr)
 {
     TrackObject("ORVNXComponent::ORVNXComponent", this);
-    mInstanceName = kNotAsked;
+    mInstanceName = kComponentNotAsked;
     m_classId = ORV_NXOBJECT_CLASSID_NXCOMPONENT;
     m_initialized = 1;
     mIsLocalEquivalent = -1;
@@ -355,7 +355,7 @@ void ORVNXComponent::SetImplicitMarker(ORV_NXOBJECT_MARKER marker)
 void ORVNXComponent::ResetAttributeCaches(const std::string& name)
 {
     if (name == "TZR_INSTANCENAME")
-        mInstanceName = kNotAsked;
+        mInstanceName = kComponentNotAsked;
 }
 
 // ---------------------------------------------------------------- prototype and broken links
@@ -666,7 +666,7 @@ int ORVNXComponent::SetReferenceSet(const std::string& name)
     ORVNXComponentAssembly* assembly = GetDirectOwnerAssembly();
     if (!assembly || !assembly->GetHandle(1))
     {
-        ORVNXSysUtils_Abort(InternalError(method, __LINE__, "NO owner CA"), 210);
+        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, "NO owner CA"), 210);
         return 1;
     }
     int result = 0;
@@ -699,7 +699,7 @@ void ORVNXComponent::SetPreferredReferenceSet(const std::string& name)
 void ORVNXComponent::GetPreferredReferenceSetC(char* buffer)
 {
     const bool known = mTexts && mTexts->preferredReferenceSetKnown;
-    CopyToBuffer(known ? mTexts->preferredReferenceSet : std::string(kUndefined), buffer, kNameBufferSize,
+    CopyToBuffer(known ? mTexts->preferredReferenceSet : std::string(kComponentUndefined), buffer, kNameBufferSize,
                  "Reference set name");
 }
 
@@ -740,7 +740,7 @@ HNXCOMPONENTLIST ORVNXComponent::GetDirectChildrenHandles(std::vector<ORVNXCompo
             handles.mOccurrenceHandles[i] = nullptr;
             if (occurrences)
                 occurrences->push_back(nullptr);
-            NXOpen::Assemblies::Component* child = ComponentOfTag(children[i]);
+            NXOpen::Assemblies::Component* child = NXComponentOfTag(children[i]);
             if (!child)
             {
                 ORVNXSysUtils_LogError("Cannot get child component #" + std::to_string(i));
@@ -750,7 +750,7 @@ HNXCOMPONENTLIST ORVNXComponent::GetDirectChildrenHandles(std::vector<ORVNXCompo
             if (instance < 1)
                 ORVNXSysUtils_LogTrace(method, "Cannot get instance component from >" + TagText(child->Tag()) + "<");
             else
-                handles.mInstanceHandles[i] = ComponentOfTag(instance);
+                handles.mInstanceHandles[i] = NXComponentOfTag(instance);
             ORVNXComponent* wrapper = WrapComponent(child);
             handles.mOccurrenceHandles[i] = wrapper ? wrapper->GetHandle(1) : nullptr;
             if (occurrences)
@@ -950,7 +950,8 @@ ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE ch
     case ORV_NXOBJECT_CHILDTYPE_NXPART: result = occurrence ? occurrence->GetPrototype() : nullptr; break;
     default:
         DropWalkList();
-        ORVNXSysUtils_Abort(InternalError(method, __LINE__, "child type " + GetChildTypeAsString(childType)), 210);
+        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, "child type " + GetChildTypeAsString(childType)),
+                            210);
         return nullptr;
     }
     if (mWalk && index == mWalk->list->mCount - 1)
@@ -995,12 +996,12 @@ namespace
 {
 
 // Switches the warning about removed objects off for a dump, and on again on every way out.
-struct RemovedWarningOff
+struct ComponentRemovedWarningOff
 {
-    RemovedWarningOff() { ORVNXObject::SetWarnOnRemovedObject(0); }
-    ~RemovedWarningOff() { ORVNXObject::SetWarnOnRemovedObject(1); }
-    RemovedWarningOff(const RemovedWarningOff&) = delete;
-    RemovedWarningOff& operator=(const RemovedWarningOff&) = delete;
+    ComponentRemovedWarningOff() { ORVNXObject::SetWarnOnRemovedObject(0); }
+    ~ComponentRemovedWarningOff() { ORVNXObject::SetWarnOnRemovedObject(1); }
+    ComponentRemovedWarningOff(const ComponentRemovedWarningOff&) = delete;
+    ComponentRemovedWarningOff& operator=(const ComponentRemovedWarningOff&) = delete;
 };
 
 // The prototypes of the occurrences whose children a dump is writing, outermost first.
@@ -1019,14 +1020,14 @@ void ORVNXComponent::ObjectManagerDump(int indent)
 
 void ORVNXComponent::Dump(int indent)
 {
-    RemovedWarningOff warningOff;
+    ComponentRemovedWarningOff warningOff;
     void* handle = GetHandle(1);
     if (!handle)
     {
         ORVNXSysUtils_LogError("ORVNXComponent::Dump : handle == NULL");
         return;
     }
-    const std::string prefix = Blanks(indent);
+    const std::string prefix = ComponentBlanks(indent);
     if (IsMarked(WAS_REMOVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET))
     {
         ORVNXSysUtils_LogInfo(prefix + "Component >" + GetTagAsString() + "< was removed");
@@ -1102,7 +1103,7 @@ void ORVNXComponent::DumpChildren(int indent, dump_type scope)
     const int count = UF_ASSEM_ask_all_part_occ_children(AsComponent(handle)->Tag(), &children);
     for (int i = 0; i < count; ++i)
     {
-        NXOpen::Assemblies::Component* child = ComponentOfTag(children[i]);
+        NXOpen::Assemblies::Component* child = NXComponentOfTag(children[i]);
         if (!child)
         {
             ORVNXSysUtils_LogError("Cannot get child component #" + std::to_string(i));
@@ -1111,7 +1112,7 @@ void ORVNXComponent::DumpChildren(int indent, dump_type scope)
         const tag_t instance = UF_ASSEM_ask_inst_of_part_occ(child->Tag());
         if (instance > 0)
         {
-            if (ORVNXComponent* wrapper = WrapComponent(ComponentOfTag(instance)))
+            if (ORVNXComponent* wrapper = WrapComponent(NXComponentOfTag(instance)))
                 wrapper->Dump(indent + 2);
         }
         if (scope == dump_only_direct_children)
@@ -1158,7 +1159,7 @@ std::string ORVNXComponent::Name()
     {
         ORVNXException::HandleException(exception, 0);
     }
-    return mTexts && mTexts->nxNameKnown ? mTexts->nxName : std::string(kUndefined);
+    return mTexts && mTexts->nxNameKnown ? mTexts->nxName : std::string(kComponentUndefined);
 }
 
 std::string ORVNXComponent::CharacteristicName()
@@ -1202,7 +1203,7 @@ std::string ORVNXComponent::ShortCharacteristicName()
 
 std::string ORVNXComponent::VeryShortCharacteristicName()
 {
-    if (VeryShortCharacteristicNameCache() == kNotAsked)
+    if (VeryShortCharacteristicNameCache() == kComponentNotAsked)
     {
         if (IsOccurrence() == 1)
         {
@@ -1220,7 +1221,7 @@ std::string ORVNXComponent::VeryShortCharacteristicName()
 
 std::string ORVNXComponent::DisplayName()
 {
-    if (TextCache().displayName == kNotAsked)
+    if (TextCache().displayName == kComponentNotAsked)
     {
         if (IsOccurrence() == 1)
         {
@@ -1242,7 +1243,7 @@ void ORVNXComponent::DisplayNameC(char* buffer)
 
 void ORVNXComponent::ResetShortCharacteristicName()
 {
-    ShortCharacteristicNameCache() = kNotAsked;
+    ShortCharacteristicNameCache() = kComponentNotAsked;
     ORVNXObjectManager::GetInstance().NameChanged(this);
 }
 
@@ -1251,12 +1252,12 @@ std::string ORVNXComponent::GetInstanceName()
     // Asked for every child a match indexes: the title is made once.
     static const std::string title = "TZR_INSTANCENAME";
     static const std::string unset = GetUnsetMarker(title);
-    if (mInstanceName == kNotAsked)
+    if (mInstanceName == kComponentNotAsked)
     {
         std::string text;
-        mInstanceName = ReadAttribute(title, text) ? std::move(text) : std::string(kNotSet);
+        mInstanceName = ReadAttribute(title, text) ? std::move(text) : std::string(kComponentNotSet);
     }
-    return mInstanceName == kNotSet ? unset : mInstanceName;
+    return mInstanceName == kComponentNotSet ? unset : mInstanceName;
 }
 
 void ORVNXComponent::GetInstanceNameC(char* buffer)
@@ -1315,7 +1316,7 @@ ORVNXComponentAssembly* ORVNXComponent::GetDirectOwnerAssembly()
     const char* const method = "ORVNXComponent::GetDirectOwnerAssembly";
     if (IsOccurrence() == 0)
     {
-        ORVNXSysUtils_Abort(InternalError(method, __LINE__, "Instance Component!"), 210);
+        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, "Instance Component!"), 210);
         return nullptr;
     }
     if (Asked(mDirectOwnerAssembly))
@@ -1397,7 +1398,7 @@ void ORVNXComponent::GetGlobalOwnerPartNameC(char* buffer)
 
 std::string ORVNXComponent::GetContext()
 {
-    if (TextCache().context == kNotAsked)
+    if (TextCache().context == kComponentNotAsked)
     {
         TextCache().context = "<unknown context>";
         if (ORVNXPart* owner = GetGlobalOwnerPart())
@@ -1423,7 +1424,7 @@ ORVNXComponent* ORVNXComponent::GetOccurrenceAsInstance()
     if (RemovalGuardStops(method, true) || !GetHandle(1))
         return nullptr;
     const tag_t instance = UF_ASSEM_ask_inst_of_part_occ(GetTag());
-    if (NXOpen::Assemblies::Component* object = instance > 0 ? ComponentOfTag(instance) : nullptr)
+    if (NXOpen::Assemblies::Component* object = instance > 0 ? NXComponentOfTag(instance) : nullptr)
         mOccurrenceAsInstance = WrapComponent(object);
     return mOccurrenceAsInstance;
 }
@@ -1516,7 +1517,7 @@ ORVNXComponent* ORVNXComponent::GetInstanceAsOccurrence(ORVNXComponent& child)
         return nullptr;
     const tag_t occurrence =
         UF_ASSEM_ask_part_occ_of_inst(AsComponent(parentHandle)->Tag(), AsComponent(childHandle)->Tag());
-    NXOpen::Assemblies::Component* object = occurrence != NULL_TAG ? ComponentOfTag(occurrence) : nullptr;
+    NXOpen::Assemblies::Component* object = occurrence != NULL_TAG ? NXComponentOfTag(occurrence) : nullptr;
     if (!object)
     {
         ORVNXSysUtils_LogTrace(method, "Cannot get child occurrence for >" + AsComponent(parentHandle)->Name().str() +
@@ -1743,8 +1744,10 @@ void ORVNXComponent::InstallHooks()
     { return component ? static_cast<ORVNXComponent*>(component)->IsBroken(suppressedCounts) : 0; };
     hooks.getBrokenLinkFileName = [](ORVNXObject* component) -> std::string
     { return component ? static_cast<ORVNXComponent*>(component)->GetBrokenLinkFileName() : std::string(); };
-    hooks.getInstanceName = [](ORVNXObject* component) -> std::string
-    { return component ? static_cast<ORVNXComponent*>(component)->GetInstanceName() : std::string(kUndefined); };
+    hooks.getInstanceName = [](ORVNXObject* component) -> std::string {
+        return component ? static_cast<ORVNXComponent*>(component)->GetInstanceName()
+                         : std::string(kComponentUndefined);
+    };
     hooks.getGlobalOwnerPartName = [](ORVNXObject* component) -> std::string
     { return component ? static_cast<ORVNXComponent*>(component)->GetGlobalOwnerPartName() : std::string(); };
     hooks.getLocalEquivalent = [](ORVNXObject* component) -> ORVNXObject*
@@ -2007,7 +2010,7 @@ ORVNXComponent* ORVNXComponent::ReplaceComponentCPP(ORVNXComponent* occurrence, 
     const bool trace = WrapperTracing() || ORVNXSysUtils_HasTestSwitch(method);
     if (!occurrence || occurrence->IsOccurrence() != 1 || !path)
     {
-        ORVNXSysUtils_Abort(InternalError(method, __LINE__, "Not an occurrence"), 210);
+        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, "Not an occurrence"), 210);
         return nullptr;
     }
     const std::string what = "replace component >" + occurrence->ShortCharacteristicName() + "< with >" +
@@ -2059,7 +2062,7 @@ ORVNXComponent* ORVNXComponent::ReplaceComponentCPP(ORVNXComponent* occurrence, 
         const std::string message = "Replacement seems not to have worked, old/new child occ lists are identical";
         if (ORVNXSysUtils_HasTestSwitch("AbortOnFailingReplacement"))
         {
-            ORVNXSysUtils_Abort(InternalError(method, __LINE__, message), 210);
+            ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, message), 210);
             return nullptr;
         }
         ORVNXSysUtils_LogWarning(message, newList);
@@ -2131,7 +2134,7 @@ ORVNXComponent* ORVNXComponent::ReplaceComponent(ORVNXComponent* occurrence, con
     const std::string method = "ORVNXComponent::ReplaceComponent";
     if (!occurrence || occurrence->IsOccurrence() != 1 || !path)
     {
-        ORVNXSysUtils_Abort(InternalError(method, __LINE__, "Not an occurrence"), 210);
+        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, "Not an occurrence"), 210);
         return nullptr;
     }
     const std::string name = occurrence->ShortCharacteristicName();

@@ -14,30 +14,30 @@ namespace
 {
 using NXConstraint = NXOpen::Positioning::Constraint;
 
-std::string InternalError(const std::string& method, int line, const std::string& detail)
+std::string ConstraintInternalError(const std::string& method, int line, const std::string& detail)
 {
     return "Internal error in " + method + ", line " + ORVNXSysUtils_IntToString(line) + " of file >" +
            "ORVNXConstraint" + "< --- " + detail;
 }
 
-std::string Pad(const std::string& text, int width)
+std::string ConstraintPad(const std::string& text, int width)
 {
     return ORVNXSysUtils_PadString(text, width, 0, " ");
 }
 
-std::string Indent(int indent)
+std::string ConstraintIndent(int indent)
 {
     return std::string(static_cast<std::size_t>(indent > 0 ? indent : 0), ' ');
 }
 
 // Whether the generic test switch asks for the final validity; taken once per process.
-bool WrapperTraced()
+bool ConstraintTraced()
 {
     static const bool traced = ORVNXSysUtils_GetGenericTestSwitch().find("ORVNXWrapper") != std::string::npos;
     return traced;
 }
 
-ORVNXComponent* ComponentOfTag(int tag)
+ORVNXComponent* WrapperComponentOfTag(int tag)
 {
     return dynamic_cast<ORVNXComponent*>(
         ORVNXObjectManager::GetInstance().Get(tag, ORV_NXOBJECT_CLASSID_NXCOMPONENT, 1));
@@ -104,7 +104,8 @@ ORV_OBJECT_VALIDITY ORVNXConstraint::StatusValidity(int status)
 
 std::string ORVNXConstraint::CharacteristicName()
 {
-    return Pad("[" + GetOwnerName() + "]", 18) + Pad("[" + m_type + "]", 10) + " " + Pad("[" + m_status + "]", 15);
+    return ConstraintPad("[" + GetOwnerName() + "]", 18) + ConstraintPad("[" + m_type + "]", 10) + " " +
+           ConstraintPad("[" + m_status + "]", 15);
 }
 
 std::string ORVNXConstraint::ShortCharacteristicName()
@@ -171,7 +172,7 @@ int ORVNXConstraint::ReadFromNX()
     auto* constraint = static_cast<NXConstraint*>(GetHandle(1));
     if (constraint == nullptr)
     {
-        ORVNXSysUtils_LogError(InternalError("ORVNXConstraint::ReadFromNX", __LINE__, "NULL ptr II"));
+        ORVNXSysUtils_LogError(ConstraintInternalError("ORVNXConstraint::ReadFromNX", __LINE__, "NULL ptr II"));
         return 1;
     }
     int result = 0;
@@ -200,7 +201,7 @@ ORV_CST_SUPPRESSION ORVNXConstraint::GetSuppression()
     auto* constraint = static_cast<NXConstraint*>(GetHandle(1));
     if (constraint == nullptr)
     {
-        ORVNXSysUtils_LogError(InternalError("ORVNXConstraint::GetSuppression", __LINE__, "NULL ptr II"));
+        ORVNXSysUtils_LogError(ConstraintInternalError("ORVNXConstraint::GetSuppression", __LINE__, "NULL ptr II"));
         return ORV_CST_SUPPRESSION_UNKNOWN;
     }
     try
@@ -219,7 +220,7 @@ int ORVNXConstraint::SetSuppression(bool suppress)
     auto* constraint = static_cast<NXConstraint*>(GetHandle(1));
     if (constraint == nullptr)
     {
-        ORVNXSysUtils_LogError(InternalError("ORVNXConstraint::SetSuppression", __LINE__, "NULL ptr II"));
+        ORVNXSysUtils_LogError(ConstraintInternalError("ORVNXConstraint::SetSuppression", __LINE__, "NULL ptr II"));
         return 1;
     }
     const std::string un = suppress ? "" : "un";
@@ -257,7 +258,8 @@ ORVNXObjectList* ORVNXConstraint::RetrieveReferencedComponents()
     auto* constraint = static_cast<NXConstraint*>(GetHandle(1));
     if (constraint == nullptr)
     {
-        ORVNXSysUtils_LogError(InternalError("ORVNXConstraint::RetrieveReferencedComponents", __LINE__, "NULL ptr II"));
+        ORVNXSysUtils_LogError(
+            ConstraintInternalError("ORVNXConstraint::RetrieveReferencedComponents", __LINE__, "NULL ptr II"));
         return result;
     }
     try
@@ -280,7 +282,7 @@ ORVNXObjectList* ORVNXConstraint::RetrieveReferencedComponents()
             }
             const int tag = static_cast<int>(movable->Tag());
             ORVNXSysUtils_LogTrace("", "Reference movable object has tag >" + ORVNXSysUtils_IntToString(tag) + "<");
-            ORVNXComponent* component = ComponentOfTag(tag);
+            ORVNXComponent* component = WrapperComponentOfTag(tag);
             if (component == nullptr)
             {
                 ORVNXSysUtils_LogWarning("Cannot retrieve constraint reference component on cst " +
@@ -325,12 +327,12 @@ ORV_OBJECT_VALIDITY ORVNXConstraint::GetReferencedComponentsStatus(std::string& 
     reason = "<unknown reason>";
     ORV_OBJECT_VALIDITY result = ORV_OBJECT_VALIDITY_VALID;
     const bool lines = indent >= 0;
-    const std::string pad = Indent(indent);
+    const std::string pad = ConstraintIndent(indent);
     auto* constraint = static_cast<NXConstraint*>(GetHandle(1));
     if (constraint == nullptr)
     {
         ORVNXSysUtils_LogError(
-            InternalError("ORVNXConstraint::GetReferencedComponentsStatus", __LINE__, "NULL ptr II"));
+            ConstraintInternalError("ORVNXConstraint::GetReferencedComponentsStatus", __LINE__, "NULL ptr II"));
         return ORV_OBJECT_VALIDITY_UNDEFINED;
     }
     // The worst finding decides, with its reason: a later, milder finding
@@ -366,7 +368,7 @@ ORV_OBJECT_VALIDITY ORVNXConstraint::GetReferencedComponentsStatus(std::string& 
             if (lines)
                 ORVNXSysUtils_LogInfoAlways(pad + "Reference movable object has tag >" +
                                             ORVNXSysUtils_IntToString(tag) + "<");
-            ORVNXComponent* component = ComponentOfTag(tag);
+            ORVNXComponent* component = WrapperComponentOfTag(tag);
             if (component == nullptr)
                 finding("Cannot retrieve constraint reference component", ORV_OBJECT_VALIDITY_POTENTIALLY_INVALID);
             else if (lines)
@@ -391,11 +393,11 @@ void ORVNXConstraint::DumpReferencedComponents(int indent)
 
 ORV_OBJECT_VALIDITY ORVNXConstraint::GetValidity()
 {
-    const bool finalTrace = WrapperTraced();
+    const bool finalTrace = ConstraintTraced();
     auto* constraint = static_cast<NXConstraint*>(GetHandle(1));
     if (constraint == nullptr)
     {
-        ORVNXSysUtils_LogError(InternalError("ORVNXConstraint::GetValidity", __LINE__, "NULL ptr"));
+        ORVNXSysUtils_LogError(ConstraintInternalError("ORVNXConstraint::GetValidity", __LINE__, "NULL ptr"));
         return ORV_OBJECT_VALIDITY_UNDEFINED;
     }
     // NX failing here must not reach the program: the validity is then unknown.
@@ -432,7 +434,7 @@ std::string ORVNXConstraint::AssembleRefCompNames()
     if (m_referencesRead == 0)
     {
         ORVNXSysUtils_LogError(
-            InternalError("ORVNXConstraint::AssembleRefCompNames", __LINE__, "Refcomps are not yet read"));
+            ConstraintInternalError("ORVNXConstraint::AssembleRefCompNames", __LINE__, "Refcomps are not yet read"));
         return "";
     }
     std::string names;
@@ -453,14 +455,15 @@ std::string ORVNXConstraint::AssembleRefCompNames()
 
 void ORVNXConstraint::OneLinerDump(const std::string& prefix, int indent)
 {
-    ORVNXSysUtils_LogInfoAlways(Indent(indent) + prefix + Pad("[" + m_name + "]", 20) + " " +
-                                Pad("[" + m_type + "]", 10) + " " + Pad("[" + m_status + "]", 15) + " " +
-                                Pad("[" + GetValidityAsString() + "]", 15) + " " + Pad(AssembleRefCompNames(), 30));
+    ORVNXSysUtils_LogInfoAlways(ConstraintIndent(indent) + prefix + ConstraintPad("[" + m_name + "]", 20) + " " +
+                                ConstraintPad("[" + m_type + "]", 10) + " " + ConstraintPad("[" + m_status + "]", 15) +
+                                " " + ConstraintPad("[" + GetValidityAsString() + "]", 15) + " " +
+                                ConstraintPad(AssembleRefCompNames(), 30));
 }
 
 void ORVNXConstraint::Dump(int indent)
 {
-    const std::string pad = Indent(indent);
+    const std::string pad = ConstraintIndent(indent);
     ORVNXSysUtils_LogInfoAlways(pad + "CST Name     = >" + m_name + "<");
     ORVNXSysUtils_LogInfoAlways(pad + "CST Type     = >" + m_type + "<");
     ORVNXSysUtils_LogInfoAlways(pad + "CST Status   = >" + m_status + "<");

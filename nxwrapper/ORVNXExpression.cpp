@@ -53,7 +53,7 @@ std::string ReplaceEvery(const std::string& text, const std::string& search, con
     return result.append(text, from, std::string::npos);
 }
 
-std::string Blanks(int count)
+std::string ExpressionBlanks(int count)
 {
     return std::string(static_cast<std::size_t>(count > 0 ? count : 0), ' ');
 }
@@ -543,7 +543,7 @@ int ORVNXExpression::GetRefdDocInfoC(const char* prefix, int mode, char** active
 
 void ORVNXExpression::Dump(int indent)
 {
-    const std::string lead = Blanks(indent);
+    const std::string lead = ExpressionBlanks(indent);
     const std::string rule = "--------------------------------";
     ORVNXSysUtils_LogInfoAlways(lead + rule);
     ORVNXSysUtils_LogInfoAlways(lead + "within  = >" + GetOwnerName() + "<");
@@ -557,7 +557,7 @@ void ORVNXExpression::Dump(int indent)
 
 void ORVNXExpression::OneLinerDump(const std::string& prefix, int withOwner, int padded, int indent)
 {
-    std::string line = Blanks(indent) + prefix;
+    std::string line = ExpressionBlanks(indent) + prefix;
     if (withOwner != 0)
         line += Column(GetOwnerName(), 18, padded) + " ";
     line += Column(m_name, 18, padded) + " " + Column(m_formula, 100, padded) + " " +
@@ -626,7 +626,7 @@ int ORVNXExpression::InternalizeFormula(const char* prefix, bool* frozen)
         return 0;
     const std::string lead = "Expression[" + m_name + "]: formula = ";
     ORVNXSysUtils_LogInfo(lead + ">" + oldFormula + "< gets changed to",
-                          Blanks(static_cast<int>(lead.size())) + ">" + newFormula + "<");
+                          ExpressionBlanks(static_cast<int>(lead.size())) + ">" + newFormula + "<");
     SetFormula(newFormula);
     return -1;
 }

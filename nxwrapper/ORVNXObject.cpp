@@ -30,7 +30,7 @@ namespace
 {
 // Marks a cached name not asked for yet; short enough to need no heap block,
 // and no name starts with its control character.
-const char* const kNotAsked = "\x01<not asked>";
+const char* const kObjectNotAsked = "\x01<not asked>";
 const char* const kNoCategory = "<No Category>";
 const char* const kUnknownAttrValue = "<unknown attrval>";
 const std::size_t kMaxLockNameLength = 150;
@@ -40,7 +40,7 @@ NXOpen::NXObject* AsNXObject(void* handle)
     return handle ? dynamic_cast<NXOpen::NXObject*>(static_cast<NXOpen::TaggedObject*>(handle)) : nullptr;
 }
 
-std::string Blanks(int count)
+std::string ObjectBlanks(int count)
 {
     return std::string(count > 0 ? static_cast<std::size_t>(count) : 0, ' ');
 }
@@ -246,9 +246,9 @@ ORVNXObject::Rare& ORVNXObject::More()
     if (!m_rare.get())
     {
         auto rare = std::make_unique<Rare>();
-        rare->characteristicName = kNotAsked;
-        rare->shortCharacteristicName = kNotAsked;
-        rare->veryShortCharacteristicName = kNotAsked;
+        rare->characteristicName = kObjectNotAsked;
+        rare->shortCharacteristicName = kObjectNotAsked;
+        rare->veryShortCharacteristicName = kObjectNotAsked;
         m_rare.reset(std::move(rare));
     }
     return *m_rare.get();
@@ -745,7 +745,7 @@ void ORVNXObject::DumpMarkers(int indent)
                                                  IS_JTWRAPPER_UNWRP, IS_ROOT_PART};
     for (ORV_NXOBJECT_MARKER marker : dumped)
         if (IsMarked(marker, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET))
-            ORVNXSysUtils_LogInfo(Blanks(indent) + "Marker being set: " + GetMarkerAsString(marker), "");
+            ORVNXSysUtils_LogInfo(ObjectBlanks(indent) + "Marker being set: " + GetMarkerAsString(marker), "");
 }
 
 // ---------------------------------------------------------------- validity
@@ -828,7 +828,7 @@ void ORVNXObject::DumpTimelyValidities(int indent)
     if (!MoreIfMade())
         return;
     for (const auto& [text, validity] : MoreIfMade()->timelyValidities)
-        ORVNXSysUtils_LogInfoAlways(Blanks(indent) + text + " ===> " + GetValidityAsString(validity), "");
+        ORVNXSysUtils_LogInfoAlways(ObjectBlanks(indent) + text + " ===> " + GetValidityAsString(validity), "");
 }
 
 // ---------------------------------------------------------------- attributes: reading
@@ -1284,7 +1284,7 @@ void ORVNXObject::DumpAttributes(int indent)
             const std::string value = GetAttributeAsString(title);
             const orv_attr_type type = GetAttributeType(title);
             const ORV_ATTR_LOCK_VAL lock = GetAttributeLock(title.c_str());
-            std::string line = Blanks(indent) + ORVNXSysUtils_GetCounterString(i + 1, count) + " " +
+            std::string line = ObjectBlanks(indent) + ORVNXSysUtils_GetCounterString(i + 1, count) + " " +
                                ORVNXSysUtils_PadString(title, 25, 0, " ") + " = " +
                                ORVNXSysUtils_PadString(">" + value + "<", 35, 0, " ") + " (" +
                                GetAttributeTypeAsStr(type) + ")";
@@ -1310,7 +1310,7 @@ void ORVNXObject::DumpAttributesInt(void* nxObject, int indent)
         try
         {
             const std::string value = GetAttributeAsStringInt(nxObject, title);
-            ORVNXSysUtils_LogInfo(Blanks(indent) + ORVNXSysUtils_GetCounterString(i + 1, count) + " " +
+            ORVNXSysUtils_LogInfo(ObjectBlanks(indent) + ORVNXSysUtils_GetCounterString(i + 1, count) + " " +
                                   ORVNXSysUtils_PadString(title, 25, 0, " ") + " = " +
                                   ORVNXSysUtils_PadString(">" + value + "<", 35, 0, " "));
         }

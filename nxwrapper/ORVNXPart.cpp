@@ -34,10 +34,10 @@ namespace
 {
 
 const char* const kUnknownFullPath = "<unknown fullpath>";
-const char* const kUndefined = "<undefined string value>";
+const char* const kPartUndefined = "<undefined string value>";
 // Marks a cached name not asked for yet; short enough to need no heap block,
 // and no name starts with its control character.
-const char* const kNotAsked = "\x01<not asked>";
+const char* const kPartNotAsked = "\x01<not asked>";
 const char* const kUnknownUID = "<unknown UID>";
 const char* const kFamilyTmpSuffix = ".unfamiliar.tmp.prt";
 constexpr std::size_t kPathBuffer = 512;
@@ -77,7 +77,7 @@ bool HasSwitch(const char* name)
     return ORVNXSysUtils_HasTestSwitch(name) != 0;
 }
 
-std::string Blanks(int indent)
+std::string PartBlanks(int indent)
 {
     return std::string(static_cast<std::size_t>(indent > 0 ? indent : 0), ' ');
 }
@@ -93,7 +93,7 @@ void CopyIfFits(const std::string& text, char* buffer, std::size_t size, const c
         ORVNXSysUtils_LogError(std::string(what) + " exceeds maximum size : >" + text + "<");
 }
 
-std::string InternalError(const char* method, int line, const char* file, const std::string& detail)
+std::string PartInternalError(const char* method, int line, const char* file, const std::string& detail)
 {
     return std::string("Internal error in ") + method + ", line " + ORVNXSysUtils_IntToString(line) + " of file >" +
            ORVNXSysUtils_GetFileName(file) + "< --- " + detail;
@@ -160,8 +160,8 @@ ORVNXPart::~ORVNXPart()
 
 void ORVNXPart::InitNonOpenPart()
 {
-    m_fileName = kUndefined;
-    m_refdFileName = kUndefined;
+    m_fileName = kPartUndefined;
+    m_refdFileName = kPartUndefined;
     m_fullPath = kUnknownFullPath;
     m_pRootComponentHandle = nullptr;
     m_classId = ORV_NXOBJECT_CLASSID_NXPART;
@@ -183,7 +183,7 @@ void ORVNXPart::InitNonOpenPart()
     m_unitsNoticeGiven = 0;
     m_pSameFileWrapper = nullptr;
     m_saveFailed = 0;
-    ShortCharacteristicNameCache() = kNotAsked;
+    ShortCharacteristicNameCache() = kPartNotAsked;
 }
 
 void ORVNXPart::SetFullPath(const std::string& path)
@@ -216,7 +216,7 @@ std::string ORVNXPart::GetTrueFullPath(void* handle)
         return cached->second;
     if (!handle)
     {
-        ORVNXSysUtils_Abort(InternalError("ORVNXPart::GetTrueFullPath", __LINE__, __FILE__, "NULL part"), 210);
+        ORVNXSysUtils_Abort(PartInternalError("ORVNXPart::GetTrueFullPath", __LINE__, __FILE__, "NULL part"), 210);
         return kUnknownFullPath;
     }
     std::string path = AsPart(handle)->FullPath().str();
@@ -286,7 +286,7 @@ std::string ORVNXPart::GetFullPath()
 
 std::string ORVNXPart::GetFileName()
 {
-    if (m_fileName != kUndefined)
+    if (m_fileName != kPartUndefined)
         return m_fileName;
     const std::string fullPath = GetFullPath();
     // A name asked before the path is known must not stick.
@@ -324,7 +324,7 @@ std::string ORVNXPart::GetSaveFullPath()
 
 std::string ORVNXPart::GetRefdFileName()
 {
-    if (m_refdFileName == kUndefined && GetHandle(1))
+    if (m_refdFileName == kPartUndefined && GetHandle(1))
         m_refdFileName = ORVNXSysUtils_GetFileName(AsPart(GetHandle(0))->FullPath().str());
     return m_refdFileName;
 }
@@ -346,7 +346,7 @@ std::string ORVNXPart::CharacteristicName()
 
 std::string ORVNXPart::ShortCharacteristicName()
 {
-    if (ShortCharacteristicNameCache() == kNotAsked)
+    if (ShortCharacteristicNameCache() == kPartNotAsked)
     {
         const std::string fileName = GetFileName();
         if (fileName == kUnknownFullPath)
@@ -751,8 +751,8 @@ ORV_NXPART_LOAD_STATUS ORVNXPart::SetLoadStatus(ORV_NXPART_LOAD_STATUS target)
 {
     if (target != ORV_NXPART_LOAD_STATUS_FULL)
     {
-        ORVNXSysUtils_Abort(InternalError("ORVNXPart::SetLoadStatus", __LINE__, __FILE__,
-                                          "is NYI for targetLoadStat != ORV_NXPART_LOAD_STATUS_FULL"),
+        ORVNXSysUtils_Abort(PartInternalError("ORVNXPart::SetLoadStatus", __LINE__, __FILE__,
+                                              "is NYI for targetLoadStat != ORV_NXPART_LOAD_STATUS_FULL"),
                             210);
         return GetLoadStatus();
     }
@@ -1177,7 +1177,7 @@ void ORVNXPart::SetIsJTWrapper()
         else
         {
             ORVNXSysUtils_Abort(
-                InternalError("ORVNXPart::SetIsJTWrapper", __LINE__, __FILE__, "SetJtInstantiation was not called"),
+                PartInternalError("ORVNXPart::SetIsJTWrapper", __LINE__, __FILE__, "SetJtInstantiation was not called"),
                 210);
         }
     }
@@ -1662,7 +1662,7 @@ int ORVNXPart::SetTransience(int transience)
         ORVNXSysUtils_LogError("Cannot alter transience unless Multi-CAD is enabled");
         return 1;
     }
-    ORVNXSysUtils_Abort(InternalError("ORVNXPart::SetTransience", __LINE__, __FILE__, "is not impl."), 210);
+    ORVNXSysUtils_Abort(PartInternalError("ORVNXPart::SetTransience", __LINE__, __FILE__, "is not impl."), 210);
     return 1;
 }
 
@@ -1896,7 +1896,7 @@ void ORVNXPart::DumpReferenceSets(int indent)
     {
         if (!sets[i].GetText())
             continue;
-        ORVNXSysUtils_LogInfoAlways(Blanks(indent) + "RefSet #" + std::to_string(i) + " = >" + sets[i].str() + "<");
+        ORVNXSysUtils_LogInfoAlways(PartBlanks(indent) + "RefSet #" + std::to_string(i) + " = >" + sets[i].str() + "<");
     }
 }
 
@@ -2124,13 +2124,13 @@ ORVNXObjectList* ORVNXPart::GetConstraints(int refdCompTag, int onlyOwnConstrain
         {
             if (!shown)
             {
-                ORVNXSysUtils_LogError(InternalError(context, __LINE__, __FILE__, "NULL DispCST ptr"));
+                ORVNXSysUtils_LogError(PartInternalError(context, __LINE__, __FILE__, "NULL DispCST ptr"));
                 continue;
             }
             NXOpen::BasePart* ownerPart = shown->GetConstraintPart();
             if (!ownerPart)
             {
-                ORVNXSysUtils_LogError(InternalError(context, __LINE__, __FILE__, "NULL owner part ptr"));
+                ORVNXSysUtils_LogError(PartInternalError(context, __LINE__, __FILE__, "NULL owner part ptr"));
                 continue;
             }
             ORVNXObject& owner = manager.Get(ownerPart, ORV_NXOBJECT_CLASSID_NXPART);
@@ -2139,7 +2139,7 @@ ORVNXObjectList* ORVNXPart::GetConstraints(int refdCompTag, int onlyOwnConstrain
             NXOpen::Positioning::Constraint* nxConstraint = shown->GetConstraint();
             if (!nxConstraint)
             {
-                ORVNXSysUtils_LogError(InternalError(context, __LINE__, __FILE__, "NULL CST ptr"));
+                ORVNXSysUtils_LogError(PartInternalError(context, __LINE__, __FILE__, "NULL CST ptr"));
                 continue;
             }
             auto* constraint =
@@ -2196,7 +2196,7 @@ ORVNXObjectList* ORVNXPart::GetAnnotations()
     {
         if (!pmi)
         {
-            ORVNXSysUtils_LogError(InternalError(context, __LINE__, __FILE__, "NULL PMI ptr"));
+            ORVNXSysUtils_LogError(PartInternalError(context, __LINE__, __FILE__, "NULL PMI ptr"));
             continue;
         }
         auto* annotation = dynamic_cast<ORVNXAnnotation*>(&manager.Get(pmi, ORV_NXOBJECT_CLASSID_NXANNOTATION));
@@ -2290,10 +2290,10 @@ int ORVNXPart::GetRefdExprDocInfoC(const char* envVar, int nameForm, orv_dt_info
 namespace
 {
 // The removed-object warning stays off while a part dumps itself, however the dump ends.
-struct RemovedWarningOff
+struct PartRemovedWarningOff
 {
-    RemovedWarningOff() { ORVNXObject::SetWarnOnRemovedObject(0); }
-    ~RemovedWarningOff() { ORVNXObject::SetWarnOnRemovedObject(1); }
+    PartRemovedWarningOff() { ORVNXObject::SetWarnOnRemovedObject(0); }
+    ~PartRemovedWarningOff() { ORVNXObject::SetWarnOnRemovedObject(1); }
 };
 
 const char* ScopeText(dump_type scope)
@@ -2314,10 +2314,10 @@ void ORVNXPart::ObjectManagerDump(int indent)
 
 void ORVNXPart::Dump(int indent, dump_type scope)
 {
-    RemovedWarningOff warningOff;
+    PartRemovedWarningOff warningOff;
     if (PartGuardFails("ORVNXPart::Dump"))
         return;
-    const std::string prefix = Blanks(indent);
+    const std::string prefix = PartBlanks(indent);
     ORVNXSysUtils_LogInfo(prefix + "Start    dumping part >" + CharacteristicName() + "< " + ScopeText(scope));
     if (HasSwitch("DumpOnlyUID"))
     {
@@ -2381,11 +2381,11 @@ void ORVNXPart::DumpMotionData(int indent)
 
 void ORVNXPart::DumpChildComponents(int indent)
 {
-    RemovedWarningOff warningOff;
+    PartRemovedWarningOff warningOff;
     const char* const context = "ORVNXPart::DumpChildComponents";
     if (PartGuardFails(context))
         return;
-    const std::string prefix = Blanks(indent);
+    const std::string prefix = PartBlanks(indent);
     const std::string title = "dumping part's >" + CharacteristicName() + "< direct children";
     ORVNXSysUtils_LogInfo(prefix + "Start    " + title);
     if (GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL)
@@ -2425,7 +2425,7 @@ std::string ORVNXPart::DumpChildComponentsOneLine()
 
 void ORVNXPart::UFDumps(int indent)
 {
-    const std::string prefix = Blanks(indent);
+    const std::string prefix = PartBlanks(indent);
     tag_t instance = NULL_TAG;
     do
     {

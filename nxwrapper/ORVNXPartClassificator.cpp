@@ -20,12 +20,12 @@ namespace
 
 const char* const kTypeAttribute = "TZR_PARTTYPE";
 
-std::string Indent(int indent)
+std::string ClassificatorIndent(int indent)
 {
     return std::string(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ');
 }
 
-bool SwitchContains(const char* word)
+bool ClassificatorSwitchContains(const char* word)
 {
     return ORVNXSysUtils_GetGenericTestSwitch().find(word) != std::string::npos;
 }
@@ -55,9 +55,9 @@ bool ORVNXPartClassificator::IsTracing(const char* method)
     Statics& s = State();
     if (s.traceFlag < 0)
     {
-        s.traceFlag = SwitchContains("ORVNXWrapper") ? 1 : 0;
+        s.traceFlag = ClassificatorSwitchContains("ORVNXWrapper") ? 1 : 0;
     }
-    return s.traceFlag == 1 || SwitchContains(method);
+    return s.traceFlag == 1 || ClassificatorSwitchContains(method);
 }
 
 // ---------------------------------------------------------------- type tests
@@ -203,7 +203,7 @@ void ORVNXPartClassificator::SetTZRType(ORV_NXPART_TYPE type)
         ORVNXSysUtils_LogError("ORVNXPartClassificator::SetTZRType : handle == NULL");
         return;
     }
-    if (SwitchContains("SetAttributeTZRType"))
+    if (ClassificatorSwitchContains("SetAttributeTZRType"))
     {
         SetAttributeTZRType(type);
     }
@@ -262,7 +262,7 @@ std::vector<ORVNXInvalidationData*> ORVNXPartClassificator::DoClassifyAndValidat
                             210);
         return findings;
     }
-    if (SwitchContains("DontClassifyAndValidatePrts"))
+    if (ClassificatorSwitchContains("DontClassifyAndValidatePrts"))
     {
         return findings;
     }
@@ -338,13 +338,13 @@ std::vector<ORVNXInvalidationData*> ORVNXPartClassificator::CheckAssembly()
 {
     const std::string text = "TZr-style classification/validation of >" + mpPart->GetFileName() + "<";
     ORVNXSysUtils_LogInfoAlways("Start    " + text);
-    if (SwitchContains("DumpLoadedParts"))
+    if (ClassificatorSwitchContains("DumpLoadedParts"))
     {
         ORVNXSession::DumpLoadedParts(0);
     }
     std::vector<ORVNXInvalidationData*> findings = StandInFindings(mpPart);
     ORVNXSysUtils_LogInfoAlways("Finished " + text);
-    if (SwitchContains("DumpLoadedParts"))
+    if (ClassificatorSwitchContains("DumpLoadedParts"))
     {
         ORVNXSession::DumpLoadedParts(0);
     }
@@ -388,7 +388,7 @@ void ORVNXPartClassificator::DumpInvalidationData(ORVNXInvalidationData* record,
     {
         return;
     }
-    const std::string pad = Indent(indent);
+    const std::string pad = ClassificatorIndent(indent);
     ORVNXSysUtils_LogWarning(pad + "Category      = >" + InvCauseAsString(record->cause) + "<");
     ORVNXSysUtils_LogTrace("ORVNXPartClassificator::DumpInvalidationData",
                            pad + "ObjectTag     = >" + std::to_string(record->objectTag) + "<");
@@ -413,7 +413,7 @@ void ORVNXPartClassificator::Dump(int indent)
         ORVNXSysUtils_LogInfo(std::string(self) + "NULL part");
         return;
     }
-    const std::string pad = Indent(indent);
+    const std::string pad = ClassificatorIndent(indent);
     ORVNXSysUtils_LogInfo(pad + self + " starting for >" + mpPart->ShortCharacteristicName() + "<");
     int isDefinitive = 0;
     const std::pair<const char*, ORV_NXPART_TYPE> lines[] = {

@@ -24,7 +24,7 @@ namespace
 
 const char* const kUnknownPath = "<unknown path>";
 
-bool SwitchContains(const char* word)
+bool DependenciesSwitchContains(const char* word)
 {
     return ORVNXSysUtils_GetGenericTestSwitch().find(word) != std::string::npos;
 }
@@ -41,7 +41,7 @@ bool IsBareFileName(const std::string& name)
     return !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
 }
 
-std::string Indent(int indent)
+std::string DependenciesIndent(int indent)
 {
     return std::string(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ');
 }
@@ -297,7 +297,7 @@ int ORVNXPartDependencies::ListOfDesignTables()
         ORVNXSysUtils_LogTrace(self, "Analysing DT-Links of all parts in the session");
         if (NXOpen::PartCollection* parts = SessionParts())
         {
-            const bool skipPartial = SwitchContains("SkipDTScanForPartiallyLoadedParts");
+            const bool skipPartial = DependenciesSwitchContains("SkipDTScanForPartiallyLoadedParts");
             // A copy: wrapping a part never loads another, but the walk must not depend on it.
             std::vector<NXOpen::BasePart*> all(parts->begin(), parts->end());
             for (NXOpen::BasePart* part : all)
@@ -512,13 +512,13 @@ void ORVNXPartDependencies::Dump(int indent)
         ORVNXSysUtils_LogWarning("Cannot dump dependent files of NULL part");
         return;
     }
-    ORVNXSysUtils_LogInfo(Indent(indent) + "Start    dumping dependent files of >" + mRootPart->CharacteristicName() +
-                          "<");
+    ORVNXSysUtils_LogInfo(DependenciesIndent(indent) + "Start    dumping dependent files of >" +
+                          mRootPart->CharacteristicName() + "<");
     for (ORVNXPartDependencyElement_s* record : mDependencies)
     {
         DumpDepElem(record, indent);
     }
-    if (SwitchContains("DumpXMLWaveInfo"))
+    if (DependenciesSwitchContains("DumpXMLWaveInfo"))
     {
         ListOfWaveLinksNew();
     }
@@ -532,7 +532,7 @@ void ORVNXPartDependencies::DumpDepElem(ORVNXPartDependencyElement_s* record, in
         return;
     }
     const std::string tag = record->part != nullptr ? record->part->GetTagAsString() : "NULL";
-    ORVNXSysUtils_LogInfo(Indent(indent) +
+    ORVNXSysUtils_LogInfo(DependenciesIndent(indent) +
                           ORVNXSysUtils_PadString("[" + RefTypeToString(record->refType) + "] ", 15, 0, " ") +
                           ORVNXSysUtils_PadString("[" + record->linkFeatureName + "] ", 25, 0, " ") +
                           ORVNXSysUtils_PadString("[" + record->referencingPartName + "] ---> ", 25, 0, " ") +
@@ -846,7 +846,7 @@ std::string ORVNXPartDependencies::GetWaveQueryXML()
         {
             xml = query->GetInSessionPartsXml(false).str();
         }
-        if (SwitchContains("ORVNXPartDependencies::GetWaveQueryXML"))
+        if (DependenciesSwitchContains("ORVNXPartDependencies::GetWaveQueryXML"))
         {
             ORVNXSysUtils_LogTrace("ORVNXPartDependencies::GetWaveQueryXML", xml);
         }

@@ -10,7 +10,7 @@
 
 namespace
 {
-NXOpen::PartSaveStatus* AsStatus(void* status)
+NXOpen::PartSaveStatus* AsSaveStatus(void* status)
 {
     return static_cast<NXOpen::PartSaveStatus*>(status);
 }
@@ -40,7 +40,7 @@ int ORVNXPartSaveStatus::TestSaveFailure(ORVNXPart* part)
     }
     if (!m_pPartSaveStatus)
         return 0;
-    NXOpen::PartSaveStatus* status = AsStatus(m_pPartSaveStatus);
+    NXOpen::PartSaveStatus* status = AsSaveStatus(m_pPartSaveStatus);
     const std::string savedPath = part->GetFullPath();
     for (int i = 0; i < status->NumberUnsavedParts(); ++i)
     {
@@ -62,7 +62,7 @@ void ORVNXPartSaveStatus::Print(int indent)
         ORVNXSysUtils_LogError("Cannot dump NULL part save status");
         return;
     }
-    const int n = AsStatus(m_pPartSaveStatus)->NumberUnsavedParts();
+    const int n = AsSaveStatus(m_pPartSaveStatus)->NumberUnsavedParts();
     if (n <= 0)
         return;
     ORVNXSysUtils_LogInfo(std::string(static_cast<std::size_t>(indent > 0 ? indent : 0), ' ') +
@@ -78,7 +78,7 @@ void ORVNXPartSaveStatus::Print(int indent, int index)
         ORVNXSysUtils_LogError("Cannot dump NULL part Save status");
         return;
     }
-    NXOpen::PartSaveStatus* status = AsStatus(m_pPartSaveStatus);
+    NXOpen::PartSaveStatus* status = AsSaveStatus(m_pPartSaveStatus);
     if (index < 0 || index >= status->NumberUnsavedParts())
     {
         ORVNXSysUtils_LogError("Internal error in PrintSaveError");

@@ -16,7 +16,7 @@
 namespace
 {
 
-ORVNXSysUtilsLogState& State()
+ORVNXSysUtilsLogState& LogState()
 {
     return ORVNXSysUtils_LogState();
 }
@@ -39,7 +39,7 @@ const char* PrefixOfKind(int kind)
 
 void WriteToTargets(const std::string& line, const std::string& timeStamp, const std::string& countPrefix)
 {
-    ORVNXSysUtilsLogState& s = State();
+    ORVNXSysUtilsLogState& s = LogState();
     std::string console = timeStamp + s.consolePrefix + line + "\n";
     std::fwrite(console.data(), 1, console.size(), stdout);
     if (s.logFile != nullptr)
@@ -68,7 +68,7 @@ std::string FramedContext(const std::string& context, int width)
 
 void ORVNXSysUtils_SetLogStream(std::ostream* stream, const char* streamPrefix, const char* consolePrefix)
 {
-    ORVNXSysUtilsLogState& s = State();
+    ORVNXSysUtilsLogState& s = LogState();
     s.stream = stream;
     if (streamPrefix != nullptr)
     {
@@ -82,7 +82,7 @@ void ORVNXSysUtils_SetLogStream(std::ostream* stream, const char* streamPrefix, 
 
 void ORVNXSysUtils_SetLogLevel(int level)
 {
-    State().level = level;
+    LogState().level = level;
 }
 
 void ORVNXSysUtils_SetLogLevel(const char* levelName)
@@ -90,30 +90,30 @@ void ORVNXSysUtils_SetLogLevel(const char* levelName)
     std::string name = levelName != nullptr ? levelName : "";
     if (name == "Trace")
     {
-        State().level = 5;
+        LogState().level = 5;
     }
     else if (name == "Info")
     {
-        State().level = 4;
+        LogState().level = 4;
     }
     else if (name == "Warning")
     {
-        State().level = 3;
+        LogState().level = 3;
     }
     else if (name == "Error")
     {
-        State().level = 2;
+        LogState().level = 2;
     }
     else
     {
         ORVNXSysUtils_LogWarning("Internal error in ORVNXSysUtils_SetLogLevel, default to >Info< level ");
-        State().level = 4;
+        LogState().level = 4;
     }
 }
 
 int ORVNXSysUtils_GetLogLevel()
 {
-    return State().level;
+    return LogState().level;
 }
 
 void ORVNXSysUtils_SetLogFile(const std::string& fileName)
@@ -130,34 +130,34 @@ void ORVNXSysUtils_SetLogFile(const std::string& fileName)
     }
     // A second log file replaces the first; its handle is closed, not lost.
     ORVNXSysUtils_CloseLogFile();
-    State().logFile = file;
-    State().logFileName = fileName;
+    LogState().logFile = file;
+    LogState().logFileName = fileName;
 }
 
 void ORVNXSysUtils_AddTimeStamps()
 {
-    State().timeStamps = 1;
+    LogState().timeStamps = 1;
 }
 void ORVNXSysUtils_SetConsoleWarningCount(int count)
 {
-    State().lineCounter = count;
+    LogState().lineCounter = count;
 }
 int ORVNXSysUtils_GetConsoleWarningCount()
 {
-    return State().lineCounter;
+    return LogState().lineCounter;
 }
 int ORVNXSysUtils_ErrorOccurred()
 {
-    return State().errorFlag;
+    return LogState().errorFlag;
 }
 int ORVNXSysUtils_WarningOccurred()
 {
-    return State().warningFlag;
+    return LogState().warningFlag;
 }
 
 void ORVNXSysUtils_SysLogDump(const std::string& text)
 {
-    ORVNXSysUtilsLogState& s = State();
+    ORVNXSysUtilsLogState& s = LogState();
     if (s.sysLogMode == -1)
     {
         s.sysLogMode = ORVNXSysUtils_GetEnv("AddIntegratedSyslogDump").empty() ? 0 : 1;
@@ -176,11 +176,11 @@ void ORVNXSysUtils_SysLogDump(const std::string& text)
 
 void ORVNXSysUtils_InitGenericTestSwitch(const char* text)
 {
-    State().testSwitch = text != nullptr ? text : "";
+    LogState().testSwitch = text != nullptr ? text : "";
 }
 void ORVNXSysUtils_SetImAtHome(int atHome)
 {
-    State().atHome = atHome;
+    LogState().atHome = atHome;
 }
 
 void ORVNXSysUtils_GetLastNXErrorMessageC(char* buffer, std::size_t bufferSize)
@@ -202,56 +202,56 @@ void ORVNXSysUtils_GetLastNXErrorMessageC(char* buffer, std::size_t bufferSize)
 
 void ORVNXSysUtils_SetFileExists(ORVNXFileExistsCallback callback)
 {
-    State().fileExists = callback;
+    LogState().fileExists = callback;
 }
 void ORVNXSysUtils_SetFileIsDirectory(ORVNXFileIsDirectoryCallback callback)
 {
-    State().fileIsDirectory = callback;
+    LogState().fileIsDirectory = callback;
 }
 void ORVNXSysUtils_SetFileSize(ORVNXFileSizeCallback callback)
 {
-    State().fileSize = callback;
+    LogState().fileSize = callback;
 }
 void ORVNXSysUtils_SetDeltaWriteTachometerFile(ORVNXTachometerCallback callback)
 {
-    State().tachometer = callback;
+    LogState().tachometer = callback;
 }
 void ORVNXSysUtils_SetAfterDumpCallbackMethod(ORVNXAfterDumpCallback callback)
 {
-    State().afterDump = callback;
+    LogState().afterDump = callback;
 }
 void ORVNXSysUtils_SetStatsCallbackMethod(ORVNXStatsCallback callback)
 {
-    State().stats = callback;
+    LogState().stats = callback;
 }
 void ORVNXSysUtils_SetAbortCallbackMethod(ORVNXAbortCallback callback)
 {
-    State().abort = callback;
+    LogState().abort = callback;
 }
 void ORVNXSysUtils_SetErrorMsgCallbackMethod(ORVNXErrorMsgCallback callback)
 {
-    State().errorMsg = callback;
+    LogState().errorMsg = callback;
 }
 void ORVNXSysUtils_SetMonitorCallbackEnter(ORVNXMonitorCallback callback)
 {
-    State().monitorEnter = callback;
+    LogState().monitorEnter = callback;
 }
 void ORVNXSysUtils_SetMonitorCallbackExit(ORVNXMonitorCallback callback)
 {
-    State().monitorExit = callback;
+    LogState().monitorExit = callback;
 }
 
 ORVNXFileExistsCallback ORVNXSysUtils_GetFileExistsCallback()
 {
-    return State().fileExists;
+    return LogState().fileExists;
 }
 ORVNXFileIsDirectoryCallback ORVNXSysUtils_GetFileIsDirectoryCallback()
 {
-    return State().fileIsDirectory;
+    return LogState().fileIsDirectory;
 }
 ORVNXFileSizeCallback ORVNXSysUtils_GetFileSizeCallback()
 {
-    return State().fileSize;
+    return LogState().fileSize;
 }
 
 // An entry point the library exports for NX's loader; it has nothing to do.
@@ -262,7 +262,7 @@ extern "C" int NXTEST_main(int /*argc*/, char** /*argv*/)
 
 void ORVNXSysUtils_LogError(const std::string& message, const std::string& suffix)
 {
-    ORVNXSysUtilsLogState& s = State();
+    ORVNXSysUtilsLogState& s = LogState();
     if (s.level > 1)
     {
         ORVNXSysUtils_WriteLogLine(ORVNX_LOG_ERROR, message, suffix);
@@ -276,16 +276,16 @@ void ORVNXSysUtils_LogError(const std::string& message, const std::string& suffi
 
 void ORVNXSysUtils_LogWarning(const std::string& message, const std::string& suffix)
 {
-    if (State().level > 2)
+    if (LogState().level > 2)
     {
         ORVNXSysUtils_WriteLogLine(ORVNX_LOG_WARNING, message, suffix);
     }
-    State().warningFlag = 1;
+    LogState().warningFlag = 1;
 }
 
 void ORVNXSysUtils_LogInfo(const std::string& message, const std::string& suffix)
 {
-    if (State().level > 3)
+    if (LogState().level > 3)
     {
         ORVNXSysUtils_WriteLogLine(ORVNX_LOG_INFO, message, suffix);
     }
@@ -298,7 +298,7 @@ void ORVNXSysUtils_LogInfoAlways(const std::string& message, const std::string& 
 
 void ORVNXSysUtils_LogPlain(const std::string& message, const std::string& suffix)
 {
-    if (State().level > 3)
+    if (LogState().level > 3)
     {
         ORVNXSysUtils_WriteLogLine(ORVNX_LOG_PLAIN, message, suffix);
     }
@@ -306,7 +306,7 @@ void ORVNXSysUtils_LogPlain(const std::string& message, const std::string& suffi
 
 void ORVNXSysUtils_LogTrace(const std::string& context, const std::string& message, const std::string& suffix)
 {
-    if (State().level > 4)
+    if (LogState().level > 4)
     {
         ORVNXSysUtils_WriteLogLine(ORVNX_LOG_DEBUG, FramedContext(context, 45) + message, suffix);
     }
@@ -324,7 +324,7 @@ void ORVNXSysUtils_LogSeparator()
 
 void ORVNXSysUtils_WriteLogLine(int kind, const std::string& message, const std::string& suffix)
 {
-    ORVNXSysUtilsLogState& s = State();
+    ORVNXSysUtilsLogState& s = LogState();
     ++s.lineCounter;
     std::string first = std::string(PrefixOfKind(kind)) + " " + s.indent + message;
     std::string timeStamp = s.timeStamps != 0 ? "|" + ORVNXSysUtils_GetTime(1) + "| " : "";
@@ -350,13 +350,13 @@ void ORVNXSysUtils_IncreaseIndent(int n)
 {
     if (n > 0)
     {
-        State().indent.append(static_cast<std::size_t>(n), ' ');
+        LogState().indent.append(static_cast<std::size_t>(n), ' ');
     }
 }
 
 void ORVNXSysUtils_DecreaseIndent(int n)
 {
-    std::string& indent = State().indent;
+    std::string& indent = LogState().indent;
     if (n < 0)
     {
         return;
@@ -373,7 +373,7 @@ void ORVNXSysUtils_DecreaseIndent(int n)
 
 void ORVNXSysUtils_Abort(const std::string& message, int returnCode)
 {
-    ORVNXSysUtilsLogState& s = State();
+    ORVNXSysUtilsLogState& s = LogState();
     if (s.abort != nullptr)
     {
         s.abort(message.c_str(), returnCode);
@@ -389,51 +389,51 @@ void ORVNXSysUtils_Abort(const std::string& message, int returnCode)
 
 std::string ORVNXSysUtils_GetGenericTestSwitch()
 {
-    return State().testSwitch;
+    return LogState().testSwitch;
 }
 
 int ORVNXSysUtils_HasTestSwitch(const std::string& name)
 {
-    return State().testSwitch.find(name) != std::string::npos ? 1 : 0;
+    return LogState().testSwitch.find(name) != std::string::npos ? 1 : 0;
 }
 
 int ORVNXSysUtils_GetImAtHome()
 {
-    return State().atHome;
+    return LogState().atHome;
 }
 
 void ORVNXSysUtils_ReportStats(const std::string& text, int code)
 {
-    if (State().stats != nullptr)
+    if (LogState().stats != nullptr)
     {
-        State().stats(text.c_str(), code);
+        LogState().stats(text.c_str(), code);
     }
 }
 
 void ORVNXSysUtils_MonitorEnter(const char* name, int line, const char* file)
 {
-    if (State().monitorEnter != nullptr)
+    if (LogState().monitorEnter != nullptr)
     {
-        State().monitorEnter(name, line, file);
+        LogState().monitorEnter(name, line, file);
     }
 }
 
 void ORVNXSysUtils_MonitorExit(const char* name, int line, const char* file)
 {
-    if (State().monitorExit != nullptr)
+    if (LogState().monitorExit != nullptr)
     {
-        State().monitorExit(name, line, file);
+        LogState().monitorExit(name, line, file);
     }
 }
 
 std::string ORVNXSysUtils_GetLogFile()
 {
-    return State().logFileName;
+    return LogState().logFileName;
 }
 
 void ORVNXSysUtils_CloseLogFile()
 {
-    ORVNXSysUtilsLogState& s = State();
+    ORVNXSysUtilsLogState& s = LogState();
     if (s.logFile != nullptr)
     {
         ORVNXSysUtils_CloseFile(s.logFile);

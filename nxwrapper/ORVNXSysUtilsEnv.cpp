@@ -16,7 +16,7 @@ extern char** environ;
 namespace
 {
 
-ORVNXSysUtilsEnvState& State()
+ORVNXSysUtilsEnvState& EnvState()
 {
     return ORVNXSysUtils_EnvState();
 }
@@ -66,7 +66,7 @@ void ORVNXSysUtils_DumpRunTimeInfo(int catiaOnly)
     ORVNXSysUtils_PrintEnvVarInfo("CATReferenceSettingPath", "");
     ORVNXSysUtils_PrintEnvVarInfo(std::string("CAT") + "UserSettingPath", "");
     ORVNXSysUtils_PrintEnvVarInfo("CATSysForceBatchMode", "Allow V5 sessions on non-display machines");
-    if (std::getenv("MIRDOVAN_DUMP_ENV") != nullptr || State().dumpAll != 0)
+    if (std::getenv("MIRDOVAN_DUMP_ENV") != nullptr || EnvState().dumpAll != 0)
     {
         ORVNXSysUtils_LogInfo("Start    dumping ALL environment variables :");
         for (int i = 0; environ != nullptr && environ[i] != nullptr; ++i)
@@ -79,7 +79,7 @@ void ORVNXSysUtils_DumpRunTimeInfo(int catiaOnly)
 
 void ORVNXSysUtils_SetDumpAllEnvVars(int on)
 {
-    State().dumpAll = on;
+    EnvState().dumpAll = on;
 }
 
 void ORVNXSysUtils_PrintEnvVarInfo(const std::string& name, const std::string& description)
@@ -141,7 +141,7 @@ void ORVNXSysUtils_SetLocaleToC()
         const char* current = std::setlocale(category, nullptr);
         settings.push_back(current != nullptr ? current : "C");
     }
-    State().saved.push_back(settings);
+    EnvState().saved.push_back(settings);
     for (int category : kLocaleCategories)
     {
         std::setlocale(category, "C");
@@ -150,7 +150,7 @@ void ORVNXSysUtils_SetLocaleToC()
 
 void ORVNXSysUtils_ResetLocale()
 {
-    std::vector<std::vector<std::string>>& saved = State().saved;
+    std::vector<std::vector<std::string>>& saved = EnvState().saved;
     if (saved.empty())
     {
         return;

@@ -13,20 +13,20 @@
 
 namespace
 {
-OrvQLNExportUtils::Statics& StateOf()
+OrvQLNExportUtils::Statics& ExportStateOf()
 {
     static OrvQLNExportUtils::Statics state;
     return state;
 }
 
-std::unordered_map<std::string, std::string>& Ids()
+std::unordered_map<std::string, std::string>& ExportIds()
 {
-    return StateOf().ids;
+    return ExportStateOf().ids;
 }
 
 int& IdDebug()
 {
-    return StateOf().idDebug;
+    return ExportStateOf().idDebug;
 }
 } // namespace
 
@@ -39,8 +39,8 @@ std::string OrvQLNExportUtils::GetIntQLNID(const std::string& key)
                         ? 1
                         : 0;
     std::string id;
-    auto found = Ids().find(key);
-    if (found != Ids().end())
+    auto found = ExportIds().find(key);
+    if (found != ExportIds().end())
     {
         if (IdDebug() != 0)
             OrvQuorel::DebugOutput(context, "mapping already exists ");
@@ -51,7 +51,7 @@ std::string OrvQLNExportUtils::GetIntQLNID(const std::string& key)
         OrvQLNFile* file = OrvQLNFile::GetInstance();
         const int number = file->GetHighestEntityId() + 1;
         file->SetHighestEntityId(number);
-        id = Ids().emplace(key, std::to_string(number)).first->second;
+        id = ExportIds().emplace(key, std::to_string(number)).first->second;
     }
     if (IdDebug() != 0)
         OrvQuorel::DebugOutput(context, "IN/OUT = " + key + " / " + id);
@@ -60,7 +60,7 @@ std::string OrvQLNExportUtils::GetIntQLNID(const std::string& key)
 
 OrvQLNExportUtils::Statics& OrvQLNExportUtils::State()
 {
-    return StateOf();
+    return ExportStateOf();
 }
 
 // ---------------------------------------------------------------------------

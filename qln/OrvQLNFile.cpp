@@ -39,11 +39,11 @@ namespace
 {
 // Characters one stored line keeps; the warning names one more.
 const size_t kMaxLineLength = 4194302;
-const int kQlnModeImportPatch = 3;
+const int kFileModeImportPatch = 3;
 const char* const kRepairTitle = "CAD Repair Options";
 const char* const kRepairTitleV5 = "V5 Repair Options";
 
-OrvQLNFile::Statics& StateOf()
+OrvQLNFile::Statics& FileStateOf()
 {
     static OrvQLNFile::Statics state;
     return state;
@@ -53,7 +53,7 @@ OrvQLNFile::DriverHooks g_Hooks;
 // Set by the driver with its own trace switch.
 bool g_OutEncodingTraced = false;
 
-bool TestSwitch(const char* name)
+bool FileSwitchOn(const char* name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
@@ -416,14 +416,14 @@ const OrvQLNFile::DriverHooks& OrvQLNFile::InstalledDriverHooks()
 
 int OrvQLNFile::GetQLNOutEncoding()
 {
-    return StateOf().outEncoding;
+    return FileStateOf().outEncoding;
 }
 
 void OrvQLNFile::SetQLNOutEncoding(int encoding)
 {
     if (g_OutEncodingTraced)
         OrvQuorel::DebugOutput("OrvQuorel::SetQLNOutEncoding", "Set to value " + std::to_string(encoding));
-    StateOf().outEncoding = encoding;
+    FileStateOf().outEncoding = encoding;
 }
 
 void OrvQLNFile::TraceOutEncoding(bool traced)
@@ -440,7 +440,7 @@ std::string OrvQLNFile::MapOptName(const std::string& key)
 
 OrvQLNFile* OrvQLNFile::GetInstance()
 {
-    std::unique_ptr<OrvQLNFile>& instance = StateOf().instance;
+    std::unique_ptr<OrvQLNFile>& instance = FileStateOf().instance;
     if (instance == nullptr)
         instance.reset(new OrvQLNFile());
     return instance.get();
@@ -448,7 +448,7 @@ OrvQLNFile* OrvQLNFile::GetInstance()
 
 void OrvQLNFile::ReleaseAtExit()
 {
-    std::unique_ptr<OrvQLNFile>& instance = StateOf().instance;
+    std::unique_ptr<OrvQLNFile>& instance = FileStateOf().instance;
     if (instance != nullptr && instance->m_outStream != nullptr)
     {
         instance.reset();
@@ -463,7 +463,7 @@ void OrvQLNFile::ReleaseAtExit()
 
 OrvQLNFile::Statics& OrvQLNFile::State()
 {
-    return StateOf();
+    return FileStateOf();
 }
 
 OrvQLNFile::~OrvQLNFile()
@@ -536,9 +536,9 @@ void OrvQLNFile::Debug(const std::string& context, const std::string& text, cons
 
 void OrvQLNFile::Open(const std::string& inPath, const std::string& outPath)
 {
-    if (TestSwitch("OrvQLNFile") || TestSwitch("ORVQLNDEBUG3"))
+    if (FileSwitchOn("OrvQLNFile") || FileSwitchOn("ORVQLNDEBUG3"))
         m_debugLevel = 1;
-    if (TestSwitch("OrvQLNFile2"))
+    if (FileSwitchOn("OrvQLNFile2"))
         m_debugLevel = 2;
     if (OrvFileTools::FileExists(inPath) == 0)
     {
@@ -798,7 +798,7 @@ void OrvQLNFile::ScanInFile()
     }
     if (m_debugLevel >= 1)
         Debug(context, "Begin scanning qln file " + m_inFileName);
-    if (TestSwitch("DumpInputQlnFile"))
+    if (FileSwitchOn("DumpInputQlnFile"))
         OrvFileTools::AppendFileToLog(m_inFileName, "[INPUT QLN FILE]", nullptr, "", 0, 0);
     m_hasBeenScanned = 1;
     m_lastEndClasses = EndClasses{};
@@ -1349,7 +1349,7 @@ void OrvQLNFile::HandleScannedEntity(int pass, ScannedEntity entity, int startLi
     {
         RegisterLeftRightType(raw);
     }
-    else if (OrvQLNRunModes::GetQlnMode() == kQlnModeImportPatch &&
+    else if (OrvQLNRunModes::GetQlnMode() == kFileModeImportPatch &&
              raw->GetType() == OrvQLNTypeUtils::Qlnify("j0StandardsMatrix"))
     {
         if (m_debugLevel >= 1)
@@ -2144,7 +2144,7 @@ void OrvQLNFile::Handlej0NoteOptions()
 {
     const char* context = "OrvQLNFile::Handlej0NoteOptions";
     OrvOptionListItf* list = OrvOptionList::Peek();
-    const bool dump = TestSwitch("DumpFinalOptions") && list != nullptr;
+    const bool dump = FileSwitchOn("DumpFinalOptions") && list != nullptr;
     if (dump)
     {
         if (OrvOption* print = list->GetOption(OrvOpt::Name(OrvOptId::PrintOptions)))

@@ -24,26 +24,26 @@ using Match = OrvQLNMappingUtilsSpec::Match;
 
 using SpecState = OrvQLNMappingUtilsSpec::Statics;
 
-SpecState& StateOf()
+SpecState& SpecStateOf()
 {
     static SpecState state;
     return state;
 }
 
-bool Switch(const char* name)
+bool SpecSwitch(const char* name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
 
-bool ClassTrace()
+bool SpecClassTrace()
 {
-    SpecState& state = StateOf();
+    SpecState& state = SpecStateOf();
     if (state.classTrace == -1)
-        state.classTrace = Switch("OrvQLNMappingUtilsSpec") || Switch("ORVQLNDEBUG2") ? 1 : 0;
+        state.classTrace = SpecSwitch("OrvQLNMappingUtilsSpec") || SpecSwitch("ORVQLNDEBUG2") ? 1 : 0;
     return state.classTrace == 1;
 }
 
-void Debug(const char* context, const std::string& text)
+void SpecDebug(const char* context, const std::string& text)
 {
     OrvQuorel::DebugOutput(context, text);
 }
@@ -112,7 +112,7 @@ bool OldStyleMatch(const std::string& partNumber, std::string pattern, bool trac
     if (pattern == "*\\@*")
         pattern = "*@*";
     if (trace)
-        Debug(context, "locpattern = " + pattern);
+        SpecDebug(context, "locpattern = " + pattern);
     const size_t first = pattern.find('*');
     const size_t last = pattern.rfind('*');
     if (first == std::string::npos || first == last)
@@ -162,10 +162,10 @@ std::string OrvQLNMappingUtilsSpec::GetBestPartInfoMatch(const std::string& part
     std::string result = kDefaultMaster;
     if (OrvQLNRunModes::GetQlnSubMode() == 1)
         return result;
-    const bool trace = ClassTrace() || Switch("OrvQLNMappingUtilsSpec::GetBestPartInfoMatch");
+    const bool trace = SpecClassTrace() || SpecSwitch("OrvQLNMappingUtilsSpec::GetBestPartInfoMatch");
     if (trace)
-        Debug(context, "entering");
-    SpecState& state = StateOf();
+        SpecDebug(context, "entering");
+    SpecState& state = SpecStateOf();
     if (OrvQLNMappingUtils::GetMap().empty())
     {
         if (state.warnEmptyMap)
@@ -182,7 +182,7 @@ std::string OrvQLNMappingUtilsSpec::GetBestPartInfoMatch(const std::string& part
     }
     // Nodes and links ask for their part numbers again and again: the parsed
     // entities and every answer are kept until the map or the matcher changes.
-    const bool oldStyle = Switch("UseOldStylePatternMatching");
+    const bool oldStyle = SpecSwitch("UseOldStylePatternMatching");
     if (state.generation != OrvQLNMappingUtils::GetMapGeneration() || state.oldStyle != oldStyle)
     {
         state.partInfos = ReadPartInfos();
@@ -204,19 +204,19 @@ std::string OrvQLNMappingUtilsSpec::GetBestPartInfoMatch(const std::string& part
     for (const PartInfo& info : state.partInfos)
     {
         if (trace)
-            Debug(context, "currType   : " + info.masterClass);
+            SpecDebug(context, "currType   : " + info.masterClass);
         for (const PartPattern& pattern : info.patterns)
         {
             if (!CheckPartNumMatch(partNumber, pattern.pattern))
             {
                 if (trace)
-                    Debug(context, "partnum " + partNumber + " does NOT match pattern " + pattern.element);
+                    SpecDebug(context, "partnum " + partNumber + " does NOT match pattern " + pattern.element);
                 continue;
             }
             if (trace)
             {
-                Debug(context, "partnum " + partNumber + " matches pattern >" + pattern.element + "< , prio = >" +
-                                   std::to_string(info.priority) + "<");
+                SpecDebug(context, "partnum " + partNumber + " matches pattern >" + pattern.element + "< , prio = >" +
+                                       std::to_string(info.priority) + "<");
             }
             bool wins = false;
             if (info.priority < bestPriority)
@@ -224,8 +224,8 @@ std::string OrvQLNMappingUtilsSpec::GetBestPartInfoMatch(const std::string& part
                 wins = true;
                 if (trace)
                 {
-                    Debug(context, "this is a prio-prevailing match (via map priority " +
-                                       std::to_string(info.priority) + " < " + std::to_string(bestPriority) + ")");
+                    SpecDebug(context, "this is a prio-prevailing match (via map priority " +
+                                           std::to_string(info.priority) + " < " + std::to_string(bestPriority) + ")");
                 }
             }
             else if (info.priority == bestPriority && pattern.storedLength > bestLength)
@@ -233,10 +233,10 @@ std::string OrvQLNMappingUtilsSpec::GetBestPartInfoMatch(const std::string& part
                 wins = true;
                 if (trace)
                 {
-                    Debug(context,
-                          "this is an prio-equal match (via map priority " + std::to_string(info.priority) + ")");
-                    Debug(context, "this is a length-prevailing match (via pattern length " +
-                                       std::to_string(pattern.storedLength - 2) + ")");
+                    SpecDebug(context,
+                              "this is an prio-equal match (via map priority " + std::to_string(info.priority) + ")");
+                    SpecDebug(context, "this is a length-prevailing match (via pattern length " +
+                                           std::to_string(pattern.storedLength - 2) + ")");
                 }
             }
             if (wins)
@@ -249,20 +249,20 @@ std::string OrvQLNMappingUtilsSpec::GetBestPartInfoMatch(const std::string& part
         }
     }
     if (trace)
-        Debug(context, "Partnumber " + partNumber + " is categorized as " + result);
+        SpecDebug(context, "Partnumber " + partNumber + " is categorized as " + result);
     state.answers[partNumber] = Match{result, secondaryType};
     return result;
 }
 
 bool OrvQLNMappingUtilsSpec::CheckPartNumMatch(const std::string& partNumber, const std::string& pattern)
 {
-    const bool trace = ClassTrace() || Switch("GetBestPartInfoMatch");
+    const bool trace = SpecClassTrace() || SpecSwitch("GetBestPartInfoMatch");
     if (trace)
     {
-        Debug("OrvQLNMappingUtilsSpec::CheckPartNumMatch", "partnum = " + partNumber);
-        Debug("OrvQLNMappingUtilsSpec::CheckPartNumMatch", "pattern = " + pattern);
+        SpecDebug("OrvQLNMappingUtilsSpec::CheckPartNumMatch", "partnum = " + partNumber);
+        SpecDebug("OrvQLNMappingUtilsSpec::CheckPartNumMatch", "pattern = " + pattern);
     }
-    if (Switch("UseOldStylePatternMatching"))
+    if (SpecSwitch("UseOldStylePatternMatching"))
         return OldStyleMatch(partNumber, pattern, trace);
     return OrvStringTools::IsLike(partNumber, pattern);
 }
@@ -277,12 +277,12 @@ void OrvQLNMappingUtilsSpec::GetPartInfo(const std::string& hashValue)
         OrvQuorel::Output("Called GetPartInfo for an entity != PART_LIST, hashval = " + hashValue, "", ORV_OUT_WARNING);
         return;
     }
-    const bool trace = ClassTrace();
+    const bool trace = SpecClassTrace();
     for (const char* code : {"1p", "2p", "3p", "3p2p", "4p", "5p", "6p"})
     {
         const std::string value = OrvQLNMappingUtils::GetQlnMapItem(hashValue, code);
         if (trace)
-            Debug(context, std::string(code) + " = " + value);
+            SpecDebug(context, std::string(code) + " = " + value);
     }
     for (const char* code : {"3p", "5p"})
         OrvQLNMappingUtils::GetQlnMapAggrItem(hashValue, code);
@@ -291,7 +291,7 @@ void OrvQLNMappingUtilsSpec::GetPartInfo(const std::string& hashValue)
         std::string secondaryType;
         const std::string master = GetBestPartInfoMatch(partNumber, secondaryType);
         if (trace)
-            Debug(context, std::string(partNumber) + " -> " + master + " / " + secondaryType);
+            SpecDebug(context, std::string(partNumber) + " -> " + master + " / " + secondaryType);
     }
 }
 
@@ -303,5 +303,5 @@ void OrvQLNMappingUtilsSpec::DumpAllPartInfo()
 
 OrvQLNMappingUtilsSpec::Statics& OrvQLNMappingUtilsSpec::State()
 {
-    return StateOf();
+    return SpecStateOf();
 }

@@ -19,7 +19,7 @@ using RegistryState = OrvQLNTypeUtils::Statics;
 // Outside the state: a reset must not bring it back to an earlier value.
 uint64_t g_Generation = 0;
 
-RegistryState& StateOf()
+RegistryState& TypeStateOf()
 {
     static RegistryState state;
     return state;
@@ -49,7 +49,7 @@ template <typename Undo> void Record(Undo undo)
 // Inserts into a set of the tables; true when the table changed.
 bool Insert(std::set<std::string> OrvQLNTypeTables::*table, const std::string& name)
 {
-    const bool inserted = (StateOf().tables.*table).insert(name).second;
+    const bool inserted = (TypeStateOf().tables.*table).insert(name).second;
     if (inserted)
         Record([table, name](RegistryState& state) { (state.tables.*table).erase(name); });
     return inserted;
@@ -122,7 +122,7 @@ const ExtensionType kExtensionTypes[] = {
     {"CATProduct", "j0CatPrd"}, {"CATPart", "j0CatPrt"}, {"CATDrawing", "j0CatDrw"}, {"cgr", "j0CatCgr"},
     {"model", "j0CTMod"},       {"txt", "j0CatTxt"},     {"xml", "j0TBPar"}};
 
-const char* SourceFileName()
+const char* TypeSourceFileName()
 {
     const char* name = __FILE__;
     const char* slash = std::strrchr(name, '/');
@@ -131,7 +131,7 @@ const char* SourceFileName()
 
 bool Trace()
 {
-    RegistryState& state = StateOf();
+    RegistryState& state = TypeStateOf();
     if (state.trace == -1)
     {
         state.trace =
@@ -142,7 +142,7 @@ bool Trace()
     return state.trace == 1;
 }
 
-void Debug(const char* context, const std::string& text)
+void TypeDebug(const char* context, const std::string& text)
 {
     if (Trace())
         OrvQuorel::DebugOutput(context, text);
@@ -151,7 +151,7 @@ void Debug(const char* context, const std::string& text)
 // Sets a table entry; true when the table changed.
 bool Put(std::map<std::string, std::string> OrvQLNTypeTables::*table, const std::string& key, const std::string& value)
 {
-    auto [entry, inserted] = (StateOf().tables.*table).try_emplace(key, value);
+    auto [entry, inserted] = (TypeStateOf().tables.*table).try_emplace(key, value);
     if (inserted)
     {
         Record([table, key](RegistryState& state) { (state.tables.*table).erase(key); });
@@ -172,7 +172,7 @@ void Changed(bool changed)
         ++g_Generation;
 }
 
-void Warn(const std::string& text)
+void TypeWarn(const std::string& text)
 {
     OrvQuorel::Output(text, "", ORV_OUT_WARNING);
 }
@@ -220,14 +220,14 @@ void FillAssemblyStructures()
                      {
                          const std::string relType = OrvQLNMappingUtils::GetQlnMapItem(hash, "1p");
                          OrvQLNTypeUtils::RegisterRelType(relType);
-                         Debug(context, "currType = " + relType);
+                         TypeDebug(context, "currType = " + relType);
                          int count = -1;
                          const std::string dummy = OrvQLNMappingUtils::GetQlnMapItem(hash, "2p", count);
-                         Debug(context, "dummy    = " + dummy + " / is Aggregate = " + std::to_string(count));
+                         TypeDebug(context, "dummy    = " + dummy + " / is Aggregate = " + std::to_string(count));
                          for (int i = 1; i <= count; ++i)
                          {
                              const std::string code = "2p" + std::to_string(i) + "p";
-                             Debug(context, "accesscode= " + code);
+                             TypeDebug(context, "accesscode= " + code);
                              const std::vector<std::string> pair = OrvQLNMappingUtils::GetQlnMapAggrItem(hash, code);
                              if (pair.size() != 2)
                              {
@@ -254,24 +254,24 @@ void OrvQLNTypeUtils::SetRegistrationChecks(int on)
 {
     ++g_Generation;
     DebugSwitch("registration checks", on);
-    StateOf().registrationChecks = on;
+    TypeStateOf().registrationChecks = on;
 }
 
 void OrvQLNTypeUtils::SetQlnification(int on)
 {
     ++g_Generation;
     DebugSwitch("qlnification", on);
-    StateOf().qlnification = on;
+    TypeStateOf().qlnification = on;
 }
 
 int OrvQLNTypeUtils::GetQlnification()
 {
-    return StateOf().qlnification;
+    return TypeStateOf().qlnification;
 }
 
 int OrvQLNTypeUtils::GetRegistrationChecks()
 {
-    return StateOf().registrationChecks;
+    return TypeStateOf().registrationChecks;
 }
 
 void OrvQLNTypeUtils::RegisterAllTypes()
@@ -291,7 +291,7 @@ void OrvQLNTypeUtils::RegisterMasterType(const std::string& masterType, const st
     Changed(Put(&OrvQLNTypeTables::masters, master, version));
     RegisterEntityType(master);
     if (Trace())
-        Debug("OrvQLNTypeUtils::RegisterMasterType", "Register(" + master + ") = " + version);
+        TypeDebug("OrvQLNTypeUtils::RegisterMasterType", "Register(" + master + ") = " + version);
 }
 
 void OrvQLNTypeUtils::RegisterVersionType(const std::string& versionType, const std::string& masterType)
@@ -301,7 +301,7 @@ void OrvQLNTypeUtils::RegisterVersionType(const std::string& versionType, const 
     Changed(Put(&OrvQLNTypeTables::versions, version, master));
     RegisterEntityType(version);
     if (Trace())
-        Debug("OrvQLNTypeUtils::RegisterVersionType", "Register(" + version + ") = " + master);
+        TypeDebug("OrvQLNTypeUtils::RegisterVersionType", "Register(" + version + ") = " + master);
 }
 
 void OrvQLNTypeUtils::RegisterFolderType(const std::string& type)
@@ -310,7 +310,7 @@ void OrvQLNTypeUtils::RegisterFolderType(const std::string& type)
     Changed(Insert(&OrvQLNTypeTables::folders, name));
     RegisterEntityType(name);
     if (Trace())
-        Debug("OrvQLNTypeUtils::RegisterFolderType", "Register(" + name + ")");
+        TypeDebug("OrvQLNTypeUtils::RegisterFolderType", "Register(" + name + ")");
 }
 
 void OrvQLNTypeUtils::RegisterFileType(const std::string& type)
@@ -319,7 +319,7 @@ void OrvQLNTypeUtils::RegisterFileType(const std::string& type)
     Changed(Insert(&OrvQLNTypeTables::files, name));
     RegisterEntityType(name);
     if (Trace())
-        Debug("OrvQLNTypeUtils::RegisterFileType", "Register(" + name + ")");
+        TypeDebug("OrvQLNTypeUtils::RegisterFileType", "Register(" + name + ")");
 }
 
 void OrvQLNTypeUtils::RegisterRelType(const std::string& type)
@@ -328,7 +328,7 @@ void OrvQLNTypeUtils::RegisterRelType(const std::string& type)
     Changed(Insert(&OrvQLNTypeTables::relations, name));
     RegisterEntityType(name);
     if (Trace())
-        Debug("OrvQLNTypeUtils::RegisterRelType", "Register(" + name + ")");
+        TypeDebug("OrvQLNTypeUtils::RegisterRelType", "Register(" + name + ")");
 }
 
 void OrvQLNTypeUtils::RegisterAssmStrcType(const std::string& key, const std::string& relType)
@@ -337,7 +337,7 @@ void OrvQLNTypeUtils::RegisterAssmStrcType(const std::string& key, const std::st
     const std::string relation = Strip(relType);
     Changed(Put(&OrvQLNTypeTables::assemblyStructures, strippedKey, relation));
     if (Trace())
-        Debug("OrvQLNTypeUtils::RegisterAssmStrcType", "Register(" + strippedKey + ") = " + relation);
+        TypeDebug("OrvQLNTypeUtils::RegisterAssmStrcType", "Register(" + strippedKey + ") = " + relation);
 }
 
 void OrvQLNTypeUtils::RegisterEntityType(const std::string& type)
@@ -345,12 +345,12 @@ void OrvQLNTypeUtils::RegisterEntityType(const std::string& type)
     const std::string normal = Qlnify(type);
     Changed(Put(&OrvQLNTypeTables::entityTypes, normal, type));
     if (Trace())
-        Debug("OrvQLNTypeUtils::RegisterEntityType", "Register(" + normal + ") = " + type);
+        TypeDebug("OrvQLNTypeUtils::RegisterEntityType", "Register(" + normal + ") = " + type);
 }
 
 int OrvQLNTypeUtils::IsRegisteredMasterType(const std::string& type)
 {
-    RegistryState& state = StateOf();
+    RegistryState& state = TypeStateOf();
     if (state.registrationChecks == 0)
         return 1;
     if (state.tables.masters.empty())
@@ -367,7 +367,7 @@ int OrvQLNTypeUtils::IsRegisteredMasterType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredVersionType(const std::string& type)
 {
-    RegistryState& state = StateOf();
+    RegistryState& state = TypeStateOf();
     if (state.registrationChecks == 0)
         return 1;
     if (state.tables.versions.empty())
@@ -384,7 +384,7 @@ int OrvQLNTypeUtils::IsRegisteredVersionType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredFolderType(const std::string& type)
 {
-    RegistryState& state = StateOf();
+    RegistryState& state = TypeStateOf();
     if (state.registrationChecks == 0)
         return 1;
     if (state.tables.folders.empty())
@@ -394,7 +394,7 @@ int OrvQLNTypeUtils::IsRegisteredFolderType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredFileType(const std::string& type)
 {
-    RegistryState& state = StateOf();
+    RegistryState& state = TypeStateOf();
     if (state.registrationChecks == 0)
         return 1;
     if (state.tables.files.empty())
@@ -409,7 +409,7 @@ int OrvQLNTypeUtils::IsRegisteredFileType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredNodeType(const std::string& type)
 {
-    if (StateOf().registrationChecks == 0)
+    if (TypeStateOf().registrationChecks == 0)
         return 1;
     return IsRegisteredMasterType(type) != 0 || IsRegisteredVersionType(type) != 0 || IsRegisteredFileType(type) != 0 ||
                    IsRegisteredFolderType(type) != 0
@@ -419,7 +419,7 @@ int OrvQLNTypeUtils::IsRegisteredNodeType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredAssmStrcType(const std::string& type)
 {
-    RegistryState& state = StateOf();
+    RegistryState& state = TypeStateOf();
     if (state.registrationChecks == 0)
         return 1;
     // A configuration without a usable pair leaves the table empty; the fill
@@ -436,7 +436,7 @@ int OrvQLNTypeUtils::IsRegisteredAssmStrcType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredRelType(const std::string& type)
 {
-    RegistryState& state = StateOf();
+    RegistryState& state = TypeStateOf();
     if (state.registrationChecks == 0)
         return 1;
     if (IsRegisteredAssmStrcType(type) != 0)
@@ -452,7 +452,7 @@ int OrvQLNTypeUtils::IsRegisteredRelType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredEntityType(const std::string& normalForm)
 {
-    RegistryState& state = StateOf();
+    RegistryState& state = TypeStateOf();
     if (state.registrationChecks == 0)
         return 1;
     return state.tables.entityTypes.count(normalForm) != 0 ? 1 : 0;
@@ -460,7 +460,7 @@ int OrvQLNTypeUtils::IsRegisteredEntityType(const std::string& normalForm)
 
 int OrvQLNTypeUtils::IsItemRevRelType(const std::string& type)
 {
-    if (StateOf().registrationChecks == 0)
+    if (TypeStateOf().registrationChecks == 0)
         return 1;
     const std::string normal = Qlnify(type);
     return normal == Qlnify("ItemRev") || normal == Qlnify("j2DPVRev") ? 1 : 0;
@@ -468,14 +468,14 @@ int OrvQLNTypeUtils::IsItemRevRelType(const std::string& type)
 
 int OrvQLNTypeUtils::IsItmToVisRelType(const std::string& type)
 {
-    if (StateOf().registrationChecks == 0)
+    if (TypeStateOf().registrationChecks == 0)
         return 1;
     return Qlnify(type) == Qlnify("ItmToVis") ? 1 : 0;
 }
 
 int OrvQLNTypeUtils::IsKEMRelType(const std::string& type)
 {
-    if (StateOf().registrationChecks == 0)
+    if (TypeStateOf().registrationChecks == 0)
         return 1;
     const std::string normal = Qlnify(type);
     return normal == Qlnify("j2DINBmi") || normal == Qlnify("j2DINPrt") ? 1 : 0;
@@ -485,14 +485,14 @@ int OrvQLNTypeUtils::IsAssemblyRelType(const std::string& type)
 {
     if (IsRegisteredRelType(type) == 0)
     {
-        Warn(type + " is not a registered qln rel type");
+        TypeWarn(type + " is not a registered qln rel type");
         return 0;
     }
     int answer = IsRegisteredAssmStrcType(type);
     if (Contains(kNoAssemblyRelTypes, std::size(kNoAssemblyRelTypes), type))
         answer = 0;
     if (Trace())
-        Debug("OrvQLNTypeUtils::IsAssemblyRelType", type + (answer != 0 ? " is assyrel" : " is NO assyrel"));
+        TypeDebug("OrvQLNTypeUtils::IsAssemblyRelType", type + (answer != 0 ? " is assyrel" : " is NO assyrel"));
     return answer;
 }
 
@@ -525,13 +525,13 @@ int OrvQLNTypeUtils::GetFolderRelStyle(const std::string& relType)
 
 int OrvQLNTypeUtils::CPIsAllowed(const std::string& versionClass)
 {
-    Debug("OrvQLNTypeUtils::CPIsAllowed", "CPIsAllowed[" + versionClass + "] = TRUE");
+    TypeDebug("OrvQLNTypeUtils::CPIsAllowed", "CPIsAllowed[" + versionClass + "] = TRUE");
     return 1;
 }
 
 std::string OrvQLNTypeUtils::Qlnify(const std::string& name)
 {
-    RegistryState& state = StateOf();
+    RegistryState& state = TypeStateOf();
     if (state.qlnification == 0)
         return name;
     auto cached = state.normalForms.find(name);
@@ -540,7 +540,7 @@ std::string OrvQLNTypeUtils::Qlnify(const std::string& name)
     std::string result = name;
     if (name == "x-id")
     {
-        Warn("Called Qlnify for " + name);
+        TypeWarn("Called Qlnify for " + name);
     }
     else if (name.rfind("osb:", 0) != 0 && name != "CAD")
     {
@@ -560,7 +560,7 @@ std::string OrvQLNTypeUtils::Qlnify(const std::string& name)
 
 std::string OrvQLNTypeUtils::GetRegisteredTypeName(const std::string& normalForm)
 {
-    RegistryState& state = StateOf();
+    RegistryState& state = TypeStateOf();
     if (state.qlnification == 0)
         return normalForm;
     auto found = state.tables.entityTypes.find(normalForm);
@@ -571,7 +571,7 @@ std::string OrvQLNTypeUtils::CheckNodeType(const std::string& name, int keepForm
 {
     if (IsRegisteredNodeType(name) != 0)
         return keepForm != 0 ? name : Qlnify(name);
-    Warn(name + " is not a registered qln node type");
+    TypeWarn(name + " is not a registered qln node type");
     return "<unknown node type>";
 }
 
@@ -579,19 +579,19 @@ std::string OrvQLNTypeUtils::CheckRelType(const std::string& name, int keepForm)
 {
     if (IsRegisteredRelType(name) != 0)
         return keepForm != 0 ? name : Qlnify(name);
-    Warn(name + " is not a registered qln relation type");
+    TypeWarn(name + " is not a registered qln relation type");
     return "<unknown relation type>";
 }
 
 std::string OrvQLNTypeUtils::GetVersionTypeForMaster(const std::string& masterType)
 {
-    RegistryState& state = StateOf();
+    RegistryState& state = TypeStateOf();
     if (IsRegisteredMasterType(masterType) != 0)
     {
         auto found = state.tables.masters.find(masterType);
         return found == state.tables.masters.end() ? std::string() : found->second;
     }
-    Warn(masterType + " is not a registered qln master type");
+    TypeWarn(masterType + " is not a registered qln master type");
     return "<unknown master type>";
 }
 
@@ -602,12 +602,12 @@ std::string OrvQLNTypeUtils::MakeAssmStrcKey(const std::string& versionType, con
 
 std::string OrvQLNTypeUtils::GetAssmStrcFromVersionMaster(const std::string& versionType, const std::string& masterType)
 {
-    const auto& table = StateOf().tables.assemblyStructures;
+    const auto& table = TypeStateOf().tables.assemblyStructures;
     auto found = table.find(MakeAssmStrcKey(versionType, masterType));
     if (found != table.end())
     {
-        Debug("OrvQLNTypeUtils::GetAssmStrcFromVersionMaster",
-              "AssmStrcRelType(" + versionType + "/" + masterType + ") = " + found->second);
+        TypeDebug("OrvQLNTypeUtils::GetAssmStrcFromVersionMaster",
+                  "AssmStrcRelType(" + versionType + "/" + masterType + ") = " + found->second);
         return found->second;
     }
     OrvQuorel::Print("No AssmStrc rel type was found for (" + versionType + "/" + masterType + ")", "", ORV_OUT_INFO);
@@ -642,10 +642,10 @@ std::string OrvQLNTypeUtils::GetNodeTypeForExt(const std::string& extension, int
         default: break;
         }
         OrvQuorel::PrintSevereWarning(
-            OrvStringTools::InternalError(function, __LINE__, SourceFileName(), "Unsupported asmnodetype"));
+            OrvStringTools::InternalError(function, __LINE__, TypeSourceFileName(), "Unsupported asmnodetype"));
         return "";
     }
-    Warn(std::string("Called ") + function + " for unknown extension " + extension);
+    TypeWarn(std::string("Called ") + function + " for unknown extension " + extension);
     return "";
 }
 
@@ -660,13 +660,13 @@ std::string OrvQLNTypeUtils::GetCategoryName(int category)
     {
         return kCategoryNames[category];
     }
-    Warn("OrvQLNTypeUtils::GetCategoryName called with unknown value cat = " + std::to_string(category));
+    TypeWarn("OrvQLNTypeUtils::GetCategoryName called with unknown value cat = " + std::to_string(category));
     return "<unknown qln entity category name>";
 }
 
 std::string OrvQLNTypeUtils::Get121StyleClass(const std::string& className)
 {
-    auto& table = StateOf().classes121;
+    auto& table = TypeStateOf().classes121;
     if (table.empty())
     {
         for (const auto& row : kClasses121)
@@ -683,7 +683,7 @@ std::string OrvQLNTypeUtils::Get121StyleRelType(const std::string& relType)
 
 const OrvQLNTypeTables& OrvQLNTypeUtils::GetTables()
 {
-    return StateOf().tables;
+    return TypeStateOf().tables;
 }
 
 uint64_t OrvQLNTypeUtils::GetGeneration()
@@ -698,7 +698,7 @@ bool OrvQLNTypeUtils::IsTraced()
 
 OrvQLNTypeUtils::Statics& OrvQLNTypeUtils::State()
 {
-    return StateOf();
+    return TypeStateOf();
 }
 
 OrvQLNTypeUtils::Statics& OrvQLNTypeUtils::Saved()

@@ -108,7 +108,7 @@ std::vector<std::string> ModeWords(int mode)
     }
 }
 
-void Trace(const std::string& context, const std::string& text)
+void ChildTracing(const std::string& context, const std::string& text)
 {
     if (OrvSubAssManager::IsTracing())
         OrvQuorel::DebugOutput(context, text);
@@ -158,24 +158,24 @@ void OrvSubAssManager::SetSubProcOptions(OrvBatchJob& job, int mode, const std::
     if (mode != SUBPROC_MODE_FN)
     {
         omit.insert({OrvOpt::Name(OrvOptId::QuorelWriteQlnFile), OrvOpt::Name(OrvOptId::QuorelWriteQlnFileExtended)});
-        Trace(context, "Omit option QuorelWriteQlnFile         for mode >" + shortDesc + "<");
-        Trace(context, "Omit option QuorelWriteQlnFileExtended for mode >" + shortDesc + "<");
+        ChildTracing(context, "Omit option QuorelWriteQlnFile         for mode >" + shortDesc + "<");
+        ChildTracing(context, "Omit option QuorelWriteQlnFileExtended for mode >" + shortDesc + "<");
     }
     if (mode == SUBPROC_MODE_W_LOC)
     {
         omit.insert(OrvOpt::Name(OrvOptId::LogFile));
-        Trace(context, "Omit option LogFile for mode >" + shortDesc + "<");
+        ChildTracing(context, "Omit option LogFile for mode >" + shortDesc + "<");
     }
-    Trace(context, "Creating a new batch job, but omit the following options:");
+    ChildTracing(context, "Creating a new batch job, but omit the following options:");
     for (const std::string& name : omit)
-        Trace(context, name);
+        ChildTracing(context, name);
     job.CopyOptions(omit);
 
     if (mode == SUBPROC_MODE_W_LOC)
         job.SetInFile(OrvOpt::InFile());
     else
     {
-        Trace(context, "Creating a new batch job, qlnfile = " + basePath);
+        ChildTracing(context, "Creating a new batch job, qlnfile = " + basePath);
         job.SetInFile(basePath);
     }
     job.SetOptionFile(optionFile);
@@ -367,7 +367,7 @@ void OrvSubAssManager::SetupSubProcInfoFile()
             return;
         }
         path = folder + OrvSystemTools::PathDelimStr() + "QuorSubProcInfo.log";
-        Trace(context, "Setting QuorelLogSubProcInfoFile to " + path);
+        ChildTracing(context, "Setting QuorelLogSubProcInfoFile to " + path);
         OrvOpt::Set(id, path);
     }
     if (path.size() >= 3 && path.compare(path.size() - 3, 3, "txt") == 0)
@@ -446,7 +446,7 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
     const int level = OrvOpt::QuorelSubProcLevel();
     CountPiece(level == 0);
     const int runCounter = GetRunCounter();
-    Trace(context, "Entering with mode >" + GetModeShortDesc(mode) + "<");
+    ChildTracing(context, "Entering with mode >" + GetModeShortDesc(mode) + "<");
     OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
     OrvMeasuredTask* preparation = tasks != nullptr ? tasks->GetTask("OrvSubprocPreparation") : nullptr;
     StartTask(preparation);
@@ -540,7 +540,7 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
     if (IsTracing())
     {
         OrvFolderTools::DumpDir(workDir, "*", 0, 1, 0, 0, 0);
-        Trace(context, "Creating a new batch job, workDir = " + workDir);
+        ChildTracing(context, "Creating a new batch job, workDir = " + workDir);
     }
 
     OrvBatchJob job;
@@ -553,9 +553,9 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
         job.EraseOption(OrvOptId::QuorelTrackTachometerFile);
     if (IsTracing())
     {
-        Trace(context, "Creating a new batch job, options : ");
+        ChildTracing(context, "Creating a new batch job, options : ");
         job.DumpOptions();
-        Trace(context, "Now starting the batch job");
+        ChildTracing(context, "Now starting the batch job");
     }
     const std::string childPrefix = job.GetOption(OrvOptId::QuorelConsoleLogPrefix);
     if (OrvOpt::QuorelStopBeforeSubProc() == runCounter)
@@ -602,7 +602,7 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
     else
         job.Cleanup(false);
     copies.Release();
-    Trace(context, "Exiting");
+    ChildTracing(context, "Exiting");
     OrvQuorel::Print("[MAJORPROC] " + label + " Finished processing " + longText, detail, ORV_OUT_INFO, 1, 1, 1);
     OrvSystemTools::DumpTimeDiff(start, "", 0);
     return 0;

@@ -32,13 +32,13 @@ bool CopyTraced()
     return OrvSubAssManager::IsTracing() || OrvSystemTools::TestSwitchIsSetTo("SAMCopyData") != 0;
 }
 
-void Trace(const std::string& text, const std::string& detail = "")
+void CopyTracing(const std::string& text, const std::string& detail = "")
 {
     if (CopyTraced())
         OrvQuorel::Print(text, detail);
 }
 
-bool InSubProcFolder(const std::string& directory)
+bool CopyInSubProcFolder(const std::string& directory)
 {
     return OrvStringTools::Contains(directory, "subassy_") || OrvStringTools::Contains(directory, "tmp_");
 }
@@ -91,32 +91,32 @@ int OrvSubAssManager::CopyData(int mode, bool topLevel, bool copyOtherDtFiles, A
     {
         state.counter = 0;
         OrvQuorel::PrintInfoForced("Start    to copy data from .../" + OrvFileTools::GetLastPathComponent(sourceDir),
-                                   InSubProcFolder(targetDir) ? std::string()
-                                                              : "                        to .../" +
-                                                                    OrvFileTools::GetLastPathComponent(targetDir));
+                                   CopyInSubProcFolder(targetDir) ? std::string()
+                                                                  : "                        to .../" +
+                                                                        OrvFileTools::GetLastPathComponent(targetDir));
     }
     const bool traced = CopyTraced();
     const std::string prefix = OrvOpt::QuorelConsoleLogPrefix();
     const bool dumps = traced && !prefix.empty() && OrvSystemTools::TestSwitchIsSetTo(prefix) != 0;
-    Trace("Entering for node " + node->GetExternalName());
+    CopyTracing("Entering for node " + node->GetExternalName());
     if (topLevel)
     {
-        Trace("srcdir      = " + sourceDir);
-        Trace("tgtdir      = " + targetDir);
-        Trace("copyOtherDt = " + std::to_string(copyOtherDtFiles ? 1 : 0));
-        Trace("useOldNames = " + std::to_string(useOldNames ? 1 : 0));
+        CopyTracing("srcdir      = " + sourceDir);
+        CopyTracing("tgtdir      = " + targetDir);
+        CopyTracing("copyOtherDt = " + std::to_string(copyOtherDtFiles ? 1 : 0));
+        CopyTracing("useOldNames = " + std::to_string(useOldNames ? 1 : 0));
         if (dumps)
         {
-            Trace("The current srcdir:");
+            CopyTracing("The current srcdir:");
             OrvFolderTools::DumpDir(sourceDir, "*", 0, 1, 0, 0, 0);
-            Trace("The current tgtdir:");
+            CopyTracing("The current tgtdir:");
             OrvFolderTools::DumpDir(targetDir, "*", 0, 1, 0, 0, 0);
-            Trace("The current Asm:");
+            CopyTracing("The current Asm:");
             VerticalAsmDump(g_MasterAsmStruct.GetRootNode(), 1, 0);
         }
     }
     else if (classifiedDepth != 0)
-        Trace("underClassf = " + std::to_string(classifiedDepth));
+        CopyTracing("underClassf = " + std::to_string(classifiedDepth));
     if (topLevel)
     {
         state.copied.clear();
@@ -157,16 +157,16 @@ int OrvSubAssManager::CopyData(int mode, bool topLevel, bool copyOtherDtFiles, A
             continue;
         if (skipClassifiedChildren && child->IsClassified() != 0)
         {
-            Trace("Do not copy classified child >" + child->GetExternalName() + "<");
+            CopyTracing("Do not copy classified child >" + child->GetExternalName() + "<");
             continue;
         }
         if (restricted &&
             (AsmStructUtils::NodeIsA(child, 26) != 0 || OrvSystemTools::TestSwitchIsSetTo("DontCopyProductsUCRN") != 0))
         {
-            Trace("Do not copy non-product file >" + child->GetExternalName() + "<",
-                  "underneath node >" + node->GetExternalName() + "</>" + node->GetProductIdentifier() +
-                      "< which is child of a classified node" +
-                      (depth == 2 ? " (which also is a child of a cl.node)" : ""));
+            CopyTracing("Do not copy non-product file >" + child->GetExternalName() + "<",
+                        "underneath node >" + node->GetExternalName() + "</>" + node->GetProductIdentifier() +
+                            "< which is child of a classified node" +
+                            (depth == 2 ? " (which also is a child of a cl.node)" : ""));
             continue;
         }
         // A shared child is walked once: its files and those below it are
@@ -179,10 +179,10 @@ int OrvSubAssManager::CopyData(int mode, bool topLevel, bool copyOtherDtFiles, A
         if (traced)
             OrvQuorel::DecreaseIndent();
     }
-    Trace("Exiting  for node " + node->GetExternalName());
+    CopyTracing("Exiting  for node " + node->GetExternalName());
     if (topLevel && dumps)
     {
-        Trace("The final tgtdir:");
+        CopyTracing("The final tgtdir:");
         OrvFolderTools::DumpDir(targetDir, "*", 0, 1, 0, 0, 0);
     }
     return 0;
@@ -208,7 +208,8 @@ int OrvSubAssManager::CopyDataInternal(int mode, AsmNode* node, const std::strin
     const bool wanted = AsmStructUtils::NodeIsA(node, 26) != 0 || CopiesProducts(mode);
     if (!wanted)
     {
-        Trace("No need to copy file " + OrvFileTools::ExtractFileName(sourcePath) + " to subdir for this update mode");
+        CopyTracing("No need to copy file " + OrvFileTools::ExtractFileName(sourcePath) +
+                    " to subdir for this update mode");
         return 0;
     }
     if (!IsPlainFileName(OrvFileTools::ExtractFileName(sourcePath)) ||
@@ -224,11 +225,11 @@ int OrvSubAssManager::CopyDataInternal(int mode, AsmNode* node, const std::strin
     const bool copiedBefore = copied != state.copied.end() && copied->second == targetPath;
     if (!copiedBefore && OrvFileTools::FileExists(sourcePath) == 0)
     {
-        Trace("Source file >" + sourcePath + "< does not exist");
+        CopyTracing("Source file >" + sourcePath + "< does not exist");
         return 0;
     }
     if (copiedBefore)
-        Trace("Source file >" + sourcePath + "< was already copied to >" + targetPath + "<");
+        CopyTracing("Source file >" + sourcePath + "< was already copied to >" + targetPath + "<");
     else if (node->IsComponent() != 0)
     {
         OrvQuorel::Abort("Internal error for >" + sourcePath +
@@ -289,7 +290,7 @@ int OrvSubAssManager::CopyAllFilesOfKind(int /*mode*/, const std::string& extens
 {
     IsTracing();
     std::string shown = targetDir;
-    if (InSubProcFolder(targetDir))
+    if (CopyInSubProcFolder(targetDir))
         shown = "subdir";
     else if (targetDir.size() > 30)
         shown = ".../" + OrvFileTools::GetLastPathComponent(targetDir);

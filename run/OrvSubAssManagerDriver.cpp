@@ -24,7 +24,7 @@ namespace
 const int kAnyNXDocument = 19;
 const char* const kArtificialRoot = "ARR00000000";
 
-void Trace(const std::string& context, const std::string& text)
+void DriverTracing(const std::string& context, const std::string& text)
 {
     if (OrvSubAssManager::IsTracing())
         OrvQuorel::DebugOutput(context, text);
@@ -308,10 +308,10 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
         ResetCounters();
     g_MasterAsmStruct.ScanForDrawingNodes(0);
     const int mode = GetSubAssMode();
-    Trace(context, "Entering with subass mode >" + std::to_string(mode) + "<");
+    DriverTracing(context, "Entering with subass mode >" + std::to_string(mode) + "<");
     std::string rule;
     const std::vector<AsmNode*> nodes = NodeList(mode, rule);
-    Trace(context, rule + std::to_string(nodes.size()));
+    DriverTracing(context, rule + std::to_string(nodes.size()));
 
     int result = 0;
     switch (mode)
@@ -406,7 +406,7 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
     if (OrvOpt::QuorelQlnExport() && hooks.writeQlnFile)
         hooks.writeQlnFile(0);
     Call(hooks.deleteOldFiles);
-    Trace(context, "Exiting");
+    DriverTracing(context, "Exiting");
     return result;
 }
 
@@ -452,9 +452,9 @@ int OrvSubAssManager::ProcessRoof(const std::string& resultDir)
 
 int OrvSubAssManager::ProcessFullAssy()
 {
-    Trace("OrvSubAssManager::ProcessFullAssy", "Entering");
+    DriverTracing("OrvSubAssManager::ProcessFullAssy", "Entering");
     ProcessSubAssy(g_MasterAsmStruct.GetRootNode(), SUBPROC_MODE_FN, "");
-    Trace("OrvSubAssManager::ProcessFullAssy", "Exiting");
+    DriverTracing("OrvSubAssManager::ProcessFullAssy", "Exiting");
     return 0;
 }
 

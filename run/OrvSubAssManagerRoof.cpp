@@ -26,7 +26,7 @@ RoofState& Roof()
     return state;
 }
 
-void Debug(const char* context, const std::string& text, const std::string& detail = "")
+void RoofDebug(const char* context, const std::string& text, const std::string& detail = "")
 {
     if (OrvSubAssManager::IsTracing())
         OrvQuorel::DebugOutput(context, text, detail);
@@ -98,7 +98,7 @@ int OrvSubAssManager::CreateArtificialRoof(const std::string& fatherName, int dr
     const char* context = "OrvSubAssManager::CreateArtificialRoof";
     if (IsTracing())
     {
-        Debug(context, "Entering");
+        RoofDebug(context, "Entering");
         g_MasterAsmStruct.Dump(1);
     }
     int result = 0;
@@ -118,14 +118,14 @@ int OrvSubAssManager::CreateArtificialRoof(const std::string& fatherName, int dr
                 continue;
             const std::string path =
                 useCurrentNames == 1 ? root->GetExternalFullPath() : root->GetExternalFullPathNew();
-            Debug(context, "Adding root " + path);
+            RoofDebug(context, "Adding root " + path);
             rootPaths.push_back(path);
         }
         result = CreateArtificialRoof(fatherName, rootPaths, useCurrentNames);
     }
     if (IsTracing())
     {
-        Debug(context, "Exiting");
+        RoofDebug(context, "Exiting");
         g_MasterAsmStruct.Dump(1);
     }
     return result;
@@ -175,7 +175,7 @@ int OrvSubAssManager::CreatePrunedRoofAsm(AsmStruct* structure)
     const bool dumpEntry = IsTracing() && OrvSystemTools::TestSwitchIsSetTo("DebugCreatePrunedRoofAsm") != 0;
     if (dumpEntry)
     {
-        Debug(context, "Entering with asm:");
+        RoofDebug(context, "Entering with asm:");
         VerticalAsmDump(structure->GetRootNode(), 1, 0);
     }
     if (g_MasterAsmStruct.GetNumRootNodes() != 1)
@@ -193,18 +193,18 @@ int OrvSubAssManager::CreatePrunedRoofAsm(AsmStruct* structure)
             if (node == nullptr)
                 continue;
             const std::string address = node->GetAddressText();
-            Debug(context, "Traverse of node " + address);
+            RoofDebug(context, "Traverse of node " + address);
             if (node->IsClassified() == 0)
             {
-                Debug(context, "node is not classified : " + address);
+                RoofDebug(context, "node is not classified : " + address);
                 continue;
             }
             if (!pruned.insert(address).second)
             {
-                Debug(context, "Subsequent traverse of classified node " + address);
+                RoofDebug(context, "Subsequent traverse of classified node " + address);
                 continue;
             }
-            Debug(context, "1st traverse of classified node " + address);
+            RoofDebug(context, "1st traverse of classified node " + address);
             if (node->GetNumChildren() > 0)
             {
                 structure->PruneSubTree(node, 1, 1);
@@ -214,9 +214,9 @@ int OrvSubAssManager::CreatePrunedRoofAsm(AsmStruct* structure)
     }
     if (IsTracing())
     {
-        Debug(context, "Asm after prune of classified root node subtress (sac = TRUE)");
+        RoofDebug(context, "Asm after prune of classified root node subtress (sac = TRUE)");
         VerticalAsmDump(structure->GetRootNode(), 1, 1);
-        Debug(context, "Asm after prune of classified root node subtress (sac = FALSE)");
+        RoofDebug(context, "Asm after prune of classified root node subtress (sac = FALSE)");
         VerticalAsmDump(structure->GetRootNode(), 1, 0);
     }
     return 0;
@@ -264,7 +264,7 @@ int OrvSubAssManager::RetrieveDummyProductInt(const std::string& path)
     }
     if (OrvFileTools::FileExists(path) == 0)
         OrvQuorel::Output("Template CATProduct >" + path + "< could not be copied/created", "", ORV_OUT_WARNING);
-    Debug(context, "Retrieved/Created dummy document >" + path + "<");
+    RoofDebug(context, "Retrieved/Created dummy document >" + path + "<");
     return 0;
 }
 

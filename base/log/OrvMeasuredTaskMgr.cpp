@@ -17,7 +17,7 @@ OrvMeasuredTaskMgr* OrvMeasuredTaskMgr::smpInstance = nullptr;
 
 namespace
 {
-const char* const kPrefix = "[MEASURED TASK] ";
+const char* const kTaskMgrPrefix = "[MEASURED TASK] ";
 const char* const kProgressFn = "OrvMeasuredTaskMgr::WriteTachometerFile";
 const char* const kSubprocFn = "OrvMeasuredTaskMgr::SetupForSubprocs";
 
@@ -58,7 +58,7 @@ const FileTaskRow kReverseFileTasks[] = {
     {"OrvQLNExport::WriteAllFiles", &kPrtJt, ORV_INFLUPARAM_FILECOUNT, 10.0, 10.0, nullptr, 0, 0.0, 0.0},
 };
 
-void Info(const std::string& text)
+void TaskInfo(const std::string& text)
 {
     OrvQuorel::Print(text, "", 3, 1, 0, 0, 0);
 }
@@ -68,7 +68,7 @@ void Warning(const std::string& text)
     OrvQuorel::Output(text, "", 2, 1, 0, 0, 0);
 }
 
-void Severe(const std::string& text)
+void TaskSevere(const std::string& text)
 {
     OrvQuorel::PrintSevereWarning(text, "", 0, 1, 0, 0, 0);
 }
@@ -103,7 +103,7 @@ OrvMeasuredTaskMgr::~OrvMeasuredTaskMgr()
 void OrvMeasuredTaskMgr::Trace(int level, const std::string& text)
 {
     if (mDebugLevel >= level)
-        Info(kPrefix + text);
+        TaskInfo(kTaskMgrPrefix + text);
 }
 
 void OrvMeasuredTaskMgr::Retire(OrvMeasuredTask* task)
@@ -165,7 +165,7 @@ OrvMeasuredTask* OrvMeasuredTaskMgr::GetTask(const std::string& name)
         if (task->GetName() != name)
             continue;
         if (found != nullptr)
-            Severe("Found two managed tasks with name >" + name + "<");
+            TaskSevere("Found two managed tasks with name >" + name + "<");
         found = task;
     }
     return found;
@@ -199,16 +199,16 @@ void OrvMeasuredTaskMgr::SetTaskActivation(OrvMeasuredTask* task, int activate)
     if (activate != 0)
     {
         if (task != nullptr && mActiveTask != nullptr)
-            Severe("Trying to activate task >" + task->GetName() + "< while task >" + mActiveTask->GetName() +
-                   "< is already active");
+            TaskSevere("Trying to activate task >" + task->GetName() + "< while task >" + mActiveTask->GetName() +
+                       "< is already active");
         mActiveTask = task;
         return;
     }
     if (task == nullptr || mActiveTask == nullptr)
-        Severe("Wrong state in OrvMeasuredTaskMgr::SetTaskActivation");
+        TaskSevere("Wrong state in OrvMeasuredTaskMgr::SetTaskActivation");
     else if (task->GetName() != mActiveTask->GetName())
-        Severe("Trying to deactivate task >" + task->GetName() + "< while task >" + mActiveTask->GetName() +
-               "< is active");
+        TaskSevere("Trying to deactivate task >" + task->GetName() + "< while task >" + mActiveTask->GetName() +
+                   "< is active");
     mActiveTask = nullptr;
 }
 
@@ -216,7 +216,7 @@ void OrvMeasuredTaskMgr::Calibrate()
 {
     if (mDoMeasureTasks == 0)
         return;
-    Info(std::string(kPrefix) + "Start    to calibrate the task measurement manager");
+    TaskInfo(std::string(kTaskMgrPrefix) + "Start    to calibrate the task measurement manager");
     OrvTmpFile file("CalibrationFile.txt", 0);
     double x = 10000000000.0;
     const uint32_t start = OrvLogContext::TickMSecs();
@@ -237,10 +237,10 @@ void OrvMeasuredTaskMgr::Calibrate()
     const std::string shown =
         std::string(OrvSystemTools::Ftoa(mCalibrationFactor, "%.7f")) + " (ct = " + std::to_string(count) + ")";
     if (count < 40 || count > 4000)
-        Warning(std::string(kPrefix) + "Suspicious calibration factor = " + shown +
+        Warning(std::string(kTaskMgrPrefix) + "Suspicious calibration factor = " + shown +
                 ", progress bar may show unrealistic measures");
     else
-        Info(std::string(kPrefix) + "Calibration factor = " + shown);
+        TaskInfo(std::string(kTaskMgrPrefix) + "Calibration factor = " + shown);
 }
 
 void OrvMeasuredTaskMgr::DeltaWriteTachometerFile()
@@ -411,14 +411,15 @@ int OrvMeasuredTaskMgr::GetEstimateInSeconds()
             continue;
         sum += task->GetExpectedSecs();
         if (mDebugLevel >= 1)
-            Info(kPrefix + fn + " - accumulate " +
-                 OrvStringTools::FillUp(std::to_string(task->GetExpectedSecs()), 3, true, ' ') + " secs for task " +
-                 task->GetName() + (task->IsFinalized() != 0 ? " [FINALIZED]" : ""));
+            TaskInfo(kTaskMgrPrefix + fn + " - accumulate " +
+                     OrvStringTools::FillUp(std::to_string(task->GetExpectedSecs()), 3, true, ' ') + " secs for task " +
+                     task->GetName() + (task->IsFinalized() != 0 ? " [FINALIZED]" : ""));
     }
     const int scaled = Scale(sum);
     if (mDoCalibrate != 0 && mDebugLevel >= 1)
-        Info(kPrefix + fn + " - calibrate the accumulation with factor " +
-             std::string(OrvSystemTools::Ftoa(mCalibrationFactor, "%.7f")) + " , result = " + std::to_string(scaled));
+        TaskInfo(kTaskMgrPrefix + fn + " - calibrate the accumulation with factor " +
+                 std::string(OrvSystemTools::Ftoa(mCalibrationFactor, "%.7f")) +
+                 " , result = " + std::to_string(scaled));
     return scaled == 0 ? 1 : scaled;
 }
 
@@ -472,24 +473,24 @@ void OrvMeasuredTaskMgr::DumpSummary(int indent)
 {
     if (mDoMeasureTasks == 0)
         return;
-    const std::string p = std::string(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ') + kPrefix;
+    const std::string p = std::string(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ') + kTaskMgrPrefix;
     const std::string sep = p + "|-----------------------------------------|-------------|-------|-------|";
     if (mDoCalibrate != 0)
-        Info(sep + " calibration = " + std::string(OrvSystemTools::Ftoa(mCalibrationFactor, "%.7f")) +
-             " (*single* estd times are for c=1.0, *total* estd time for real c)");
+        TaskInfo(sep + " calibration = " + std::string(OrvSystemTools::Ftoa(mCalibrationFactor, "%.7f")) +
+                 " (*single* estd times are for c=1.0, *total* estd time for real c)");
     else
-        Info(sep);
-    Info(p + "|                                         |       msecs |  secs | estd  |");
-    Info(sep);
+        TaskInfo(sep);
+    TaskInfo(p + "|                                         |       msecs |  secs | estd  |");
+    TaskInfo(sep);
     for (OrvMeasuredTask* task : mTasks)
         task->GetSummaryLine(indent);
-    Info(sep);
+    TaskInfo(sep);
     const int totalEstimate = GetTotalEstimateSecs();
-    Info(p + "| Total                                   |  " +
-         OrvStringTools::FillUp(std::to_string(GetTotalMSecs()), 10, true, ' ') + " | " +
-         OrvStringTools::FillUp(std::to_string(GetTotalSecs()), 5, true, ' ') + " | " +
-         OrvStringTools::FillUp(std::to_string(totalEstimate), 5, true, ' ') + " | ");
-    Info(sep);
+    TaskInfo(p + "| Total                                   |  " +
+             OrvStringTools::FillUp(std::to_string(GetTotalMSecs()), 10, true, ' ') + " | " +
+             OrvStringTools::FillUp(std::to_string(GetTotalSecs()), 5, true, ' ') + " | " +
+             OrvStringTools::FillUp(std::to_string(totalEstimate), 5, true, ' ') + " | ");
+    TaskInfo(sep);
     if (OrvMeasuredTask* main = GetTask("OrvMain"))
     {
         const uint32_t m = main->GetTotalMSecs();
@@ -499,8 +500,8 @@ void OrvMeasuredTaskMgr::DumpSummary(int indent)
             line += " ********** TOO LONG **********";
         if (0.6 * static_cast<double>(e) > m)
             line += " ********** TOO SHORT **********";
-        Info(line);
-        Info(sep);
+        TaskInfo(line);
+        TaskInfo(sep);
     }
 }
 
@@ -547,14 +548,14 @@ void OrvMeasuredTaskMgr::WriteTachometerFile(int fixedProgress)
     {
         mDecreasedProgress = progress;
         if (mDebugLevel >= 1)
-            Warning(kPrefix + fn + " - decreasing actual progress " + std::to_string(progress) +
+            Warning(kTaskMgrPrefix + fn + " - decreasing actual progress " + std::to_string(progress) +
                     "% vs last written progress " + std::to_string(mLastProgress) + "%");
         progress = mLastProgress;
     }
     mLastProgress = progress;
     if (mDebugLevel >= 2)
         OrvQuorel::DebugOutput("",
-                               std::string(kPrefix) + "=================================== runs for " +
+                               std::string(kTaskMgrPrefix) + "=================================== runs for " +
                                    std::to_string(running) + " | total est. " + std::to_string(estimate) +
                                    " | progress in percent " + std::to_string(progress) + " =====",
                                "", 0, 1, 0, 0, 0);
@@ -567,13 +568,13 @@ void OrvMeasuredTaskMgr::WriteTachometerFile(int fixedProgress)
             accumulated = 99;
         if (mDebugLevel >= 2)
         {
-            OrvQuorel::PrintInfoForced(std::string(kPrefix) +
+            OrvQuorel::PrintInfoForced(std::string(kTaskMgrPrefix) +
                                        "=================================== iRangeMin            " +
                                        std::to_string(rangeMin));
-            OrvQuorel::PrintInfoForced(std::string(kPrefix) +
+            OrvQuorel::PrintInfoForced(std::string(kTaskMgrPrefix) +
                                        "=================================== iRangeMax            " +
                                        std::to_string(rangeMax));
-            OrvQuorel::PrintInfoForced(std::string(kPrefix) +
+            OrvQuorel::PrintInfoForced(std::string(kTaskMgrPrefix) +
                                        "=================================== iProgressAccumulated " +
                                        std::to_string(accumulated));
         }
@@ -666,7 +667,7 @@ OrvMeasuredTask* OrvMeasuredTaskMgr::GetSubprocTask(int index)
     const std::string name = GetSubprocTaskName(index);
     OrvMeasuredTask* task = GetTask(name);
     if (task == nullptr)
-        Severe(InternalError(fn, __LINE__, "Trying to access non-existing task " + name));
+        TaskSevere(InternalError(fn, __LINE__, "Trying to access non-existing task " + name));
     return task;
 }
 
@@ -685,7 +686,7 @@ int OrvMeasuredTaskMgr::GetSubprocRangeMax(int index)
     OrvMeasuredTask* task = GetSubprocTask(index);
     if (task == nullptr)
     {
-        Severe(InternalError(fn, __LINE__, "Trying to access non-existing task " + GetSubprocTaskName(index)));
+        TaskSevere(InternalError(fn, __LINE__, "Trying to access non-existing task " + GetSubprocTaskName(index)));
         return 0;
     }
     const OrvTachometer* tachometer = OrvTachometer::GetInstance();

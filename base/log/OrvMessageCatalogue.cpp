@@ -87,7 +87,7 @@ const CatalogueSource kSource[OrvMessageCatalogue::Count] = {
     {2, 11, "dummy", "PLMXML error: %s"},
 };
 
-bool MatchNoCase(const std::string& a, const std::string& b)
+bool EqualsNoCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
         return false;
@@ -193,12 +193,12 @@ void OrvMessageCatalogue::ReportTexts(int number, const std::vector<const char*>
     {
     case 0:
         label = "Information ";
-        if (MatchNoCase(verbosity, "error") || MatchNoCase(verbosity, "warning"))
+        if (EqualsNoCase(verbosity, "error") || EqualsNoCase(verbosity, "warning"))
             return;
         break;
     case 1:
         label = "Warning ";
-        if (MatchNoCase(verbosity, "error"))
+        if (EqualsNoCase(verbosity, "error"))
             return;
         break;
     case 2:

@@ -28,7 +28,7 @@ char ToUpperAscii(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-char ToLowerAscii(char c)
+char LowerAsciiChar(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -447,7 +447,7 @@ std::string OrvStringTools::ToLower(const std::string& text)
 {
     std::string result = text;
     for (char& c : result)
-        c = ToLowerAscii(c);
+        c = LowerAsciiChar(c);
     return result;
 }
 

@@ -31,10 +31,10 @@
 
 namespace
 {
-const char kFile[] = "OrvFileTools.cpp";
+const char kFileToolsSource[] = "OrvFileTools.cpp";
 const char kNullLine[] = "ORV_NULL_LINE";
 
-OrvFileTools::Statics gState;
+OrvFileTools::Statics gFileToolsState;
 
 size_t LastDelim(const std::string& path)
 {
@@ -71,7 +71,7 @@ void StripCR(std::string& line)
 
 OrvFileTools::Statics& OrvFileTools::State()
 {
-    return gState;
+    return gFileToolsState;
 }
 
 // ---------------------------------------------------------------------------
@@ -579,12 +579,12 @@ void OrvFileTools::RemoveFile(const std::string& path)
     bool isLink = ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
     if (!isLink && !FileExists(path))
         return;
-    if (gState.traceFlag < 0)
-        gState.traceFlag =
+    if (gFileToolsState.traceFlag < 0)
+        gFileToolsState.traceFlag =
             (OrvSystemTools::TestSwitchIsSetTo("OrvFileTools") || OrvSystemTools::TestSwitchIsSetTo("ORVTOOLSDEBUG"))
                 ? 1
                 : 0;
-    if (gState.traceFlag == 1)
+    if (gFileToolsState.traceFlag == 1)
         OrvHooks::DebugOutput("OrvFileTools::RemoveFile", "Deleting " + path);
     // A symbolic link is removed itself; its target is never touched.
     if (!isLink)
@@ -676,17 +676,17 @@ void OrvFileTools::CopyFiles(const std::map<std::string, std::string>& files, in
         if (commonDir.empty())
             commonDir = dir;
         if (dir.empty())
-            OrvHooks::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile,
+            OrvHooks::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFileToolsSource,
                                                        "Short tgt names are not allowed"));
         else if (dir != commonDir)
-            OrvHooks::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile,
+            OrvHooks::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFileToolsSource,
                                                        "different src dirs are not supported"));
     }
 
     OrvTmpDir tmp("copy-files", OrvHooks::GetWorkingDir(), 1);
     if (tmp.Create() != 0)
     {
-        OrvHooks::AbortWithCode(216, OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile,
+        OrvHooks::AbortWithCode(216, OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFileToolsSource,
                                                                 "Cannot create >" + tmp.GetPath() + "< for file copy"));
         return;
     }
@@ -815,7 +815,7 @@ bool FolderIsCaseSensitive(const std::string& folder)
 bool FolderIsCaseSensitive(const std::string& folder, const struct stat& info)
 {
     const int64_t changeNs = static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
-    auto& known = gState.folderCase[{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)}];
+    auto& known = gFileToolsState.folderCase[{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)}];
     if (known.changeNs != changeNs || changeNs == 0)
     {
         known.caseSensitive = FolderIsCaseSensitive(folder);
@@ -962,13 +962,13 @@ void OrvFileTools::ReplaceInFile(const std::string& file, const std::string& fin
         return;
     if (!FileExists(file))
     {
-        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, ">" + file + "< does not exist"));
+        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFileToolsSource, ">" + file + "< does not exist"));
         return;
     }
     std::ifstream in(file, std::ios::in | std::ios::binary);
     if (!in.is_open())
     {
-        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "Cannot open >" + file + "<"));
+        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFileToolsSource, "Cannot open >" + file + "<"));
         return;
     }
     // Lines of any length are read whole; the rewritten file is written beside
@@ -983,19 +983,20 @@ void OrvFileTools::ReplaceInFile(const std::string& file, const std::string& fin
     }
     if (in.bad())
     {
-        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "Cannot read >" + file + "<"));
+        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFileToolsSource, "Cannot read >" + file + "<"));
         return;
     }
     in.close();
     std::string reason;
     if (!OrvFilePort::WriteFileReplacing(file, content, reason))
     {
-        OrvHooks::Abort(
-            OrvFilePort::InternalError(kName, __LINE__, kFile, "Cannot rewrite >" + file + "< (" + reason + ")"));
+        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFileToolsSource,
+                                                   "Cannot rewrite >" + file + "< (" + reason + ")"));
         return;
     }
     if (!FileExists(file))
-        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, ">" + file + "< does not exist after move"));
+        OrvHooks::Abort(
+            OrvFilePort::InternalError(kName, __LINE__, kFileToolsSource, ">" + file + "< does not exist after move"));
 }
 
 void OrvFileTools::AppendFile(const std::string& target, const std::string& source)

@@ -38,9 +38,9 @@ bool KeepTmpDirs()
     return OrvOpt::KeepBatchConversionTmpDir();
 }
 
-OrvFolderTools::Statics gState;
+OrvFolderTools::Statics gFolderToolsState;
 
-bool EndsWith(const std::string& text, const std::string& suffix)
+bool PathEndsWith(const std::string& text, const std::string& suffix)
 {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -74,7 +74,7 @@ std::vector<std::string> SplitNonEmpty(const std::string& text, char delim)
 
 OrvFolderTools::Statics& OrvFolderTools::State()
 {
-    return gState;
+    return gFolderToolsState;
 }
 
 // ---------------------------------------------------------------------------
@@ -153,7 +153,7 @@ std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const
     for (const auto& entry : entries)
     {
         std::string full = prefix + entry.first;
-        if (suffixMode && !EndsWith(full, suffix))
+        if (suffixMode && !PathEndsWith(full, suffix))
             continue;
         result.push_back(std::move(full));
     }
@@ -197,7 +197,7 @@ std::list<std::string> OrvFolderTools::ScanDir(const std::string& directory, con
     std::list<std::string> entries = Win32ScanDir(directory.c_str(), search.c_str(), kind);
     if (suffixMode)
     {
-        entries.remove_if([&](const std::string& entry) { return !EndsWith(entry, suffix); });
+        entries.remove_if([&](const std::string& entry) { return !PathEndsWith(entry, suffix); });
         if (markers != nullptr && !markers->empty())
         {
             entries.remove_if(
@@ -378,7 +378,7 @@ int OrvFolderTools::RemoveDirRec(const std::string& directory)
     {
         if (IsRealDir(entry))
             continue;
-        if (++gState.deletedFiles % 25 == 0)
+        if (++gFolderToolsState.deletedFiles % 25 == 0)
             OrvHooks::PrintInfoForced(
                 "Deleting file " +
                 OrvStringTools::FillUp(">" + OrvFileTools::GetFileName(entry) + "<", 25, false, ' ') +
@@ -743,8 +743,8 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
                                                      const std::list<std::string>& files, int move, bool sourceDropped)
 {
     static const char kName[] = "OrvFolderTools::CopyToDirList";
-    if (gState.debugFlag < 0)
-        gState.debugFlag =
+    if (gFolderToolsState.debugFlag < 0)
+        gFolderToolsState.debugFlag =
             (OrvSystemTools::TestSwitchIsSetTo("OrvFolderTools") || OrvSystemTools::TestSwitchIsSetTo("ORVTOOLSDEBUG"))
                 ? 1
                 : 0;
@@ -757,7 +757,7 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
         removeFirst = 0;
     }
     EnsureDir(targetDir, removeFirst);
-    if (gState.debugFlag == 1)
+    if (gFolderToolsState.debugFlag == 1)
     {
         OrvHooks::DebugOutput(kName, "Entering");
         OrvHooks::DebugOutput(kName, "Contents of source directory:");
@@ -793,11 +793,11 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
             continue;
         }
         std::string shown = name;
-        if (EndsWith(source, ".log"))
+        if (PathEndsWith(source, ".log"))
             shown = "a logfile";
-        else if (EndsWith(source, ".qln"))
+        else if (PathEndsWith(source, ".qln"))
             shown = "a qlnfile";
-        else if (EndsWith(source, ".opt"))
+        else if (PathEndsWith(source, ".opt"))
             shown = "an optfile";
         if (!label.empty())
             shown = label + delim + shown;
@@ -823,7 +823,7 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
         if (!OrvFileTools::FileExists(target))
             OrvHooks::Abort("Target file does not exist after copy/move : " + target);
     }
-    if (gState.debugFlag == 1)
+    if (gFolderToolsState.debugFlag == 1)
     {
         OrvHooks::DebugOutput(kName, "Exiting");
         OrvHooks::DebugOutput(kName, "Contents of target directory after copy:");
@@ -976,7 +976,7 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
                           {" prt", "       "}, {" _jt.prt", "   "}, {" JT", "        "}, {" dll", "       "}};
     auto classify = [](const std::string& path) -> int
     {
-        if (EndsWith(path, "_jt.prt"))
+        if (PathEndsWith(path, "_jt.prt"))
             return 5;
         std::string ext = OrvFileTools::GetExtension(path);
         if (ext == "CATProduct")

@@ -7,16 +7,16 @@
 
 namespace
 {
-struct State
+struct StatCacheState
 {
     std::mutex mutex;
     int scopes = 0;
     std::unordered_map<std::string, struct stat> kept;
 };
 
-State& Shared()
+StatCacheState& Shared()
 {
-    static State state;
+    static StatCacheState state;
     return state;
 }
 
@@ -36,14 +36,14 @@ std::string KeyOf(const std::string& path)
 
 OrvStatCache::Scope::Scope()
 {
-    State& state = Shared();
+    StatCacheState& state = Shared();
     const std::lock_guard<std::mutex> lock(state.mutex);
     ++state.scopes;
 }
 
 OrvStatCache::Scope::~Scope()
 {
-    State& state = Shared();
+    StatCacheState& state = Shared();
     const std::lock_guard<std::mutex> lock(state.mutex);
     if (--state.scopes == 0)
         state.kept.clear();
@@ -51,7 +51,7 @@ OrvStatCache::Scope::~Scope()
 
 int OrvStatCache::Stat(const std::string& path, struct stat& info)
 {
-    State& state = Shared();
+    StatCacheState& state = Shared();
     std::unique_lock<std::mutex> lock(state.mutex);
     if (state.scopes == 0)
     {
@@ -74,7 +74,7 @@ int OrvStatCache::Stat(const std::string& path, struct stat& info)
 
 void OrvStatCache::Forget()
 {
-    State& state = Shared();
+    StatCacheState& state = Shared();
     const std::lock_guard<std::mutex> lock(state.mutex);
     state.kept.clear();
 }

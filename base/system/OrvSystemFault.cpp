@@ -14,7 +14,7 @@ struct FaultState
     std::string failed;
 };
 
-FaultState& State()
+FaultState& Faults()
 {
     static FaultState state;
     if (!state.initialised)
@@ -34,7 +34,7 @@ FaultState& State()
 
 bool OrvSystemFault::Fails(const char* call)
 {
-    FaultState& state = State();
+    FaultState& state = Faults();
     if (++state.calls != state.failAt || state.failAt == 0)
         return false;
     state.failed = call;
@@ -46,7 +46,7 @@ bool OrvSystemFault::Fails(const char* call)
 
 void OrvSystemFault::FailCall(long n)
 {
-    FaultState& state = State();
+    FaultState& state = Faults();
     state.failAt = n > 0 ? n : 0;
     state.calls = 0;
     state.failed.clear();
@@ -54,10 +54,10 @@ void OrvSystemFault::FailCall(long n)
 
 long OrvSystemFault::Calls()
 {
-    return State().calls;
+    return Faults().calls;
 }
 
 std::string OrvSystemFault::FailedCall()
 {
-    return State().failed;
+    return Faults().failed;
 }

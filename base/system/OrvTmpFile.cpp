@@ -16,14 +16,14 @@
 
 namespace
 {
-OrvTmpFile::Statics gState;
+OrvTmpFile::Statics gTmpFileState;
 } // namespace
 
 OrvTmpFile::OrvTmpFile(const std::string& name, int keep) : mKeep(keep)
 {
     mName = std::string(OrvSystemTools::Itoa(OrvSystemTools::GetPID())) + "_" +
-            OrvSystemTools::Itoa(gState.fileCounter) + "_" + name;
-    ++gState.fileCounter;
+            OrvSystemTools::Itoa(gTmpFileState.fileCounter) + "_" + name;
+    ++gTmpFileState.fileCounter;
     std::string dir = OrvSystemTools::TrimPathDelim(OrvHooks::GetWorkingDir());
     if (dir.empty())
         dir = ".";
@@ -38,7 +38,7 @@ OrvTmpFile::OrvTmpFile(const std::string& name, int keep) : mKeep(keep)
         // A folder shared with other users: a fresh file under an unpredictable
         // name, created here, instead of a predictable one that someone may hold.
         const std::string stem = dir + "/" + OrvSystemTools::Itoa(OrvSystemTools::GetPID()) + "_" +
-                                 OrvSystemTools::Itoa(gState.fileCounter - 1) + "_XXXXXX_";
+                                 OrvSystemTools::Itoa(gTmpFileState.fileCounter - 1) + "_XXXXXX_";
         std::string pattern = stem + name;
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
@@ -75,5 +75,5 @@ int OrvTmpFile::AppendLine(const std::string& line)
 
 OrvTmpFile::Statics& OrvTmpFile::State()
 {
-    return gState;
+    return gTmpFileState;
 }

@@ -9,19 +9,19 @@
 
 namespace
 {
-OrvZipFileMgr::Statics gState;
+OrvZipFileMgr::Statics gZipFileMgrState;
 } // namespace
 
 OrvZipFileMgr* OrvZipFileMgr::GetInstance()
 {
-    if (!gState.instance)
-        gState.instance = new OrvZipFileMgr();
-    return gState.instance;
+    if (!gZipFileMgrState.instance)
+        gZipFileMgrState.instance = new OrvZipFileMgr();
+    return gZipFileMgrState.instance;
 }
 
 OrvZipFileMgr::Statics& OrvZipFileMgr::State()
 {
-    return gState;
+    return gZipFileMgrState;
 }
 
 OrvZipFileMgr::~OrvZipFileMgr()
@@ -66,6 +66,6 @@ OrvZipFile* OrvZipFileMgr::GetZipFile(const std::string& path)
 
 void OrvZipFileMgr::Dump()
 {
-    if (gState.trace.On())
+    if (gZipFileMgrState.trace.On())
         OrvHooks::Line(ORV_OUT_DEBUG, "Start    dumping ...");
 }

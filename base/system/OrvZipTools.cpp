@@ -22,11 +22,11 @@ namespace fs = std::filesystem;
 namespace
 {
 
-OrvZipTools::Statics gState;
+OrvZipTools::Statics gZipToolsState;
 
 bool Tracing()
 {
-    return gState.trace.On();
+    return gZipToolsState.trace.On();
 }
 
 bool Exists(const std::string& path)
@@ -35,7 +35,7 @@ bool Exists(const std::string& path)
     return !path.empty() && fs::exists(path, ec);
 }
 
-bool IsDir(const std::string& path)
+bool IsExistingFolder(const std::string& path)
 {
     std::error_code ec;
     return !path.empty() && fs::is_directory(path, ec);
@@ -213,7 +213,7 @@ int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
         OrvFileTools::RemoveFile(archive);
     }
     const std::string dir = DirPart(archive);
-    if (!IsDir(dir))
+    if (!IsExistingFolder(dir))
     {
         OrvHooks::AbortWithCode(213, context + " - " + archive + " - cannot be created, directory >" + dir +
                                          "< does not exist");
@@ -229,7 +229,7 @@ int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
     const std::string flags = OptionOr(OrvOptId::QuorelZipToolOptions, "-0 -r -D");
     const std::string command = tool + " " + flags + " \"" + archive + "\" *";
 
-    if (!IsDir(sourceDir))
+    if (!IsExistingFolder(sourceDir))
     {
         // Packing whatever directory happens to be current would be wrong.
         OrvHooks::AbortWithCode(213, context + " - " + archive + " - cannot be created, directory >" + sourceDir +
@@ -489,7 +489,7 @@ std::vector<std::string> SplitAtTwoBlanks(const std::string& line)
     return fields;
 }
 
-std::string TrimBlanks(const std::string& text)
+std::string TrimFieldBlanks(const std::string& text)
 {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos)
@@ -538,8 +538,8 @@ int OrvZipTools::ParseZipListing(const std::string& listing, ContentsMap& conten
         const std::vector<std::string> fields = SplitAtTwoBlanks(line);
         if (fields.size() != 3)
             continue;
-        const std::string size = TrimBlanks(fields.front());
-        const std::string name = TrimBlanks(fields.back());
+        const std::string size = TrimFieldBlanks(fields.front());
+        const std::string name = TrimFieldBlanks(fields.back());
         if (trace)
         {
             OrvHooks::DebugOutput(context, "line = >" + line + "<");
@@ -586,5 +586,5 @@ int OrvZipTools::ParseZipListing(const std::string& listing, ContentsMap& conten
 
 OrvZipTools::Statics& OrvZipTools::State()
 {
-    return gState;
+    return gZipToolsState;
 }

@@ -21,11 +21,11 @@
 
 namespace
 {
-const char kSkippedMarker[] = "ASM-NODE-IS-SUPP-IN-PLMXML";
+const char kFileSkippedMarker[] = "ASM-NODE-IS-SUPP-IN-PLMXML";
 const char kNamespace[] = "http://www.plmxml.org/Schemas/PLMXMLSchema";
 const char kSchemaInstance[] = "http://www.w3.org/2001/XMLSchema-instance";
 
-bool TestSwitch(const char* name)
+bool FileTestSwitch(const char* name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
@@ -50,7 +50,7 @@ std::string FormatNumber(double value, int asFloat)
 } // namespace
 
 OrvPLMXMLFile::OrvPLMXMLFile(const std::string& fileName)
-    : OrvXMLFile(fileName), mTransformAsFloat(TestSwitch("PLMXMLTrafoAsFloat") ? 1 : 0)
+    : OrvXMLFile(fileName), mTransformAsFloat(FileTestSwitch("PLMXMLTrafoAsFloat") ? 1 : 0)
 {
 }
 
@@ -80,7 +80,7 @@ void OrvPLMXMLFile::EmitXMLHeader()
     char time[16];
     OrvSystemTools::Datim(date, time, 1);
     const std::string indent(8, ' ');
-    const std::string schemaLocation = TestSwitch("Pre1942") ? kSchemaInstance : kNamespace;
+    const std::string schemaLocation = FileTestSwitch("Pre1942") ? kSchemaInstance : kNamespace;
     std::string text = std::string("<?xml version=\"1.0\" encoding=\"") + (encoding == 1 ? "ISO-8859-1" : "UTF-8") +
                        "\" standalone=\"no\"?>\n";
     text += std::string("<PLMXML xmlns=\"") + kNamespace + "\"\n";
@@ -174,7 +174,7 @@ void OrvPLMXMLFile::WritePart(AsmNode* node)
     for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
     {
         AsmLink* link = node->GetChildLink(i);
-        if (link->GetChild()->HasMarker(kSkippedMarker) != 0)
+        if (link->GetChild()->HasMarker(kFileSkippedMarker) != 0)
             continue;
         refs += (refs.empty() ? "" : " ") + GetInstanceId(link);
     }
@@ -216,7 +216,7 @@ std::string OrvPLMXMLFile::GetTransformText(AsmLink* link, int asFloat)
     double translation[3];
     double scale = 1;
     link->GetTransformation(rotation, translation, scale);
-    const bool transpose = TestSwitch("TransposePLMXMLRotationOutput");
+    const bool transpose = FileTestSwitch("TransposePLMXMLRotationOutput");
     std::vector<double> numbers;
     for (int i = 0; i < 3; ++i)
     {
@@ -250,7 +250,7 @@ void OrvPLMXMLFile::WriteUserData(const std::string& partId, AsmNode* node)
     WriteStartTag("UserData", "id=" + Quote("ud" + PartNumberOf(partId)));
     WriteUserValue("Product Identifier", node->GetProductIdentifier(), utf8, "", "", "");
     WriteUserValue("Product File Name", FileNameOf(node), true, "", "", "");
-    if (TestSwitch("AddNewProductFileName"))
+    if (FileTestSwitch("AddNewProductFileName"))
         WriteUserValue("Product File Name New", "NEW___" + node->GetExternalName(), true, "", "", "");
     if (node->IsComponent() != 0)
         WriteUserValue("Product Is Component", "TRUE", utf8, "", "", "");
@@ -280,9 +280,9 @@ void OrvPLMXMLFile::WriteUserValue(const std::string& title, const std::string& 
                                    const std::string& type, const std::string& prefix, const std::string& suffix)
 {
     bool colons = OrvRunState::GetCustMode() != 6 && OrvRunState::GetCustMode() != 8;
-    if (TestSwitch("EnforceUserValueColons"))
+    if (FileTestSwitch("EnforceUserValueColons"))
         colons = true;
-    if (TestSwitch("DisableUserValueColons"))
+    if (FileTestSwitch("DisableUserValueColons"))
         colons = false;
     std::string titleText = prefix + Escape(title) + suffix + (colons ? "::" : "");
     std::string valueText = Escape(value);
@@ -304,7 +304,7 @@ void OrvPLMXMLFile::WriteUserValue(const std::string& title, const std::string& 
 
 void OrvPLMXMLFile::WriteNodeTypes(AsmNode* node)
 {
-    if (TestSwitch("OmitNodeTypeInPLMXML"))
+    if (FileTestSwitch("OmitNodeTypeInPLMXML"))
         return;
     const std::string typeText = node->GetNodeTypeText();
     if (typeText != "<undefined>")

@@ -8,9 +8,9 @@
 
 namespace
 {
-const char* const kFile = "formats/xml/OrvComparatorBag.cpp";
+const char* const kComparatorBagSource = "formats/xml/OrvComparatorBag.cpp";
 
-void InfoLine(const std::string& text)
+void BagInfoLine(const std::string& text)
 {
     OrvQuorel::Print(text, "", ORV_OUT_INFO, 1, 0, 0, 0);
 }
@@ -71,8 +71,8 @@ bool OrvComparatorBag::IsFullMatch(OrvComparable* object)
         }
         if (node->mOperator == ORV_COMPARE_UNDEFINED)
         {
-            OrvQuorel::Abort(OrvStringTools::InternalError("OrvComparatorBag::IsFullMatch", __LINE__, kFile,
-                                                           "Comparator bag is malformed"));
+            OrvQuorel::Abort(OrvStringTools::InternalError("OrvComparatorBag::IsFullMatch", __LINE__,
+                                                           kComparatorBagSource, "Comparator bag is malformed"));
             return false;
         }
         if (node->mOperator != ORV_COMPARE_AND && node->mOperator != ORV_COMPARE_OR)
@@ -111,13 +111,13 @@ std::string OrvComparatorBag::Dump(int indent, int compact)
     const bool logMode = compact == 0;
     if (logMode)
     {
-        InfoLine(header);
+        BagInfoLine(header);
         if (mNot)
-            InfoLine(prefix + "| NOT");
+            BagInfoLine(prefix + "| NOT");
     }
     if (mpComparator == nullptr && mOperator == ORV_COMPARE_UNDEFINED)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError("OrvComparatorBag::Dump", __LINE__, kFile,
+        OrvQuorel::Abort(OrvStringTools::InternalError("OrvComparatorBag::Dump", __LINE__, kComparatorBagSource,
                                                        "Comparator bag is malformed (II)"));
         return std::string();
     }
@@ -131,11 +131,11 @@ std::string OrvComparatorBag::Dump(int indent, int compact)
         {
             if (mpLeft != nullptr)
                 mpLeft->Dump(indent + 2, 0);
-            InfoLine(prefix + (mOperator == ORV_COMPARE_AND ? "| AND" : "| OR"));
+            BagInfoLine(prefix + (mOperator == ORV_COMPARE_AND ? "| AND" : "| OR"));
             if (mpRight != nullptr)
                 mpRight->Dump(indent + 2, 0);
         }
-        InfoLine(header);
+        BagInfoLine(header);
         return std::string();
     }
     std::string text = mNot ? "!(" : "(";
@@ -154,7 +154,7 @@ std::string OrvComparatorBag::Dump(int indent, int compact)
 
 void OrvComparatorBag::DumpToLog(int indent)
 {
-    InfoLine(OrvStringTools::FillUp("", indent, true, ' ') + Dump(0, 1));
+    BagInfoLine(OrvStringTools::FillUp("", indent, true, ' ') + Dump(0, 1));
 }
 
 void OrvComparatorBag::DeleteTree(OrvComparatorBag* root)

@@ -6,7 +6,7 @@
 
 namespace
 {
-const char* const kFile = "formats/xml/OrvComparatorList.cpp";
+const char* const kComparatorListSource = "formats/xml/OrvComparatorList.cpp";
 } // namespace
 
 OrvComparatorList::OrvComparatorList(OrvComparator* first, int mandatory, int compareType)
@@ -45,7 +45,8 @@ bool OrvComparatorList::IsFullMatch(OrvComparable* object)
 {
     if (mCompareType == ORV_COMPARE_UNDEFINED)
     {
-        OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError("OrvComparatorList::IsFullMatch", __LINE__, kFile,
+        OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError("OrvComparatorList::IsFullMatch", __LINE__,
+                                                                    kComparatorListSource,
                                                                     "Comparator list does not have a compare type"));
         return false;
     }

@@ -5,9 +5,9 @@
 
 namespace
 {
-const char* const kFile = "formats/xml/OrvXMLAttributeComparator.cpp";
+const char* const kAttributeComparatorSource = "formats/xml/OrvXMLAttributeComparator.cpp";
 
-void InfoLine(const std::string& text)
+void AttributeInfoLine(const std::string& text)
 {
     OrvQuorel::Print(text, "", ORV_OUT_INFO, 1, 0, 0, 0);
 }
@@ -31,15 +31,15 @@ bool OrvXMLAttributeComparator::IsFullMatch(OrvComparable* object)
 {
     if (object == nullptr)
     {
-        OrvQuorel::Abort(
-            OrvStringTools::InternalError("OrvXMLAttributeComparator::IsFullMatch", __LINE__, kFile, "NULL ptr"));
+        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLAttributeComparator::IsFullMatch", __LINE__,
+                                                       kAttributeComparatorSource, "NULL ptr"));
         return false;
     }
     auto* entity = dynamic_cast<OrvXMLEntity*>(object);
     if (entity == nullptr)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLAttributeComparator::IsFullMatch", __LINE__, kFile,
-                                                       "object is not a OrvXMLEntity"));
+        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLAttributeComparator::IsFullMatch", __LINE__,
+                                                       kAttributeComparatorSource, "object is not a OrvXMLEntity"));
         return false;
     }
     bool result = true;
@@ -77,15 +77,15 @@ std::string OrvXMLAttributeComparator::Dump(int indent, int compact)
         return text;
     }
     const std::string prefix = OrvStringTools::FillUp("", indent, true, ' ');
-    InfoLine(prefix + "|-- OrvXMLAttributeComparator");
+    AttributeInfoLine(prefix + "|-- OrvXMLAttributeComparator");
     if (IsNegated())
-        InfoLine(prefix + "| NOT");
+        AttributeInfoLine(prefix + "| NOT");
     for (size_t i = 0; i < mItems.size(); ++i)
     {
         if (i != 0)
-            InfoLine(prefix + "| AND");
+            AttributeInfoLine(prefix + "| AND");
         OrvStringTools::AttrMatchToString(mItems[i], "| ", indent, false);
     }
-    InfoLine(prefix + "|--");
+    AttributeInfoLine(prefix + "|--");
     return std::string();
 }

@@ -9,7 +9,7 @@
 
 namespace
 {
-const char* const kFile = "formats/xml/OrvXMLFileGeneric.cpp";
+const char* const kFileGenericSource = "formats/xml/OrvXMLFileGeneric.cpp";
 } // namespace
 
 OrvXMLFileGeneric::~OrvXMLFileGeneric()
@@ -21,7 +21,7 @@ void OrvXMLFileGeneric::AddEntity(OrvXMLEntity* entity, int isRoot)
 {
     if (isRoot != 0 && entity->GetFather() != nullptr)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLFileGeneric::AddEntity", __LINE__, kFile,
+        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLFileGeneric::AddEntity", __LINE__, kFileGenericSource,
                                                        "Adding a 'root' entity with father"));
         return;
     }

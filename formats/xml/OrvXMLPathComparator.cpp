@@ -6,9 +6,9 @@
 
 namespace
 {
-const char* const kFile = "formats/xml/OrvXMLPathComparator.cpp";
+const char* const kPathComparatorSource = "formats/xml/OrvXMLPathComparator.cpp";
 
-void InfoLine(const std::string& text)
+void PathInfoLine(const std::string& text)
 {
     OrvQuorel::Print(text, "", ORV_OUT_INFO, 1, 0, 0, 0);
 }
@@ -23,15 +23,15 @@ bool OrvXMLPathComparator::IsFullMatch(OrvComparable* object)
 {
     if (object == nullptr)
     {
-        OrvQuorel::Abort(
-            OrvStringTools::InternalError("OrvXMLPathComparator::IsFullMatch", __LINE__, kFile, "NULL ptr"));
+        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLPathComparator::IsFullMatch", __LINE__,
+                                                       kPathComparatorSource, "NULL ptr"));
         return false;
     }
     auto* entity = dynamic_cast<OrvXMLEntity*>(object);
     if (entity == nullptr)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLPathComparator::IsFullMatch", __LINE__, kFile,
-                                                       "object is not a OrvXMLEntity"));
+        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLPathComparator::IsFullMatch", __LINE__,
+                                                       kPathComparatorSource, "object is not a OrvXMLEntity"));
         return false;
     }
     const bool result = mPath.Matches(entity->GetPath(), mMatchType, mNameOnly, 0, -1);
@@ -50,11 +50,11 @@ std::string OrvXMLPathComparator::Dump(int indent, int compact)
         return text + ")";
     }
     const std::string prefix = OrvStringTools::FillUp("", indent, true, ' ');
-    InfoLine(prefix + "|-- OrvXMLPathComparator");
+    PathInfoLine(prefix + "|-- OrvXMLPathComparator");
     if (IsNegated())
-        InfoLine(prefix + "NOT");
-    InfoLine(prefix + (mNameOnly ? "| Name to compare : >" : "| Path to compare : >") + compared + "<");
-    InfoLine(prefix + "| Match type      : >" + OrvStringTools::MatchTypeToString(mMatchType) + "<");
-    InfoLine(prefix + "|--");
+        PathInfoLine(prefix + "NOT");
+    PathInfoLine(prefix + (mNameOnly ? "| Name to compare : >" : "| Path to compare : >") + compared + "<");
+    PathInfoLine(prefix + "| Match type      : >" + OrvStringTools::MatchTypeToString(mMatchType) + "<");
+    PathInfoLine(prefix + "|--");
     return std::string();
 }

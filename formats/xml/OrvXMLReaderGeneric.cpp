@@ -14,7 +14,7 @@ OrvXMLReaderGeneric::Statics OrvXMLReaderGeneric::smState;
 
 namespace
 {
-const char* const kFile = "formats/xml/OrvXMLReaderGeneric.cpp";
+const char* const kReaderGenericSource = "formats/xml/OrvXMLReaderGeneric.cpp";
 
 // Line feeds removed, then blanks trimmed at both ends; tabs stay.
 void CleanCharData(std::string& text)
@@ -106,8 +106,8 @@ size_t OrvXMLReaderGeneric::CollectAttrs(const XML_Char** attributes)
         AppendISO8859(attributes[i + 1], pair.second);
     }
     if (i % 2 != 0)
-        OrvQuorel::PrintSevereWarning(
-            OrvStringTools::InternalError("PXG_AddAttrs", __LINE__, kFile, "Expected an array size of 2*x"));
+        OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError("PXG_AddAttrs", __LINE__, kReaderGenericSource,
+                                                                    "Expected an array size of 2*x"));
     return count;
 }
 

@@ -9,7 +9,7 @@
 
 namespace
 {
-const char* const kUnset = "<ORV_UNSET_STRING>";
+const char* const kRepsUnset = "<ORV_UNSET_STRING>";
 // The marker of a geometry node, made once instead of for every look-up.
 const std::string kGeometryMarker = "ASM_NODE_XPDM_GEO_NODE_FOR_NON_3DPART";
 } // namespace
@@ -160,7 +160,7 @@ AsmNode* OrvXPDMImport::ReadRep3DInst(Element instance, const std::string& ident
     if (!name.empty())
         mRepInstanceId = name;
     AsmNode* node = ReadRep3D(instancing, owned, identifier);
-    mRepInstanceId = kUnset;
+    mRepInstanceId = kRepsUnset;
     IndentLess();
     return node;
 }
