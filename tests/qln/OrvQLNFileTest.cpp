@@ -30,6 +30,10 @@ const char* const kHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
 const char* const kTail = "</osb:uos>\n"
                           "</express_data>\n"
                           "</iso_10303_28>\n";
+// The one entity of a second file scanned into the same model.
+const char* const kSecondEntity = "<J0prtmst x-id=\"ID201\"\n"
+                                  "  Class=\"j0PrtMst\"\n"
+                                  "  Obid=\"#201\"\n/>\n";
 const char* const kEntities = "<J0prtmst x-id=\"ID101\"\n"
                               "  Class=\"j0PrtMst\"\n"
                               "/>\n"
@@ -357,11 +361,7 @@ TEST_F(OrvQLNFileTest, ScannedValuesOutliveTheirText)
     ASSERT_EQ(file->GetEntities().size(), 3u);
     OrvQLNEntity* version = file->GetEntities()[1];
     OrvQLNEntity* added = file->AppendEntity(std::make_unique<OrvQLNEntity>("J0prtmst", ORV_QLN_SOURCE_INTERNAL));
-    const std::string second = mDir.Write("second.qln", kHead +
-                                                            std::string("<J0prtmst x-id=\"ID201\"\n"
-                                                                        "  Class=\"j0PrtMst\"\n"
-                                                                        "  Obid=\"#201\"\n/>\n") +
-                                                            kTail);
+    const std::string second = mDir.Write("second.qln", kHead + std::string(kSecondEntity) + kTail);
     file->Open(second, "");
     file->ScanInFile();
     ASSERT_EQ(file->GetEntities().size(), 5u);
@@ -400,11 +400,7 @@ TEST_F(OrvQLNFileTest, ReleasedTextKeepsEveryValue)
                                  "\"\n"
                                  "/>\n";
     OrvQLNFile* file = Scan(kHead + std::string(kEntities) + relation + kTail);
-    const std::string second = mDir.Write("second.qln", kHead +
-                                                            std::string("<J0prtmst x-id=\"ID201\"\n"
-                                                                        "  Class=\"j0PrtMst\"\n"
-                                                                        "  Obid=\"#201\"\n/>\n") +
-                                                            kTail);
+    const std::string second = mDir.Write("second.qln", kHead + std::string(kSecondEntity) + kTail);
     file->Open(second, "");
     file->ScanInFile();
     ASSERT_EQ(file->GetEntities().size(), 5u);
