@@ -1773,13 +1773,6 @@ std::string OrvQLNEntity::GetRelationAttr(const char* attribute, const char* wha
     return "";
 }
 
-bool OrvQLNEntity::RelationEndView(const std::string& name, std::string_view* value) const
-{
-    uint32_t number = 0;
-    const bool named = GivenAttrNameNumber(name, &number);
-    return RelationEndView(named, number, value);
-}
-
 bool OrvQLNEntity::RelationEndView(bool named, uint32_t number, std::string_view* value) const
 {
     if (mIsRelation == 0 || Registry().attrAccessTrace > 0)

@@ -554,12 +554,11 @@ private:
     int32_t mKEMRelCache : 2 = -1;
     int32_t mExportCollectionCache : 2 = -1;
 
-    // A relation's end ("Left-r", "Right-r") without a copy: false when the
-    // entity is no relation, lacks it, or attribute reads are traced, and the
-    // caller takes the accessor's answer instead.
-    bool RelationEndView(const std::string& name, std::string_view* value) const;
-    // The same with the name's number taken once by the caller from
-    // GivenAttrNameNumber (false there: no attribute ever had the name).
+    // A relation's end ("Left-r", "Right-r", its classes) without a copy,
+    // by the name's number the caller took once from GivenAttrNameNumber
+    // (false there: no attribute ever had the name): false when the entity is
+    // no relation, lacks it, or attribute reads are traced, and the caller
+    // takes the accessor's answer instead.
     bool RelationEndView(bool named, uint32_t number, std::string_view* value) const;
     static bool GivenAttrNameNumber(std::string_view name, uint32_t* number);
 
