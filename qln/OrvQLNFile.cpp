@@ -772,7 +772,7 @@ bool OrvQLNFile::ReleaseText()
                 entity->mId.Borrow(copied(entity->mId.View()));
         }
     }
-    TextBuffer().swap(m_inText);
+    m_inText = TextBuffer();
     std::vector<TextBuffer>().swap(m_retiredTexts);
     std::vector<size_t>().swap(m_lineMarks);
     m_lineCount = 0;
@@ -867,39 +867,45 @@ void OrvQLNFile::ReadLines()
     m_changedLines.clear();
     m_inLines.clear();
     m_inLinesMade = false;
-    // Read into a buffer of the file's size, so that the text is never moved
-    // or held twice; a file that grew meanwhile is read to its end all the same.
-    std::error_code ignored;
-    const std::uintmax_t expected = std::filesystem::file_size(m_inFileName, ignored);
-    if (!ignored && expected < static_cast<std::uintmax_t>(SIZE_MAX / 2))
+    // Mapped: the page cache's own pages, neither cleared nor copied. Where
+    // that fails, read into a block of the file's size, so that the text is
+    // never moved or held twice; a file that grew meanwhile is read to its
+    // end all the same.
+    if (!m_inText.mapped.Map(m_inFileName))
     {
-        m_inText.resize(static_cast<size_t>(expected));
-        // Filled at once: brought in a huge page at a time where the system
-        // offers them, not in thousands of faults of a few kilobytes.
-        OrvMemoryPort::AdviseHugePages(m_inText.data(), m_inText.size());
-    }
-    std::streambuf* buffer = m_inStream->rdbuf();
-    size_t filled = 0;
-    for (;;)
-    {
-        std::streamsize got = 0;
-        if (filled < m_inText.size())
+        TextBuffer::Bytes& read = m_inText.read;
+        std::error_code ignored;
+        const std::uintmax_t expected = std::filesystem::file_size(m_inFileName, ignored);
+        if (!ignored && expected < static_cast<std::uintmax_t>(SIZE_MAX / 2))
         {
-            got = buffer->sgetn(m_inText.data() + filled, static_cast<std::streamsize>(m_inText.size() - filled));
+            read.resize(static_cast<size_t>(expected));
+            // Filled at once: brought in a huge page at a time where the system
+            // offers them, not in thousands of faults of a few kilobytes.
+            OrvMemoryPort::AdviseHugePages(read.data(), read.size());
+        }
+        std::streambuf* buffer = m_inStream->rdbuf();
+        size_t filled = 0;
+        for (;;)
+        {
+            std::streamsize got = 0;
+            if (filled < read.size())
+            {
+                got = buffer->sgetn(read.data() + filled, static_cast<std::streamsize>(read.size() - filled));
+                if (got <= 0)
+                    break;
+                filled += static_cast<size_t>(got);
+                continue;
+            }
+            char more[65536];
+            got = buffer->sgetn(more, static_cast<std::streamsize>(sizeof more));
             if (got <= 0)
                 break;
-            filled += static_cast<size_t>(got);
-            continue;
+            read.resize(filled);
+            read.insert(read.end(), more, more + got);
+            filled = read.size();
         }
-        char more[65536];
-        got = buffer->sgetn(more, static_cast<std::streamsize>(sizeof more));
-        if (got <= 0)
-            break;
-        m_inText.resize(filled);
-        m_inText.insert(m_inText.end(), more, more + got);
-        filled = m_inText.size();
+        read.resize(filled);
     }
-    m_inText.resize(filled);
     const size_t size = m_inText.size();
     const char* text = m_inText.data();
     // One walk marks every 64th line and counts the lines that start an

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/system/OrvMappedFile.h"
 #include "base/system/OrvReplacingFile.h"
 #include "qln/OrvQLNArena.h"
 #include "qln/OrvQLNEntity.h"
@@ -210,11 +211,12 @@ private:
     std::string m_finalOutFileName;
     std::unique_ptr<std::ifstream> m_inStream;
     std::unique_ptr<OrvReplacingFile> m_outStream;
-    // The file in one piece; lines the run changed are held apart by index.
+    // The file in one piece, mapped (or, where that fails, read into a
+    // block of its own); lines the run changed are held apart by index.
     // Scanned entities hold views into the text: it never moves while they
     // live, and the text of an earlier scan is kept as long as the file.
-    // Its bytes are left as they come when it grows: the file is read over
-    // them at once.
+    // A block read into has its bytes left as they come when it grows: the
+    // file is read over them at once.
     template <typename T> struct Uninitialized : std::allocator<T>
     {
         template <typename U> struct rebind
@@ -229,7 +231,15 @@ private:
             ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
         }
     };
-    using TextBuffer = std::vector<char, Uninitialized<char>>;
+    struct TextBuffer
+    {
+        using Bytes = std::vector<char, Uninitialized<char>>;
+        OrvMappedFile mapped;
+        Bytes read;
+        const char* data() const { return mapped.empty() ? read.data() : mapped.data(); }
+        size_t size() const { return mapped.empty() ? read.size() : mapped.size(); }
+        bool empty() const { return size() == 0; }
+    };
     TextBuffer m_inText;
     std::vector<TextBuffer> m_retiredTexts;
     // Lines are found in the text when asked for: only every 64th line's
