@@ -198,6 +198,14 @@ void OrvQLNEntityGrid::Complete()
     EndNames names;
     names.leftNamed = OrvQLNEntity::GivenAttrNameNumber("Left-r", &names.left);
     names.rightNamed = OrvQLNEntity::GivenAttrNameNumber("Right-r", &names.right);
+    // The ends of each relation in turn, found once: the layout below goes
+    // over them again. Let go at the end.
+    struct Ends
+    {
+        uint32_t father = kNoRecord;
+        uint32_t child = kNoRecord;
+    };
+    std::vector<Ends> ends;
     int count = 0;
     for (OrvQLNEntity* relation : mEntities)
     {
@@ -208,7 +216,9 @@ void OrvQLNEntityGrid::Complete()
             OrvQuorel::PrintInfoForced("Finished " + what + " for the first " + std::to_string(count) + " relations");
         uint32_t father = kNoRecord;
         uint32_t child = kNoRecord;
-        if (!EndsOf(relation, names, true, &father, &child))
+        const bool found = EndsOf(relation, names, true, &father, &child);
+        ends.push_back(found ? Ends{father, child} : Ends{});
+        if (!found)
             continue;
         RecordAt(std::max(father, child));
         if (mRelationStarts.size() < mIds.size() + 1)
@@ -224,16 +234,19 @@ void OrvQLNEntityGrid::Complete()
     mRelationPool.reserve(mRelationStarts.back());
     OrvMemoryPort::AdviseHugePages(mRelationPool.data(), mRelationPool.capacity() * sizeof(uint32_t));
     mRelationPool.assign(mRelationStarts.back(), 0);
+    size_t next = ends.size();
     for (auto it = mEntities.rbegin(); it != mEntities.rend(); ++it)
     {
         const OrvQLNEntity* relation = *it;
-        uint32_t father = kNoRecord;
-        uint32_t child = kNoRecord;
-        if (relation == nullptr || relation->IsRelation() == 0 || !EndsOf(relation, names, false, &father, &child))
+        if (relation == nullptr || relation->IsRelation() == 0)
             continue;
-        mRelationPool[--mRelationStarts[father]] = relation->mGridSlot;
-        mRelationPool[--mRelationStarts[child]] = relation->mGridSlot | kChildEnd;
+        const Ends& found = ends[--next];
+        if (found.father == kNoRecord)
+            continue;
+        mRelationPool[--mRelationStarts[found.father]] = relation->mGridSlot;
+        mRelationPool[--mRelationStarts[found.child]] = relation->mGridSlot | kChildEnd;
     }
+    std::vector<Ends>().swap(ends);
     OrvQuorel::PrintInfoForced("Finished " + what, "");
     OrvSystemTools::TrackMemoryUsage("After  " + what);
     mCompleted = 1;
