@@ -1451,6 +1451,11 @@ void OrvQLNFile::RefuseLayout(int firstLine, int lastLine)
 
 OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
 {
+    // The scan takes an attribute at the blank after its value: an element
+    // closed right after its last value gets one before its "/>", as the
+    // passes give every element they gather.
+    if (text.size() >= 3 && EndsWith(text, "/>") && text[text.size() - 3] != ' ')
+        return ScanEntityText(text.substr(0, text.size() - 2) + " />", nullptr, nullptr, false).release();
     return ScanEntityText(text, nullptr, nullptr, false).release();
 }
 

@@ -321,6 +321,32 @@ TEST_F(OrvQLNFileTest, ReferencesAreResolvedWhereverTheyStand)
     }
 }
 
+// A single entity text keeps its last attribute however the element is
+// closed after it.
+TEST_F(OrvQLNFileTest, AnEntityTextClosedRightAfterItsLastValueKeepsIt)
+{
+    Scan(kHead + std::string(kTail));
+    struct Case
+    {
+        const char* text;
+        const char* obid;
+    };
+    const Case cases[] = {
+        {"<J0prtmst x-id=\"ID1\" Class=\"j0PrtMst\" Obid=\"#1\"/>", "#1"},
+        {"<J0prtmst x-id=\"ID1\" Class=\"j0PrtMst\" Obid=\"#1\" />", "#1"},
+        {"<J0prtmst x-id=\"ID1\" Obid=\"a &amp; b\"/>", "a & b"},
+        {"<J0prtmst Obid=\"\" x-id=\"ID1\"/>", ""},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<OrvQLNEntity> single(OrvQLNFile::GetInstance()->ScanEntityLine(c.text));
+        ASSERT_NE(single, nullptr) << c.text;
+        EXPECT_EQ(single->GetId(), "1") << c.text;
+        EXPECT_EQ(single->GetOptAttrVal("Obid"), c.obid) << c.text;
+        EXPECT_EQ(single->GetAttrVal("Class"), "j0PrtMst") << c.text;
+    }
+}
+
 // The last bytes of an element are read in one block that ends with it: a
 // reference in the last value is resolved however near the end it stands,
 // and the value before it keeps its text, in a file and in a single entity text.
