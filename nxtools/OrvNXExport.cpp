@@ -621,9 +621,10 @@ const std::vector<ORVNXComponent*>* OrvNXExport::DirectChildren(ORVNXComponent* 
 void OrvNXExport::DropChildLists()
 {
     // Released, not cleared: a cleared table keeps the buckets of its
-    // largest part and would sweep them for every small one after it.
+    // largest part and would sweep them for every small one after it. (An
+    // assignment of "{}" would clear: it takes the initializer-list form.)
     if (!mChildLists.of.empty())
-        mChildLists.of = {};
+        decltype(mChildLists.of)().swap(mChildLists.of);
 }
 
 void OrvNXExport::ForgetChildLists()
