@@ -1096,23 +1096,28 @@ int ORVNXObject::AttrLockingIsAllowed()
 ORV_ATTR_LOCK_VAL ORVNXObject::GetAttributeLock(const char* name)
 {
     const std::string title = name ? name : "";
+    logical locked = 0;
+    // Asked for every attribute the program writes, nearly all unlocked: the
+    // lock is asked first, and whether the attribute counts as set (a read of
+    // its value) only for a locked one or when NX cannot answer.
+    const bool asked = title.size() <= kMaxLockNameLength && UF_ATTR_ask_locked(GetTag(), title.c_str(), &locked) == 0;
+    if (asked && !locked)
+        return ORV_ATTR_LOCK_VAL_UNLOCKED;
     if (!HasAttribute(title.c_str()))
         return ORV_ATTR_LOCK_VAL_UNLOCKED;
+    if (asked)
+        return ORV_ATTR_LOCK_VAL_LOCKED;
     if (title.size() > kMaxLockNameLength)
     {
         ORVNXSysUtils_LogWarning("Attribute name >" + title + "< is too long, cannot retrieve attribute lock status");
         return ORV_ATTR_LOCK_VAL_UNDEFINED;
     }
-    logical locked = 0;
-    if (UF_ATTR_ask_locked(GetTag(), title.c_str(), &locked) != 0)
+    ORVNXSysUtils_LogInfo("Cannot retrieve lock status of attribute >" + title + "<");
+    const std::string converted = ORVNXSysUtils_ConvertFromUTF8(title);
+    if (UF_ATTR_ask_locked(GetTag(), converted.c_str(), &locked) != 0)
     {
-        ORVNXSysUtils_LogInfo("Cannot retrieve lock status of attribute >" + title + "<");
-        const std::string converted = ORVNXSysUtils_ConvertFromUTF8(title);
-        if (UF_ATTR_ask_locked(GetTag(), converted.c_str(), &locked) != 0)
-        {
-            ORVNXSysUtils_LogInfo("Cannot retrieve lock status of attribute >" + converted + "<");
-            return ORV_ATTR_LOCK_VAL_UNDEFINED;
-        }
+        ORVNXSysUtils_LogInfo("Cannot retrieve lock status of attribute >" + converted + "<");
+        return ORV_ATTR_LOCK_VAL_UNDEFINED;
     }
     return locked ? ORV_ATTR_LOCK_VAL_LOCKED : ORV_ATTR_LOCK_VAL_UNLOCKED;
 }

@@ -585,7 +585,11 @@ TEST_F(ORVNXObjectTest, LockStateAndLongNames)
     AddRecord(*m_nxObject, "REVISION", 5, "B", true);
     AddRecord(*m_nxObject, std::string(150, 'a'), 5, "v");
     AddRecord(*m_nxObject, std::string(151, 'a'), 5, "v");
+    // Locked, but its value reads as its unset marker: not there, so not locked.
+    AddRecord(*m_nxObject, "GONE", 5, "<GONE : UNSET_ATTRIBUTE>", true);
     EXPECT_EQ(m_wrapper->GetAttributeLock("REVISION"), ORV_ATTR_LOCK_VAL_LOCKED);
+    EXPECT_EQ(m_wrapper->GetAttributeLock("GONE"), ORV_ATTR_LOCK_VAL_UNLOCKED);
+    EXPECT_EQ(m_wrapper->GetAttributeLock("MISSING"), ORV_ATTR_LOCK_VAL_UNLOCKED);
     EXPECT_EQ(m_wrapper->GetAttributeLock(std::string(150, 'a').c_str()), ORV_ATTR_LOCK_VAL_UNLOCKED);
     EXPECT_EQ(m_wrapper->GetAttributeLock(std::string(151, 'a').c_str()), ORV_ATTR_LOCK_VAL_UNDEFINED);
     EXPECT_TRUE(
