@@ -95,7 +95,13 @@ std::string AsmInstanceNames::AssembleInstanceName(int isProduct, AsmNode* node,
             if (number.size() < 10)
                 aligned.append(10 - number.size(), ' ');
             aligned.append(number);
-            return OrvStringTools::Trim(aligned, " ", 0);
+            // Trimmed in place: a name of 16 characters or more would be copied.
+            const size_t first = aligned.find_first_not_of(' ');
+            if (first == std::string::npos)
+                return std::string();
+            aligned.erase(aligned.find_last_not_of(' ') + 1);
+            aligned.erase(0, first);
+            return aligned;
         }
         const size_t width = number.size() > 9 ? 1 : number.size();
         AsmNode* father = link->GetFather();

@@ -80,7 +80,9 @@ void AsmLink::AttachAndNumber(int attach)
 AsmLink::AsmLink(const AsmLink& other)
     : mFather(other.mFather), mChild(other.mChild), mScale(other.mScale),
       mExtras(other.mExtras == nullptr ? nullptr : std::make_unique<Extras>(*other.mExtras)),
-      mInstanceName(other.mInstanceName), mExtInstanceName(other.mExtInstanceName),
+      mInstanceName(other.mInstanceName),
+      mExtInstanceName(other.mExtInstanceName == nullptr ? nullptr
+                                                         : std::make_unique<std::string>(*other.mExtInstanceName)),
       mNotes(other.mNotes == nullptr ? nullptr : std::make_unique<Notes>(*other.mNotes)),
       mRare(other.mRare == nullptr ? nullptr : std::make_unique<Rare>(*other.mRare)), mId(gAsmLinkStatics.nextLinkId++),
       mQlnEntity(other.mQlnEntity), mVisState(other.mVisState), mInstPID(other.mInstPID), mRelCount(other.mRelCount),
@@ -419,6 +421,16 @@ AsmLink::Rare& AsmLink::EnsureRare()
     return *mRare;
 }
 
+void AsmLink::SetExtInstanceName(const std::string& name)
+{
+    if (name.empty())
+        mExtInstanceName.reset();
+    else if (mExtInstanceName != nullptr)
+        *mExtInstanceName = name;
+    else
+        mExtInstanceName = std::make_unique<std::string>(name);
+}
+
 void AsmLink::SetProductDescription(const std::string& text)
 {
     if (mRare == nullptr && text.empty())
@@ -426,11 +438,31 @@ void AsmLink::SetProductDescription(const std::string& text)
     EnsureRare().description = text;
 }
 
+void AsmLink::KeepAssembledName(int variant, std::string name)
+{
+    Notes& notes = EnsureNotes();
+    const auto bit = static_cast<uint8_t>(1u << variant);
+    // The kept name may change only while no other variant reads it.
+    if ((notes.shared & ~bit) == 0 || notes.name == name)
+    {
+        notes.name = std::move(name);
+        notes.shared |= bit;
+        if (mRare != nullptr)
+            mRare->otherAssembledNames.erase(variant);
+    }
+    else
+    {
+        EnsureRare().otherAssembledNames[variant] = std::move(name);
+        notes.shared &= static_cast<uint8_t>(~bit);
+    }
+    notes.known |= bit;
+}
+
 std::string AsmLink::GetAssembledInstanceName(int force, int variant)
 {
     const bool slotted = variant >= 0 && variant < Notes::kSlots;
     const auto bit = static_cast<uint8_t>(slotted ? 1u << variant : 0u);
-    const bool known = slotted ? mNotes != nullptr && (mNotes->assembledKnown & bit) != 0
+    const bool known = slotted ? mNotes != nullptr && (mNotes->known & bit) != 0
                                : mRare != nullptr && mRare->otherAssembledNames.count(variant) != 0;
     if (!known || force != 0)
     {
@@ -441,17 +473,13 @@ std::string AsmLink::GetAssembledInstanceName(int force, int variant)
         // Assembling may set notes of this link, so the records are asked for only afterwards.
         std::string name = AsmInstanceNames::AssembleInstanceName(isProduct, mChild, this, "", variant);
         if (slotted)
-        {
-            Notes& notes = EnsureNotes();
-            notes.assembledNames[variant] = std::move(name);
-            notes.assembledKnown |= bit;
-        }
+            KeepAssembledName(variant, std::move(name));
         else
-        {
             EnsureRare().otherAssembledNames[variant] = std::move(name);
-        }
     }
-    return slotted ? mNotes->assembledNames[variant] : mRare->otherAssembledNames[variant];
+    if (slotted && (mNotes->shared & bit) != 0)
+        return mNotes->name;
+    return mRare->otherAssembledNames[variant];
 }
 
 std::string AsmLink::GetRelCountAsString() const

@@ -48,8 +48,8 @@ public:
     // Names and instance data.
     std::string GetInstanceName() const { return mInstanceName; }
     void SetInstanceName(const std::string& name) { mInstanceName = name; }
-    std::string GetExtInstanceName() const { return mExtInstanceName; }
-    void SetExtInstanceName(const std::string& name) { mExtInstanceName = name; }
+    std::string GetExtInstanceName() const { return mExtInstanceName == nullptr ? std::string() : *mExtInstanceName; }
+    void SetExtInstanceName(const std::string& name);
     std::string GetAssembledInstanceName(int force, int variant);
     std::string GetProductDescription() const { return mRare == nullptr ? std::string() : mRare->description; }
     void SetProductDescription(const std::string& text);
@@ -121,20 +121,27 @@ private:
     };
     std::unique_ptr<Extras> mExtras;
     std::string mInstanceName;
-    std::string mExtInstanceName;
-    // The assembled names the NX export asks of every link it places, in
-    // fixed slots for the three variants callers ask for (new, old and
-    // original name): a record of its own, so that a placed link carries
-    // nothing else it does not use.
+    // Only exchange files (PLMXML, XPDM) name their instances: the others'
+    // links hold a pointer, not an empty text.
+    std::unique_ptr<std::string> mExtInstanceName;
+    // The assembled names the NX export asks of every link it places, for
+    // the three variants callers ask for (new, old and original name): a
+    // record of its own, so that a placed link carries nothing else it does
+    // not use. The three are nearly always the same name, so the record keeps
+    // one; a variant whose name differs from it keeps its own among the rare
+    // data.
     struct Notes
     {
         static constexpr int kSlots = 3;
-        std::string assembledNames[kSlots];
-        uint8_t assembledKnown = 0;
+        std::string name;
+        uint8_t known = 0;  // a bit per variant asked for
+        uint8_t shared = 0; // a bit per variant whose name is `name`
     };
     std::unique_ptr<Notes> mNotes;
     Notes& EnsureNotes();
-    // Other assembled names, description, markers, a colour and copied
+    void KeepAssembledName(int variant, std::string name);
+    // Assembled names of other variants (and of a usual one that differs
+    // from the kept name), description, markers, a colour and copied
     // entities: most links have none, so they live apart and cost a link a
     // pointer until one is set.
     struct Rare

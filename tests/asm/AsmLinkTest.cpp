@@ -70,6 +70,20 @@ TEST_F(AsmLinkTest, NewLinksHaveDefaultsAndConsecutiveIds)
     EXPECT_EQ(r + g + b + a, 4.0f);
 }
 
+TEST_F(AsmLinkTest, ExternalInstanceNameIsCopiedChangedAndCleared)
+{
+    AsmLink link(nullptr, nullptr, 0);
+    EXPECT_EQ(link.GetExtInstanceName(), "");
+    link.SetExtInstanceName("inst-1");
+    AsmLink copy(link);
+    link.SetExtInstanceName("inst-2");
+    EXPECT_EQ(copy.GetExtInstanceName(), "inst-1");
+    EXPECT_EQ(link.GetExtInstanceName(), "inst-2");
+    link.SetExtInstanceName("");
+    EXPECT_EQ(link.GetExtInstanceName(), "");
+    EXPECT_EQ(copy.GetExtInstanceName(), "inst-1");
+}
+
 TEST_F(AsmLinkTest, AttachingConstructorPutsTheLinkIntoBothLists)
 {
     AsmNode father("F.prt", "");

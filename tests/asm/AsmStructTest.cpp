@@ -324,8 +324,10 @@ TEST_F(AsmStructTest, AssembledInstanceNamesAreCached)
     link->SetRelCount(4);
     TestRunState::SetCustMode(2);
     EXPECT_EQ(link->GetAssembledInstanceName(0, 0), "A_B_1.4");
-    // Each variant keeps its own name, the three usual ones and any other.
+    // Each variant keeps its own name, the three usual ones and any other,
+    // also where two of them hold the same name and one is made again.
     EXPECT_EQ(link->GetAssembledInstanceName(0, 1), "C.4");
+    EXPECT_EQ(link->GetAssembledInstanceName(0, 2), "A_B_1.4");
     EXPECT_EQ(link->GetAssembledInstanceName(0, 7), "A_B_1.4");
     link->SetRelCount(5);
     EXPECT_EQ(link->GetAssembledInstanceName(0, 0), "A_B_1.4");
@@ -333,7 +335,20 @@ TEST_F(AsmStructTest, AssembledInstanceNamesAreCached)
     EXPECT_EQ(link->GetAssembledInstanceName(0, 7), "A_B_1.4");
     EXPECT_EQ(link->GetAssembledInstanceName(1, 0), "A_B_1.5");
     EXPECT_EQ(link->GetAssembledInstanceName(0, 1), "C.4");
+    EXPECT_EQ(link->GetAssembledInstanceName(0, 2), "A_B_1.4");
     EXPECT_EQ(link->GetAssembledInstanceName(1, 7), "A_B_1.5");
+    EXPECT_EQ(link->GetAssembledInstanceName(1, 1), "C.5");
+    EXPECT_EQ(link->GetAssembledInstanceName(0, 0), "A_B_1.5");
+    EXPECT_EQ(link->GetAssembledInstanceName(0, 2), "A_B_1.4");
+    EXPECT_EQ(link->GetAssembledInstanceName(1, 2), "A_B_1.5");
+    link->SetRelCount(6);
+    EXPECT_EQ(link->GetAssembledInstanceName(1, 2), "A_B_1.6");
+    EXPECT_EQ(link->GetAssembledInstanceName(0, 0), "A_B_1.5");
+    EXPECT_EQ(link->GetAssembledInstanceName(0, 1), "C.5");
+    // A copy keeps the names of the link it copies.
+    AsmLink copy(*link);
+    EXPECT_EQ(copy.GetAssembledInstanceName(0, 0), "A_B_1.5");
+    EXPECT_EQ(copy.GetAssembledInstanceName(0, 2), "A_B_1.6");
     SetOption("QuorelAssembleInstanceName", "DontTouch");
     link->SetRelCount(-1);
     child.SetExternalName("C.prt", 0);
