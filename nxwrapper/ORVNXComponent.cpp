@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -23,14 +24,9 @@ namespace
 {
 
 const char* const kComponentUndefined = "<undefined string value>";
-// Marks a cached name or value not asked for yet. It is short enough to need
-// no heap block (a scan makes two wrappers per component), and no name or
-// attribute value starts with its control character.
+// Marks a cached name not asked for yet. It is short enough to need no heap
+// block, and no name starts with its control character.
 const char* const kComponentNotAsked = "\x01<not asked>";
-// Kept in place of an instance name that is not set: the unset marker is
-// longer than a text holds without a heap block, and most components of a
-// scan have no instance name.
-const char* const kComponentNotSet = "\x01<not set>";
 const char* const kNoDisplayName = "<no dispname>";
 const char* const kUnknownBrokenLink = "<unknown broken link's file name>";
 // Buffers across the library boundary: the limit and the terminating zero.
@@ -117,7 +113,7 @@ bool IsLeafName(const std::string& name)
 
 } // namespace
 
-struct ORVNXComponent::Texts
+struct ORVNXComponent::Extra
 {
     std::string nxName;
     bool nxNameKnown = false;
@@ -126,29 +122,73 @@ struct ORVNXComponent::Texts
     std::string context = kComponentNotAsked;
     std::string displayName = kComponentNotAsked;
     std::map<int, ORVNXComponent*> childOccurrences;
+    // The direct children list of an index walk (GetDirectChild with 0, 1,
+    // 2, ...), so that a walk builds the list once, not once per index. A
+    // list made by GetNumDirectChildren (index -1) serves only the walk that
+    // starts right after it: no other child query and no structure change
+    // between. Null when no walk is under way.
+    ORVNXComponentList* walkList = nullptr;
+    int walkIndex = -1;
+    std::uint64_t walkQuery = 0;
+    std::uint64_t walkGeneration = 0;
 };
 
-ORVNXComponent::Texts& ORVNXComponent::TextCache()
+ORVNXComponent::Extra& ORVNXComponent::Extras()
 {
-    if (!mTexts)
-        mTexts = std::make_unique<Texts>();
-    return *mTexts;
+    if (!mExtra)
+        mExtra = std::make_unique<Extra>();
+    return *mExtra;
 }
+
+char ORVNXComponent::KeptValue::s_unset = 0;
+
+std::string ORVNXComponent::KeptValue::Text() const
+{
+    if (!IsSet())
+        return std::string();
+    std::uint32_t length = 0;
+    std::memcpy(&length, m_block, sizeof length);
+    return std::string(m_block + sizeof length, length);
+}
+
+void ORVNXComponent::KeptValue::Keep(const std::string& text)
+{
+    Forget();
+    const auto length = static_cast<std::uint32_t>(text.size());
+    m_block = new char[sizeof length + text.size()];
+    std::memcpy(m_block, &length, sizeof length);
+    std::memcpy(m_block + sizeof length, text.data(), text.size());
+}
+
+void ORVNXComponent::KeptValue::KeepUnset()
+{
+    Forget();
+    m_block = &s_unset;
+}
+
+void ORVNXComponent::KeptValue::Forget()
+{
+    if (IsSet())
+        delete[] m_block;
+    m_block = nullptr;
+}
+
+// Two or three wrappers per placement live to the end of a run: 136 bytes
+// take a 144-byte heap block, one more word a 160-byte one.
+static_assert(sizeof(void*) != 8 || sizeof(ORVNXComponent) <= 136, "a component wrapper grew past 136 bytes");
 
 // ---------------------------------------------------------------- construction
 
 ORVNXComponent::ORVNXComponent(void* handle) : ORVNXObject(nullptr)
 {
     TrackObject("ORVNXComponent::ORVNXComponent", this);
-    mInstanceName = kComponentNotAsked;
     m_classId = ORV_NXOBJECT_CLASSID_NXCOMPONENT;
-    m_initialized = 1;
+    m_initialized = true;
     mIsLocalEquivalent = -1;
     mJTWrapperType = -1;
     mIsDraftingComponent = -1;
     mIsOccurrence = -1;
     mLoadFailureCause = LOAD_FAILURE_CAUSE_UNDEFINED;
-    mTransformIsValid = 0;
     ResetPointerCaches();
     SetHandle(handle);
     // Every wrapper knows at once whether it is an occurrence and whether it is a drafting component.
@@ -168,10 +208,10 @@ void ORVNXComponent::ResetPointerCaches()
     mLocalEquivalent = NotAsked<ORVNXComponent>();
     mOccurrenceAsInstance = NotAsked<ORVNXComponent>();
     mInstanceAsLocalOccurrence = NotAsked<ORVNXComponent>();
-    mDirectOwnerPart = NotAsked<ORVNXPart>();
+    mDirectOwnerPart = OwnerPart::NotAsked;
     mDirectOwnerAssembly = NotAsked<ORVNXComponentAssembly>();
-    if (mTexts)
-        mTexts->childOccurrences.clear();
+    if (mExtra)
+        mExtra->childOccurrences.clear();
     DropWalkList();
     // A registered component being reset was edited: what walks found may differ now.
     ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
@@ -355,7 +395,7 @@ void ORVNXComponent::SetImplicitMarker(ORV_NXOBJECT_MARKER marker)
 void ORVNXComponent::ResetAttributeCaches(const std::string& name)
 {
     if (name == "TZR_INSTANCENAME")
-        mInstanceName = kComponentNotAsked;
+        mInstanceName.Forget();
 }
 
 // ---------------------------------------------------------------- prototype and broken links
@@ -391,7 +431,7 @@ ORV_NXPART_LOAD_FAILURE_CAUSE ORVNXComponent::IsBroken(int checkSuppression)
 {
     const char* const method = "ORVNXComponent::IsBroken";
     if (mLoadFailureCause != LOAD_FAILURE_CAUSE_UNDEFINED)
-        return mLoadFailureCause;
+        return static_cast<ORV_NXPART_LOAD_FAILURE_CAUSE>(mLoadFailureCause);
     TrackObject(method, this);
     if (RemovalGuardStops(method, true) || !GetHandle(1))
         return LOAD_FAILURE_CAUSE_UNDEFINED;
@@ -402,7 +442,7 @@ ORV_NXPART_LOAD_FAILURE_CAUSE ORVNXComponent::IsBroken(int checkSuppression)
         {
             ORVNXSysUtils_LogTrace(method, "Component >" + CharacteristicName() + "< is suppressed");
             mLoadFailureCause = LOAD_FAILURE_CAUSE_SUPPRESSED_COMPONENT;
-            return mLoadFailureCause;
+            return LOAD_FAILURE_CAUSE_SUPPRESSED_COMPONENT;
         }
     }
     if (ORVNXPart* prototype = GetPrototype())
@@ -424,8 +464,8 @@ ORV_NXPART_LOAD_FAILURE_CAUSE ORVNXComponent::IsBroken(int checkSuppression)
                 }
             }
         }
-        mLoadFailureCause = cause;
-        return mLoadFailureCause;
+        mLoadFailureCause = static_cast<std::int8_t>(cause);
+        return cause;
     }
     ORVNXSysUtils_LogTrace(method, "Component >" + CharacteristicName() + "< - GetPrototype() fails...");
     ORVNXPart* owner = GetGlobalOwnerPart();
@@ -444,7 +484,7 @@ ORV_NXPART_LOAD_FAILURE_CAUSE ORVNXComponent::IsBroken(int checkSuppression)
                                            (suppressed ? "(comp is also suppressed)" : ""));
         mLoadFailureCause = LOAD_FAILURE_CAUSE_MISSING_FILE;
     }
-    return mLoadFailureCause;
+    return static_cast<ORV_NXPART_LOAD_FAILURE_CAUSE>(mLoadFailureCause);
 }
 
 void ORVNXComponent::ResetIsBroken()
@@ -523,8 +563,8 @@ ORVNXTransform ORVNXComponent::GetTransform()
     TrackObject(method, this);
     // Any reposition may move this occurrence (another occurrence of its instance, or one
     // of its fathers): a transform read before it is asked again.
-    if (mTransformIsValid == 1 && mTransformGeneration == s_placementGeneration)
-        return *mTransform;
+    if (mTransform && mTransform->generation == s_placementGeneration)
+        return mTransform->transform;
     const bool trace = Tracing(method);
     if (!GetHandle(0))
     {
@@ -542,20 +582,20 @@ ORVNXTransform ORVNXComponent::GetTransform()
     {
         // The last good transform stays as it is: it already carries the units factor.
         ORVNXSysUtils_LogError(ORVNXError::UFGetFailMessage(code));
-        return mTransform ? *mTransform : ORVNXTransform();
+        return mTransform ? mTransform->transform : ORVNXTransform();
     }
     if (!mTransform)
-        mTransform = std::make_unique<ORVNXTransform>();
-    mTransform->Set(matrix);
-    mTransformIsValid = 1;
-    mTransformGeneration = s_placementGeneration;
+        mTransform = std::make_unique<KnownTransform>();
+    ORVNXTransform& transform = mTransform->transform;
+    transform.Set(matrix);
+    mTransform->generation = s_placementGeneration;
     if (trace)
-        mTransform->Dump(0, 0, 1);
+        transform.Dump(0, 0, 1);
     ORVNXComponent* occurrence = IsOccurrence() == 1 ? this : GetInstanceAsLocalOccurrence();
     if (!occurrence)
     {
         ORVNXSysUtils_LogError(method + " - cannot get occurrence from instance");
-        return *mTransform;
+        return transform;
     }
     ORVNXPart* owner = occurrence->GetDirectOwnerPart();
     if (owner && owner->NeedsUnitsFactor())
@@ -563,9 +603,9 @@ ORVNXTransform ORVNXComponent::GetTransform()
         const double factor = owner->GetUnitsFactor();
         ORVNXSysUtils_LogInfo(method + " - multiply translation portion with unit factor " +
                               ORVNXSysUtils_DoubleToString(factor, "%.7f"));
-        mTransform->ApplyUnitsFactor(factor);
+        transform.ApplyUnitsFactor(factor);
     }
-    return *mTransform;
+    return transform;
 }
 
 int ORVNXComponent::SetTransform(ORVNXTransform& target)
@@ -692,14 +732,14 @@ int ORVNXComponent::SetReferenceSet(const std::string& name)
 
 void ORVNXComponent::SetPreferredReferenceSet(const std::string& name)
 {
-    TextCache().preferredReferenceSet = name;
-    TextCache().preferredReferenceSetKnown = true;
+    Extras().preferredReferenceSet = name;
+    Extras().preferredReferenceSetKnown = true;
 }
 
 void ORVNXComponent::GetPreferredReferenceSetC(char* buffer)
 {
-    const bool known = mTexts && mTexts->preferredReferenceSetKnown;
-    CopyToBuffer(known ? mTexts->preferredReferenceSet : std::string(kComponentUndefined), buffer, kNameBufferSize,
+    const bool known = mExtra && mExtra->preferredReferenceSetKnown;
+    CopyToBuffer(known ? mExtra->preferredReferenceSet : std::string(kComponentUndefined), buffer, kNameBufferSize,
                  "Reference set name");
 }
 
@@ -887,23 +927,33 @@ int ORVNXComponent::GetNumAllChildren(ORV_NXOBJECT_CHILDTYPE /*childType*/)
 int ORVNXComponent::GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE /*childType*/)
 {
     int count = 0;
-    if (mWalk)
+    if (mExtra && mExtra->walkList)
     {
         GetChildren(0, 1, count);
         return count;
     }
     // Walks ask for the count and then for child 0, 1, ...: the list the
-    // count wraps anyway serves the walk, instead of asking NX again.
-    if (ORVNXComponentList* list = GetChildren(0, 0, count))
-        mWalk = std::make_unique<Walk>(Walk{list, -1, s_childQueries, ORVNXObjectManager::GetStructureGeneration()});
+    // count wraps anyway serves the walk, instead of asking NX again. An
+    // empty list serves no walk (every index is out of range): a count over
+    // all leaves keeps nothing.
+    ORVNXComponentList* list = GetChildren(0, 0, count);
+    if (list && list->mCount > 0)
+    {
+        Extra& extra = Extras();
+        extra.walkList = list;
+        extra.walkIndex = -1;
+        extra.walkQuery = s_childQueries;
+        extra.walkGeneration = ORVNXObjectManager::GetStructureGeneration();
+    }
+    else
+        TidyChildrenList(list);
     return count;
 }
 
 void ORVNXComponent::DropWalkList()
 {
-    if (mWalk)
-        TidyChildrenList(mWalk->list);
-    mWalk.reset();
+    if (mExtra && mExtra->walkList)
+        TidyChildrenList(mExtra->walkList);
 }
 
 ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE childType)
@@ -912,22 +962,29 @@ ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE ch
     TrackObject(method, this);
     // A walk over the indices 0, 1, 2, ... (each maybe asked in several forms) is served
     // from the list its first call built.
-    const bool fromCount = mWalk && mWalk->index == -1;
-    const bool countStillHolds = !fromCount || (index == 0 && mWalk->query == s_childQueries &&
-                                                mWalk->generation == ORVNXObjectManager::GetStructureGeneration());
-    const bool continuesWalk = mWalk && countStillHolds && (index == mWalk->index || index == mWalk->index + 1) &&
-                               index < mWalk->list->mCount && mWalk->list->mOccurrences[index] &&
-                               !mWalk->list->mOccurrences[index]->WasRemoved();
+    Extra* walk = mExtra && mExtra->walkList ? mExtra.get() : nullptr;
+    const bool fromCount = walk && walk->walkIndex == -1;
+    const bool countStillHolds = !fromCount || (index == 0 && walk->walkQuery == s_childQueries &&
+                                                walk->walkGeneration == ORVNXObjectManager::GetStructureGeneration());
+    const bool continuesWalk = walk && countStillHolds && (index == walk->walkIndex || index == walk->walkIndex + 1) &&
+                               index < walk->walkList->mCount && walk->walkList->mOccurrences[index] &&
+                               !walk->walkList->mOccurrences[index]->WasRemoved();
     if (!continuesWalk)
     {
         DropWalkList();
+        walk = nullptr;
         if (ORVNXComponentList* fresh = GetDirectChildren())
-            mWalk = std::make_unique<Walk>(Walk{fresh});
+        {
+            walk = &Extras();
+            walk->walkList = fresh;
+            walk->walkQuery = 0;
+            walk->walkGeneration = 0;
+        }
     }
-    if (!mWalk)
+    if (!walk)
         return nullptr;
-    mWalk->index = index;
-    ORVNXComponentList* list = mWalk->list;
+    walk->walkIndex = index;
+    ORVNXComponentList* list = walk->walkList;
     if (index < 0 || index >= list->mCount)
     {
         ORVNXSysUtils_LogError("Index >" + std::to_string(index) + "< is out of range [0," +
@@ -954,7 +1011,7 @@ ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE ch
                             210);
         return nullptr;
     }
-    if (mWalk && index == mWalk->list->mCount - 1)
+    if (mExtra && mExtra->walkList && index == mExtra->walkList->mCount - 1)
         DropWalkList();
     return result;
 }
@@ -1152,14 +1209,14 @@ std::string ORVNXComponent::Name()
         return unknown;
     try
     {
-        TextCache().nxName = AsComponent(handle)->Name().str();
-        TextCache().nxNameKnown = true;
+        Extras().nxName = AsComponent(handle)->Name().str();
+        Extras().nxNameKnown = true;
     }
     catch (const NXOpen::NXException& exception)
     {
         ORVNXException::HandleException(exception, 0);
     }
-    return mTexts && mTexts->nxNameKnown ? mTexts->nxName : std::string(kComponentUndefined);
+    return mExtra && mExtra->nxNameKnown ? mExtra->nxName : std::string(kComponentUndefined);
 }
 
 std::string ORVNXComponent::CharacteristicName()
@@ -1221,19 +1278,19 @@ std::string ORVNXComponent::VeryShortCharacteristicName()
 
 std::string ORVNXComponent::DisplayName()
 {
-    if (TextCache().displayName == kComponentNotAsked)
+    if (Extras().displayName == kComponentNotAsked)
     {
         if (IsOccurrence() == 1)
         {
             void* handle = GetHandle(1);
-            TextCache().displayName = handle ? AsComponent(handle)->DisplayName().str() : std::string();
+            Extras().displayName = handle ? AsComponent(handle)->DisplayName().str() : std::string();
         }
         else if (ORVNXComponent* local = GetInstanceAsLocalOccurrence())
-            TextCache().displayName = local->DisplayName();
+            Extras().displayName = local->DisplayName();
         else
-            TextCache().displayName = kNoDisplayName;
+            Extras().displayName = kNoDisplayName;
     }
-    return TextCache().displayName;
+    return Extras().displayName;
 }
 
 void ORVNXComponent::DisplayNameC(char* buffer)
@@ -1252,12 +1309,15 @@ std::string ORVNXComponent::GetInstanceName()
     // Asked for every child a match indexes: the title is made once.
     static const std::string title = "TZR_INSTANCENAME";
     static const std::string unset = GetUnsetMarker(title);
-    if (mInstanceName == kComponentNotAsked)
+    if (!mInstanceName.IsAsked())
     {
         std::string text;
-        mInstanceName = ReadAttribute(title, text) ? std::move(text) : std::string(kComponentNotSet);
+        if (ReadAttribute(title, text))
+            mInstanceName.Keep(text);
+        else
+            mInstanceName.KeepUnset();
     }
-    return mInstanceName == kComponentNotSet ? unset : mInstanceName;
+    return mInstanceName.IsSet() ? mInstanceName.Text() : unset;
 }
 
 void ORVNXComponent::GetInstanceNameC(char* buffer)
@@ -1268,18 +1328,15 @@ void ORVNXComponent::GetInstanceNameC(char* buffer)
 std::string ORVNXComponent::GetEffPartNum()
 {
     static const std::string title = "EFFECTIVE_PART_NUMBER";
-    if (mEffPartNum == EffPartNum::NotAsked)
+    if (!mEffPartNum.IsAsked())
     {
         std::string text;
         if (ReadAttribute(title, text))
-        {
-            mEffPartNumText = std::make_unique<std::string>(std::move(text));
-            mEffPartNum = EffPartNum::Kept;
-        }
+            mEffPartNum.Keep(text);
         else
-            mEffPartNum = EffPartNum::Unset;
+            mEffPartNum.KeepUnset();
     }
-    return mEffPartNum == EffPartNum::Kept ? *mEffPartNumText : GetUnsetMarker(title);
+    return mEffPartNum.IsSet() ? mEffPartNum.Text() : GetUnsetMarker(title);
 }
 
 void ORVNXComponent::GetEffPartNumC(char* buffer)
@@ -1347,17 +1404,24 @@ ORVNXComponentAssembly* ORVNXComponent::GetDirectOwnerAssembly()
 ORVNXPart* ORVNXComponent::GetDirectOwnerPart()
 {
     const char* const method = "ORVNXComponent::GetDirectOwnerPart";
-    if (Asked(mDirectOwnerPart))
-        return mDirectOwnerPart;
-    mDirectOwnerPart = nullptr;
+    if (mDirectOwnerPart == OwnerPart::OfAssembly)
+        return mDirectOwnerAssembly->GetOwnerPart();
+    if (mDirectOwnerPart == OwnerPart::None)
+        return nullptr;
+    mDirectOwnerPart = OwnerPart::None;
     TrackObject(method, this);
     if (RemovalGuardStops(method, true))
         return nullptr;
-    if (ORVNXComponentAssembly* assembly = GetDirectOwnerAssembly())
-        mDirectOwnerPart = assembly->GetOwnerPart();
-    else
+    ORVNXComponentAssembly* assembly = GetDirectOwnerAssembly();
+    if (!assembly)
+    {
         ORVNXSysUtils_LogError(std::string(method) + " : no component assembly");
-    return mDirectOwnerPart;
+        return nullptr;
+    }
+    ORVNXPart* owner = assembly->GetOwnerPart();
+    if (owner)
+        mDirectOwnerPart = OwnerPart::OfAssembly;
+    return owner;
 }
 
 ORVNXPart* ORVNXComponent::GetGlobalOwnerPart()
@@ -1398,15 +1462,15 @@ void ORVNXComponent::GetGlobalOwnerPartNameC(char* buffer)
 
 std::string ORVNXComponent::GetContext()
 {
-    if (TextCache().context == kComponentNotAsked)
+    if (Extras().context == kComponentNotAsked)
     {
-        TextCache().context = "<unknown context>";
+        Extras().context = "<unknown context>";
         if (ORVNXPart* owner = GetGlobalOwnerPart())
-            TextCache().context = owner->GetFileName();
+            Extras().context = owner->GetFileName();
         else
             ORVNXSysUtils_LogError("Cannot get context for >" + CharacteristicName() + "<");
     }
-    return TextCache().context;
+    return Extras().context;
 }
 
 void ORVNXComponent::GetContextC(char* buffer)
@@ -1490,10 +1554,10 @@ ORVNXComponent* ORVNXComponent::GetInstanceAsOccurrence(ORVNXComponent& child)
 {
     const char* const method = "ORVNXComponent::GetInstanceAsOccurrence";
     const int key = child.GetTag();
-    if (mTexts)
+    if (mExtra)
     {
-        const auto found = mTexts->childOccurrences.find(key);
-        if (found != mTexts->childOccurrences.end())
+        const auto found = mExtra->childOccurrences.find(key);
+        if (found != mExtra->childOccurrences.end())
             return found->second;
     }
     if (RemovalGuardStops(method, true))
@@ -1526,7 +1590,7 @@ ORVNXComponent* ORVNXComponent::GetInstanceAsOccurrence(ORVNXComponent& child)
     }
     ORVNXComponent* result = WrapComponent(object);
     if (result)
-        TextCache().childOccurrences[key] = result;
+        Extras().childOccurrences[key] = result;
     return result;
 }
 

@@ -211,57 +211,72 @@ private:
     bool RemovalGuardStops(const char* method, bool needsOccurrence);
     void DropWalkList();
 
-    // Texts and tables most components are never asked for (a scan wraps
-    // two components per occurrence): made on first use.
-    struct Texts;
-    Texts& TextCache();
+    // Texts, tables and the list of an index walk that most components
+    // never need (a scan wraps two components per occurrence, an update
+    // three per placement): made on first use.
+    struct Extra;
+    Extra& Extras();
+
+    // An attribute value asked once and kept: not asked, not set, or the
+    // text (its length first) in a block of its own. One word in the
+    // wrapper, where most values are either not asked or longer than a
+    // string holds without a heap block anyway.
+    class KeptValue
+    {
+    public:
+        KeptValue() = default;
+        KeptValue(const KeptValue&) = delete;
+        KeptValue& operator=(const KeptValue&) = delete;
+        ~KeptValue() { Forget(); }
+        bool IsAsked() const { return m_block != nullptr; }
+        bool IsSet() const { return m_block != nullptr && m_block != &s_unset; }
+        // The text; empty unless set.
+        std::string Text() const;
+        void Keep(const std::string& text);
+        void KeepUnset();
+        void Forget();
+
+    private:
+        static char s_unset;
+        char* m_block = nullptr;
+    };
+
+    // Whether GetDirectOwnerPart was answered, and from where: its answer is
+    // the part of mDirectOwnerAssembly, which keeps a part once it found it.
+    enum class OwnerPart : std::uint8_t
+    {
+        NotAsked,
+        None,
+        OfAssembly
+    };
 
     // Three wrappers per placement (instance, local and global occurrence)
-    // live until the end of the run: the flags below are bytes.
+    // live until the end of the run: the flags below are bytes and fill the
+    // last word of the base class.
+    std::int8_t mLoadFailureCause;
+    std::int8_t mIsLocalEquivalent;
+    std::int8_t mIsOccurrence;
+    std::int8_t mJTWrapperType;
+    std::int8_t mIsDraftingComponent;
+    OwnerPart mDirectOwnerPart = OwnerPart::NotAsked;
     ORVNXPart* mPrototype;
     ORVNXPart* mGlobalOwnerPart;
     ORVNXComponent* mLocalEquivalent;
     ORVNXComponent* mOccurrenceAsInstance;
     ORVNXComponent* mInstanceAsLocalOccurrence;
     ORVNXComponentAssembly* mDirectOwnerAssembly;
-    ORVNXPart* mDirectOwnerPart;
-    std::unique_ptr<Texts> mTexts;
-    // Read when first asked: in a scan only instances are.
-    std::unique_ptr<ORVNXTransform> mTransform;
-    // The count of repositions when mTransform was read.
-    std::uint64_t mTransformGeneration = 0;
-    // Asked of every instance in a scan.
-    std::string mInstanceName;
-    ORV_NXPART_LOAD_FAILURE_CAUSE mLoadFailureCause;
-    std::int8_t mIsLocalEquivalent;
-    std::int8_t mIsOccurrence;
-    std::int8_t mJTWrapperType;
-    std::int8_t mIsDraftingComponent;
-    std::int8_t mTransformIsValid;
-    // EFFECTIVE_PART_NUMBER, asked of every instance: not asked, unset (no
-    // text kept) or kept in mEffPartNumText, a text of its own rather than
-    // one more member of the texts few components need.
-    enum class EffPartNum : std::int8_t
+    std::unique_ptr<Extra> mExtra;
+    // Read when first asked (in a scan only instances are), with the count of
+    // repositions when it was read.
+    struct KnownTransform
     {
-        NotAsked,
-        Unset,
-        Kept
-    };
-    EffPartNum mEffPartNum = EffPartNum::NotAsked;
-    std::unique_ptr<std::string> mEffPartNumText;
-
-    // The direct children list of an index walk (GetDirectChild with 0, 1, 2, ...),
-    // so that a walk builds the list once, not once per index. A list made by
-    // GetNumDirectChildren (index -1) serves only the walk that starts right
-    // after it: no other child query and no structure change between.
-    struct Walk
-    {
-        ORVNXComponentList* list = nullptr;
-        int index = -1;
-        std::uint64_t query = 0;
+        ORVNXTransform transform;
         std::uint64_t generation = 0;
     };
-    std::unique_ptr<Walk> mWalk;
+    std::unique_ptr<KnownTransform> mTransform;
+    // TZR_INSTANCENAME and EFFECTIVE_PART_NUMBER, asked of every instance.
+    KeptValue mInstanceName;
+    KeptValue mEffPartNum;
 };
 
 // Writes the old, target and new transform of a repositioning (as warnings when asWarning is set).

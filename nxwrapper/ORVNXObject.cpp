@@ -224,21 +224,21 @@ void ORVNXObject::BaseInit()
 {
     if (s_statics.checkForRemovedObjects == -1)
         s_statics.checkForRemovedObjects = ORVNXSysUtils_HasTestSwitch("CheckForRemovedObjects") ? 1 : 0;
-    m_checkForRemoved = s_statics.checkForRemovedObjects;
+    m_checkForRemoved = s_statics.checkForRemovedObjects != 0;
     m_classId = ORV_NXOBJECT_CLASSID_UNDEFINED;
     m_tag = -1;
     m_persistentId = -1;
     m_markerBits = 0;
     m_rare.reset();
     m_ordinalNumber = 0;
-    m_trackMe = 0;
+    m_trackMe = false;
     m_trackCounter = 0;
     ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
     if (manager.HasTrackedPtrs() && manager.IsTrackedPtr(ORVNXSysUtils_PtrToString(this)))
         SetTrackMe();
-    m_initialized = 0;
-    m_attrCategoriesRead = 0;
-    m_wasRemoved = 0;
+    m_initialized = false;
+    m_attrCategoriesRead = false;
+    m_wasRemoved = false;
 }
 
 ORVNXObject::Rare& ORVNXObject::More()
@@ -477,7 +477,7 @@ void ORVNXObject::GetSaveFileNameC(char*)
 
 void ORVNXObject::SetTrackMe()
 {
-    m_trackMe = 1;
+    m_trackMe = true;
 }
 
 int ORVNXObject::DoTrackMe()
@@ -560,7 +560,7 @@ void ORVNXObject::Delete()
         if (result <= 0)
         {
             ORVNXSysUtils_LogWarning("Successfully deleted " + classText + " >" + ShortCharacteristicName() + "<");
-            m_wasRemoved = 1;
+            m_wasRemoved = true;
             SetMarker(WAS_REMOVED);
         }
         else
@@ -690,7 +690,7 @@ void ORVNXObject::SetMarker(ORV_NXOBJECT_MARKER marker)
         More().otherMarkers.insert(static_cast<int>(marker));
     if (marker == WAS_REMOVED || marker == WAS_IMPLICITLY_REMOVED || marker == WAS_CLOSED)
     {
-        m_wasRemoved = 1;
+        m_wasRemoved = true;
         ORVNXObjectManager::GetInstance().Remove(this);
     }
 
@@ -1063,7 +1063,7 @@ std::string ORVNXObject::GetAttributeCategory(const std::string& name)
             ORVNXSysUtils_LogTrace(context, "Adding " + shownTitle + " => [" + shownCategory + "]", "");
             More().attrCategories[shownTitle] = shownCategory;
         }
-        m_attrCategoriesRead = 1;
+        m_attrCategoriesRead = true;
     }
     if (const Rare* rare = MoreIfMade())
     {

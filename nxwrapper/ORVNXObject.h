@@ -203,17 +203,10 @@ protected:
     std::string& ShortCharacteristicNameCache() { return More().shortCharacteristicName; }
     std::string& VeryShortCharacteristicNameCache() { return More().veryShortCharacteristicName; }
 
+    // A run wraps two or three components per placement: the fields are
+    // packed, and the class id and flags end the object, so that a
+    // subclass's small members fill the rest of its last word.
     void* m_pHandle = nullptr;
-    ORV_NXOBJECT_CLASSID m_classId = ORV_NXOBJECT_CLASSID_UNDEFINED;
-    int m_initialized = 0;
-    int m_tag = -1;
-    int m_persistentId = -1;
-    std::uint32_t m_ordinalNumber = 0;
-    int m_wasRemoved = 0;
-    int m_trackCounter = 0;
-    int m_checkForRemoved = 0;
-    int m_attrCategoriesRead = 0;
-    int m_trackMe = 0;
     // One bit per marker below 64 (every marker the enumeration names).
     std::uint64_t m_markerBits = 0;
 
@@ -238,6 +231,18 @@ private:
     };
     RareHolder m_rare;
     bool MarkerIsSet(ORV_NXOBJECT_MARKER marker) const;
+
+protected:
+    int m_tag = -1;
+    int m_persistentId = -1;
+    std::uint32_t m_ordinalNumber = 0;
+    int m_trackCounter = 0;
+    ORV_NXOBJECT_CLASSID m_classId : 8 = ORV_NXOBJECT_CLASSID_UNDEFINED;
+    bool m_initialized : 1 = false;
+    bool m_wasRemoved : 1 = false;
+    bool m_checkForRemoved : 1 = false;
+    bool m_attrCategoriesRead : 1 = false;
+    bool m_trackMe : 1 = false;
 
 protected:
     // Process-wide state, in one struct whose defaults are its state at load;

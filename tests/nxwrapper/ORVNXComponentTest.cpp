@@ -261,6 +261,13 @@ TEST_F(ComponentTreeTest, InstanceNameSetUnsetAndSetLater)
     EXPECT_EQ(Instance(1)->GetInstanceName(), "SUB_B_1");
     ASSERT_EQ(Instance(1)->SetAttributeFromStringC("TZR_INSTANCENAME", unset.c_str(), ORV_ATTR_TYPE_STRING), 0);
     EXPECT_EQ(Instance(1)->GetInstanceName(), unset);
+    // An empty name is set, not unset; a long one comes back whole.
+    for (const std::string& name : {std::string(), std::string(300, 'n') + "_1"})
+    {
+        ASSERT_EQ(Instance(2)->SetAttributeFromStringC("TZR_INSTANCENAME", name.c_str(), ORV_ATTR_TYPE_STRING), 0);
+        EXPECT_EQ(Instance(2)->GetInstanceName(), name);
+        EXPECT_EQ(Instance(2)->GetInstanceName(), name);
+    }
 }
 
 TEST_F(ComponentTreeTest, BrokenAndSuppressedChildren)
@@ -323,7 +330,10 @@ TEST_F(ComponentTreeTest, ChildListsAtOneAndAllLevels)
     EXPECT_TRUE(LogHas("Index >5< is out of range [0,5]"));
     EXPECT_THROW(root_->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_UNDEFINED), WrapperAbort);
 
-    // A leaf has an empty list.
+    // A leaf has an empty list, and a walk that counted none finds no child.
+    EXPECT_EQ(BoltBelow(0)->GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL), 0);
+    EXPECT_EQ(BoltBelow(0)->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL), nullptr);
+    EXPECT_TRUE(LogHas("Index >0< is out of range [0,0]"));
     ORVNXComponentList* none = BoltBelow(0)->GetDirectChildren();
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->mCount, 0);
