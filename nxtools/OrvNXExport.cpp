@@ -2,6 +2,7 @@
 #include "nxtools/OrvNXExportChecks.h"
 #include "nxtools/OrvNXExport.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -112,17 +113,23 @@ bool HasToken(const std::string& name, const std::string& token)
 // transient owner belong to the instance all occurrences of it share: below an occurrence
 // of a part whose instances were walked already (now or for an earlier part) nothing is
 // new, so a deep structure costs each part's instances once, not once per path to them.
-// childrenOf gives a component's direct children (null: none known).
+// childrenOf gives a component's direct children (null: none known). When below is
+// given, it receives the occurrences under the top's own children (the top part's
+// context sees every placement of its sub-assemblies again), and parents the
+// components whose children the walk listed.
 template <typename Visit, typename ChildrenOf>
-void WalkComponents(ORVNXComponent* top, Visit& visit, std::unordered_set<ORVNXPart*>& walked, ChildrenOf childrenOf)
+void WalkComponents(ORVNXComponent* top, Visit& visit, std::unordered_set<ORVNXPart*>& walked, ChildrenOf childrenOf,
+                    std::vector<ORVNXComponent*>* below, std::vector<ORVNXComponent*>* parents)
 {
-    std::vector<ORVNXComponent*> pending{top};
+    std::vector<std::pair<ORVNXComponent*, int>> pending{{top, 0}};
     std::vector<ORVNXComponent*> own;
     while (!pending.empty())
     {
-        ORVNXComponent* component = pending.back();
+        const auto [component, depth] = pending.back();
         pending.pop_back();
         visit(component);
+        if (below != nullptr && depth >= 2)
+            below->push_back(component);
         ORVNXPart* part = component->GetPrototype();
         const bool fresh = part == nullptr || walked.insert(part).second;
         if (component != top && !fresh)
@@ -130,12 +137,36 @@ void WalkComponents(ORVNXComponent* top, Visit& visit, std::unordered_set<ORVNXP
         const std::vector<ORVNXComponent*>* children = childrenOf(component, own);
         if (children == nullptr)
             continue;
+        if (parents != nullptr && depth >= 1 && !children->empty())
+            parents->push_back(component);
         // Reversed onto the stack, so the occurrences are visited in their file order.
         for (std::size_t i = children->size(); i-- > 0;)
             if ((*children)[i] != nullptr)
-                pending.push_back((*children)[i]);
+                pending.emplace_back((*children)[i], depth + 1);
     }
 }
+
+// Notes the wrappers the registry makes while it lives.
+class NewWrappers
+{
+public:
+    NewWrappers() : mBefore(ORVNXObjectManager::GetInstance().NoteNewWrappers(&mMade)) {}
+    ~NewWrappers() { ORVNXObjectManager::GetInstance().NoteNewWrappers(mBefore); }
+    NewWrappers(const NewWrappers&) = delete;
+    NewWrappers& operator=(const NewWrappers&) = delete;
+
+    // The wrappers made so far, sorted; noting stops.
+    std::vector<ORVNXObject*>& Take()
+    {
+        ORVNXObjectManager::GetInstance().NoteNewWrappers(mBefore);
+        std::sort(mMade.begin(), mMade.end(), std::less<ORVNXObject*>());
+        return mMade;
+    }
+
+private:
+    std::vector<ORVNXObject*> mMade;
+    std::vector<ORVNXObject*>* mBefore;
+};
 
 ORVNXObjectList ExportManagedParts(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering)
 {
@@ -570,6 +601,9 @@ void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
         // each one's children.
         ForgetChildLists();
         mChildLists.active = true;
+        NewWrappers made;
+        mWalkedBelow = {};
+        mWalkedBelow.active = true;
         SetInitialChildMarkers(part);
         OrvNXExportChecks::CheckForDisallowedNXPrt(part);
         OrvNXExportChecks::CheckLinkStatusOfPart(part, "After initial file/open");
@@ -579,7 +613,10 @@ void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
             RemoveTZrSuppressions(part);
             RemoveHideStatus(part);
         }
+        mWalkedBelow.active = false;
         ForgetChildLists();
+        ReleaseWalkedWrappers(made.Take());
+        mWalkedBelow = {};
     }
     EndTask(task, 0);
     if (trace)
@@ -632,6 +669,24 @@ void OrvNXExport::ForgetChildLists()
     mChildLists.active = false;
     DropChildLists();
     mChildLists.generation = ORVNXObjectManager::GetStructureGeneration();
+}
+
+void OrvNXExport::ReleaseWalkedWrappers(const std::vector<ORVNXObject*>& made)
+{
+    const WalkedBelow& below = mWalkedBelow;
+    // Only the clean-up walks ask for these occurrences, and they are done:
+    // the wrappers the walks made for them go (those given a marker or the
+    // like stay), the lists that name them are dropped first.
+    std::vector<ORVNXObject*> release;
+    for (ORVNXComponent* occurrence : below.occurrences)
+        if (std::binary_search(made.begin(), made.end(), static_cast<ORVNXObject*>(occurrence),
+                               std::less<ORVNXObject*>()))
+            release.push_back(occurrence);
+    if (release.empty())
+        return;
+    for (ORVNXComponent* parent : below.parents)
+        parent->ForgetChildWalk();
+    ORVNXObjectManager::GetInstance().Release(release);
 }
 
 void OrvNXExport::SetInitialChildMarkers(ORVNXPart* part)
@@ -722,8 +777,11 @@ void OrvNXExport::RemoveTZrSuppressions(ORVNXPart* part)
             mChildLists.generation = ORVNXObjectManager::GetStructureGeneration();
         }
     };
-    WalkComponents(root, clear, mSuppressionWalked,
-                   [this](ORVNXComponent* component, auto& own) { return DirectChildren(component, own); });
+    WalkComponents(
+        root, clear, mSuppressionWalked,
+        [this](ORVNXComponent* component, auto& own) { return DirectChildren(component, own); },
+        mWalkedBelow.active ? &mWalkedBelow.occurrences : nullptr,
+        mWalkedBelow.active ? &mWalkedBelow.parents : nullptr);
 }
 
 void OrvNXExport::RemoveHideStatus(ORVNXPart* part)
@@ -734,8 +792,11 @@ void OrvNXExport::RemoveHideStatus(ORVNXPart* part)
     if (root == nullptr)
         return;
     auto show = [](ORVNXComponent* component) { component->SetNXHidden(0); };
-    WalkComponents(root, show, mHideWalked,
-                   [this](ORVNXComponent* component, auto& own) { return DirectChildren(component, own); });
+    WalkComponents(
+        root, show, mHideWalked,
+        [this](ORVNXComponent* component, auto& own) { return DirectChildren(component, own); },
+        mWalkedBelow.active ? &mWalkedBelow.occurrences : nullptr,
+        mWalkedBelow.active ? &mWalkedBelow.parents : nullptr);
 }
 
 void OrvNXExport::ReplaceTCBasedLinks(ORVNXPart* part, AsmNode* node)

@@ -17,6 +17,7 @@
 class ORVNXComparator;
 class ORVNXComponent;
 class ORVNXComponentAssembly;
+class ORVNXObject;
 class ORVNXPart;
 class ORVNXTransform;
 
@@ -139,6 +140,20 @@ private:
         std::unordered_map<ORVNXComponent*, std::vector<ORVNXComponent*>> of;
     };
     ChildLists mChildLists;
+    // While a part is prepared: the occurrences its clean-up walks reached
+    // below its own components, and the components whose children they
+    // listed. In a top part's context these are all placements of its
+    // sub-assemblies, wrapped for these walks alone.
+    struct WalkedBelow
+    {
+        bool active = false;
+        std::vector<ORVNXComponent*> occurrences;
+        std::vector<ORVNXComponent*> parents;
+    };
+    WalkedBelow mWalkedBelow;
+    // Releases the wrappers of those occurrences that the preparation made
+    // (made: sorted by address).
+    void ReleaseWalkedWrappers(const std::vector<ORVNXObject*>& made);
     // The component's direct children (null where NX gave no list).
     const std::vector<ORVNXComponent*>* DirectChildren(ORVNXComponent* component, std::vector<ORVNXComponent*>& own);
     void ForgetChildLists();

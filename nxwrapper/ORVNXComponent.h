@@ -98,6 +98,9 @@ public:
     // instead of each walking its owner's children once asked.
     ORVNXComponentList* GetDirectChildrenOfRoot();
     static void TidyChildrenList(ORVNXComponentList*& list);
+    // An index walk over the children (GetDirectChild) asks for a fresh list
+    // at its next step: the kept one may name wrappers released since.
+    void ForgetChildWalk() { DropWalkList(); }
     int GetNumChildren(ORV_NXOBJECT_CHILDTYPE childType, int allLevels);
     int GetNumAllChildren(ORV_NXOBJECT_CHILDTYPE childType);
     int GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE childType) override;

@@ -53,6 +53,15 @@ void ORVNXEquiManager::Clear()
     m_complete = false;
 }
 
+void ORVNXEquiManager::CollectWrappers(std::unordered_set<const ORVNXObject*>& wrappers) const
+{
+    for (const auto& [local, global] : m_pairs)
+    {
+        wrappers.insert(local);
+        wrappers.insert(global);
+    }
+}
+
 void ORVNXEquiManager::Dump(int indent)
 {
     const std::string blanks(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ');

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 class ORVNXObject;
@@ -26,6 +27,8 @@ public:
     // The list of local (owned by the manager, valid until Clear), or NULL.
     ORVNXObjectList* Get(ORVNXObject* local);
     void Clear();
+    // Every wrapper the cache refers to, as local or as global equivalent.
+    void CollectWrappers(std::unordered_set<const ORVNXObject*>& wrappers) const;
     bool IsEmpty() const { return m_equivalents.empty(); }
 
     // Whether the whole map was built since the last Clear: a local component

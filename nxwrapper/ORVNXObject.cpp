@@ -649,6 +649,15 @@ std::uint64_t MarkerBit(ORV_NXOBJECT_MARKER marker)
 }
 } // namespace
 
+bool ORVNXObject::HoldsOnlyWhatNXTells() const
+{
+    if (m_markerBits != 0 || m_wasRemoved != 0 || m_trackMe != 0)
+        return false;
+    const Rare* rare = MoreIfMade();
+    return rare == nullptr ||
+           (rare->otherMarkers.empty() && rare->pseudoAttributes.empty() && rare->timelyValidities.empty());
+}
+
 bool ORVNXObject::MarkerIsSet(ORV_NXOBJECT_MARKER marker) const
 {
     if (HasMarkerBit(marker))

@@ -136,6 +136,10 @@ public:
     int GetPseudoAttributeText(const char* name, std::string& value) const;
     // Forgets an in-memory attribute; an unset one is no error.
     void RemovePseudoAttribute(const char* name);
+    // True when the wrapper keeps nothing that NX would not tell a new
+    // wrapper of the same object again: no marker, in-memory attribute or
+    // validity, not tracked, not removed.
+    bool HoldsOnlyWhatNXTells() const;
 
     // Same NX tag (a NULL pointer never matches).
     bool operator==(ORVNXObject* other);

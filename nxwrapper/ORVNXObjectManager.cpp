@@ -12,6 +12,7 @@
 #include "nxsim/PartSaveStatus.h"
 #include "nxsim/Session.h"
 #include "nxsim/TaggedObject.h"
+#include "nxwrapper/ORVNXEquiManager.h"
 #include "nxwrapper/ORVNXError.h"
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXSession.h"
@@ -148,6 +149,8 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
     if (!added)
         return;
     entry->second.object = object;
+    if (m_newWrappers)
+        m_newWrappers->push_back(object);
     IndexClass(handle, object);
     const int tag = object->GetTag();
     const auto [byTag, fresh] = m_objectsByTag.try_emplace(tag, object);
@@ -195,6 +198,10 @@ void ORVNXObjectManager::IndexClass(void* handle, ORVNXObject* object)
 
 void ORVNXObjectManager::UnindexClass(void* handle, ORVNXObject* object)
 {
+    // Components are never indexed by class (see IndexClass), and a
+    // component stays one.
+    if (object->GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
+        return;
     const auto erase = [&](std::unordered_map<int, std::map<void*, ORVNXObject*>>::iterator group)
     {
         const auto entry = group->second.find(handle);
@@ -288,6 +295,38 @@ void ORVNXObjectManager::Remove(ORVNXObject* object)
     else
         ORVNXSysUtils_LogTrace(
             context, "Tag entry " + ORVNXSysUtils_IntToString(tag) + " belongs to another wrapper and stays", "");
+}
+
+std::size_t ORVNXObjectManager::Release(const std::vector<ORVNXObject*>& objects)
+{
+    // The cache of global equivalents holds wrappers of its own: they stay.
+    std::unordered_set<const ORVNXObject*> cached;
+    ORVNXEquiManager::GetInstance().CollectWrappers(cached);
+    std::vector<ORVNXObject*> unique(objects);
+    std::sort(unique.begin(), unique.end(), std::less<ORVNXObject*>());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    std::size_t released = 0;
+    for (ORVNXObject* object : unique)
+    {
+        if (!object || !IsRegistered(object) || !object->HoldsOnlyWhatNXTells() || cached.count(object) != 0)
+            continue;
+        void* handle = object->GetHandle(1);
+        const auto byHandle = m_objectOfHandle.find(handle);
+        UnindexPrototype(handle, byHandle->second);
+        m_objectOfHandle.erase(byHandle);
+        UnindexClass(handle, object);
+        const int tag = object->GetTag();
+        EraseTagIndexEntry(tag, handle);
+        UnindexName(handle);
+        const auto byTag = m_objectsByTag.find(tag);
+        if (byTag != m_objectsByTag.end() && byTag->second == object)
+            m_objectsByTag.erase(byTag);
+        delete object;
+        ++released;
+    }
+    if (released != 0)
+        NoteStructureChange();
+    return released;
 }
 
 // ---------------------------------------------------------------- factory and lookups

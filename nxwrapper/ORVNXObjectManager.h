@@ -74,6 +74,20 @@ public:
     void Remove(ORVNXObject* object);
     // A removed wrapper that callers may still hold: released with the manager.
     void Retire(ORVNXObject* object);
+    // While made is set, every wrapper registered goes into it too: a step
+    // that wraps many objects only for itself learns which ones it made.
+    // Null stops the noting. Returns the list noted into before.
+    std::vector<ORVNXObject*>* NoteNewWrappers(std::vector<ORVNXObject*>* made)
+    {
+        std::vector<ORVNXObject*>* before = m_newWrappers;
+        m_newWrappers = made;
+        return before;
+    }
+    // Unregisters and deletes the wrappers that hold nothing of their own
+    // (ORVNXObject::HoldsOnlyWhatNXTells) and that no cache of this library
+    // refers to; NX gives the same answers to wrappers made for the objects
+    // later. The caller makes sure nothing else holds them. Returns how many went.
+    std::size_t Release(const std::vector<ORVNXObject*>& objects);
     // A wrapper whose characteristic name changed tells the name index here.
     void NameChanged(ORVNXObject* object);
     ORVNXSession* GetSession();
@@ -176,6 +190,7 @@ private:
     // wrappers of its own class (components are many and rarely looked up).
     std::unordered_map<int, std::vector<void*>> m_namesPending;
     std::vector<ORVNXObject*> m_retired;
+    std::vector<ORVNXObject*>* m_newWrappers = nullptr;
     // Registered wrappers by class (handle order), so that the lists of
     // parts or assemblies do not walk every component. Components, the bulk
     // of the registry, are not indexed: their lists walk the registry.

@@ -424,6 +424,40 @@ TEST_F(OrvNXExportPlacementTest, PreProcessingWalksThePartAsItIsAfterBrokenWrapp
     EXPECT_EQ(Read("asm.prt").find("|MODEL|1|"), std::string::npos) << Read("asm.prt");
 }
 
+// Preparing the top part walks its sub-assembly's components in the top's
+// context: what is suppressed or hidden there is reset from the top already,
+// and of the wrappers made for that walk only the one that records a change stays.
+TEST_F(OrvNXExportPlacementTest, PreProcessingTheTopResetsComponentsTwoLevelsDownAndKeepsNoWrappersForThem)
+{
+    WritePart("bolt.prt");
+    WriteAsmWithHiddenAndSuppressed({"bolt.prt", "bolt.prt", "bolt.prt"}, 2);
+    WritePart("top.prt", {"asm.prt"});
+    mRoot = Node("top.prt");
+    SetTestSwitch("PAVIX-6495");
+    ASSERT_EQ(mExport.OutOpen(mRoot, ""), 1);
+    EXPECT_EQ(Count("is natively suppressed, this is not allowed and will be reset"), 1) << All();
+    EXPECT_NE(All().find("Successfully changed visibility"), std::string::npos) << All();
+    ORVNXPart* top = OrvRunState::GetRootPart();
+    int belowInTop = 0;
+    const ORVNXObjectList components = ORVNXObjectManager::GetInstance().Get(
+        ORV_NXOBJECT_CLASSID_NXCOMPONENT, ORV_NXOBJECT_MARKER_VOID, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    for (std::uint64_t i = 0; i < components.Size(); ++i)
+    {
+        auto* component = static_cast<ORVNXComponent*>(components.Get(i));
+        if (component->IsOccurrence() == 1 && component->GetGlobalOwnerPart() == top &&
+            component->GetDirectOwnerPart() != top)
+            ++belowInTop;
+    }
+    EXPECT_EQ(belowInTop, 1);
+
+    ORVNXPart* assembly = OpenPart("asm.prt");
+    mExport.PreProcessOpen(assembly, nullptr); // nothing left to reset
+    EXPECT_EQ(Count("is natively suppressed"), 1) << All();
+    assembly->Save();
+    EXPECT_EQ(Read("asm.prt").find("cblank"), std::string::npos) << Read("asm.prt");
+    EXPECT_EQ(Read("asm.prt").find("|MODEL|1|"), std::string::npos) << Read("asm.prt");
+}
+
 // Pre-processing every part of a chain (as a forward run does) makes component
 // wrappers in proportion to the chain, not to its square: the clean-up does not
 // walk again below a part it has walked. Part files that hold each other end too.

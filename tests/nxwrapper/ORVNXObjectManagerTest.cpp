@@ -352,6 +352,48 @@ TEST_F(ORVNXObjectManagerTest, CleanupReleasesEverythingAndStartsAfresh)
     EXPECT_EQ(Manager().GetJtInstantiation(), -1);
 }
 
+// A step that wrapped objects for itself alone gives back the wrappers it
+// made; those holding what NX would not tell a new wrapper stay registered.
+TEST_F(ORVNXObjectManagerTest, ReleaseGivesBackOnlyWrappersThatHoldNothingOfTheirOwn)
+{
+    auto* before = new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "before", 900001);
+    std::vector<ORVNXObject*> made;
+    EXPECT_EQ(Manager().NoteNewWrappers(&made), nullptr);
+    auto* plain = new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "plain", 900002);
+    new TestWrapper(FakeHandle(3), ORV_NXOBJECT_CLASSID_NXPART, "plain.prt", 900003);
+    auto* marked = new TestWrapper(FakeHandle(4), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "marked", 900004);
+    marked->SetMarker(IS_BROKEN);
+    auto* attributed = new TestWrapper(FakeHandle(5), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "attributed", 900005);
+    attributed->SetPseudoAttribute("kept", "1");
+    auto* judged = new TestWrapper(FakeHandle(6), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "judged", 900006);
+    judged->AddTimelyValidity("checked", ORV_OBJECT_VALIDITY_INVALID_1);
+    auto* equivalent = new TestWrapper(FakeHandle(7), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "equivalent", 900007);
+    ORVNXEquiManager::GetInstance().Add(before, equivalent);
+    auto* tracked = new TestWrapper(FakeHandle(8), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "tracked", 900008);
+    tracked->SetTrackMe();
+    ASSERT_EQ(Manager().GetC("plain", ORV_NXOBJECT_CLASSID_NXCOMPONENT), plain);
+    EXPECT_EQ(Manager().NoteNewWrappers(nullptr), &made);
+    ASSERT_EQ(made.size(), 7u);
+    made.push_back(plain); // named twice
+    made.push_back(nullptr);
+
+    EXPECT_EQ(Manager().Release(made), 2u);
+    std::vector<ORVNXObject*> left;
+    const ORVNXObjectList all =
+        Manager().Get(ORV_NXOBJECT_CLASSID_ANY, ORV_NXOBJECT_MARKER_VOID, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    for (std::uint64_t i = 0; i < all.Size(); ++i)
+        left.push_back(all.Get(i));
+    EXPECT_EQ(left, (std::vector<ORVNXObject*>{before, marked, attributed, judged, equivalent, tracked}));
+    EXPECT_EQ(Manager().GetC("plain", ORV_NXOBJECT_CLASSID_NXCOMPONENT), nullptr);
+
+    // Asked for again, the objects get new wrappers under their old handles and tags.
+    auto* again = new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "plain", 900002);
+    EXPECT_EQ(&Manager().Get(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXCOMPONENT), again);
+    EXPECT_EQ(Manager().Get(900002, ORV_NXOBJECT_CLASSID_ANY, 0), again);
+    EXPECT_EQ(Manager().GetC("plain", ORV_NXOBJECT_CLASSID_NXCOMPONENT), again);
+    EXPECT_FALSE(LogHas("twice")) << Log();
+}
+
 // At the end of the process the wrappers stay with the process's memory;
 // tracked wrappers are released one by one, for their lines.
 TEST_F(ORVNXObjectManagerTest, ReleaseAtExitStartsAfreshAndKeepsWrappersUntilTheEnd)
