@@ -278,11 +278,7 @@ void ORVNXObjectManager::Remove(ORVNXObject* object)
             m_objectsByTag.erase(byTag);
         return;
     }
-    UnindexPrototype(handle, byHandle->second);
-    m_objectOfHandle.erase(byHandle);
-    UnindexClass(handle, object);
-    EraseTagIndexEntry(tag, handle);
-    UnindexName(handle);
+    Unindex(handle, byHandle, object);
     NoteStructureChange();
     const auto byTag = m_objectsByTag.find(tag);
     if (byTag == m_objectsByTag.end())
@@ -295,6 +291,15 @@ void ORVNXObjectManager::Remove(ORVNXObject* object)
     else
         ORVNXSysUtils_LogTrace(
             context, "Tag entry " + ORVNXSysUtils_IntToString(tag) + " belongs to another wrapper and stays", "");
+}
+
+void ORVNXObjectManager::Unindex(void* handle, ORVNXHandleTable<Entry>::iterator byHandle, ORVNXObject* object)
+{
+    UnindexPrototype(handle, byHandle->second);
+    m_objectOfHandle.erase(byHandle);
+    UnindexClass(handle, object);
+    EraseTagIndexEntry(object->GetTag(), handle);
+    UnindexName(handle);
 }
 
 std::size_t ORVNXObjectManager::Release(const std::vector<ORVNXObject*>& objects)
@@ -311,13 +316,8 @@ std::size_t ORVNXObjectManager::Release(const std::vector<ORVNXObject*>& objects
         if (!object || !IsRegistered(object) || !object->HoldsOnlyWhatNXTells() || cached.count(object) != 0)
             continue;
         void* handle = object->GetHandle(1);
-        const auto byHandle = m_objectOfHandle.find(handle);
-        UnindexPrototype(handle, byHandle->second);
-        m_objectOfHandle.erase(byHandle);
-        UnindexClass(handle, object);
+        Unindex(handle, m_objectOfHandle.find(handle), object);
         const int tag = object->GetTag();
-        EraseTagIndexEntry(tag, handle);
-        UnindexName(handle);
         const auto byTag = m_objectsByTag.find(tag);
         if (byTag != m_objectsByTag.end() && byTag->second == object)
             m_objectsByTag.erase(byTag);

@@ -161,6 +161,9 @@ private:
     // keep that order (rare: registering stays one hashed insert).
     std::vector<std::pair<void*, ORVNXObject*>> ByHandle() const;
     void UnindexPrototype(void* handle, Entry& entry);
+    // Takes a registered wrapper (byHandle: its entry) out of the table and
+    // every index; the caller deletes or keeps it.
+    void Unindex(void* handle, ORVNXHandleTable<Entry>::iterator byHandle, ORVNXObject* object);
 
     // The entries of the indexes that grow with every wrapped component come
     // from one pool: two wrappers per occurrence made some five allocations
