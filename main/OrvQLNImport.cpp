@@ -271,26 +271,38 @@ void ReportUnknownElements(const OrvQLNFile& file)
     std::map<std::string, size_t> unknown;
     // Each element name is judged once: a file holds few names on many lines.
     std::unordered_map<std::string, bool> known;
-    const size_t count = file.GetLineCount();
-    for (size_t index = 0; index < count; ++index)
-    {
-        const std::string_view name = ElementName(file.GetLine(index));
-        if (name.empty() || name.rfind("osb:", 0) == 0)
-            continue;
-        auto judged = known.find(std::string(name));
-        if (judged == known.end())
+    // Elements of one type mostly follow each other: the name judged last
+    // answers without a look-up.
+    std::string lastName;
+    bool lastExpected = true;
+    file.ForEachLtLine(
+        [&](std::string_view line, size_t index)
         {
-            bool frame = false;
-            for (const char* word : kFrame)
-                frame = frame || name == word;
-            const std::string normal = OrvQLNTypeUtils::Qlnify(std::string(name));
-            const bool expected = frame || OrvStringTools::EndsWith(normal, "matrix", false) ||
-                                  OrvQLNTypeUtils::IsRegisteredEntityType(normal) != 0;
-            judged = known.emplace(std::string(name), expected).first;
-        }
-        if (!judged->second)
-            unknown.emplace(std::string(name), index + 1);
-    }
+            const std::string_view name = ElementName(line);
+            if (name.empty() || name.rfind("osb:", 0) == 0)
+                return;
+            if (!lastName.empty() && name == lastName)
+            {
+                if (!lastExpected)
+                    unknown.try_emplace(lastName, index + 1);
+                return;
+            }
+            auto judged = known.find(std::string(name));
+            if (judged == known.end())
+            {
+                bool frame = false;
+                for (const char* word : kFrame)
+                    frame = frame || name == word;
+                const std::string normal = OrvQLNTypeUtils::Qlnify(std::string(name));
+                const bool expected = frame || OrvStringTools::EndsWith(normal, "matrix", false) ||
+                                      OrvQLNTypeUtils::IsRegisteredEntityType(normal) != 0;
+                judged = known.emplace(std::string(name), expected).first;
+            }
+            lastName = judged->first;
+            lastExpected = judged->second;
+            if (!judged->second)
+                unknown.emplace(std::string(name), index + 1);
+        });
     for (const auto& [name, line] : unknown)
     {
         OrvQuorel::PrintSevereWarning("QLN file holds an element of the unknown type >" + name + "< (first in line " +

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <cstring>
 #include <system_error>
@@ -159,6 +160,30 @@ size_t ValueEndAt(const char* text, size_t at, size_t end, bool* ampersand)
             *ampersand = true;
     }
     return at;
+}
+
+// The line feeds in text[from, to): sixteen bytes at a time where the
+// processor offers it, counted per byte over up to 255 blocks, then summed.
+size_t CountLineFeeds(const char* text, size_t from, size_t to)
+{
+    size_t count = 0;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    while (from + 16 <= to)
+    {
+        __m128i counts = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && from + 16 <= to; ++blocks, from += 16)
+        {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(block, feed));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+    }
+#endif
+    for (; from < to; ++from)
+        count += text[from] == '\n' ? 1 : 0;
+    return count;
 }
 
 // Where the line starting at this place of the text ends (its line feed,
@@ -673,6 +698,49 @@ std::string_view OrvQLNFile::LineAt(size_t index) const
         cursor.end = LineEnd(start);
     }
     return std::string_view(m_inText.data() + cursor.start, cursor.end - cursor.start);
+}
+
+void OrvQLNFile::ForEachLtLine(const std::function<void(std::string_view, size_t)>& visit) const
+{
+    if (!m_changedLines.empty())
+    {
+        // A changed line is not in the text: the lines as the file shows them.
+        for (size_t index = 0; index < LineCount(); ++index)
+        {
+            const std::string_view line = Line(index);
+            const size_t first = line.find_first_not_of(" \t");
+            if (first != std::string_view::npos && line[first] == '<')
+                visit(line, index);
+        }
+        return;
+    }
+    // Most lines hold an attribute and no "<": the text is searched for the
+    // next "<", and the line feeds before it are counted, not walked.
+    const char* text = m_inText.data();
+    const size_t size = m_inText.size();
+    size_t index = 0;
+    size_t counted = 0;
+    size_t pos = 0;
+    while (pos < size)
+    {
+        const void* found = std::memchr(text + pos, '<', size - pos);
+        if (found == nullptr)
+            break;
+        const size_t lt = static_cast<size_t>(static_cast<const char*>(found) - text);
+        size_t start = lt;
+        while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t'))
+            --start;
+        if (start != 0 && text[start - 1] != '\n')
+        {
+            pos = lt + 1;
+            continue;
+        }
+        index += CountLineFeeds(text, counted, start);
+        counted = start;
+        const size_t end = LineEnd(lt);
+        visit(std::string_view(text + start, end - start), index);
+        pos = end + 1;
+    }
 }
 
 const std::vector<std::string>& OrvQLNFile::GetLines() const

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -97,6 +98,9 @@ public:
     // rest of the run.
     size_t GetLineCount() const { return LineCount(); }
     std::string_view GetLine(size_t index) const { return Line(index); }
+    // Each line whose first character after blanks (spaces, tabs) is "<", in
+    // file order: visit(line, index), the line as GetLine gives it.
+    void ForEachLtLine(const std::function<void(std::string_view, size_t)>& visit) const;
     OrvQLNEntity* GetEntityAtLine(int line, int isStart) const;
     // For a run that will not write this file back: the values its entities
     // hold as views of the text are copied (each repeated short value once)

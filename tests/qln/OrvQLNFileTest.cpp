@@ -1,9 +1,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "qln/OrvQLNRunModes.h"
 #include "base/log/OrvProcessorInfo.h"
@@ -949,6 +951,68 @@ TEST_F(OrvQLNFileTest, LineEndsAndLaterElementsAtEveryPlaceOfABlock)
             EXPECT_ABORT(Scan(kHead + twice + tail), "holds two elements on line 12:");
         }
     }
+}
+
+// The lines that open with "<" are found by searching the text for "<":
+// with their numbers, whatever stands before a "<" (blanks across a block of
+// sixteen, a value, a tab), however lines end, and as changed once a line
+// was changed.
+TEST_F(OrvQLNFileTest, LinesOpeningWithLtAreFoundWithTheirNumbers)
+{
+    struct Line
+    {
+        std::string text;
+        bool opens;
+    };
+    const std::string blanks(20, ' ');
+    const std::vector<Line> body = {{"<J0prtmst x-id=\"ID6\"", true},
+                                    {"  Class=\"j0PrtMst\" C=\"<J0prtmst\"", false},
+                                    {"  D=\"" + blanks + "<\"", false},
+                                    {"/>", false},
+                                    {"", false},
+                                    {blanks, false},
+                                    {blanks + "<J0prtmst x-id=\"ID7\"/>", true},
+                                    {"\t<!-- E=\"a<b\" -->", true}};
+    // The head's lines but its third (empty) and last, then the body, then the tail.
+    std::vector<size_t> expected = {0, 1, 3, 4, 5, 6, 7, 8};
+    for (size_t i = 0; i < body.size(); ++i)
+        if (body[i].opens)
+            expected.push_back(10 + i);
+    for (size_t i = 0; i < 3; ++i)
+        expected.push_back(10 + body.size() + i);
+    for (const char* end : {"\n", "\r\n"})
+    {
+        for (const bool lastFeed : {true, false})
+        {
+            SCOPED_TRACE(std::string(end[0] == '\r' ? "CRLF" : "LF") + (lastFeed ? "" : ", no last feed"));
+            std::string text = kHead;
+            for (const Line& line : body)
+                text += line.text + "\n";
+            text += kTail;
+            std::string input;
+            for (const char c : text)
+                input += c == '\n' ? std::string(end) : std::string(1, c);
+            if (!lastFeed)
+                input.resize(input.size() - std::strlen(end));
+            OrvQLNFile* file = Scan(input);
+            std::vector<size_t> found;
+            file->ForEachLtLine(
+                [&](std::string_view line, size_t index)
+                {
+                    EXPECT_EQ(line, file->GetLine(index));
+                    found.push_back(index);
+                });
+            EXPECT_EQ(found, expected);
+        }
+    }
+    // A changed line counts as changed: the note gets its mark, the lines stay.
+    OrvQLNFile* file = Scan(kHead + std::string(kEntities) + kTail, "out.qln");
+    file->AdjustAuthorship();
+    std::vector<std::string> lines;
+    file->ForEachLtLine([&](std::string_view line, size_t) { lines.emplace_back(line); });
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_NE(lines[4].find("File written by Quellin server [rewritten (patched) by "), std::string::npos);
+    EXPECT_EQ(lines.size(), 8u + 3u + 3u);
 }
 
 // Lines are found in the text when asked for: any line, in any order, is
