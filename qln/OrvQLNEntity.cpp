@@ -1356,6 +1356,13 @@ bool OrvQLNEntity::FindAttrVal(AttrKey& key, std::string_view* value) const
     return true;
 }
 
+std::string_view OrvQLNEntity::GetOptAttrView(AttrKey& key) const
+{
+    TraceAttrAccess("OrvQLNEntity::GetOptAttrVal", key.mName);
+    const Attribute* attribute = FindKeyedAttr(key);
+    return attribute == nullptr ? std::string_view() : attribute->View();
+}
+
 std::string OrvQLNEntity::GetAttrVal(const std::string& name) const
 {
     TraceAttrAccess("OrvQLNEntity::GetAttrVal", name);

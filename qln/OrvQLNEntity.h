@@ -156,6 +156,9 @@ public:
     };
     // FindAttrVal by a key.
     bool FindAttrVal(AttrKey& key, std::string_view* value) const;
+    // GetOptAttrVal by a key, without a copy: a loop over every entity of a
+    // file asks for the name's number once.
+    std::string_view GetOptAttrView(AttrKey& key) const;
     // FindAttrVal for several keys in one walk over the records (a relation
     // reads its whole matrix): found[i] tells whether keys[i] was there and
     // values[i] holds its value. False when attribute reads are traced: the

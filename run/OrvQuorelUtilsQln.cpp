@@ -38,6 +38,13 @@ const std::string kParked = "PARKED INCOMING FILE.";
 const std::string kDummy = "TO BE CREATED; INVALID DUMMY.";
 const std::string kCreationListName = "QuorelCreateProducts.txt";
 
+// Asked of every entity of the file.
+OrvQLNEntity::AttrKey& LargeCommentKey()
+{
+    static OrvQLNEntity::AttrKey key("J0largecomment");
+    return key;
+}
+
 std::string WorkPath(const std::string& name)
 {
     return OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(1) + name, 0);
@@ -72,7 +79,7 @@ void OrvQuorelUtils::AddParkedProductRelations(const std::vector<OrvQLNEntity*>&
     std::vector<OrvQLNEntity*> added;
     for (OrvQLNEntity* entity : entities)
     {
-        if (entity == nullptr || entity->GetOptAttrVal("J0largecomment") != kParked)
+        if (entity == nullptr || entity->GetOptAttrView(LargeCommentKey()) != kParked)
             continue;
         const std::string arrival = entity->GetAttrVal("J0originalfilename");
         const std::string working = entity->GetAttrVal("Workingrelativepath");
@@ -126,7 +133,7 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
     };
     for (OrvQLNEntity* entity : entities)
     {
-        if (entity == nullptr || entity->GetOptAttrVal("J0largecomment") != kDummy)
+        if (entity == nullptr || entity->GetOptAttrView(LargeCommentKey()) != kDummy)
             continue;
         // The child makes each name in the working directory: a name that
         // reaches elsewhere is refused, not cut down to its last part.

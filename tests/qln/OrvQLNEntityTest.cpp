@@ -147,7 +147,12 @@ TEST_F(OrvQLNEntityTest, KeyedLookupsAnswerAsLookupsByName)
     entity.SetAttrVal("KEYEDBEFOREITSFIRSTUSE", "v", ORV_QLN_ATTR_ENCODING_UTF8);
     ASSERT_TRUE(entity.FindAttrVal(later, &value));
     EXPECT_EQ(value, "v");
+    // The optional read by a key gives what GetOptAttrVal gives by name.
+    OrvQLNEntity::AttrKey unnamed("neverAnAttributeName");
+    for (OrvQLNEntity::AttrKey* asked : {&key, &later, &unnamed})
+        EXPECT_EQ(entity.GetOptAttrView(*asked), entity.GetOptAttrVal(asked->Name())) << asked->Name();
     OrvQLNEntity other("J0prtver", ORV_QLN_SOURCE_INFILE);
+    EXPECT_EQ(other.GetOptAttrView(key), "");
     EXPECT_FALSE(other.FindAttrVal(key, &value));
     other.SetAttrVal("partnumber", "P2", ORV_QLN_ATTR_ENCODING_UTF8);
     ASSERT_TRUE(other.FindAttrVal(key, &value));
