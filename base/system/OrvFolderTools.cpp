@@ -51,6 +51,33 @@ bool IsRealDir(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A listed name with its first eight bytes in byte order as one number:
+// names that differ there compare without reading their texts.
+struct ListedName
+{
+    uint64_t head;
+    const std::pair<std::string, bool>* entry;
+};
+
+uint64_t LeadingBytes(const std::string& name)
+{
+    uint64_t head = 0;
+    const size_t count = std::min<size_t>(name.size(), 8);
+    for (size_t i = 0; i < 8; ++i)
+        head = (head << 8) | (i < count ? static_cast<unsigned char>(name[i]) : 0U);
+    return head;
+}
+
+// Byte order of the names (a name holds no zero byte, so a shorter head
+// padded with zeros sorts before a longer one it starts), then files before
+// directories of the same name.
+bool ListedBefore(const ListedName& a, const ListedName& b)
+{
+    if (a.head != b.head)
+        return a.head < b.head;
+    return *a.entry < *b.entry;
+}
+
 std::vector<std::string> SplitNonEmpty(const std::string& text, char delim)
 {
     std::vector<std::string> pieces;
@@ -121,9 +148,10 @@ std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const
     if (handle == nullptr)
         return result;
     std::vector<std::pair<std::string, bool>> entries;
+    std::string name;
     while (struct dirent* entry = ::readdir(handle))
     {
-        const char* name = entry->d_name;
+        name.assign(entry->d_name);
         if (!OrvStringTools::MatchesWildcard(name, search))
             continue;
         bool isDir;
@@ -140,7 +168,7 @@ std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const
         }
         if (isDir)
         {
-            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || (kind != 0 && kind != 2))
+            if (name == "." || name == ".." || (kind != 0 && kind != 2))
                 continue;
         }
         else if (kind == 2)
@@ -148,14 +176,21 @@ std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const
         entries.emplace_back(name, isDir);
     }
     ::closedir(handle);
-    std::sort(entries.begin(), entries.end());
-    const std::string prefix = dir + OrvSystemTools::PathDelimStr();
+    // A folder of thousands of parts is listed by every dump of the run: the
+    // sort moves small keys and compares the names' first bytes as a number.
+    std::vector<ListedName> order;
+    order.reserve(entries.size());
     for (const auto& entry : entries)
+        order.push_back({LeadingBytes(entry.first), &entry});
+    std::sort(order.begin(), order.end(), ListedBefore);
+    const std::string prefix = dir + OrvSystemTools::PathDelimStr();
+    std::string full;
+    for (const ListedName& listed : order)
     {
-        std::string full = prefix + entry.first;
+        full.assign(prefix).append(listed.entry->first);
         if (suffixMode && !PathEndsWith(full, suffix))
             continue;
-        result.push_back(std::move(full));
+        result.push_back(full);
     }
     return result;
 }

@@ -53,6 +53,27 @@ TEST_F(OrvFolderToolsTest, ScanDirPatternsAndKinds)
     EXPECT_TRUE(FO::ScanDir(Path("missing"), "*", 0, 0, nullptr).empty());
 }
 
+TEST_F(OrvFolderToolsTest, ScanDirListsInByteOrder)
+{
+    // Names that agree in their first eight bytes or end there, bytes above
+    // 127 and upper case: the listing must keep plain byte order.
+    const std::vector<std::string> files = {
+        "L0_10.prt",    "L0_1.prt",     "L0_2.prt", "L10_0.prt",    "abcdefgh",    "abcdefghi",
+        "abcdefgh.prt", "abcdefgg.zzz", "abcdefg",  "ab",           "B.prt",       "a",
+        "\xc3\xa4.prt", "z.prt",        "~x",       "0123456789ab", "0123456789aa"};
+    for (const std::string& name : files)
+        Write(Path("d/" + name), "x");
+    for (const char* name : {"abcdefgh_dir", "L0_0"})
+        ::mkdir(Path(std::string("d/") + name).c_str(), 0755);
+    std::vector<std::string> all = files;
+    all.insert(all.end(), {"abcdefgh_dir", "L0_0"});
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(FO::ScanDir(Path("d"), "*", 0, 1, nullptr), std::list<std::string>(all.begin(), all.end()));
+    std::vector<std::string> sorted = files;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(FO::ScanDir(Path("d"), "*", 1, 1, nullptr), std::list<std::string>(sorted.begin(), sorted.end()));
+}
+
 TEST_F(OrvFolderToolsTest, ListNamesGivesEveryEntryAsItIs)
 {
     for (const char* name : {"b.prt", "A.PRT"})
