@@ -995,6 +995,13 @@ std::string AsmNode::GetProductIdentifierInEncoding(int encoding) const
 // would otherwise bounce between the two for ever.
 std::string AsmNode::GetRevisionTag() const
 {
+    // Asked for every part opened: a node of neither kind that follows a link
+    // needs no record of the nodes visited.
+    AsmNode* self = const_cast<AsmNode*>(this);
+    if (mProductRevision.empty())
+        return "";
+    if (AsmStructUtils::NodeIsA(self, 23) == 0 && AsmStructUtils::NodeIsA(self, 26) == 0)
+        return "[" + mProductRevision + "]";
     std::set<const AsmNode*> visited;
     return RevisionTag(visited);
 }

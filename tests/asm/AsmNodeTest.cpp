@@ -399,6 +399,8 @@ TEST_F(AsmNodeTest, RevisionTagEndsWhenAPartsFatherIsItsDrawing)
     EXPECT_EQ(part.GetRevisionTag(), "[A][B]");
     AsmNode plain("x", "");
     EXPECT_EQ(plain.GetRevisionTag(), "");
+    plain.SetProductRevision("C");
+    EXPECT_EQ(plain.GetRevisionTag(), "[C]");
     part.RemoveFather(0, 1);
     drawing.RemoveChild(0, 0);
 }
