@@ -65,8 +65,14 @@ OrvSubAssManager::~OrvSubAssManager() = default;
 bool OrvSubAssManager::IsTracing()
 {
     SubAssState& state = StateOf();
-    if (!state.trace)
+    // Asked several times for every link: a "no" is read again only after an
+    // option or test switch changed.
+    const unsigned generation = OrvOptionGeneration::Current();
+    if (!state.trace && state.traceGeneration != generation)
+    {
         state.trace = OrvSystemTools::ClassIsTraced("OrvSubAssManager");
+        state.traceGeneration = generation;
+    }
     return state.trace;
 }
 
@@ -212,7 +218,8 @@ int OrvSubAssManager::CurrentModeRequires(int kind)
         break;
     default: break;
     }
-    if (OrvSystemTools::TestSwitchIsSetTo("CurrentModeRequires"))
+    static const std::string kForceSwitch = "CurrentModeRequires";
+    if (OrvSystemTools::TestSwitchIsSetTo(kForceSwitch))
         answer = 1;
     return answer;
 }

@@ -263,7 +263,8 @@ public:
     };
     static Hooks& GetHooks();
 
-    // The class's trace switch, kept on once found.
+    // The class's trace switch, kept on once found; while off, read again
+    // only after an option or test switch changed.
     static bool IsTracing();
 
 private:
@@ -290,6 +291,8 @@ public:
         int mainProcCounter = 0;
         bool infoFileSetUp = false;
         bool trace = false;
+        // The option generation a "no" for tracing was read at (0: never).
+        unsigned traceGeneration = 0;
         std::string runFolder;
     };
     // The classification's, defined with its code; dropped, the next use

@@ -62,6 +62,17 @@ TEST_F(OrvSubAssManagerTest, GivenModeIsReturnedUncheckedAndOnlyItsDescriptionFa
     EXPECT_EQ(OrvSubAssManager::GetModeShortDesc(8), "RFC");
 }
 
+TEST_F(OrvSubAssManagerTest, TracingSeesATestSwitchSetAfterAnswerNo)
+{
+    EXPECT_FALSE(OrvSubAssManager::IsTracing());
+    EXPECT_FALSE(OrvSubAssManager::IsTracing());
+    SetTestSwitch("OrvSubAssManager");
+    EXPECT_TRUE(OrvSubAssManager::IsTracing());
+    // Kept on once found.
+    SetTestSwitch("");
+    EXPECT_TRUE(OrvSubAssManager::IsTracing());
+}
+
 TEST_F(OrvSubAssManagerTest, ModeTexts)
 {
     struct Case
