@@ -797,8 +797,8 @@ const std::string& OrvQLNEntity::ClassName()
     if (mClassCache != kNoTypeName && !TypeNameOf(mClassCache).empty())
         return TypeNameOf(mClassCache);
     // One look for the attribute, read as GetAttrVal reads it: every file
-    // entity of a scan asks for its class once.
-    static const std::string kClass = "Class";
+    // entity of a scan asks for its class once, so the name's number is kept.
+    static AttrKey kClass("Class");
     std::string_view value;
     if (FindAttrVal(kClass, &value))
     {

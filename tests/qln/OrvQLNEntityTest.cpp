@@ -171,6 +171,30 @@ TEST_F(OrvQLNEntityTest, KeyedLookupsAnswerAsLookupsByName)
 // Keys read together give what each key gives alone: close names (read
 // through a table over their numbers), names far apart or asked twice (read
 // one by one), names the entity lacks and names no attribute ever had.
+// The class is read by a kept name key: it must follow the rule for names
+// in force when each entity is first asked, across entities and rule changes.
+TEST_F(OrvQLNEntityTest, ClassFollowsTheNameRuleInForce)
+{
+    struct Case
+    {
+        int qlnification;
+        const char* name;
+        const char* expected;
+    } cases[] = {{1, "CLASS", "j0Custom"},
+                 {0, "Class", "j0Custom"},
+                 {0, "CLASS", "J0prtver"}, // no "Class" without normalizing: taken from the type
+                 {1, "Class", "j0Custom"}};
+    for (const Case& c : cases)
+    {
+        OrvQLNTypeUtils::SetQlnification(c.qlnification);
+        OrvQLNEntity entity("J0prtver", ORV_QLN_SOURCE_INFILE);
+        entity.SetId("7", 0);
+        entity.SetAttrVal(c.name, "j0Custom", ORV_QLN_ATTR_ENCODING_UTF8);
+        EXPECT_EQ(entity.GetClass(), c.expected) << c.qlnification << " " << c.name;
+    }
+    OrvQLNTypeUtils::SetQlnification(1);
+}
+
 TEST_F(OrvQLNEntityTest, KeysReadTogetherAnswerAsEachAlone)
 {
     OrvQLNEntity entity("J2pprdst", ORV_QLN_SOURCE_INFILE);
