@@ -1363,11 +1363,24 @@ std::string_view OrvQLNEntity::GetOptAttrView(AttrKey& key) const
     return attribute == nullptr ? std::string_view() : attribute->View();
 }
 
+std::string OrvQLNEntity::GetAttrVal(AttrKey& key) const
+{
+    TraceAttrAccess("OrvQLNEntity::GetAttrVal", key.Name());
+    if (const Attribute* attribute = FindKeyedAttr(key))
+        return attribute->Str();
+    return MissingAttrVal(key.Name());
+}
+
 std::string OrvQLNEntity::GetAttrVal(const std::string& name) const
 {
     TraceAttrAccess("OrvQLNEntity::GetAttrVal", name);
     if (const Attribute* attribute = FindRawAttr(name))
         return attribute->Str();
+    return MissingAttrVal(name);
+}
+
+std::string OrvQLNEntity::MissingAttrVal(const std::string& name) const
+{
     Trace("OrvQLNEntity::GetAttrVal",
           "[DBGWARNING] Try to access non-existing attribute >" + name + "< within qln entity " + GetPrefixedId());
     return "<" + OrvProcessorInfo::GetInstance()->GetProductName(0) + ": unknown attrval for attr [" + name +
@@ -1772,7 +1785,37 @@ void OrvQLNEntity::MoveAttrVal(const std::string& source, const std::string& tar
 
 // ---- Relation ends and file names ------------------------------------------
 
-std::string OrvQLNEntity::GetRelationAttr(const char* attribute, const char* what) const
+namespace
+{
+
+// The names of a relation's ends and their classes, looked up once for all relations.
+OrvQLNEntity::AttrKey& LeftIdKey()
+{
+    static OrvQLNEntity::AttrKey key("Left-r");
+    return key;
+}
+
+OrvQLNEntity::AttrKey& RightIdKey()
+{
+    static OrvQLNEntity::AttrKey key("Right-r");
+    return key;
+}
+
+OrvQLNEntity::AttrKey& LeftClassKey()
+{
+    static OrvQLNEntity::AttrKey key("Class1");
+    return key;
+}
+
+OrvQLNEntity::AttrKey& RightClassKey()
+{
+    static OrvQLNEntity::AttrKey key("Class2");
+    return key;
+}
+
+} // namespace
+
+std::string OrvQLNEntity::GetRelationAttr(AttrKey& attribute, const char* what) const
 {
     if (mIsRelation != 0)
         return GetAttrVal(attribute);
@@ -1798,22 +1841,22 @@ bool OrvQLNEntity::GivenAttrNameNumber(std::string_view name, uint32_t* number)
 
 std::string OrvQLNEntity::GetLeftId() const
 {
-    return GetRelationAttr("Left-r", "leftId");
+    return GetRelationAttr(LeftIdKey(), "leftId");
 }
 
 std::string OrvQLNEntity::GetRightId() const
 {
-    return GetRelationAttr("Right-r", "rightId");
+    return GetRelationAttr(RightIdKey(), "rightId");
 }
 
 std::string OrvQLNEntity::GetLeftClass() const
 {
-    return GetRelationAttr("Class1", "leftClass");
+    return GetRelationAttr(LeftClassKey(), "leftClass");
 }
 
 std::string OrvQLNEntity::GetRightClass() const
 {
-    return GetRelationAttr("Class2", "rightClass");
+    return GetRelationAttr(RightClassKey(), "rightClass");
 }
 
 void OrvQLNEntity::SetLeftId(const std::string& id)
@@ -2259,15 +2302,15 @@ int OrvQLNEntity::GetUniqueFatherRelEntity(const OrvQLNEntityList& list, int cat
 
 OrvQLNEntity* OrvQLNEntity::GetRelChildEntity(const OrvQLNEntityList& list)
 {
-    return GetRelEndEntity(list, "GetRelChildEntity", "Right-r", "right");
+    return GetRelEndEntity(list, "GetRelChildEntity", RightIdKey(), "right");
 }
 
 OrvQLNEntity* OrvQLNEntity::GetRelFatherEntity(const OrvQLNEntityList& list)
 {
-    return GetRelEndEntity(list, "GetRelFatherEntity", "Left-r", "left");
+    return GetRelEndEntity(list, "GetRelFatherEntity", LeftIdKey(), "left");
 }
 
-OrvQLNEntity* OrvQLNEntity::GetRelEndEntity(const OrvQLNEntityList& list, const char* caller, const char* attribute,
+OrvQLNEntity* OrvQLNEntity::GetRelEndEntity(const OrvQLNEntityList& list, const char* caller, AttrKey& attribute,
                                             const char* side)
 {
     if (mIsRelation == 0)

@@ -321,11 +321,15 @@ public:
 
 private:
     // A relation's end or class attribute; a warning naming what was asked
-    // for on any other entity.
-    std::string GetRelationAttr(const char* attribute, const char* what) const;
+    // for on any other entity. Keyed: every relation is asked for its ends.
+    std::string GetRelationAttr(AttrKey& attribute, const char* what) const;
+    // GetAttrVal by a key.
+    std::string GetAttrVal(AttrKey& key) const;
+    // GetAttrVal's answer and trace for an attribute the entity lacks.
+    std::string MissingAttrVal(const std::string& name) const;
     // The entity at one end of a relation ("Right-r" or "Left-r"), with the
     // callers' abort and warning texts.
-    OrvQLNEntity* GetRelEndEntity(const OrvQLNEntityList& list, const char* caller, const char* attribute,
+    OrvQLNEntity* GetRelEndEntity(const OrvQLNEntityList& list, const char* caller, AttrKey& attribute,
                                   const char* side);
     struct WorkingCopy
     {

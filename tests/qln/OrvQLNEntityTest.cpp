@@ -195,6 +195,29 @@ TEST_F(OrvQLNEntityTest, ClassFollowsTheNameRuleInForce)
     OrvQLNTypeUtils::SetQlnification(1);
 }
 
+// A relation's ends and end classes are read by kept keys: they answer as a
+// read by name would, under either name rule, and a missing end gives the
+// text a missing attribute gives.
+TEST_F(OrvQLNEntityTest, RelationEndsAnswerAsReadsByName)
+{
+    OrvQLNEntity relation("J2pprdst", ORV_QLN_SOURCE_INFILE);
+    relation.SetId("R1", 0);
+    relation.SetLeftId("IDL");
+    relation.SetLeftClass("j0PrtVer");
+    EXPECT_EQ(relation.GetLeftId(), "IDL");
+    EXPECT_NE(relation.GetRightId().find("unknown attrval for attr [Right-r]"), std::string::npos);
+    relation.SetRightId("IDR");
+    for (int qlnification : {1, 0, 1})
+    {
+        OrvQLNTypeUtils::SetQlnification(qlnification);
+        EXPECT_EQ(relation.GetLeftId(), relation.GetAttrVal("Left-r")) << qlnification;
+        EXPECT_EQ(relation.GetRightId(), relation.GetAttrVal("Right-r")) << qlnification;
+        EXPECT_EQ(relation.GetLeftClass(), relation.GetAttrVal("Class1")) << qlnification;
+        EXPECT_EQ(relation.GetRightClass(), relation.GetAttrVal("Class2")) << qlnification;
+    }
+    EXPECT_EQ(relation.GetRightId(), "IDR");
+}
+
 TEST_F(OrvQLNEntityTest, KeysReadTogetherAnswerAsEachAlone)
 {
     OrvQLNEntity entity("J2pprdst", ORV_QLN_SOURCE_INFILE);
