@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
@@ -29,28 +30,48 @@ std::string Number(double value)
 }
 
 // An attribute the new relation does not hold yet, in ISO-8859: stored with
-// that encoding at once, as SetAttrValISO8859 would leave it.
-void SetNewISO8859(OrvQLNEntity* relation, const std::string& name, const std::string& value)
+// that encoding at once, as SetAttrValISO8859 would leave it. Every relation
+// sets the same names: each is looked up once, by its key.
+void SetNewISO8859(OrvQLNEntity* relation, OrvQLNEntity::AttrKey& key, std::string_view value, bool constant = false)
 {
-    relation->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_ISO8859);
+    relation->SetAttrVal(key, value, ORV_QLN_ATTR_ENCODING_ISO8859, constant);
+}
+
+struct RelationKeys
+{
+    OrvQLNEntity::AttrKey left{"Left-r"};
+    OrvQLNEntity::AttrKey right{"Right-r"};
+    OrvQLNEntity::AttrKey documentType{"J0documenttype"};
+    OrvQLNEntity::AttrKey matrix[4][4] = {{OrvQLNEntity::AttrKey("Tmatrix11"), OrvQLNEntity::AttrKey("Tmatrix12"),
+                                           OrvQLNEntity::AttrKey("Tmatrix13"), OrvQLNEntity::AttrKey("Tmatrix14")},
+                                          {OrvQLNEntity::AttrKey("Tmatrix21"), OrvQLNEntity::AttrKey("Tmatrix22"),
+                                           OrvQLNEntity::AttrKey("Tmatrix23"), OrvQLNEntity::AttrKey("Tmatrix24")},
+                                          {OrvQLNEntity::AttrKey("Tmatrix31"), OrvQLNEntity::AttrKey("Tmatrix32"),
+                                           OrvQLNEntity::AttrKey("Tmatrix33"), OrvQLNEntity::AttrKey("Tmatrix34")},
+                                          {OrvQLNEntity::AttrKey("Tmatrix41"), OrvQLNEntity::AttrKey("Tmatrix42"),
+                                           OrvQLNEntity::AttrKey("Tmatrix43"), OrvQLNEntity::AttrKey("Tmatrix44")}};
+};
+
+RelationKeys& Keys()
+{
+    static RelationKeys keys;
+    return keys;
 }
 
 void SetMatrix(OrvQLNEntity* relation, AsmLink* link)
 {
-    static const std::string kNames[4][4] = {{"Tmatrix11", "Tmatrix12", "Tmatrix13", "Tmatrix14"},
-                                             {"Tmatrix21", "Tmatrix22", "Tmatrix23", "Tmatrix24"},
-                                             {"Tmatrix31", "Tmatrix32", "Tmatrix33", "Tmatrix34"},
-                                             {"Tmatrix41", "Tmatrix42", "Tmatrix43", "Tmatrix44"}};
     double rotation[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
     double translation[3] = {0.0, 0.0, 0.0};
     double scale = 1.0;
     if (link != nullptr)
         link->GetTransformation(rotation, translation, scale);
     // Most cells are a plain 0 or 1 (every relation between the entities of
-    // one node holds the identity): their texts are made once per relation.
-    const std::string zeroText = Number(0.0);
-    const std::string oneText = Number(1.0);
-    std::string other;
+    // one node holds the identity): their texts are made once for the run and
+    // the cells keep views of them. Never released: entities may outlive
+    // statics at exit.
+    static const std::string& zeroText = *new std::string(Number(0.0));
+    static const std::string& oneText = *new std::string(Number(1.0));
+    RelationKeys& keys = Keys();
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
         {
@@ -59,9 +80,13 @@ void SetMatrix(OrvQLNEntity* relation, AsmLink* link)
                 value = column < 3 ? rotation[row][column] : 0.0;
             else
                 value = column < 3 ? translation[column] : scale;
-            const bool zero = value == 0.0 && !std::signbit(value);
-            const std::string& text = zero ? zeroText : value == 1.0 ? oneText : (other = Number(value));
-            SetNewISO8859(relation, kNames[row][column], text);
+            OrvQLNEntity::AttrKey& key = keys.matrix[row][column];
+            if (value == 0.0 && !std::signbit(value))
+                SetNewISO8859(relation, key, zeroText, true);
+            else if (value == 1.0)
+                SetNewISO8859(relation, key, oneText, true);
+            else
+                SetNewISO8859(relation, key, Number(value));
         }
 }
 } // namespace
@@ -121,13 +146,13 @@ OrvQLNEntity* OrvMDManager::CreateDefaultRelEntity(AsmLink* link, OrvQLNEntity* 
     relation->SetArtificialIDs();
     // The new entity holds its class already.
     relation->SetAttrValISO8859("Class", OrvQLNTypeUtils::CheckRelType(kind, 1));
-    SetNewISO8859(relation, "Left-r", leftEnd->GetPrefixedId());
-    SetNewISO8859(relation, "Right-r", rightEnd->GetPrefixedId());
+    SetNewISO8859(relation, Keys().left, leftEnd->GetPrefixedId());
+    SetNewISO8859(relation, Keys().right, rightEnd->GetPrefixedId());
     relation->SetLeftClass(OrvQLNTypeUtils::CheckNodeType(leftEnd->GetClass(), 1));
     relation->SetRightClass(OrvQLNTypeUtils::CheckNodeType(rightEnd->GetClass(), 1));
     if (withMatrix)
         SetMatrix(relation, link);
-    SetNewISO8859(relation, "J0documenttype", "j0BTBP");
+    SetNewISO8859(relation, Keys().documentType, "j0BTBP", true);
     if (TraceIsOn())
     {
         OrvQuorel::DebugOutput(kDefaultRelContext, "Exiting with :");

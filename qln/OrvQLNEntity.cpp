@@ -895,7 +895,9 @@ void OrvQLNEntity::SetIdText(std::string_view id, bool borrow, int updateXId)
 
 void OrvQLNEntity::UpdateXIdAttr()
 {
-    if (HasAttr("x-id") != 0 && mId.View() != kPlaceholderView)
+    // Asked for every new id: the name is looked up once.
+    static AttrKey key("x-id");
+    if (mId.View() != kPlaceholderView && FindKeyedAttr(key) != nullptr)
         SetAttrValUTF8("x-id", mId.Str());
 }
 
@@ -906,7 +908,12 @@ std::string OrvQLNEntity::GetObid()
 
 void OrvQLNEntity::SetObid(const std::string& id)
 {
-    SetAttrValUTF8("Obid", "#" + id);
+    // Set on every new entity: the name is looked up once. Marked UTF-8 also
+    // over a value marked otherwise, as SetAttrValUTF8 does.
+    static AttrKey key("Obid");
+    SetAttrVal(key, "#" + id, ORV_QLN_ATTR_ENCODING_UTF8, false);
+    if (const Attribute* attribute = FindKeyedAttr(key))
+        const_cast<Attribute*>(attribute)->encoding = ORV_QLN_ATTR_ENCODING_UTF8;
 }
 
 void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEntity* entity)
@@ -1425,6 +1432,13 @@ std::string OrvQLNEntity::GetOptAttrValUTF8(const std::string& name) const
 void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value, OrvQLNAttrEncoding encoding)
 {
     StoreAttrVal(name, value, encoding, false);
+}
+
+void OrvQLNEntity::SetAttrVal(AttrKey& key, std::string_view value, OrvQLNAttrEncoding encoding, bool constant)
+{
+    // A name no attribute had yet is numbered on the way, as by name.
+    const bool named = RefreshKey(key, OrvQLNTypeUtils::GetQlnification(), static_cast<uint32_t>(Names().names.size()));
+    StoreNumberedAttrVal(named ? key.mNumber : kUnnumbered, key.mName, value, encoding, constant);
 }
 
 void OrvQLNEntity::StoreAttrVal(std::string_view name, std::string_view value, OrvQLNAttrEncoding encoding, bool borrow)

@@ -169,6 +169,10 @@ public:
     std::string GetOptAttrValISO8859(const std::string& name) const;
     std::string GetOptAttrValUTF8(const std::string& name) const;
     void SetAttrVal(const std::string& name, const std::string& value, OrvQLNAttrEncoding encoding);
+    // SetAttrVal by a key, for a caller that sets the same names on many
+    // entities. A constant value outlives every entity (a literal, or a text
+    // made once for the process) and is kept as a view instead of a copy.
+    void SetAttrVal(AttrKey& key, std::string_view value, OrvQLNAttrEncoding encoding, bool constant);
     void SetAttrValISO8859(const std::string& name, const std::string& value);
     // Stored and marked UTF-8, also over an attribute marked otherwise before.
     void SetAttrValUTF8(const std::string& name, const std::string& value);

@@ -168,6 +168,39 @@ TEST_F(OrvQLNEntityTest, KeyedLookupsAnswerAsLookupsByName)
     EXPECT_EQ(value, "P2");
 }
 
+// A value set by key is stored as one set by name: the normal form of the
+// name, its encoding and kind, a name no attribute had yet, a re-set.
+TEST_F(OrvQLNEntityTest, KeyedSetsStoreAsSetsByName)
+{
+    OrvQLNEntity::AttrKey fresh("keyedSetBeforeAnyAttrHadIt");
+    OrvQLNEntity::AttrKey number("PARTNUMBER");
+    OrvQLNEntity::AttrKey matrix("j0standardsMatrix");
+    static const std::string kConstant = "0.0000000000000000";
+    for (const char* type : {"J0prtver", "J2pprdst"})
+    {
+        OrvQLNEntity entity(type, ORV_QLN_SOURCE_INTERNAL);
+        entity.SetAttrVal(fresh, "first", ORV_QLN_ATTR_ENCODING_ISO8859, false);
+        entity.SetAttrVal(number, kConstant, ORV_QLN_ATTR_ENCODING_UTF8, true);
+        entity.SetAttrVal(matrix, "", ORV_QLN_ATTR_ENCODING_UTF8, false);
+        EXPECT_EQ(entity.GetAttrVal("KEYEDSETBEFOREANYATTRHADIT"), "first") << type;
+        EXPECT_EQ(entity.GetAttrEncoding("keyedSetBeforeAnyAttrHadIt"), ORV_QLN_ATTR_ENCODING_ISO8859) << type;
+        std::string_view value;
+        ASSERT_TRUE(entity.FindAttrVal("Partnumber", &value)) << type;
+        EXPECT_EQ(value, kConstant) << type;
+        EXPECT_EQ(entity.IsMatrixAttr("J0standardsmatrix"), 1) << type;
+        entity.SetAttrVal(fresh, "second", ORV_QLN_ATTR_ENCODING_ISO8859, false);
+        EXPECT_EQ(entity.GetAttrVal("keyedSetBeforeAnyAttrHadIt"), "second") << type;
+        EXPECT_EQ(entity.GetAttrCount(), OrvQLNEntity(type, ORV_QLN_SOURCE_INTERNAL).GetAttrCount() + 3) << type;
+    }
+    // Without normalizing a key sets its name as written.
+    OrvQLNTypeUtils::SetQlnification(0);
+    OrvQLNEntity raw("J0prtver", ORV_QLN_SOURCE_INTERNAL);
+    raw.SetAttrVal(number, "P1", ORV_QLN_ATTR_ENCODING_UTF8, false);
+    EXPECT_EQ(raw.HasAttr("Partnumber"), 0);
+    EXPECT_EQ(raw.GetAttrVal("PARTNUMBER"), "P1");
+    OrvQLNTypeUtils::SetQlnification(1);
+}
+
 // Keys read together give what each key gives alone: close names (read
 // through a table over their numbers), names far apart or asked twice (read
 // one by one), names the entity lacks and names no attribute ever had.
