@@ -887,7 +887,9 @@ ORVNXPart* ORVNXPart::Open(const char* path, const char* note, int create, int t
 {
     InstallHooks();
     const std::string pathText = path ? path : "";
-    if (HasSwitch("DumpLoadedParts"))
+    // Asked once: every part of an assembly passes here again after the top's load.
+    const bool dumpLoaded = HasSwitch("DumpLoadedParts");
+    if (dumpLoaded)
     {
         ORVNXSysUtils_LogInfoAlways("At start of ORVNXPart::Open(" + pathText + ")");
         ORVNXSession::DumpLoadedParts(0);
@@ -922,7 +924,7 @@ ORVNXPart* ORVNXPart::Open(const char* path, const char* note, int create, int t
     }
     if (part)
         part->SetUnitsFactor();
-    if (HasSwitch("DumpLoadedParts"))
+    if (dumpLoaded)
     {
         ORVNXSysUtils_LogInfoAlways("At end of ORVNXPart::Open(" + pathText + ")");
         ORVNXSession::DumpLoadedParts(0);
