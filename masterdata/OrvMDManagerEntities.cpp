@@ -28,6 +28,38 @@ namespace
 const char* const kContext = "OrvMDManager::CreateDefaultEntities";
 const char* const kUnknownFileType = "<unknown node file type (missing extension?)>";
 
+// The names every node's entities receive, each looked up once for the run.
+struct EntityKeys
+{
+    OrvQLNEntity::AttrKey nomenclature{"Nomenclature"};
+    OrvQLNEntity::AttrKey partnumber{"Partnumber"};
+    OrvQLNEntity::AttrKey j0nomenclature{"J0nomenclature"};
+    OrvQLNEntity::AttrKey sequence{"Sequence"};
+    OrvQLNEntity::AttrKey revision{"Revision"};
+    OrvQLNEntity::AttrKey j0nomenclature_en_us{"J0nomenclature_en_us"};
+    OrvQLNEntity::AttrKey j0changedescription{"J0changedescription"};
+    OrvQLNEntity::AttrKey j0lieferantsnr{"J0lieferantsnr"};
+    OrvQLNEntity::AttrKey j0lieferantver{"J0lieferantver"};
+    OrvQLNEntity::AttrKey documentdescription{"Documentdescription"};
+    OrvQLNEntity::AttrKey j0documenttype{"J0documenttype"};
+    OrvQLNEntity::AttrKey dataitemdesc{"Dataitemdesc"};
+    OrvQLNEntity::AttrKey j0dataitemproctype{"J0dataitemproctype"};
+    OrvQLNEntity::AttrKey parentrelativepath{"Parentrelativepath"};
+    OrvQLNEntity::AttrKey relativepath{"Relativepath"};
+    OrvQLNEntity::AttrKey workingrelativepath{"Workingrelativepath"};
+    OrvQLNEntity::AttrKey j0originalfilename{"J0originalfilename"};
+    OrvQLNEntity::AttrKey j0catiav5uuid{"J0catiav5uuid"};
+    OrvQLNEntity::AttrKey j0programversion{"J0programversion"};
+    OrvQLNEntity::AttrKey j0ctmodsnr{"J0ctmodsnr"};
+    OrvQLNEntity::AttrKey j0ctmodnumber{"J0ctmodnumber"};
+};
+
+EntityKeys& Keys()
+{
+    static EntityKeys keys;
+    return keys;
+}
+
 // A new internal entity with the next free id, owned by the QLN file. It is
 // made only for an empty slot, so that no entity is left attached nowhere.
 OrvQLNEntity* NewEntity(const std::string& type)
@@ -104,6 +136,7 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
     }
 
     const AsmStructServices& services = AsmStructServices::Get();
+    EntityKeys& keys = Keys();
     const std::string fileClass = services.nodeFileType(node);
     if (fileClass == kUnknownFileType)
     {
@@ -153,9 +186,9 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
         if (master == nullptr)
         {
             OrvQLNEntity* entity = NewEntity(OrvQLNTypeUtils::CheckNodeType(services.qlnMasterType(node), 0));
-            entity->SetAttrVal("Nomenclature", label, encoding);
-            entity->SetAttrVal("Partnumber", partNumber, encoding);
-            entity->SetAttrVal("J0nomenclature", label, encoding);
+            entity->SetAttrVal(keys.nomenclature, label, encoding, false);
+            entity->SetAttrVal(keys.partnumber, partNumber, encoding, false);
+            entity->SetAttrVal(keys.j0nomenclature, label, encoding, false);
             entity->SetAttrValUnlessSpecial("J0respdomain", respDomain, encoding);
             entity->SetAttrValUnlessSpecial("J0shrpartnomb", partNumber, encoding);
             node->SetQlnMasterEntity(entity, 0);
@@ -165,17 +198,17 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
         {
             OrvQLNEntity* entity = NewEntity(OrvQLNTypeUtils::CheckNodeType(services.qlnVersionType(node), 0));
             if (!sequence.empty())
-                entity->SetAttrVal("Sequence", sequence, encoding);
+                entity->SetAttrVal(keys.sequence, sequence, encoding, false);
             if (!revision.empty())
-                entity->SetAttrVal("Revision", revision, encoding);
-            entity->SetAttrVal("Nomenclature", label, encoding);
-            entity->SetAttrVal("Partnumber", partNumber, encoding);
-            entity->SetAttrVal("J0nomenclature", label, encoding);
+                entity->SetAttrVal(keys.revision, revision, encoding, false);
+            entity->SetAttrVal(keys.nomenclature, label, encoding, false);
+            entity->SetAttrVal(keys.partnumber, partNumber, encoding, false);
+            entity->SetAttrVal(keys.j0nomenclature, label, encoding, false);
             if (!labelEn.empty())
-                entity->SetAttrVal("J0nomenclature_en_us", labelEn, encoding);
-            entity->SetAttrVal("J0changedescription", "", encoding);
-            entity->SetAttrVal("J0lieferantsnr", partNumber, encoding);
-            entity->SetAttrVal("J0lieferantver", productRevision, encoding);
+                entity->SetAttrVal(keys.j0nomenclature_en_us, labelEn, encoding, false);
+            entity->SetAttrVal(keys.j0changedescription, "", encoding, false);
+            entity->SetAttrVal(keys.j0lieferantsnr, partNumber, encoding, false);
+            entity->SetAttrVal(keys.j0lieferantver, productRevision, encoding, false);
             entity->SetAttrValUnlessSpecial("J0respdomain", respDomain, encoding);
             entity->SetAttrValUnlessSpecial("J0shrpartnomb", partNumber, encoding);
             node->SetQlnVersionEntity(entity, 0);
@@ -201,11 +234,12 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
         {
             OrvQLNEntity* entity = NewEntity(OrvQLNTypeUtils::CheckNodeType("j0ProDoc", 0));
             if (!sequence.empty())
-                entity->SetAttrVal("Sequence", sequence, encoding);
+                entity->SetAttrVal(keys.sequence, sequence, encoding, false);
             if (!revision.empty())
-                entity->SetAttrVal("Revision", revision, encoding);
-            entity->SetAttrVal("Documentdescription", OrvMDUtils::GetFolderDescription(0, partNumber, label), encoding);
-            entity->SetAttrVal("J0documenttype", "j0BTBP", encoding);
+                entity->SetAttrVal(keys.revision, revision, encoding, false);
+            entity->SetAttrVal(keys.documentdescription, OrvMDUtils::GetFolderDescription(0, partNumber, label),
+                               encoding, false);
+            entity->SetAttrVal(keys.j0documenttype, "j0BTBP", encoding, true);
             node->SetQlnPrimFolderEntity(entity, 0);
             folder = node->GetQlnPrimFolderEntity();
         }
@@ -233,19 +267,19 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
     {
         OrvQLNEntity* entity = NewEntity(OrvQLNTypeUtils::CheckNodeType(fileClass, 0));
         if (!sequence.empty())
-            entity->SetAttrVal("Sequence", sequence, encoding);
-        entity->SetAttrVal("J0nomenclature", "document file for NX: " + documentName, encoding);
-        entity->SetAttrVal("Dataitemdesc", description, encoding);
-        entity->SetAttrVal("J0dataitemproctype", services.dataItemProcType(node), encoding);
-        entity->SetAttrVal("Parentrelativepath", parentPath, encoding);
-        entity->SetAttrVal("Relativepath", folderPath + documentName, encoding);
-        entity->SetAttrVal("Workingrelativepath", folderPath + documentName, encoding);
+            entity->SetAttrVal(keys.sequence, sequence, encoding, false);
+        entity->SetAttrVal(keys.j0nomenclature, "document file for NX: " + documentName, encoding, false);
+        entity->SetAttrVal(keys.dataitemdesc, description, encoding, false);
+        entity->SetAttrVal(keys.j0dataitemproctype, services.dataItemProcType(node), encoding, false);
+        entity->SetAttrVal(keys.parentrelativepath, parentPath, encoding, false);
+        entity->SetAttrVal(keys.relativepath, folderPath + documentName, encoding, false);
+        entity->SetAttrVal(keys.workingrelativepath, folderPath + documentName, encoding, false);
         services.setArtificialAttributes(entity, partNumber, documentName);
-        entity->SetAttrVal("J0originalfilename", folderPath + unmirrored, encoding);
+        entity->SetAttrVal(keys.j0originalfilename, folderPath + unmirrored, encoding, false);
         if (isUuidDocument)
-            entity->SetAttrVal("J0catiav5uuid", node->GetDocUUID(), encoding);
+            entity->SetAttrVal(keys.j0catiav5uuid, node->GetDocUUID(), encoding, false);
         if (!isPdmItem && !isArchive)
-            entity->SetAttrVal("J0programversion", "5", encoding);
+            entity->SetAttrVal(keys.j0programversion, "5", encoding, true);
         if (!isPdmItem)
         {
             std::string name;
@@ -253,13 +287,13 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
             const std::string fatherPartNumber = FatherPartNumber(node);
             if (OrvStringTools::SplitNameAndNumber(partNumber, name, number) != 0)
             {
-                entity->SetAttrVal("J0ctmodsnr", name, encoding);
-                entity->SetAttrVal("J0ctmodnumber", number, encoding);
+                entity->SetAttrVal(keys.j0ctmodsnr, name, encoding, false);
+                entity->SetAttrVal(keys.j0ctmodnumber, number, encoding, false);
             }
             else if (!fatherPartNumber.empty())
-                entity->SetAttrVal("J0ctmodsnr",
+                entity->SetAttrVal(keys.j0ctmodsnr,
                                    node->HasMarker("ASM-NODE-IS-GEO-ORPHAN") != 0 ? partNumber : fatherPartNumber,
-                                   encoding);
+                                   encoding, false);
         }
         if (OrvHooks::IsReverseActive() && AsmStructUtils::NodeIsA(node, 28) != 0 && node->GetKinematics() != nullptr)
             node->GetKinematics()->AddContainedFilesTo(entity);

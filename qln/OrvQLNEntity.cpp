@@ -912,8 +912,7 @@ void OrvQLNEntity::SetObid(const std::string& id)
     // over a value marked otherwise, as SetAttrValUTF8 does.
     static AttrKey key("Obid");
     SetAttrVal(key, "#" + id, ORV_QLN_ATTR_ENCODING_UTF8, false);
-    if (const Attribute* attribute = FindKeyedAttr(key))
-        const_cast<Attribute*>(attribute)->encoding = ORV_QLN_ATTR_ENCODING_UTF8;
+    const_cast<Attribute*>(FindKeyedAttr(key))->encoding = ORV_QLN_ATTR_ENCODING_UTF8;
 }
 
 void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEntity* entity)
@@ -1892,7 +1891,12 @@ void OrvQLNEntity::SetRightId(const std::string& id)
 void OrvQLNEntity::SetLeftClass(const std::string& className)
 {
     if (mIsRelation != 0)
-        SetAttrValUTF8("Class1", OrvQLNTypeUtils::GetRegisteredTypeName(className));
+    {
+        // Set on every new relation: as SetAttrValUTF8, the name looked up once.
+        static AttrKey key("Class1");
+        SetAttrVal(key, OrvQLNTypeUtils::GetRegisteredTypeName(className), ORV_QLN_ATTR_ENCODING_UTF8, false);
+        const_cast<Attribute*>(FindKeyedAttr(key))->encoding = ORV_QLN_ATTR_ENCODING_UTF8;
+    }
     else
         Warn("Accessing leftClass for a non relation type entity, id = " + GetPrefixedId());
 }
@@ -1900,7 +1904,12 @@ void OrvQLNEntity::SetLeftClass(const std::string& className)
 void OrvQLNEntity::SetRightClass(const std::string& className)
 {
     if (mIsRelation != 0)
-        SetAttrValUTF8("Class2", OrvQLNTypeUtils::GetRegisteredTypeName(className));
+    {
+        // Set on every new relation: as SetAttrValUTF8, the name looked up once.
+        static AttrKey key("Class2");
+        SetAttrVal(key, OrvQLNTypeUtils::GetRegisteredTypeName(className), ORV_QLN_ATTR_ENCODING_UTF8, false);
+        const_cast<Attribute*>(FindKeyedAttr(key))->encoding = ORV_QLN_ATTR_ENCODING_UTF8;
+    }
     else
         Warn("Accessing rightClass for a non relation type entity, id = " + GetPrefixedId());
 }
