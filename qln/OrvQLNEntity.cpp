@@ -908,11 +908,9 @@ std::string OrvQLNEntity::GetObid()
 
 void OrvQLNEntity::SetObid(const std::string& id)
 {
-    // Set on every new entity: the name is looked up once. Marked UTF-8 also
-    // over a value marked otherwise, as SetAttrValUTF8 does.
+    // Set on every new entity: the name is looked up once.
     static AttrKey key("Obid");
-    SetAttrVal(key, "#" + id, ORV_QLN_ATTR_ENCODING_UTF8, false);
-    const_cast<Attribute*>(FindKeyedAttr(key))->encoding = ORV_QLN_ATTR_ENCODING_UTF8;
+    SetAttrValUTF8(key, "#" + id);
 }
 
 void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEntity* entity)
@@ -1589,6 +1587,18 @@ void OrvQLNEntity::SetAttrValUTF8(const std::string& name, const std::string& va
     SetAttrEncoding(name, ORV_QLN_ATTR_ENCODING_UTF8);
 }
 
+void OrvQLNEntity::SetAttrValUTF8(AttrKey& key, std::string_view value)
+{
+    SetAttrVal(key, value, ORV_QLN_ATTR_ENCODING_UTF8, false);
+    const Attribute* attribute = FindKeyedAttr(key);
+    if (attribute == nullptr)
+    {
+        Warn("Trying to SetAttrEncoding for non-existing attribute " + key.Name() + " from entity " + GetPrefixedId());
+        return;
+    }
+    const_cast<Attribute*>(attribute)->encoding = ORV_QLN_ATTR_ENCODING_UTF8;
+}
+
 void OrvQLNEntity::SetAttrValInt(const std::string& name, int value)
 {
     SetAttrVal(name, std::to_string(value), ORV_QLN_ATTR_ENCODING_UTF8);
@@ -1891,12 +1901,7 @@ void OrvQLNEntity::SetRightId(const std::string& id)
 void OrvQLNEntity::SetLeftClass(const std::string& className)
 {
     if (mIsRelation != 0)
-    {
-        // Set on every new relation: as SetAttrValUTF8, the name looked up once.
-        static AttrKey key("Class1");
-        SetAttrVal(key, OrvQLNTypeUtils::GetRegisteredTypeName(className), ORV_QLN_ATTR_ENCODING_UTF8, false);
-        const_cast<Attribute*>(FindKeyedAttr(key))->encoding = ORV_QLN_ATTR_ENCODING_UTF8;
-    }
+        SetAttrValUTF8(LeftClassKey(), OrvQLNTypeUtils::GetRegisteredTypeName(className));
     else
         Warn("Accessing leftClass for a non relation type entity, id = " + GetPrefixedId());
 }
@@ -1904,12 +1909,7 @@ void OrvQLNEntity::SetLeftClass(const std::string& className)
 void OrvQLNEntity::SetRightClass(const std::string& className)
 {
     if (mIsRelation != 0)
-    {
-        // Set on every new relation: as SetAttrValUTF8, the name looked up once.
-        static AttrKey key("Class2");
-        SetAttrVal(key, OrvQLNTypeUtils::GetRegisteredTypeName(className), ORV_QLN_ATTR_ENCODING_UTF8, false);
-        const_cast<Attribute*>(FindKeyedAttr(key))->encoding = ORV_QLN_ATTR_ENCODING_UTF8;
-    }
+        SetAttrValUTF8(RightClassKey(), OrvQLNTypeUtils::GetRegisteredTypeName(className));
     else
         Warn("Accessing rightClass for a non relation type entity, id = " + GetPrefixedId());
 }

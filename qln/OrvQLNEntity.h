@@ -176,6 +176,8 @@ public:
     void SetAttrValISO8859(const std::string& name, const std::string& value);
     // Stored and marked UTF-8, also over an attribute marked otherwise before.
     void SetAttrValUTF8(const std::string& name, const std::string& value);
+    // The same by a key, for names set on every new entity.
+    void SetAttrValUTF8(AttrKey& key, std::string_view value);
     // Whether the attribute is the data of a note of feature data, whose
     // reading adds a line feed after every ">".
     bool IsFeatureDataNote(const std::string& name) const;
