@@ -760,7 +760,22 @@ void DumpTrafos(const ORVNXTransform& oldTrafo, const ORVNXTransform& target, co
 
 // ---------------------------------------------------------------- children
 
-HNXCOMPONENTLIST ORVNXComponent::GetDirectChildrenHandles(std::vector<ORVNXComponent*>* occurrences)
+ORVNXComponent* ORVNXComponent::KnownInstanceOf(void* occurrence, ORVNXComponent*& wrapper)
+{
+    ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
+    ORVNXObject* registered = manager.Find(occurrence);
+    if (!registered || registered->GetClassId() != ORV_NXOBJECT_CLASSID_NXCOMPONENT)
+        return nullptr;
+    auto* component = static_cast<ORVNXComponent*>(registered);
+    ORVNXComponent* instance = component->mOccurrenceAsInstance;
+    if (!Asked(instance) || !instance || !manager.IsRegistered(instance))
+        return nullptr;
+    wrapper = component;
+    return instance;
+}
+
+HNXCOMPONENTLIST ORVNXComponent::GetDirectChildrenHandles(std::vector<ORVNXComponent*>* occurrences,
+                                                          std::vector<ORVNXComponent*>* knownInstances)
 {
     const char* const method = "ORVNXComponent::GetDirectChildrenHandles";
     HNXCOMPONENTLIST handles{nullptr, nullptr, 0};
@@ -780,18 +795,33 @@ HNXCOMPONENTLIST ORVNXComponent::GetDirectChildrenHandles(std::vector<ORVNXCompo
             handles.mOccurrenceHandles[i] = nullptr;
             if (occurrences)
                 occurrences->push_back(nullptr);
+            if (knownInstances)
+                knownInstances->push_back(nullptr);
             NXOpen::Assemblies::Component* child = NXComponentOfTag(children[i]);
             if (!child)
             {
                 ORVNXSysUtils_LogError("Cannot get child component #" + std::to_string(i));
                 continue;
             }
-            const tag_t instance = UF_ASSEM_ask_inst_of_part_occ(child->Tag());
-            if (instance < 1)
-                ORVNXSysUtils_LogTrace(method, "Cannot get instance component from >" + TagText(child->Tag()) + "<");
+            // An occurrence's instance never changes: where its wrapper has asked NX
+            // already and that answer is still the registered wrapper, NX is not asked again.
+            ORVNXComponent* wrapper = nullptr;
+            ORVNXComponent* known = knownInstances ? KnownInstanceOf(child, wrapper) : nullptr;
+            if (known)
+            {
+                handles.mInstanceHandles[i] = known->GetHandle(1);
+                knownInstances->back() = known;
+            }
             else
-                handles.mInstanceHandles[i] = NXComponentOfTag(instance);
-            ORVNXComponent* wrapper = WrapComponent(child);
+            {
+                const tag_t instance = UF_ASSEM_ask_inst_of_part_occ(child->Tag());
+                if (instance < 1)
+                    ORVNXSysUtils_LogTrace(method,
+                                           "Cannot get instance component from >" + TagText(child->Tag()) + "<");
+                else
+                    handles.mInstanceHandles[i] = NXComponentOfTag(instance);
+                wrapper = WrapComponent(child);
+            }
             handles.mOccurrenceHandles[i] = wrapper ? wrapper->GetHandle(1) : nullptr;
             if (occurrences)
                 occurrences->back() = wrapper;
@@ -810,14 +840,19 @@ namespace
 // remembered: an assembly that contains itself is not descended again.
 void CollectChildren(ORVNXComponent* component, int allLevels, std::vector<ORVNXComponent*>& instances,
                      std::vector<ORVNXComponent*>& occurrences, std::vector<ORVNXPart*>& path,
-                     HNXCOMPONENTLIST (*handlesOf)(ORVNXComponent*, std::vector<ORVNXComponent*>*))
+                     HNXCOMPONENTLIST (*handlesOf)(ORVNXComponent*, std::vector<ORVNXComponent*>*,
+                                                   std::vector<ORVNXComponent*>*))
 {
     const std::size_t first = occurrences.size();
     // The occurrences come wrapped already: looking each up again cost a
     // search of the registry per occurrence.
-    HNXCOMPONENTLIST handles = handlesOf(component, &occurrences);
+    std::vector<ORVNXComponent*> known;
+    HNXCOMPONENTLIST handles = handlesOf(component, &occurrences, &known);
     for (int i = 0; i < handles.mSize; ++i)
-        instances.push_back(WrapComponent(handles.mInstanceHandles[i]));
+    {
+        ORVNXComponent* instance = static_cast<std::size_t>(i) < known.size() ? known[i] : nullptr;
+        instances.push_back(instance ? instance : WrapComponent(handles.mInstanceHandles[i]));
+    }
     delete[] handles.mInstanceHandles;
     delete[] handles.mOccurrenceHandles;
     if (!allLevels)
@@ -865,9 +900,10 @@ ORVNXComponentList* ORVNXComponent::GetChildren(int allLevels, int countOnly, in
     std::vector<ORVNXPart*> path;
     if (allLevels)
         path.push_back(GetPrototype());
-    CollectChildren(this, allLevels, instances, occurrences, path,
-                    [](ORVNXComponent* component, std::vector<ORVNXComponent*>* wrappers)
-                    { return component->GetDirectChildrenHandles(wrappers); });
+    CollectChildren(
+        this, allLevels, instances, occurrences, path,
+        [](ORVNXComponent* component, std::vector<ORVNXComponent*>* wrappers, std::vector<ORVNXComponent*>* known)
+        { return component->GetDirectChildrenHandles(wrappers, known); });
     count = static_cast<int>(occurrences.size());
     if (countOnly)
         return nullptr;

@@ -204,8 +204,14 @@ private:
     // The direct children of a root occurrence are the local occurrences of their
     // instances: telling the instances spares each a search through the whole list.
     static void KnowLocalOccurrences(ORVNXComponentList* directChildrenOfRoot);
-    // The occurrences' wrappers, one per handle (null where the handle is), go to occurrences when given.
-    HNXCOMPONENTLIST GetDirectChildrenHandles(std::vector<ORVNXComponent*>* occurrences = nullptr);
+    // The occurrences' wrappers, one per handle (null where the handle is), go to occurrences when given;
+    // knownInstances, when given, receives per child the instance wrapper its occurrence knew already
+    // (null where NX was asked).
+    // The instance wrapper the registered wrapper of the occurrence handle found before and that is
+    // still registered (wrapper: that occurrence wrapper), else null.
+    static ORVNXComponent* KnownInstanceOf(void* occurrence, ORVNXComponent*& wrapper);
+    HNXCOMPONENTLIST GetDirectChildrenHandles(std::vector<ORVNXComponent*>* occurrences = nullptr,
+                                              std::vector<ORVNXComponent*>* knownInstances = nullptr);
     ORVNXComponentAssembly* GetDirectOwnerAssembly();
     ORVNXComponent* GetInstanceAsOccurrence(ORVNXComponent& child);
     void SetIsJTWrapper();

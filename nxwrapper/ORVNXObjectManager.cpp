@@ -239,6 +239,12 @@ bool ORVNXObjectManager::IsRegistered(ORVNXObject* object) const
     return found != m_objectOfHandle.end() && found->second.object == object;
 }
 
+ORVNXObject* ORVNXObjectManager::Find(void* handle) const
+{
+    const auto found = handle ? m_objectOfHandle.find(handle) : m_objectOfHandle.end();
+    return found != m_objectOfHandle.end() ? found->second.object : nullptr;
+}
+
 void ORVNXObjectManager::Retire(ORVNXObject* object)
 {
     if (object)

@@ -117,6 +117,8 @@ public:
     bool HasTrackedPtrs() const { return !m_trackedPtrs.empty(); }
     // Whether the wrapper is the one registered under its handle.
     bool IsRegistered(ORVNXObject* object) const;
+    // The wrapper registered under the handle, null when there is none: makes nothing.
+    ORVNXObject* Find(void* handle) const;
     // Number of registered wrappers (handle index).
     std::size_t GetRegistrySize() const { return m_objectOfHandle.size(); }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "NxWrapperTestSupport.h"
@@ -371,6 +372,38 @@ TEST_F(ComponentTreeTest, DirectChildrenOfARootTellTheInstancesTheirLocalOccurre
         EXPECT_EQ(Instance(i)->GetInstanceAsLocalOccurrence(), Occurrence(i));
     }
     ORVNXComponent::TidyChildrenList(ofTop);
+}
+
+// A listing again takes the instances its occurrences found before; one whose
+// wrapper is no longer the registered one is asked for anew.
+TEST_F(ComponentTreeTest, ListingAgainTakesTheInstancesTheOccurrencesKnowWhileRegistered)
+{
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(Occurrence(i)->GetOccurrenceAsInstance(), Instance(i));
+    ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
+    ORVNXComponent* dropped = Instance(1);
+    void* handle = dropped->GetHandle(1);
+    manager.Remove(dropped);
+    const std::unique_ptr<ORVNXComponent> owned(dropped);
+    ASSERT_EQ(manager.Find(handle), nullptr);
+
+    ORVNXComponentList* again = root_->GetDirectChildren();
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->mCount, 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(again->mOccurrences[i], Occurrence(i));
+        if (i != 1)
+        {
+            EXPECT_EQ(again->mInstances[i], Instance(i));
+        }
+    }
+    ASSERT_NE(again->mInstances[1], nullptr);
+    EXPECT_NE(again->mInstances[1], dropped);
+    EXPECT_EQ(manager.Find(handle), again->mInstances[1]);
+    EXPECT_EQ(again->mInstances[1]->GetTag(), dropped->GetTag());
+    ORVNXComponent::TidyChildrenList(again);
 }
 
 TEST_F(ComponentTreeTest, ComponentAssemblyOfAPart)
