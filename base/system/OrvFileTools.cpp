@@ -823,11 +823,26 @@ bool FolderIsCaseSensitive(const std::string& folder, const struct stat& info)
     }
     return known.caseSensitive;
 }
+// Whether the folder holds an entry of exactly this name, a link that leads
+// nowhere included. Where the name is the path's last part, a path that stat
+// resolves has that entry, and its answer is at hand.
+bool ExactNameExists(const std::string& path, const std::string& dirPart, const std::string& scanDir,
+                     const std::string& name)
+{
+    struct stat info;
+    if (path.size() == dirPart.size() + name.size() && path.compare(0, dirPart.size(), dirPart) == 0 &&
+        path.compare(dirPart.size(), std::string::npos, name) == 0 && OrvStatCache::Stat(path, info) == 0)
+        return true;
+    return ::lstat((scanDir + "/" + name).c_str(), &info) == 0;
+}
 } // namespace
 
 int OrvFileTools::FileHasCaseConflict(const std::string& path, std::string& physicalPath)
 {
     physicalPath = path;
+    // The path's own answer, asked to tell a folder from a file, also says
+    // whether its exact spelling exists.
+    OrvStatCache::Scope asked;
     std::string dirPart = GetDirPath(path);
     std::string name = GetFileName(path);
     std::string scanDir = dirPart.empty() ? "." : dirPart;
@@ -839,8 +854,7 @@ int OrvFileTools::FileHasCaseConflict(const std::string& path, std::string& phys
     // Listing the folder for every file of a large assembly costs time
     // squared in the number of files; where the exact spelling exists on a
     // folder that tells case apart, there is nothing to find.
-    struct stat info;
-    if (!name.empty() && ::lstat((scanDir + "/" + name).c_str(), &info) == 0 && FolderIsCaseSensitive(scanDir, folder))
+    if (!name.empty() && ExactNameExists(path, dirPart, scanDir, name) && FolderIsCaseSensitive(scanDir, folder))
     {
         physicalPath =
             dirPart.empty() ? name : OrvSystemTools::GetUniquePath(dirPart + OrvSystemTools::PathDelimStr() + name);

@@ -1,4 +1,5 @@
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvStatCache.h"
 
 #include "OrvFileTestSupport.h"
 #include "base/system/OrvFilePort.h"
@@ -495,6 +496,27 @@ TEST_F(OrvFileToolsTest, CaseConflictsAreFoundInTheListing)
     // Both spellings on disk: the exact one is meant, no conflict.
     Write(Path("w/Part.prt"), "y");
     EXPECT_EQ(FT::FileHasCaseConflict(Path("w/Part.prt"), physical), 0);
+    EXPECT_EQ(physical, Path("w/Part.prt"));
+
+    // A link of the exact name that leads nowhere is still that name.
+    ASSERT_EQ(::symlink("gone.prt", Path("w/LINK.prt").c_str()), 0);
+    ASSERT_EQ(::symlink("gone.prt", Path("w/link.prt").c_str()), 0);
+    EXPECT_EQ(FT::FileHasCaseConflict(Path("w/link.prt"), physical), 0);
+    EXPECT_EQ(physical, Path("w/link.prt"));
+}
+
+// Inside a walk that keeps the file system's answers, a case-rename the
+// program makes is seen by the next question.
+TEST_F(OrvFileToolsTest, CaseConflictsSeeTheProgramsOwnRenames)
+{
+    Write(Path("w/PART.prt"), "x");
+    std::string physical;
+    OrvStatCache::Scope walk;
+    EXPECT_EQ(FT::FileHasCaseConflict(Path("w/Part.prt"), physical), 1);
+    FT::RenameFile(Path("w"), "PART.prt", "Part.prt");
+    EXPECT_EQ(FT::FileHasCaseConflict(Path("w/Part.prt"), physical), 0);
+    EXPECT_EQ(physical, Path("w/Part.prt"));
+    EXPECT_EQ(FT::FileHasCaseConflict(Path("w/PART.prt"), physical), 1);
     EXPECT_EQ(physical, Path("w/Part.prt"));
 }
 
