@@ -821,16 +821,22 @@ std::string FormatPartText(const PartRecord& r)
 bool WritePartFileAtomic(const std::string& path, const std::string& text, std::string& error)
 {
     // A part reached through a symbolic link is updated in its target, so the
-    // link and every other name of the file keep seeing the part.
+    // link and every other name of the file keep seeing the part. Linked
+    // folders on the way need nothing: the new file and the rename go through
+    // them to the same folder.
     std::string target = path;
-    if (char* real = ::realpath(path.c_str(), nullptr))
+    struct stat st;
+    bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode))
     {
-        target = real;
-        std::free(real);
+        if (char* real = ::realpath(path.c_str(), nullptr))
+        {
+            target = real;
+            std::free(real);
+        }
+        exists = ::stat(target.c_str(), &st) == 0;
     }
     mode_t mode = 0666;
-    struct stat st;
-    bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists)
     {
         // Windows' read-only attribute is the owner write bit here: NX does not save over it.

@@ -416,6 +416,17 @@ TEST(PartFileTest, SaveKeepsModeLinkAndReadOnlyState)
     EXPECT_TRUE(fs::is_symlink(dir / "link.prt"));
     EXPECT_EQ(nxsimtest::ReadFile(target), "through\n");
 
+    // Through a linked folder, and a link of the folder that leads to the part.
+    fs::create_directory_symlink(dir / "store", dir / "shelf");
+    ASSERT_TRUE(nxsim::WritePartFileAtomic(dir / "shelf/real.prt", "folder\n", error)) << error;
+    ASSERT_TRUE(nxsim::WritePartFileAtomic(dir / "shelf/new.prt", "made\n", error)) << error;
+    fs::create_symlink("real.prt", dir / "store/alias.prt");
+    ASSERT_TRUE(nxsim::WritePartFileAtomic(dir / "shelf/alias.prt", "alias\n", error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir / "shelf") && fs::is_symlink(dir / "store/alias.prt"));
+    EXPECT_EQ(nxsimtest::ReadFile(target), "alias\n");
+    EXPECT_EQ(nxsimtest::ReadFile(dir / "store/new.prt"), "made\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "store"), fs::directory_iterator()), 3);
+
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
     EXPECT_FALSE(nxsim::WritePartFileAtomic(path, "lost\n", error));
     EXPECT_NE(error.find("read-only"), std::string::npos) << error;
