@@ -5,7 +5,6 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -126,10 +125,20 @@ std::size_t ContentHash(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return 0;
-    // Read in blocks: byte by byte through the stream cost more than the save itself.
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    const std::string content = std::move(buffer).str();
+    // Read in large blocks straight into the text: byte by byte through the
+    // stream cost more than the save itself, and copying the stream buffer
+    // asks the system for the file's status first.
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
+    std::string content;
+    for (;;)
+    {
+        const std::size_t before = content.size();
+        content.resize(before + kBlock);
+        in.read(content.data() + before, static_cast<std::streamsize>(kBlock));
+        content.resize(before + static_cast<std::size_t>(in.gcount()));
+        if (!in)
+            break;
+    }
     return std::hash<std::string>()(content) ^ (content.size() * 0x9e3779b97f4a7c15ULL);
 }
 
@@ -1237,8 +1246,6 @@ bool Marked(ORVNXObject* object, ORV_NXOBJECT_MARKER marker)
 
 std::string ORVNXPart::FormattedSize(const std::string& path)
 {
-    if (!ORVNXSysUtils_FileExists(path))
-        return "";
     return GroupedSize(ORVNXSysUtils_GetFileSize(path));
 }
 

@@ -275,7 +275,8 @@ private:
     // part or one without NX handle (error line) has no content.
     bool ContentEntryCheckFails(const char* method);
     int RunOnExpressions(const std::function<int(ORVNXExpression*)>& operation);
-    // The file behind a save target: "" when missing, else its size grouped with ".".
+    // The size of a save target's file, grouped with ".". Every caller has just
+    // seen the file exist: a save asks about thousands of files, once each.
     static std::string FormattedSize(const std::string& path);
 
     void* m_pRootComponentHandle = nullptr;
