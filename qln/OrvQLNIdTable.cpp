@@ -245,8 +245,11 @@ uint32_t OrvQLNIdTable::Intern(std::string_view prefixedId)
     }
     const std::string_view key = Upper(table, prefixedId);
     const uint32_t hash = Hash(key);
-    if (table.slots.empty() || (count + 1) * 2 > table.slots.size())
-        Grow(table, count + 1);
+    // Sized by the ids it holds (one text each), not by all numbers: the
+    // run's own ids come to it after a large file's have filled the array.
+    const size_t hashed = table.texts.size();
+    if (table.slots.empty() || (hashed + 1) * 2 > table.slots.size())
+        Grow(table, hashed + 1);
     const size_t at = Probe(table, key, hash);
     if (table.slots[at].number != kNone)
         return table.slots[at].number;
