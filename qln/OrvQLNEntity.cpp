@@ -691,8 +691,8 @@ void OrvQLNEntity::CopyFrom(const OrvQLNEntity& other)
     mIsRelation = other.mIsRelation;
     ResetTypeTestCaches();
     mAttributes = other.mAttributes;
-    if (other.mExtras != nullptr && !other.mExtras->looseValTypes.empty())
-        GetExtras().looseValTypes = other.mExtras->looseValTypes;
+    if (const Extras::Rare* rare = other.RareExtras(); rare != nullptr && !rare->looseValTypes.empty())
+        GetRareExtras().looseValTypes = rare->looseValTypes;
     mOutputActivation = other.mOutputActivation;
 }
 
@@ -777,7 +777,7 @@ void OrvQLNEntity::MakeShadowCopy()
         Trace("", "QLN entity >" + GetPrefixedId() + "< already has a shadow copy, do not recreate");
         return;
     }
-    GetExtras().shadowCopy = MakeWorkingCopy();
+    GetRareExtras().shadowCopy = MakeWorkingCopy();
 }
 
 void OrvQLNEntity::SetType(const std::string& type)
@@ -1206,7 +1206,8 @@ void OrvQLNEntity::ReserveAttrs(int count)
 
 const OrvQLNEntity* OrvQLNEntity::GetShadowCopy() const
 {
-    return mExtras != nullptr ? mExtras->shadowCopy.get() : nullptr;
+    const Extras::Rare* rare = RareExtras();
+    return rare != nullptr ? rare->shadowCopy.get() : nullptr;
 }
 
 OrvQLNEntity::Extras& OrvQLNEntity::GetExtras()
@@ -1214,6 +1215,14 @@ OrvQLNEntity::Extras& OrvQLNEntity::GetExtras()
     if (mExtras == nullptr)
         mExtras = std::make_unique<Extras>();
     return *mExtras;
+}
+
+OrvQLNEntity::Extras::Rare& OrvQLNEntity::GetRareExtras()
+{
+    Extras& extras = GetExtras();
+    if (extras.rare == nullptr)
+        extras.rare = std::make_unique<Extras::Rare>();
+    return *extras.rare;
 }
 
 const OrvQLNEntity::Extras::RelationAnswer* OrvQLNEntity::FindRelationAnswer(RelationLookup lookup, int category) const
@@ -1245,13 +1254,14 @@ void OrvQLNEntity::KeepRelationAnswer(RelationLookup lookup, int category, OrvQL
 
 void OrvQLNEntity::AddShadowSerializationMode(OrvQLNSerializationMode mode)
 {
-    GetExtras().shadowSerializationModes.insert(mode);
+    GetRareExtras().shadowSerializationModes.insert(mode);
 }
 
 const std::set<OrvQLNSerializationMode>& OrvQLNEntity::GetShadowSerializationModes() const
 {
     static const std::set<OrvQLNSerializationMode> none;
-    return mExtras != nullptr ? mExtras->shadowSerializationModes : none;
+    const Extras::Rare* rare = RareExtras();
+    return rare != nullptr ? rare->shadowSerializationModes : none;
 }
 
 std::map<std::string, std::string> OrvQLNEntity::GetAttributes() const
@@ -1289,8 +1299,8 @@ std::map<std::string, int> OrvQLNEntity::GetAttrActivations() const
 std::map<std::string, OrvQLNAttrValType> OrvQLNEntity::GetAttrValTypes() const
 {
     std::map<std::string, OrvQLNAttrValType> result;
-    if (mExtras != nullptr)
-        result = mExtras->looseValTypes;
+    if (const Extras::Rare* rare = RareExtras())
+        result = rare->looseValTypes;
     for (const Attribute& attribute : mAttributes)
         result[AttrName(attribute)] = static_cast<OrvQLNAttrValType>(attribute.valType);
     return result;
@@ -1501,8 +1511,8 @@ void OrvQLNEntity::StoreNumberedAttrVal(uint32_t nameId, std::string_view name, 
         attribute.valType = matrix ? ORV_QLN_ATTR_VAL_MATRIX : ORV_QLN_ATTR_VAL_PLAIN;
         attribute.encoding = encoding;
         found = &attribute;
-        if (mExtras != nullptr)
-            mExtras->looseValTypes.erase(normalized);
+        if (Extras::Rare* rare = RareExtras())
+            rare->looseValTypes.erase(normalized);
         changed = true;
     }
     else if (found->View() != value)
@@ -1569,8 +1579,8 @@ void OrvQLNEntity::StoreScannedAttrVal(const ScannedName& facts, std::string_vie
     attribute.name = facts.number;
     attribute.valType = facts.matrix ? ORV_QLN_ATTR_VAL_MATRIX : ORV_QLN_ATTR_VAL_PLAIN;
     attribute.encoding = ORV_QLN_ATTR_ENCODING_UTF8;
-    if (mExtras != nullptr)
-        mExtras->looseValTypes.erase(Names().names[facts.number]);
+    if (Extras::Rare* rare = RareExtras())
+        rare->looseValTypes.erase(Names().names[facts.number]);
     if (mIsRelation != 0 && facts.relationEnd)
         ++Registry().generation;
 }
@@ -1739,11 +1749,12 @@ OrvQLNAttrValType OrvQLNEntity::GetAttrValType(const std::string& name) const
 {
     if (const Attribute* attribute = FindRawAttr(name))
         return static_cast<OrvQLNAttrValType>(attribute->valType);
-    if (mExtras == nullptr)
+    const Extras::Rare* rare = RareExtras();
+    if (rare == nullptr)
         return ORV_QLN_ATTR_VAL_PLAIN;
     const std::string normalized = NormalizeAttrName(name);
-    auto loose = mExtras->looseValTypes.find(normalized);
-    return loose == mExtras->looseValTypes.end() ? ORV_QLN_ATTR_VAL_PLAIN : loose->second;
+    auto loose = rare->looseValTypes.find(normalized);
+    return loose == rare->looseValTypes.end() ? ORV_QLN_ATTR_VAL_PLAIN : loose->second;
 }
 
 void OrvQLNEntity::SetAttrValType(const std::string& name, OrvQLNAttrValType type)
@@ -1752,7 +1763,7 @@ void OrvQLNEntity::SetAttrValType(const std::string& name, OrvQLNAttrValType typ
     if (Attribute* attribute = FindAttr(normalized))
         attribute->valType = type;
     else
-        GetExtras().looseValTypes[normalized] = type;
+        GetRareExtras().looseValTypes[normalized] = type;
 }
 
 OrvQLNAttrEncoding OrvQLNEntity::GetAttrEncoding(const std::string& name) const
@@ -2477,7 +2488,7 @@ void OrvQLNEntity::MakeAssmRelEntity()
         Dump(nullptr, "");
         return;
     }
-    GetExtras().shadowCopy = MakeWorkingCopy();
+    GetRareExtras().shadowCopy = MakeWorkingCopy();
     ResetTypeTestCaches();
     SetType("j2pPrdSt");
 }

@@ -500,8 +500,6 @@ private:
     // What few entities need, made on first use.
     struct Extras
     {
-        // Value types set for names that are no attribute (yet).
-        std::map<std::string, OrvQLNAttrValType> looseValTypes;
         // The answers of the unique child, father and father-relation
         // lookups by category: an entity is asked for a category or two, so
         // a short list serves where a map per lookup cost a node each.
@@ -514,13 +512,25 @@ private:
             uint8_t code = 0;
         };
         std::vector<RelationAnswer> relationAnswers;
-        std::set<OrvQLNSerializationMode> shadowSerializationModes;
         // Registrations past the first (see mRegKey).
         std::vector<uint32_t> moreRegistrations;
-        std::unique_ptr<OrvQLNEntity> shadowCopy;
+        // What fewer still need: the relation lookups give extras to tens
+        // of thousands of entities, so these cost them only a pointer.
+        struct Rare
+        {
+            // Value types set for names that are no attribute (yet).
+            std::map<std::string, OrvQLNAttrValType> looseValTypes;
+            std::set<OrvQLNSerializationMode> shadowSerializationModes;
+            std::unique_ptr<OrvQLNEntity> shadowCopy;
+        };
+        std::unique_ptr<Rare> rare;
     };
     std::unique_ptr<Extras> mExtras;
     Extras& GetExtras();
+    Extras::Rare& GetRareExtras();
+    // Null when none were made.
+    const Extras::Rare* RareExtras() const { return mExtras != nullptr ? mExtras->rare.get() : nullptr; }
+    Extras::Rare* RareExtras() { return mExtras != nullptr ? mExtras->rare.get() : nullptr; }
     enum RelationLookup : uint8_t
     {
         kUniqueChild,
