@@ -877,6 +877,8 @@ void OrvQLNEntity::SetIdText(std::string_view id, bool borrow, int updateXId)
     // The placeholder is a constant: a new entity takes no block for it.
     if (borrow || bare == kPlaceholderView)
         mId.Borrow(bare == kPlaceholderView ? kPlaceholderView : bare);
+    else if (mTextsInFile != 0 && bare.size() <= static_cast<size_t>(INT32_MAX))
+        mId.Borrow(KeptText(bare));
     else
         mId.Assign(bare);
     if (updateXId != 0)
@@ -1476,8 +1478,6 @@ void OrvQLNEntity::StoreNumberedAttrVal(uint32_t nameId, std::string_view name, 
         Warn("Called OrvQLNEntity::SetAttrVal with undefined encoding, switching to default encoding");
         encoding = ORV_QLN_ATTR_ENCODING_UTF8;
     }
-    if (name == "x-id")
-        SetIdText(value, borrow, 0);
     // The name's number finds the record, or names the new one.
     if (nameId == kUnnumbered)
         nameId = AttrNameNumber(name);
@@ -1490,6 +1490,17 @@ void OrvQLNEntity::StoreNumberedAttrVal(uint32_t nameId, std::string_view name, 
             break;
         }
     }
+    const bool id = name == "x-id";
+    // A new record (or the id, which the record shares) keeps its value in
+    // the file's blocks; a value set again takes a block of its own, so that
+    // a value grown step by step leaves no trail of copies there.
+    if (!borrow && mTextsInFile != 0 && (found == nullptr || id) && value.size() <= static_cast<size_t>(INT32_MAX))
+    {
+        value = KeptText(value);
+        borrow = true;
+    }
+    if (id)
+        SetIdText(value, borrow, 0);
     const std::string& normalized = Names().names[nameId];
     if (mDebugLevel >= 2)
         Trace(context, "intAttrName = " + normalized);

@@ -377,9 +377,9 @@ private:
     void ReportAmbiguity(const char* what, int category, const OrvQLNEntity* first, const OrvQLNEntity* second) const;
 
     // A text held as a view or in a block of its own. A view points into
-    // the text of the scanned file, which the file keeps while it owns the
-    // entity, or to a constant; a copy always owns its text, so that it may
-    // outlive the file.
+    // the text of the scanned file or the file's blocks, which the file keeps
+    // while it owns the entity, or to a constant; a copy always owns its
+    // text, so that it may outlive the file.
     class Text
     {
     public:
@@ -576,6 +576,9 @@ private:
     int32_t mFileToVisuFileCache : 2 = -1;
     int32_t mKEMRelCache : 2 = -1;
     int32_t mExportCollectionCache : 2 = -1;
+    // Owned by the run's QLN file, whose blocks outlive it: a new value is
+    // copied there instead of into a block of its own (see KeptText).
+    uint32_t mTextsInFile : 1 = 0;
 
     // A relation's end ("Left-r", "Right-r", its classes) without a copy,
     // by the name's number the caller took once from GivenAttrNameNumber
@@ -611,6 +614,10 @@ private:
         bool relationEnd = false;
     };
     static ScannedName ScannedNameOf(std::string_view name);
+    // A copy of a value in the blocks of the file that owns the entity
+    // (mTextsInFile): tens of thousands of entities the run adds each set
+    // a few dozen short values, which took a heap block apiece.
+    static std::string_view KeptText(std::string_view value);
     // StoreNumberedAttrVal for a UTF-8 value of the file's text kept as a
     // view: the scanner stores every attribute of every entity this way.
     void StoreScannedAttrVal(const ScannedName& facts, std::string_view name, std::string_view value);

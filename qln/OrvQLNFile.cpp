@@ -509,8 +509,26 @@ void OrvQLNFile::ScannedDelete::operator()(OrvQLNEntity* entity) const
 
 OrvQLNEntity* OrvQLNFile::AdoptEntity(std::unique_ptr<OrvQLNEntity> entity)
 {
+    KeepTextsOf(entity.get());
     mOwnedEntities.push_back(std::move(entity));
     return mOwnedEntities.back().get();
+}
+
+void OrvQLNFile::KeepTextsOf(OrvQLNEntity* entity)
+{
+    // The entities die before the arena (see the destructor), and only the
+    // run's file is found by the entity when it keeps a value.
+    if (entity != nullptr && FileStateOf().instance.get() == this)
+        entity->mTextsInFile = 1;
+}
+
+std::string_view OrvQLNEntity::KeptText(std::string_view value)
+{
+    if (value.empty())
+        return {};
+    auto* copy = static_cast<char*>(OrvQLNFile::GetInstance()->m_arena.Allocate(value.size(), 1));
+    std::memcpy(copy, value.data(), value.size());
+    return std::string_view(copy, value.size());
 }
 
 OrvQLNEntity* OrvQLNFile::AppendEntity(std::unique_ptr<OrvQLNEntity> entity)
@@ -1726,8 +1744,12 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
                 const OrvQLNAttrSlots slots = OrvQLNAttrSlots::Count(text.data() + ic, text.data() + text.size());
                 const int attrCount = static_cast<int>(slots.quotes / 2) + (slots.classNamed ? 0 : 1);
                 if (arena != nullptr)
+                {
                     entity.reset(new (arena->Allocate(sizeof(OrvQLNEntity), alignof(OrvQLNEntity)))
                                      OrvQLNEntity(typeName, ORV_QLN_SOURCE_INFILE, attrCount, arena));
+                    if (arena == &m_arena)
+                        KeepTextsOf(entity.get());
+                }
                 else
                     entity.reset(new OrvQLNEntity(typeName, ORV_QLN_SOURCE_INFILE, attrCount, nullptr));
                 // A relation read only for the classes of its ends, dropped

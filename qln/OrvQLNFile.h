@@ -356,5 +356,9 @@ public:
 
 private:
     friend class OrvQLNTestState;
+    friend class OrvQLNEntity;
+    // Marks an entity this file owns, when it is the run's file, as keeping
+    // its new values in the file's blocks.
+    void KeepTextsOf(OrvQLNEntity* entity);
     static Statics& State();
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -485,6 +486,40 @@ TEST_F(OrvQLNFileTest, AScannedEntityTakesMoreAttributes)
     EXPECT_EQ(version->GetAttrNameAtPosition(3), "Nomenclature");
     EXPECT_EQ(version->GetAttrPosition("Extra0"), 4);
     EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID102"), version);
+}
+
+// Entities the file owns keep the values they are given in the file's blocks:
+// the callers' texts may go at once, a value may be set again and again, and a
+// working copy owns its values and outlives the file.
+TEST_F(OrvQLNFileTest, OwnedEntitiesKeepTheirValuesAndCopiesOutliveTheFile)
+{
+    OrvQLNFile* file = Scan(kHead + std::string(kEntities) + kTail);
+    OrvQLNEntity* scanned = file->GetEntities()[1];
+    OrvQLNEntity* made = file->AdoptEntity(std::make_unique<OrvQLNEntity>("J0prtver", ORV_QLN_SOURCE_INTERNAL));
+    {
+        std::string id = "ID" + std::to_string(5000000 + 77);
+        std::string number = "B" + std::string(40, '7');
+        made->SetAttrVal("x-id", id, ORV_QLN_ATTR_ENCODING_UTF8);
+        made->SetAttrValUTF8("Partnumber", number);
+        scanned->SetAttrValUTF8("Supplier", number + "-s");
+        for (int i = 0; i < 30; ++i)
+            made->SetAttrValUTF8("Nomenclature", "step " + std::to_string(i));
+        id.assign(id.size(), 'x');
+        number.assign(number.size(), 'x');
+    }
+    const std::string number = "B" + std::string(40, '7');
+    EXPECT_EQ(made->GetPrefixedId(), "ID5000077");
+    EXPECT_EQ(made->GetAttrVal("x-id"), "ID5000077");
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("id5000077"), made);
+    EXPECT_EQ(made->GetAttrVal("Partnumber"), number);
+    EXPECT_EQ(made->GetAttrVal("Nomenclature"), "step 29");
+    EXPECT_EQ(scanned->GetAttrVal("Supplier"), number + "-s");
+
+    std::unique_ptr<OrvQLNEntity> copy = made->MakeWorkingCopy();
+    OrvQLNTestState::ResetFile();
+    EXPECT_EQ(copy->GetId(), "5000077");
+    EXPECT_EQ(copy->GetAttrVal("Partnumber"), number);
+    EXPECT_EQ(copy->GetAttrVal("Nomenclature"), "step 29");
 }
 
 // A process that reads file after file keeps the ids of none it left.
