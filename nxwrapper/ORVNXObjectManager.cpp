@@ -110,6 +110,7 @@ ORVNXObjectManager::~ORVNXObjectManager()
     m_nameKeyOfHandle.clear();
     m_namesPending.clear();
     m_occurrencesByPrototype.clear();
+    m_prototypeTagOfHandle.clear();
     m_prototypesPending.clear();
     NoteStructureChange();
     s_cleaningUp = true;
@@ -131,6 +132,9 @@ ORVNXObjectManager::~ORVNXObjectManager()
 
 // ---------------------------------------------------------------- registration
 
+// The registry keeps a flag in the lowest bit of a wrapper's address.
+static_assert(alignof(ORVNXObject) > 1, "a wrapper address needs a free lowest bit");
+
 void ORVNXObjectManager::Add(ORVNXObject* object)
 {
     if (!object)
@@ -148,7 +152,7 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
     const auto [entry, added] = m_objectOfHandle.try_emplace(handle);
     if (!added)
         return;
-    entry->second.object = object;
+    entry->second.SetObject(object);
     if (m_newWrappers)
         m_newWrappers->push_back(object);
     IndexClass(handle, object);
@@ -161,7 +165,7 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
         ORVNXObject* earlier = byTag->second;
         void* earlierHandle = earlier ? earlier->GetHandle(1) : nullptr;
         const auto registered = m_objectOfHandle.find(earlierHandle);
-        if (registered != m_objectOfHandle.end() && registered->second.object == earlier)
+        if (registered != m_objectOfHandle.end() && registered->second.Object() == earlier)
             m_displacedByTag[tag][earlierHandle] = earlier;
         byTag->second = object;
     }
@@ -170,9 +174,9 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
     {
         // Looked up again: nothing above may have kept the entry where it was.
         const auto registered = m_objectOfHandle.find(handle);
-        if (registered != m_objectOfHandle.end() && registered->second.object == object)
+        if (registered != m_objectOfHandle.end() && registered->second.Object() == object)
         {
-            registered->second.prototypePending = true;
+            registered->second.SetPrototypePending(true);
             m_prototypesPending.push_back(handle);
         }
     }
@@ -183,7 +187,7 @@ std::vector<std::pair<void*, ORVNXObject*>> ORVNXObjectManager::ByHandle() const
     std::vector<std::pair<void*, ORVNXObject*>> objects;
     objects.reserve(m_objectOfHandle.size());
     for (const auto& [handle, entry] : m_objectOfHandle)
-        objects.emplace_back(handle, entry.object);
+        objects.emplace_back(handle, entry.Object());
     std::sort(objects.begin(), objects.end(),
               [](const auto& left, const auto& right) { return std::less<void*>()(left.first, right.first); });
     return objects;
@@ -236,13 +240,13 @@ bool ORVNXObjectManager::IsRegistered(ORVNXObject* object) const
 {
     void* handle = object ? object->GetHandle(1) : nullptr;
     const auto found = handle ? m_objectOfHandle.find(handle) : m_objectOfHandle.end();
-    return found != m_objectOfHandle.end() && found->second.object == object;
+    return found != m_objectOfHandle.end() && found->second.Object() == object;
 }
 
 ORVNXObject* ORVNXObjectManager::Find(void* handle) const
 {
     const auto found = handle ? m_objectOfHandle.find(handle) : m_objectOfHandle.end();
-    return found != m_objectOfHandle.end() ? found->second.object : nullptr;
+    return found != m_objectOfHandle.end() ? found->second.Object() : nullptr;
 }
 
 void ORVNXObjectManager::Retire(ORVNXObject* object)
@@ -274,7 +278,7 @@ void ORVNXObjectManager::Remove(ORVNXObject* object)
     const int tag = object->GetTag();
     // A stale wrapper (replaced under its handle, or a second wrapper of the
     // same NX object) must not unregister the live one.
-    if (byHandle->second.object != object)
+    if (byHandle->second.Object() != object)
     {
         ORVNXSysUtils_LogTrace(
             context, "Not removing >" + ORVNXSysUtils_PtrToString(object) + "<: its handle belongs to another wrapper",
@@ -357,7 +361,7 @@ ORVNXObject& ORVNXObjectManager::Get(void* handle, ORV_NXOBJECT_CLASSID classId)
     const auto found = m_objectOfHandle.find(handle);
     if (found != m_objectOfHandle.end())
     {
-        ORVNXObject* old = found->second.object;
+        ORVNXObject* old = found->second.Object();
         if (old)
         {
             if (old->GetClassId() == classId)
@@ -508,7 +512,11 @@ void ORVNXObjectManager::IndexPendingNames(ORV_NXOBJECT_CLASSID classId)
     const bool any = classId == ORV_NXOBJECT_CLASSID_ANY;
     while (true)
     {
-        std::vector<void*> pending;
+        // Most lookups find nothing queued: a queue is made only to take one.
+        const auto queued = any ? m_namesPending.begin() : m_namesPending.find(static_cast<int>(classId));
+        if (queued == m_namesPending.end())
+            return;
+        std::deque<void*> pending;
         if (any)
         {
             for (auto& entry : m_namesPending)
@@ -517,20 +525,14 @@ void ORVNXObjectManager::IndexPendingNames(ORV_NXOBJECT_CLASSID classId)
         }
         else
         {
-            const auto queued = m_namesPending.find(static_cast<int>(classId));
-            if (queued != m_namesPending.end())
-            {
-                pending.swap(queued->second);
-                m_namesPending.erase(queued);
-            }
+            pending.swap(queued->second);
+            m_namesPending.erase(queued);
         }
-        if (pending.empty())
-            return;
         for (void* handle : pending)
         {
             const auto found = m_objectOfHandle.find(handle);
-            if (found != m_objectOfHandle.end() && found->second.object && !m_nameKeyOfHandle.count(handle))
-                IndexName(handle, found->second.object);
+            if (found != m_objectOfHandle.end() && found->second.Object() && !m_nameKeyOfHandle.count(handle))
+                IndexName(handle, found->second.Object());
         }
     }
 }
@@ -541,7 +543,7 @@ void ORVNXObjectManager::NameChanged(ORVNXObject* object)
         return;
     void* handle = object->GetHandle(1);
     const auto found = m_objectOfHandle.find(handle);
-    if (found == m_objectOfHandle.end() || found->second.object != object)
+    if (found == m_objectOfHandle.end() || found->second.Object() != object)
         return;
     UnindexName(handle);
     QueueName(handle, object);
@@ -572,8 +574,8 @@ ORVNXObject* ORVNXObjectManager::Get(const std::string& name, ORV_NXOBJECT_CLASS
     {
         UnindexName(handle);
         const auto registered = m_objectOfHandle.find(handle);
-        if (registered != m_objectOfHandle.end() && registered->second.object)
-            QueueName(handle, registered->second.object);
+        if (registered != m_objectOfHandle.end() && registered->second.Object())
+            QueueName(handle, registered->second.Object());
     }
     if (!result && !stale.empty())
         return Get(name, classId);
@@ -633,17 +635,18 @@ void ORVNXObjectManager::NoteStructureChange()
 
 void ORVNXObjectManager::UnindexPrototype(void* handle, Entry& entry)
 {
-    entry.prototypePending = false;
-    if (entry.prototypeTag == -1)
+    entry.SetPrototypePending(false);
+    const auto indexed = m_prototypeTagOfHandle.find(handle);
+    if (indexed == m_prototypeTagOfHandle.end())
         return;
-    const auto group = m_occurrencesByPrototype.find(entry.prototypeTag);
+    const auto group = m_occurrencesByPrototype.find(indexed->second);
     if (group != m_occurrencesByPrototype.end())
     {
         group->second.erase(handle);
         if (group->second.empty())
             m_occurrencesByPrototype.erase(group);
     }
-    entry.prototypeTag = -1;
+    m_prototypeTagOfHandle.erase(indexed);
 }
 
 void ORVNXObjectManager::PrototypeMayHaveChanged(ORVNXObject* component)
@@ -655,7 +658,7 @@ void ORVNXObjectManager::PrototypeMayHaveChanged(ORVNXObject* component)
     UnindexPrototype(handle, entry);
     if (component->GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
     {
-        entry.prototypePending = true;
+        entry.SetPrototypePending(true);
         m_prototypesPending.push_back(handle);
     }
 }
@@ -668,12 +671,12 @@ ORVNXObjectList ORVNXObjectManager::GetOccurrencesOfPrototype(int prototypeTag)
         return list;
     // The queries may wrap parts or drop wrappers: work on the list taken
     // and look each entry up again after every query.
-    std::vector<void*> pending;
+    std::deque<void*> pending;
     pending.swap(m_prototypesPending);
     auto stillPending = [this](void* handle, ORVNXObject* component) -> Entry*
     {
         const auto found = m_objectOfHandle.find(handle);
-        if (found == m_objectOfHandle.end() || !found->second.prototypePending || found->second.object != component)
+        if (found == m_objectOfHandle.end() || !found->second.PrototypePending() || found->second.Object() != component)
             return nullptr;
         return &found->second;
     };
@@ -682,14 +685,14 @@ ORVNXObjectList ORVNXObjectManager::GetOccurrencesOfPrototype(int prototypeTag)
     for (void* handle : pending)
     {
         const auto found = m_objectOfHandle.find(handle);
-        if (found == m_objectOfHandle.end() || !found->second.prototypePending)
+        if (found == m_objectOfHandle.end() || !found->second.PrototypePending())
             continue;
-        ORVNXObject* component = found->second.object;
+        ORVNXObject* component = found->second.Object();
         if (!hooks.isOccurrence(component))
         {
             // Being an occurrence does not change: instances never count.
             if (Entry* entry = stillPending(handle, component))
-                entry->prototypePending = false;
+                entry->SetPrototypePending(false);
             continue;
         }
         ORVNXObject* prototype = stillPending(handle, component) ? hooks.getPrototype(component) : nullptr;
@@ -704,8 +707,8 @@ ORVNXObjectList ORVNXObjectManager::GetOccurrencesOfPrototype(int prototypeTag)
                 m_prototypesPending.push_back(handle);
             continue;
         }
-        entry->prototypePending = false;
-        entry->prototypeTag = tag;
+        entry->SetPrototypePending(false);
+        m_prototypeTagOfHandle[handle] = tag;
         m_occurrencesByPrototype[tag][handle] = component;
     }
     const auto group = m_occurrencesByPrototype.find(prototypeTag);

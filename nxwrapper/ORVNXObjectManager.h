@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory_resource>
 #include <string>
@@ -150,14 +151,21 @@ private:
     void IndexClass(void* handle, ORVNXObject* object);
     void UnindexClass(void* handle, ORVNXObject* object);
 
-    // One entry per registered handle. For a component it also says whether
-    // the prototype index must ask it (again) and under which prototype tag
-    // (-1: none) the index holds it.
-    struct Entry
+    // One entry per registered handle: the wrapper and, for a component, in
+    // the lowest bit of its address, whether the prototype index must ask it
+    // (again). With the handle a slot is two words: every wrapped component
+    // has one, and at least a quarter of the table's slots stay free.
+    class Entry
     {
-        ORVNXObject* object = nullptr;
-        int prototypeTag = -1;
-        bool prototypePending = false;
+    public:
+        ORVNXObject* Object() const { return reinterpret_cast<ORVNXObject*>(m_bits & ~kPending); }
+        void SetObject(ORVNXObject* object) { m_bits = reinterpret_cast<std::uintptr_t>(object) | (m_bits & kPending); }
+        bool PrototypePending() const { return (m_bits & kPending) != 0; }
+        void SetPrototypePending(bool pending) { m_bits = (m_bits & ~kPending) | (pending ? kPending : 0); }
+
+    private:
+        static constexpr std::uintptr_t kPending = 1;
+        std::uintptr_t m_bits = 0;
     };
     // The registered handles in handle order, for the walks and dumps that
     // keep that order (rare: registering stays one hashed insert).
@@ -193,7 +201,9 @@ private:
     std::string m_nameLookupKey;
     // Handles waiting for their name, by class: a lookup names only the
     // wrappers of its own class (components are many and rarely looked up).
-    std::unordered_map<int, std::vector<void*>> m_namesPending;
+    // Queues of every wrapped component grow in blocks: a vector's doubling
+    // would leave up to half of its hundreds of thousands of slots unused.
+    std::unordered_map<int, std::deque<void*>> m_namesPending;
     std::vector<ORVNXObject*> m_retired;
     std::vector<ORVNXObject*>* m_newWrappers = nullptr;
     // Registered wrappers by class (handle order), so that the lists of
@@ -206,5 +216,8 @@ private:
     // unknown, or asked to be looked at again) in the order they came; an
     // entry whose pending flag is off is skipped.
     std::pmr::unordered_map<int, std::pmr::map<void*, ORVNXObject*>> m_occurrencesByPrototype{&m_indexPool};
-    std::vector<void*> m_prototypesPending;
+    std::deque<void*> m_prototypesPending;
+    // The prototype tag each indexed occurrence is held under (only runs
+    // that ask for a part's referencing components fill the index).
+    std::pmr::unordered_map<void*, int> m_prototypeTagOfHandle{&m_indexPool};
 };

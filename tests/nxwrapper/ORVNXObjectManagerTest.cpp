@@ -135,6 +135,20 @@ TEST_F(ORVNXObjectManagerTest, OccurrencesOfAPrototypeFollowTagOrder)
     EXPECT_EQ(items(Manager().GetOccurrencesOfPrototype(900001)), byTag);
     // Asked again, from the index alone.
     EXPECT_EQ(items(Manager().GetOccurrencesOfPrototype(900001)), byTag);
+
+    // A component whose prototype changed moves to the new one's list; one
+    // that leaves the registry leaves the index.
+    static ORVNXObject* other = nullptr;
+    static ORVNXObject* moved = nullptr;
+    other = new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXPART, "nut.prt", 900002);
+    moved = byTag[1];
+    hooks.getPrototype = [](ORVNXObject* component) { return component == moved ? other : prototype; };
+    Manager().PrototypeMayHaveChanged(moved);
+    EXPECT_EQ(items(Manager().GetOccurrencesOfPrototype(900001)),
+              (std::vector<ORVNXObject*>{byTag[0], byTag[2], byTag[3]}));
+    EXPECT_EQ(items(Manager().GetOccurrencesOfPrototype(900002)), (std::vector<ORVNXObject*>{moved}));
+    EXPECT_EQ(Manager().Release({byTag[3]}), 1u);
+    EXPECT_EQ(items(Manager().GetOccurrencesOfPrototype(900001)), (std::vector<ORVNXObject*>{byTag[0], byTag[2]}));
 }
 
 TEST_F(ORVNXObjectManagerTest, NameLookupFollowsRenamesAndRemovals)
