@@ -121,7 +121,8 @@ struct ORVNXComponent::Extra
     bool preferredReferenceSetKnown = false;
     std::string context = kComponentNotAsked;
     std::string displayName = kComponentNotAsked;
-    std::map<int, ORVNXComponent*> childOccurrences;
+    // By the child instance's tag; a root component holds one per child.
+    std::unordered_map<int, ORVNXComponent*> childOccurrences;
     // The direct children list of an index walk (GetDirectChild with 0, 1,
     // 2, ...), so that a walk builds the list once, not once per index. A
     // list made by GetNumDirectChildren (index -1) serves only the walk that
@@ -141,6 +142,7 @@ ORVNXComponent::Extra& ORVNXComponent::Extras()
 }
 
 char ORVNXComponent::KeptValue::s_unset = 0;
+char ORVNXComponent::KeptValue::s_empty[sizeof(std::uint32_t)] = {};
 
 std::string ORVNXComponent::KeptValue::Text() const
 {
@@ -154,6 +156,11 @@ std::string ORVNXComponent::KeptValue::Text() const
 void ORVNXComponent::KeptValue::Keep(const std::string& text)
 {
     Forget();
+    if (text.empty())
+    {
+        m_block = s_empty;
+        return;
+    }
     const auto length = static_cast<std::uint32_t>(text.size());
     m_block = new char[sizeof length + text.size()];
     std::memcpy(m_block, &length, sizeof length);
@@ -168,9 +175,66 @@ void ORVNXComponent::KeptValue::KeepUnset()
 
 void ORVNXComponent::KeptValue::Forget()
 {
-    if (IsSet())
+    if (IsSet() && m_block != s_empty)
         delete[] m_block;
     m_block = nullptr;
+}
+
+namespace
+{
+constexpr std::uint64_t kWholeMatrix = std::uint64_t{1} << 63;
+constexpr int kTranslationWords = 1 + 3;
+constexpr int kMatrixWords = 1 + 16;
+
+// Bit for bit: a negative zero or a rounded one needs the whole matrix to come back the same.
+bool OnlyTranslates(const double matrix[4][4])
+{
+    static const double identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            if ((column != 3 || row == 3) && std::memcmp(&matrix[row][column], &identity[row][column], sizeof(double)))
+                return false;
+    return true;
+}
+} // namespace
+
+bool ORVNXComponent::KeptTransform::IsCurrent(std::uint64_t generation) const
+{
+    return m_block && (m_block[0] & ~kWholeMatrix) == generation;
+}
+
+ORVNXTransform ORVNXComponent::KeptTransform::Get() const
+{
+    if (!m_block)
+        return ORVNXTransform();
+    double matrix[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    if (m_block[0] & kWholeMatrix)
+        std::memcpy(matrix, m_block + 1, sizeof matrix);
+    else
+        for (int row = 0; row < 3; ++row)
+            std::memcpy(&matrix[row][3], m_block + 1 + row, sizeof(double));
+    return ORVNXTransform(matrix);
+}
+
+void ORVNXComponent::KeptTransform::Keep(const ORVNXTransform& transform, std::uint64_t generation)
+{
+    double matrix[4][4];
+    transform.GetMatrix(matrix);
+    const bool whole = !OnlyTranslates(matrix);
+    const bool wasWhole = m_block && (m_block[0] & kWholeMatrix);
+    if (m_block && whole != wasWhole)
+    {
+        delete[] m_block;
+        m_block = nullptr;
+    }
+    if (!m_block)
+        m_block = new std::uint64_t[whole ? kMatrixWords : kTranslationWords];
+    m_block[0] = generation | (whole ? kWholeMatrix : 0);
+    if (whole)
+        std::memcpy(m_block + 1, matrix, sizeof matrix);
+    else
+        for (int row = 0; row < 3; ++row)
+            std::memcpy(m_block + 1 + row, &matrix[row][3], sizeof(double));
 }
 
 // Two or three wrappers per placement live to the end of a run: 136 bytes
@@ -563,8 +627,8 @@ ORVNXTransform ORVNXComponent::GetTransform()
     TrackObject(method, this);
     // Any reposition may move this occurrence (another occurrence of its instance, or one
     // of its fathers): a transform read before it is asked again.
-    if (mTransform && mTransform->generation == s_placementGeneration)
-        return mTransform->transform;
+    if (mTransform.IsCurrent(s_placementGeneration))
+        return mTransform.Get();
     const bool trace = Tracing(method);
     if (!GetHandle(0))
     {
@@ -582,19 +646,16 @@ ORVNXTransform ORVNXComponent::GetTransform()
     {
         // The last good transform stays as it is: it already carries the units factor.
         ORVNXSysUtils_LogError(ORVNXError::UFGetFailMessage(code));
-        return mTransform ? mTransform->transform : ORVNXTransform();
+        return mTransform.Get();
     }
-    if (!mTransform)
-        mTransform = std::make_unique<KnownTransform>();
-    ORVNXTransform& transform = mTransform->transform;
-    transform.Set(matrix);
-    mTransform->generation = s_placementGeneration;
+    ORVNXTransform transform(matrix);
     if (trace)
         transform.Dump(0, 0, 1);
     ORVNXComponent* occurrence = IsOccurrence() == 1 ? this : GetInstanceAsLocalOccurrence();
     if (!occurrence)
     {
         ORVNXSysUtils_LogError(method + " - cannot get occurrence from instance");
+        mTransform.Keep(transform, s_placementGeneration);
         return transform;
     }
     ORVNXPart* owner = occurrence->GetDirectOwnerPart();
@@ -605,6 +666,7 @@ ORVNXTransform ORVNXComponent::GetTransform()
                               ORVNXSysUtils_DoubleToString(factor, "%.7f"));
         transform.ApplyUnitsFactor(factor);
     }
+    mTransform.Keep(transform, s_placementGeneration);
     return transform;
 }
 

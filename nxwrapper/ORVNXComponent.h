@@ -247,6 +247,8 @@ private:
 
     private:
         static char s_unset;
+        // The block of every empty text (most effective part numbers).
+        static char s_empty[sizeof(std::uint32_t)];
         char* m_block = nullptr;
     };
 
@@ -275,14 +277,28 @@ private:
     ORVNXComponent* mInstanceAsLocalOccurrence;
     ORVNXComponentAssembly* mDirectOwnerAssembly;
     std::unique_ptr<Extra> mExtra;
-    // Read when first asked (in a scan only instances are), with the count of
-    // repositions when it was read.
-    struct KnownTransform
+    // The transform last read (in a scan only instances are asked), with the
+    // count of repositions when it was read; one word in the wrapper. Most
+    // placements only translate: those keep three numbers, not sixteen.
+    class KeptTransform
     {
-        ORVNXTransform transform;
-        std::uint64_t generation = 0;
+    public:
+        KeptTransform() = default;
+        KeptTransform(const KeptTransform&) = delete;
+        KeptTransform& operator=(const KeptTransform&) = delete;
+        ~KeptTransform() { delete[] m_block; }
+        bool IsKept() const { return m_block != nullptr; }
+        bool IsCurrent(std::uint64_t generation) const;
+        // Exactly the transform kept (identity when none is).
+        ORVNXTransform Get() const;
+        void Keep(const ORVNXTransform& transform, std::uint64_t generation);
+
+    private:
+        // Element 0 is the generation, its top bit set when the whole
+        // matrix follows; the numbers follow as bit patterns.
+        std::uint64_t* m_block = nullptr;
     };
-    std::unique_ptr<KnownTransform> mTransform;
+    KeptTransform mTransform;
     // TZR_INSTANCENAME and EFFECTIVE_PART_NUMBER, asked of every instance.
     KeptValue mInstanceName;
     KeptValue mEffPartNum;

@@ -505,6 +505,18 @@ TEST_F(ComponentTreeTest, TransformsCrossInMillimetres)
     EXPECT_EQ(Occurrence(2)->SetTransform(moved), -1);
     EXPECT_TRUE(LogHas("Cannot set modified transformation on broken component >[missing]["));
 
+    // A turned placement is kept whole: a failing read answers it unchanged.
+    ORVNXTransform turned = target;
+    turned.Set(0, 0, 0.0);
+    turned.Set(0, 1, -1.0);
+    turned.Set(1, 0, 1.0);
+    turned.Set(1, 1, 0.0);
+    EXPECT_EQ(local->SetTransform(turned), 1);
+    ORVNXTesting_AddFault("bolt.prt uf-UF_ASSEM_ask_component_data 7 times=2");
+    EXPECT_EQ(local->SetTransform(target), -1);
+    EXPECT_EQ(local->GetTransform(), turned);
+    EXPECT_EQ(local->GetTransform(), target);
+
     // Constraints that hold the component: NX leaves it, the double check reports it.
     ORVNXTesting_AddFault("bolt.prt reposition-held");
     target.Set(0, 3, 0.0);
