@@ -192,7 +192,9 @@ void ORVNXPart::InitNonOpenPart()
     m_unitsNoticeGiven = 0;
     m_pSameFileWrapper = nullptr;
     m_saveFailed = 0;
-    ShortCharacteristicNameCache() = kPartNotAsked;
+    // A fresh wrapper's rare part is made only when a name is first asked.
+    if (MoreIfMade())
+        ShortCharacteristicNameCache() = kPartNotAsked;
 }
 
 void ORVNXPart::SetFullPath(const std::string& path)
