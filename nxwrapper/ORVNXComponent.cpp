@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -69,19 +71,27 @@ NXOpen::Assemblies::Component* NXComponentOfTag(tag_t tag)
     return dynamic_cast<NXOpen::Assemblies::Component*>(NXOpen::NXObjectManager::Get(tag));
 }
 
+// The wrapper as the class, or null, as dynamic_cast answers: the classes
+// are final, so comparing the type is enough. Every child a walk meets is
+// wrapped here; a search of the class tree cost more than the look-up.
+template <typename Wrapper> Wrapper* AsWrapper(ORVNXObject& object)
+{
+    static_assert(std::is_final_v<Wrapper>);
+    return typeid(object) == typeid(Wrapper) ? static_cast<Wrapper*>(&object) : nullptr;
+}
+
 ORVNXComponent* WrapComponent(void* handle)
 {
     if (!handle)
         return nullptr;
-    return dynamic_cast<ORVNXComponent*>(
-        &ORVNXObjectManager::GetInstance().Get(handle, ORV_NXOBJECT_CLASSID_NXCOMPONENT));
+    return AsWrapper<ORVNXComponent>(ORVNXObjectManager::GetInstance().Get(handle, ORV_NXOBJECT_CLASSID_NXCOMPONENT));
 }
 
 ORVNXPart* WrapPart(NXOpen::BasePart* part)
 {
     if (!part)
         return nullptr;
-    return dynamic_cast<ORVNXPart*>(&ORVNXObjectManager::GetInstance().Get(part, ORV_NXOBJECT_CLASSID_NXPART));
+    return AsWrapper<ORVNXPart>(ORVNXObjectManager::GetInstance().Get(part, ORV_NXOBJECT_CLASSID_NXPART));
 }
 
 std::string ComponentBlanks(int indent)

@@ -48,7 +48,7 @@ enum ORV_NXCOMP_SUPPRESSION : int
 // Made and owned by the object manager. Most members cache an answer NX gave
 // once: texts start as "<undefined string value>", pointers as not asked (all
 // bits set, apart from null, which is NX's empty answer), ints as -1.
-class ORVNXComponent : public ORVNXObject
+class ORVNXComponent final : public ORVNXObject
 {
 public:
     explicit ORVNXComponent(void* handle);

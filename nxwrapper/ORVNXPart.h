@@ -57,7 +57,7 @@ enum dump_type : int
 // The wrapper of one NX part. Wrappers are made and owned by the object
 // manager: callers obtain them through Open, GetRootPart, component
 // prototypes and object lists, and never delete them.
-class ORVNXPart : public ORVNXObject
+class ORVNXPart final : public ORVNXObject
 {
 public:
     ~ORVNXPart() override;
