@@ -303,24 +303,37 @@ nxsim::PartRecord BasePart::SessionRecord()
 void BasePart::WriteTo(const std::string& path)
 {
     nxsim::Simulator& sim = nxsim::Simulator::Get();
-    nxsim::PartRecord record = SessionRecord();
+    // What SessionRecord gives, read in place: a copy of the whole record costs
+    // more than the writing for a large assembly.
+    nxsim::PartTextOverlay overlay;
+    overlay.attributes = &AttributeRecords();
+    if (Assemblies::Component* root = m_assembly->RootComponent())
+    {
+        overlay.occurrenceAttributes.assign(m_record.components.size(), nullptr);
+        for (Assemblies::Component* child : root->GetChildren())
+        {
+            overlay.occurrenceAttributes[static_cast<std::size_t>(child->RecordIndex())] = &child->AttributeRecords();
+        }
+    }
+    std::vector<nxsim::HistoryRecord> history = m_record.history;
     nxsim::HistoryRecord entry{kProgram, "nxsim", "nxsim", nxsim::kPartFormatVersion, sim.Now()};
     // Re-saving replaces the stand-in's own newest entry, so that saving an
     // unchanged part twice gives the same file.
-    if (!record.history.empty() && record.history.front().program == kProgram)
+    if (!history.empty() && history.front().program == kProgram)
     {
-        record.history.front() = entry;
+        history.front() = entry;
     }
     else
     {
-        record.history.insert(record.history.begin(), entry);
+        history.insert(history.begin(), entry);
     }
+    overlay.history = &history;
     std::string error;
-    if (!nxsim::WritePartFileAtomic(path, nxsim::FormatPartText(record), error))
+    if (!nxsim::WritePartFileAtomic(path, nxsim::FormatPartText(m_record, overlay), error))
     {
         throw NXException("Cannot save >" + path + "<: " + error, UF_err_save_failed);
     }
-    m_record.history = record.history;
+    m_record.history = std::move(history);
     m_modified = false;
     m_new = false;
     if (m_diskPath.empty())

@@ -678,9 +678,17 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix)
 
 std::string FormatPartText(const PartRecord& r)
 {
+    return FormatPartText(r, PartTextOverlay());
+}
+
+std::string FormatPartText(const PartRecord& r, const PartTextOverlay& overlay)
+{
+    const std::vector<HistoryRecord>& history = overlay.history != nullptr ? *overlay.history : r.history;
+    const std::vector<AttributeRecord>& partAttributes =
+        overlay.attributes != nullptr ? *overlay.attributes : r.attributes;
     std::string out = std::string(kMagic) + " " + std::to_string(kPartFormatVersion) + "\n";
     // About a line of placement and two of attributes per component: grown once, not doubled along.
-    out.reserve(256 + 160 * r.components.size() + 64 * r.attributes.size());
+    out.reserve(256 + 160 * r.components.size() + 64 * partAttributes.size());
     out += "part uid=" + EscapeField(r.uid) + "|units=" + EscapeField(r.units) + "|piece=" + (r.piece ? "1" : "0") +
            "|family=" + (r.family ? "1" : "0") + "|jt_source=" + (r.jtSource.empty() ? "-" : EscapeField(r.jtSource)) +
            "|ood=" + (r.outOfDate ? "1" : "0");
@@ -693,12 +701,12 @@ std::string FormatPartText(const PartRecord& r)
     {
         out += "Arrangements\n";
     }
-    for (const HistoryRecord& h : r.history)
+    for (const HistoryRecord& h : history)
     {
         out += "hist " + EscapeField(h.program) + "|" + EscapeField(h.user) + "|" + EscapeField(h.machine) + "|" +
                std::to_string(h.version) + "|" + std::to_string(h.gmtime) + "\n";
     }
-    for (const AttributeRecord& a : r.attributes)
+    for (const AttributeRecord& a : partAttributes)
     {
         out += "attr ";
         AppendAttribute(out, a);
@@ -744,12 +752,17 @@ std::string FormatPartText(const PartRecord& r)
         }
         out += "\n";
     }
-    for (const ComponentRecord& c : r.components)
+    for (std::size_t index = 0; index < r.components.size(); ++index)
     {
+        const ComponentRecord& c = r.components[index];
         if (c.removed)
             continue;
+        const std::vector<AttributeRecord>* occurrenceAttributes =
+            index < overlay.occurrenceAttributes.size() && overlay.occurrenceAttributes[index] != nullptr
+                ? overlay.occurrenceAttributes[index]
+                : &c.occurrenceAttributes;
         for (const auto& [keyword, attributes] :
-             {std::pair{"cattr ", &c.instanceAttributes}, std::pair{"oattr ", &c.occurrenceAttributes}})
+             {std::pair{"cattr ", &c.instanceAttributes}, std::pair{"oattr ", occurrenceAttributes}})
         {
             for (const AttributeRecord& a : *attributes)
             {

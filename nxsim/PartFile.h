@@ -2,6 +2,7 @@
 // Reading and writing the stand-in's part files (format in nxsim/FORMAT.md).
 
 #include <string>
+#include <vector>
 
 #include "nxsim/PartRecord.h"
 
@@ -19,6 +20,15 @@ enum class ReadResult
 ReadResult ParsePartText(const std::string& text, PartRecord& record, std::string& error);
 ReadResult ReadPartFile(const std::string& path, PartRecord& record, std::string& error);
 std::string FormatPartText(const PartRecord& record);
+// What a loaded part holds outside its record: a save writes these in place of
+// the record's own, without copying the whole record first. Null: the record's.
+struct PartTextOverlay
+{
+    const std::vector<HistoryRecord>* history = nullptr;
+    const std::vector<AttributeRecord>* attributes = nullptr;
+    std::vector<const std::vector<AttributeRecord>*> occurrenceAttributes; // by component record index
+};
+std::string FormatPartText(const PartRecord& record, const PartTextOverlay& overlay);
 // A ".jt" file: first line "NXSIM-JT 1", then "attr" records as in a part file.
 ReadResult ReadJtFile(const std::string& path, PartRecord& record, std::string& error);
 // True when text ends with suffix, case ignored.
