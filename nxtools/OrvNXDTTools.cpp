@@ -216,13 +216,17 @@ void OrvNXDTTools::AddDesignTablesToAsmNode(AsmStruct* asmStruct, AsmNode* node,
     GetDesignTables(node, useNewNames, documents, aliases, activations);
     if (documents.size() != aliases.size() || documents.size() != activations.size())
         OrvQuorel::PrintSevereWarning(DTInternalError(context, __LINE__, "Inconsistent array sizes"));
-    std::string rootDir;
-    std::vector<AsmNode*> roots;
-    g_MasterAsmStruct.GetRootNodes(roots);
-    if (!roots.empty())
-        rootDir = OrvSystemTools::GetUniquePath(useNewNames == 1 ? roots.front()->GetExternalPathNew()
-                                                                 : roots.front()->GetExternalPath());
     const std::size_t count = std::min(documents.size(), std::min(aliases.size(), activations.size()));
+    // Nearly every part has no design table: the root's folder is found only for one that has.
+    std::string rootDir;
+    if (count > 0)
+    {
+        std::vector<AsmNode*> roots;
+        g_MasterAsmStruct.GetRootNodes(roots);
+        if (!roots.empty())
+            rootDir = OrvSystemTools::GetUniquePath(useNewNames == 1 ? roots.front()->GetExternalPathNew()
+                                                                     : roots.front()->GetExternalPath());
+    }
     for (std::size_t i = 0; i < count; ++i)
     {
         std::string document = documents[i];
