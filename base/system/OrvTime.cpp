@@ -50,18 +50,60 @@ static bool LocalTime(int64_t value, std::tm& out)
 
 namespace
 {
+// printf's "%.<digits>d" right-aligned in "%<width>d": folder dumps format a
+// time for every file, and snprintf cost more than the rest of the line.
+void AppendNumber(std::string& out, int value, int digits, int width)
+{
+    char reversed[16];
+    int count = 0;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do
+    {
+        reversed[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count < digits)
+        reversed[count++] = '0';
+    const int length = count + (value < 0 ? 1 : 0);
+    if (length < width)
+        out.append(static_cast<std::size_t>(width - length), ' ');
+    if (value < 0)
+        out += '-';
+    while (count > 0)
+        out += reversed[--count];
+}
+
+void AppendTimeText(std::string& out, const std::tm& tm, bool colon)
+{
+    const char separator = colon ? ':' : '-';
+    AppendNumber(out, tm.tm_hour, 2, 0);
+    out += separator;
+    AppendNumber(out, tm.tm_min, 2, 0);
+    out += separator;
+    AppendNumber(out, tm.tm_sec, 2, 0);
+}
+
+void AppendDateText(std::string& out, const std::tm& tm)
+{
+    AppendNumber(out, OrvTime::YearFromTmYear(tm.tm_year), 1, 4);
+    out += '-';
+    AppendNumber(out, tm.tm_mon + 1, 2, 0);
+    out += '-';
+    AppendNumber(out, tm.tm_mday, 2, 0);
+}
+
 std::string TimeText(const std::tm& tm, bool colon)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, colon ? "%.2d:%.2d:%.2d" : "%.2d-%.2d-%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
+    std::string text;
+    AppendTimeText(text, tm, colon);
+    return text;
 }
 
 std::string DateText(const std::tm& tm)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%4d-%.2d-%.2d", OrvTime::YearFromTmYear(tm.tm_year), tm.tm_mon + 1, tm.tm_mday);
-    return buf;
+    std::string text;
+    AppendDateText(text, tm);
+    return text;
 }
 } // namespace
 
@@ -84,7 +126,12 @@ std::string OrvTime::GetDateTimeString(bool colon) const
     // Folder dumps ask this for every file: one conversion for both texts.
     std::tm tm{};
     LocalTime(mValue, tm);
-    return DateText(tm) + " " + TimeText(tm, colon);
+    std::string text;
+    text.reserve(20);
+    AppendDateText(text, tm);
+    text += ' ';
+    AppendTimeText(text, tm, colon);
+    return text;
 }
 
 int OrvTime::GetHours() const

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <regex>
 
@@ -69,6 +70,43 @@ TEST(OrvTimeTest, LocalDateAndTimeTexts)
     EXPECT_EQ(t.GetDateTimeString(false), "2024-02-29 23-59-58");
     EXPECT_EQ(t.GetDateString(), "2024-02-29");
     EXPECT_TRUE(std::regex_match(OrvTime(true).GetTimeString(true), std::regex("\\d\\d:\\d\\d:\\d\\d")));
+}
+
+// The texts are printf's "%4d-%.2d-%.2d" and "%.2d:%.2d:%.2d" of the local time,
+// also for years of fewer than four digits, five digits or below zero.
+TEST(OrvTimeTest, DateAndTimeTextsMatchPrintf)
+{
+    const int64_t cases[] = {0,
+                             -1,
+                             86399,
+                             951782400,
+                             1798761599,
+                             -2208988800,
+                             -50000000000,
+                             -62167219200LL,
+                             -65000000000LL,
+                             253402300799LL,
+                             253402300800LL,
+                             400000000000LL};
+    for (const int64_t value : cases)
+    {
+        const std::time_t t = static_cast<std::time_t>(value);
+        std::tm tm{};
+        ASSERT_NE(localtime_r(&t, &tm), nullptr) << value;
+        char date[64];
+        char colon[64];
+        char dash[64];
+        std::snprintf(date, sizeof date, "%4d-%.2d-%.2d", OrvTime::YearFromTmYear(tm.tm_year), tm.tm_mon + 1,
+                      tm.tm_mday);
+        std::snprintf(colon, sizeof colon, "%.2d:%.2d:%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+        std::snprintf(dash, sizeof dash, "%.2d-%.2d-%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+        const OrvTime time(value);
+        EXPECT_EQ(time.GetDateString(), date) << value;
+        EXPECT_EQ(time.GetTimeString(true), colon) << value;
+        EXPECT_EQ(time.GetTimeString(false), dash) << value;
+        EXPECT_EQ(time.GetDateTimeString(true), std::string(date) + " " + colon) << value;
+        EXPECT_EQ(time.GetDateTimeString(false), std::string(date) + " " + dash) << value;
+    }
 }
 
 TEST(OrvTimeTest, YearWindow)
