@@ -118,18 +118,19 @@ std::string GroupedSize(std::uint64_t size)
     return ORVNXSysUtils_PadString(ORVNXSysUtils_GroupDigits(std::to_string(size), ".", 3), 10, 1, " ");
 }
 
-// Content fingerprint of a file, so that a save that keeps the size but changes the
-// bytes still counts as a change. 0 for a missing file.
-std::size_t ContentHash(const std::string& path)
+// The bytes of a file, so that a save that keeps the size but changes the bytes
+// still counts as a change; false for a file that cannot be read. Compared as
+// they are: a hash of both files cost more than the reading.
+bool ReadContent(const std::string& path, std::string& content)
 {
+    content.clear();
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return 0;
+        return false;
     // Read in large blocks straight into the text: byte by byte through the
     // stream cost more than the save itself, and copying the stream buffer
     // asks the system for the file's status first.
     constexpr std::size_t kBlock = std::size_t{1} << 16;
-    std::string content;
     for (;;)
     {
         const std::size_t before = content.size();
@@ -139,7 +140,7 @@ std::size_t ContentHash(const std::string& path)
         if (!in)
             break;
     }
-    return std::hash<std::string>()(content) ^ (content.size() * 0x9e3779b97f4a7c15ULL);
+    return true;
 }
 
 } // namespace
@@ -1357,11 +1358,12 @@ int ORVNXPart::Save()
     NXOpen::BasePart* part = AsPart(GetHandle(0));
     std::string sizeText = " [NEW DOC]";
     std::string formerSize;
-    std::size_t formerHash = 0;
+    std::string formerContent;
+    bool formerReadable = false;
     if (!IsNewDoc() && ORVNXSysUtils_FileExists(savePath))
     {
         formerSize = FormattedSize(savePath);
-        formerHash = ContentHash(savePath);
+        formerReadable = ReadContent(savePath, formerContent);
         sizeText = " [formerly " + formerSize + " bytes]";
     }
     const bool locked = HasSwitch("UpdateLockingForSave");
@@ -1414,7 +1416,9 @@ int ORVNXPart::Save()
     }
     if (!m_saveFailed)
     {
-        if (formerSize.empty() || formerSize != newSize || formerHash != ContentHash(savePath))
+        std::string newContent;
+        if (formerSize.empty() || formerSize != newSize || ReadContent(savePath, newContent) != formerReadable ||
+            newContent != formerContent)
             SetMarker(FILE_CHANGED_BY_SAVE);
         else
             ORVNXSysUtils_LogInfoAlways(
