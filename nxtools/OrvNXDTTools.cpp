@@ -17,6 +17,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/log/OrvSubProcInfoFile.h"
 #include "base/strings/OrvOpt.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -64,10 +65,34 @@ bool StartsWithTag(const std::string& line)
     return line.compare(0, std::char_traits<char>::length(kDTTag), kDTTag) == 0;
 }
 
+// The options the analysis asks for every node, read again only after an
+// option changed.
+struct DTOptions
+{
+    bool skipAnalysis = false;
+    int maxDesignTableRefs = 0;
+    std::string designTableDir;
+};
+
+const DTOptions& CurrentDTOptions()
+{
+    static unsigned generation = 0;
+    static DTOptions options;
+    if (generation != OrvOptionGeneration::Current())
+    {
+        options.skipAnalysis = OrvOpt::QuorelQlnExport() ||
+                               OrvSystemTools::TestSwitchIsSetTo("OmitAddDesignTables") != 0 ||
+                               OrvStringTools::Contains(OrvOpt::QuorelMMLAnalysis(), "Only");
+        options.maxDesignTableRefs = OrvOpt::QuorelMaxDesignTableRefs();
+        options.designTableDir = OrvOpt::QuorelVlmDesignTableDir();
+        generation = OrvOptionGeneration::Current();
+    }
+    return options;
+}
+
 bool SkipAnalysis(const char* context)
 {
-    if (OrvOpt::QuorelQlnExport() || OrvSystemTools::TestSwitchIsSetTo("OmitAddDesignTables") != 0 ||
-        OrvStringTools::Contains(OrvOpt::QuorelMMLAnalysis(), "Only"))
+    if (CurrentDTOptions().skipAnalysis)
     {
         OrvQuorel::DebugOutput(context, "Omit checking for attached design tables");
         return true;
@@ -336,7 +361,8 @@ void OrvNXDTTools::GetDesignTables(AsmNode* node, int useNewNames, std::vector<s
     // the structure, fresh buffers of the full capacity cost more than the
     // query. The wrapper terminates every text it writes; nothing past the
     // records it reports is read.
-    const int capacity = std::max(0, OrvOpt::QuorelMaxDesignTableRefs());
+    const DTOptions& options = CurrentDTOptions();
+    const int capacity = std::max(0, options.maxDesignTableRefs);
     const std::size_t size = static_cast<std::size_t>(capacity);
     constexpr std::size_t stride = ORVNXPart::kDTDocNameBuffer + ORVNXPart::kDTExprNamesBuffer;
     static std::vector<char> buffers;
@@ -349,7 +375,7 @@ void OrvNXDTTools::GetDesignTables(AsmNode* node, int useNewNames, std::vector<s
             records[i] = {&buffers[i * stride], &buffers[i * stride + ORVNXPart::kDTDocNameBuffer], 0};
     }
     int count = capacity;
-    const std::string variable = OrvOpt::QuorelVlmDesignTableDir();
+    const std::string& variable = options.designTableDir;
     if (part->GetRefdExprDocInfoC(variable.c_str(), 1, records.empty() ? nullptr : records.data(), count) != 0)
     {
         OrvQuorel::PrintSevereWarning("Could not completely " + label);
