@@ -134,14 +134,16 @@ int TypeCodeOfName(const std::string& name)
     return -1;
 }
 
-std::string TypeNameOfCode(int code)
+// Written for every attribute of a saved part: the known names go in without a text of their own.
+void AppendTypeName(std::string& out, int code)
 {
     static const char* const names[] = {"", "Null", "Boolean", "Integer", "Real", "String", "Time", "Reference"};
     if (code >= 1 && code <= 7)
     {
-        return names[code];
+        out += names[code];
+        return;
     }
-    return std::to_string(code);
+    out += std::to_string(code);
 }
 
 // The text of an escaped field; one without escapes is copied as it is.
@@ -224,7 +226,7 @@ void AppendAttribute(std::string& out, const AttributeRecord& a)
 {
     AppendEscaped(out, a.title);
     out += '|';
-    out += TypeNameOfCode(a.type);
+    AppendTypeName(out, a.type);
     out += a.locked ? "|1|" : "|0|";
     if (a.category.empty())
         out += '-';
