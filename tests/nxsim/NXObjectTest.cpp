@@ -6,6 +6,7 @@
 
 #include "NxsimTestSupport.h"
 #include "nxsim/NXOpen.h"
+#include "nxsim/PartFile.h"
 #include "nxsim/Simulator.h"
 
 namespace
@@ -128,7 +129,9 @@ TEST_F(NXObjectTest, ComponentAttributesSurviveASave)
 {
     nxsimtest::WriteFile(dir_ / "asm.prt", "NXSIM-PART 1\npart uid=A|units=MM\n"
                                            "comp 1|C1|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
-                                           "oattr 1|COLOUR|String|0|-|red\n");
+                                           "comp 2|C2|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 5\n"
+                                           "oattr 1|COLOUR|String|0|-|red\n"
+                                           "oattr 2|COLOUR|String|0|-|green\n");
     nxsimtest::WriteFile(dir_ / "leaf.prt", "NXSIM-PART 1\n");
     NXOpen::PartLoadStatus* status = nullptr;
     NXOpen::BasePart* assembly = NXOpen::Session::GetSession()->Parts()->OpenBase(dir_ / "asm.prt", &status);
@@ -144,11 +147,15 @@ TEST_F(NXObjectTest, ComponentAttributesSurviveASave)
     builder->Commit();
     builder->Destroy();
     component->SetAttribute("COLOUR", NXOpen::NXString("blue"), NXOpen::Update::OptionNow);
+    assembly->SetAttribute("MATERIAL", NXOpen::NXString("steel"), NXOpen::Update::OptionNow);
     EXPECT_TRUE(assembly->IsModified());
     delete assembly->Save(NXOpen::BasePart::SaveComponentsFalse, NXOpen::BasePart::CloseAfterSaveFalse);
     std::string text = nxsimtest::ReadFile(dir_ / "asm.prt");
     EXPECT_NE(text.find("cattr 1|INSTANCE_NAME|String|0|PDM|BOLT_1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("oattr 1|COLOUR|String|0|-|blue\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("oattr 2|COLOUR|String|0|-|green\n"), std::string::npos) << text;
+    // A save writes what a copy of the session's record gives (as a clone writes it), history included.
+    EXPECT_EQ(text, nxsim::FormatPartText(assembly->SessionRecord()));
 }
 
 } // namespace
