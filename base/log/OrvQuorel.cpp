@@ -74,6 +74,25 @@ bool DebugToConsole(WriterState& w)
     return w.debugToConsole;
 }
 
+// The string tools write the steps of a replacement under these switches: a
+// detail with nothing to replace still goes through it then.
+bool ReplacementTraced()
+{
+    static unsigned generation = 0;
+    static bool known = false;
+    static bool traced = false;
+    const unsigned current = OrvOptionGeneration::Current();
+    if (!known || generation != current)
+    {
+        // Settled first: a line written while the switches are asked comes back here.
+        generation = current;
+        known = true;
+        traced = false;
+        traced = OrvHooks::TestSwitchIsSetTo("OrvStringTools") || OrvHooks::TestSwitchIsSetTo("ORVTOOLSDEBUG");
+    }
+    return traced;
+}
+
 WriterState& Writer()
 {
     static WriterState state;
@@ -359,24 +378,39 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
     // each log receives the same lines in the same order, and all of them
     // are flushed before the call returns.
     const bool hasDetail = !detail.empty() || !timeNote.empty();
-    std::string continuationPrefix;
-    std::string consoleDetail;
-    std::string fileDetail;
+    std::string_view continuationMark;
+    std::string_view consoleDetail;
+    std::string_view fileDetail;
+    std::string consoleMade;
+    std::string fileMade;
     if (hasDetail)
     {
-        continuationPrefix =
-            (OrvStringTools::StartsWith(detail, "@@", true) ? std::string() : std::string(kContinuationPrefix)) +
-            w.indentation;
+        continuationMark = detail.compare(0, 2, "@@") == 0 ? std::string_view() : kContinuationPrefix;
+        // Most details are one line: they go in as they are. The replacement
+        // runs when it has something to do or its trace is on.
+        const bool replace = detail.find(kContinuationMarker) != std::string::npos || ReplacementTraced();
+        const auto continued = [&](const std::string& prefix, const std::string& note)
+        {
+            std::string with = "\n" + linePrefix + prefix;
+            with.append(continuationMark).append(w.indentation).append(note);
+            return OrvStringTools::ReplaceSubString(detail, kContinuationMarker, with);
+        };
         // Made only for a log that takes the line.
         if (console && !detail.empty())
-            consoleDetail = OrvStringTools::ReplaceSubString(detail, kContinuationMarker,
-                                                             "\n" + linePrefix + w.consolePrefix + continuationPrefix);
+        {
+            if (replace)
+                consoleMade = continued(w.consolePrefix, std::string());
+            consoleDetail = replace ? std::string_view(consoleMade) : std::string_view(detail);
+        }
         if (file || compressed)
-            fileDetail = OrvStringTools::ReplaceSubString(
-                detail, kContinuationMarker, "\n" + linePrefix + w.filePrefix + continuationPrefix + timeNote);
+        {
+            if (replace)
+                fileMade = continued(w.filePrefix, timeNote);
+            fileDetail = replace ? std::string_view(fileMade) : std::string_view(detail);
+        }
     }
-    const Pieces consoleSecond{linePrefix, w.consolePrefix, continuationPrefix, consoleDetail};
-    const Pieces fileSecond{linePrefix, w.filePrefix, continuationPrefix, timeNote, fileDetail};
+    const Pieces consoleSecond{linePrefix, w.consolePrefix, continuationMark, w.indentation, consoleDetail};
+    const Pieces fileSecond{linePrefix, w.filePrefix, continuationMark, w.indentation, timeNote, fileDetail};
     if (console)
         WriteLine(smpConsoleLog, {linePrefix, w.consolePrefix, typePrefix, w.indentation, lineText},
                   hasDetail && !detail.empty() ? &consoleSecond : nullptr);

@@ -242,6 +242,12 @@ TEST_F(LogTest, DetailLinesWithPrefixesAndContinuationMarkers)
     // A detail that starts with "@@" brings its own prefixes.
     OrvQuorel::Print("text", "@@ x\n@@           y");
     EXPECT_EQ(mConsole.str(), "P @@ INFO    : text\nP @@ x\nP y\n");
+    Clear();
+    // One-line details, with and without their own prefix.
+    OrvQuorel::Print("text", "one");
+    OrvQuorel::Print("text", "@@ z");
+    EXPECT_EQ(mConsole.str(), "P @@ INFO    : text\nP @@           one\nP @@ INFO    : text\nP @@ z\n");
+    EXPECT_EQ(mFile.str(), "F @@ INFO    : text\nF @@           one\nF @@ INFO    : text\nF @@ z\n");
 }
 
 TEST_F(LogTest, FramesAndIndentation)
