@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -2441,33 +2442,74 @@ void AsmStruct::ProcessInstanceCounters(int renumber, int mode)
     case -2: detail = "Ignore j0RelCts for this child node, where they cannot be set"; break;
     default: break;
     }
-    auto display = [](AsmNode* node)
-    { return node->IsComponent() != 0 ? "[COMP:" + node->GetProductIdentifier() + "]" : node->GetExternalName(); };
+    // A generated structure gives nearly every link the count 1, so nearly
+    // every link writes the duplicate line: it is built in one kept buffer.
+    std::string line;
+    const auto appendDisplay = [&line](AsmNode* node)
+    {
+        if (node->IsComponent() != 0)
+            line.append("[COMP:").append(node->GetProductIdentifier()).append("]");
+        else
+            line.append(node->GetExternalName());
+    };
+    const auto print = [&](AsmNode* father, AsmNode* child, int count, const char* what)
+    {
+        line.assign("At least one relation count (j0RelCt) = >").append(Itoa(count)).append("< between >");
+        appendDisplay(father);
+        line.append("< and >");
+        appendDisplay(child);
+        line.append("< is ").append(what);
+        OrvQuorel::Print(line, detail, ORV_OUT_INFO);
+    };
+    // Kept across the nodes. A link repeats a relation count when an earlier
+    // link from the same father has it: the links sorted by father, count
+    // and position show that in one pass.
+    struct Seen
+    {
+        AsmNode* father;
+        int count;
+        uint64_t position;
+        bool operator<(const Seen& other) const
+        {
+            return std::tie(father, count, position) < std::tie(other.father, other.count, other.position);
+        }
+    };
+    std::vector<Seen> order;
+    std::vector<char> repeated;
+    std::vector<AsmNode*> bad;
+    std::map<std::string, int> named;
     for (AsmNode* child : mNodes)
     {
-        std::set<AsmNode*> bad;
-        // Seen (father, count) pairs, by node identity rather than address text.
-        std::set<std::pair<AsmNode*, int>> seen;
-        std::map<std::string, int> named;
-        for (uint64_t f = 0; f < child->GetNumFathers(); ++f)
+        const uint64_t fathers = child->GetNumFathers();
+        order.clear();
+        for (uint64_t f = 0; f < fathers; ++f)
+        {
+            const AsmLink* link = child->GetFatherLink(f);
+            order.push_back({link->GetFather(), link->GetRelCount(), f});
+        }
+        std::sort(order.begin(), order.end());
+        repeated.assign(fathers, 0);
+        for (size_t i = 1; i < order.size(); ++i)
+            if (order[i].father == order[i - 1].father && order[i].count == order[i - 1].count)
+                repeated[order[i].position] = 1;
+        bad.clear();
+        named.clear();
+        for (uint64_t f = 0; f < fathers; ++f)
         {
             AsmLink* link = child->GetFatherLink(f);
             AsmNode* father = link->GetFather();
             const int count = link->GetRelCount();
-            const std::string head = "At least one relation count (j0RelCt) = >" + Itoa(count) + "< between >" +
-                                     display(father) + "< and >" + display(child) + "< is ";
             if (count < 1)
             {
-                bad.insert(father);
+                bad.push_back(father);
                 if (trace)
-                    OrvQuorel::Print(head + "zero, invalid or empty", detail, ORV_OUT_INFO);
+                    print(father, child, count, "zero, invalid or empty");
             }
-            if (count > 0 && seen.count({father, count}) != 0)
+            if (count > 0 && repeated[f] != 0)
             {
-                OrvQuorel::Print(head + "duplicated", detail, ORV_OUT_INFO);
-                bad.insert(father);
+                print(father, child, count, "duplicated");
+                bad.push_back(father);
             }
-            seen.insert({father, count});
             if (renumber == 1 && link->GetInstanceName().empty())
             {
                 int& number = named[father->GetId()];
@@ -2476,10 +2518,11 @@ void AsmStruct::ProcessInstanceCounters(int renumber, int mode)
         }
         if (mode == 0 || bad.empty())
             continue;
+        std::sort(bad.begin(), bad.end());
         for (uint64_t f = 0; f < child->GetNumFathers(); ++f)
         {
             AsmLink* link = child->GetFatherLink(f);
-            if (bad.count(link->GetFather()) == 0)
+            if (!std::binary_search(bad.begin(), bad.end(), link->GetFather()))
                 continue;
             if (mode == 1)
                 link->SetRelCount(std::atoi(link->GetInstanceName().c_str()));

@@ -271,7 +271,13 @@ TEST_F(AsmStructPassesTest, InstanceCountersAndLinkOrderings)
     }
     EXPECT_EQ(names, (std::vector<std::string>{"1", "2", "3", "1", "2"}));
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 1, 2})); // F was bad, G keeps its counts
-    EXPECT_TRUE(Logged("At least one relation count (j0RelCt) = >2< between >F.prt< and >C.prt< is duplicated"));
+    // Only the repeat of F's count 2 is reported; G's counts differ.
+    const std::string duplicate = "= >2< between >F.prt< and >C.prt< is duplicated";
+    const std::string log = FileLog();
+    const size_t first = log.find(duplicate);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(duplicate, first + 1), std::string::npos) << log;
+    EXPECT_FALSE(Logged("between >G.prt<")) << log;
 
     // Mode -2 only clears counts below 1.
     AsmNode* h = Add("H.prt");
