@@ -840,7 +840,9 @@ ORVNXComponent* ORVNXComponent::KnownInstanceOf(void* occurrence, ORVNXComponent
         return nullptr;
     auto* component = static_cast<ORVNXComponent*>(registered);
     ORVNXComponent* instance = component->mOccurrenceAsInstance;
-    if (!Asked(instance) || !instance || !manager.IsRegistered(instance))
+    // The wrapper's own flag: a search of the registry per child was a
+    // cache miss of its own. The instance came from this registry.
+    if (!Asked(instance) || !instance || !instance->IsHeldByRegistry())
         return nullptr;
     wrapper = component;
     return instance;

@@ -140,6 +140,11 @@ public:
     // wrapper of the same object again: no marker, in-memory attribute or
     // validity, not tracked, not removed.
     bool HoldsOnlyWhatNXTells() const;
+    // Set while the registry holds this wrapper under its handle (the
+    // registry keeps it). Answers the registry's question without a search
+    // only for a wrapper whose handle never changes and that is never
+    // copied, such as a component, and only within the registry that made it.
+    bool IsHeldByRegistry() const { return m_heldByRegistry; }
 
     // Same NX tag (a NULL pointer never matches).
     bool operator==(ORVNXObject* other);
@@ -247,6 +252,9 @@ protected:
     bool m_checkForRemoved : 1 = false;
     bool m_attrCategoriesRead : 1 = false;
     bool m_trackMe : 1 = false;
+    // Kept by the registry (see IsHeldByRegistry).
+    bool m_heldByRegistry : 1 = false;
+    friend class ORVNXObjectManager;
 
 protected:
     // Process-wide state, in one struct whose defaults are its state at load;

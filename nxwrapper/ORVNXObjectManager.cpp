@@ -102,6 +102,9 @@ ORVNXObjectManager::~ORVNXObjectManager()
     // Detach the registry first, so that nothing a destructor does can reach
     // a wrapper that is being released.
     const std::vector<std::pair<void*, ORVNXObject*>> objects = ByHandle();
+    for (const auto& entry : objects)
+        if (entry.second)
+            entry.second->m_heldByRegistry = false;
     m_objectOfHandle.clear();
     m_objectsByTag.clear();
     m_displacedByTag.clear();
@@ -153,6 +156,7 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
     if (!added)
         return;
     entry->second.SetObject(object);
+    object->m_heldByRegistry = true;
     if (m_newWrappers)
         m_newWrappers->push_back(object);
     IndexClass(handle, object);
@@ -306,6 +310,8 @@ void ORVNXObjectManager::Remove(ORVNXObject* object)
 void ORVNXObjectManager::Unindex(void* handle, ORVNXHandleTable<Entry>::iterator byHandle, ORVNXObject* object)
 {
     UnindexPrototype(handle, byHandle->second);
+    if (ORVNXObject* held = byHandle->second.Object())
+        held->m_heldByRegistry = false;
     m_objectOfHandle.erase(byHandle);
     UnindexClass(handle, object);
     EraseTagIndexEntry(object->GetTag(), handle);
@@ -374,6 +380,7 @@ ORVNXObject& ORVNXObjectManager::Get(void* handle, ORV_NXOBJECT_CLASSID classId)
                 // The old wrapper stays valid but unmanaged; it keeps its tag
                 // entry until the new wrapper takes it over.
                 UnindexPrototype(handle, found->second);
+                old->m_heldByRegistry = false;
                 m_objectOfHandle.erase(found);
                 UnindexClass(handle, old);
                 EraseTagIndexEntry(old->GetTag(), handle);

@@ -216,10 +216,25 @@ TEST_F(ORVNXObjectManagerTest, FactoryReusesMatchingWrapperAndReplacesOnClassMis
     EXPECT_EQ(&first, &again);
     EXPECT_EQ(Manager().GetRegistrySize(), 1u);
     EXPECT_FALSE(LogHas("WARNING"));
+    // The wrapper's own flag answers as the registry does, at every step below.
+    const auto held = [this](ORVNXObject& object)
+    {
+        EXPECT_EQ(object.IsHeldByRegistry(), Manager().IsRegistered(&object));
+        return object.IsHeldByRegistry();
+    };
+    EXPECT_TRUE(held(first));
 
     ORVNXObject& replacement = Manager().Get(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT);
     EXPECT_NE(&replacement, &first);
     EXPECT_EQ(replacement.GetClassId(), ORV_NXOBJECT_CLASSID_NXCOMPONENT);
+    EXPECT_FALSE(held(first));
+    EXPECT_TRUE(held(replacement));
+    {
+        // A second wrapper of a registered handle is not taken in.
+        TestWrapper second(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "second");
+        EXPECT_FALSE(held(second));
+        EXPECT_TRUE(held(replacement));
+    }
     EXPECT_TRUE(
         LogHas("@@ WARNING!: Found an object matching >" + ORVNXSysUtils_PtrToString(HandleOf(nx)) +
                "<, but it's class ID >NXCOMPONENT< does not match >NXPART<, tag = " + std::to_string(nx.Tag())));
@@ -242,6 +257,7 @@ TEST_F(ORVNXObjectManagerTest, FactoryReusesMatchingWrapperAndReplacesOnClassMis
     EXPECT_EQ(&Manager().Get(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT), &replacement);
     replacement.SetMarker(WAS_REMOVED); // and the live one still unregisters cleanly
     EXPECT_EQ(Manager().GetRegistrySize(), 0u);
+    EXPECT_FALSE(held(replacement));
     delete &first;
     delete &replacement;
 }
