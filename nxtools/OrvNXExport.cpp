@@ -118,7 +118,7 @@ bool HasToken(const std::string& name, const std::string& token)
 // context sees every placement of its sub-assemblies again), and parents the
 // components whose children the walk listed.
 template <typename Visit, typename ChildrenOf>
-void WalkComponents(ORVNXComponent* top, Visit& visit, std::unordered_set<ORVNXPart*>& walked, ChildrenOf childrenOf,
+void WalkComponents(ORVNXComponent* top, Visit& visit, ORVNXHandleTable<bool>& walked, ChildrenOf childrenOf,
                     std::vector<ORVNXComponent*>* below, std::vector<ORVNXComponent*>* parents)
 {
     std::vector<std::pair<ORVNXComponent*, int>> pending{{top, 0}};
@@ -131,7 +131,7 @@ void WalkComponents(ORVNXComponent* top, Visit& visit, std::unordered_set<ORVNXP
         if (below != nullptr && depth >= 2)
             below->push_back(component);
         ORVNXPart* part = component->GetPrototype();
-        const bool fresh = part == nullptr || walked.insert(part).second;
+        const bool fresh = part == nullptr || walked.try_emplace(part).second;
         if (component != top && !fresh)
             continue;
         const std::vector<ORVNXComponent*>* children = childrenOf(component, own);

@@ -12,6 +12,7 @@
 #include "asm/OrvSpecExport.h"
 #include "base/system/OrvClassTrace.h"
 #include "nxtools/OrvNXComponentMatchIndex.h"
+#include "nxwrapper/ORVNXHandleTable.h"
 #include "nxwrapper/ORVNXObjectEnums.h"
 
 class ORVNXComparator;
@@ -127,9 +128,10 @@ private:
     // wrappers are not owned.
     std::unordered_set<ORVNXPart*> mPreProcessed;
     // Parts whose instances the suppression and the hiding clean-up have walked:
-    // asked once per placement, so hashed rather than a tree of pointers.
-    std::unordered_set<ORVNXPart*> mSuppressionWalked;
-    std::unordered_set<ORVNXPart*> mHideWalked;
+    // asked once per placement, so kept in one open-addressed array (a
+    // node-based set cost a division and a node's cache miss per placement).
+    ORVNXHandleTable<bool> mSuppressionWalked;
+    ORVNXHandleTable<bool> mHideWalked;
     // The direct children (occurrences) of components as the preparation of
     // one part asked NX for them: its later steps walk the same components,
     // and are served from here while nothing changed the structure.
