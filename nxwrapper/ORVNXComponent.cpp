@@ -430,10 +430,11 @@ void ReleaseRetiredComponents()
 
 void ORVNXComponent::SetMarker(ORV_NXOBJECT_MARKER marker)
 {
-    ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
-    const bool registered = manager.IsRegistered(this);
+    // The flag, not a search of the registry: a walk marks every child. It
+    // goes from set to clear only when this registry lets the wrapper go.
+    const bool registered = IsHeldByRegistry();
     ORVNXObject::SetMarker(marker);
-    if (registered && !manager.IsRegistered(this))
+    if (registered && !IsHeldByRegistry())
         RetiredComponents().push_back(this);
 }
 
