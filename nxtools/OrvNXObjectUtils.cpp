@@ -6,6 +6,7 @@
 
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDManager.h"
@@ -56,10 +57,18 @@ bool UtilsTrace()
     return on;
 }
 
-// The omit list is split at "; " exactly: "A;B" is one name.
+// The omit list is split at "; " exactly: "A;B" is one name. Asked for every
+// attribute cleaned up on every part: the option is read again only after an
+// option changed.
 bool IsOmitted(const std::string& name)
 {
-    const std::string list = OrvOpt::QuorelOmitAttrSynch();
+    static unsigned generation = 0;
+    static std::string list;
+    if (generation != OrvOptionGeneration::Current())
+    {
+        list = OrvOpt::QuorelOmitAttrSynch();
+        generation = OrvOptionGeneration::Current();
+    }
     size_t start = 0;
     while (true)
     {

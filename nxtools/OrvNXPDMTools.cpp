@@ -973,13 +973,16 @@ orv_attr_type OrvNXPDMTools::GetNXAttrType(const ORV_VALUE_TYPE& type)
 
 void OrvNXPDMTools::GetAttrLockInfo(OrvPropertyLockInfo& info, const std::string& name)
 {
-    if (LockingCache() == kUndefinedCache)
-        LockingCache() = OrvOpt::QuorelMetaDataLocking();
-    if (CategoryCache() == kUndefinedCache)
-        CategoryCache() = OrvOpt::QuorelMetaDataCategory();
+    // Asked for every attribute written: the state is looked up once.
+    std::string& locking = LockingCache();
+    if (locking == kUndefinedCache)
+        locking = OrvOpt::QuorelMetaDataLocking();
+    std::string& category = CategoryCache();
+    if (category == kUndefinedCache)
+        category = OrvOpt::QuorelMetaDataCategory();
     // A substring test on the whole text, as the option's users know it.
-    info.lock = LockingCache() == "All" || LockingCache().find(name) != std::string::npos ? 1 : 0;
-    info.category = CategoryCache();
+    info.lock = locking == "All" || locking.find(name) != std::string::npos ? 1 : 0;
+    info.category = category;
     info.isInherited = name == "TZR_INSTANCENAME" || name == "EFFECTIVE_PART_NUMBER" ? 1 : 0;
 }
 

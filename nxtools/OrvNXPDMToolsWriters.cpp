@@ -95,7 +95,10 @@ int OrvNXPDMTools::SetMetaAttribute(ORVNXObject* object, const std::string& name
     // Compared in NX's own encoding, so that a Latin-1 text that NX already
     // holds is not written again on every run.
     const std::string current = CurrentValue(object, name);
-    const std::string newValue = encoding == 1 ? OrvStringTools::ConvertToUTF8(value) : value;
+    // Asked for every attribute of every component: a UTF-8 value is compared
+    // as it is, not copied first.
+    const std::string converted = encoding == 1 ? OrvStringTools::ConvertToUTF8(value) : std::string();
+    const std::string& newValue = encoding == 1 ? converted : value;
     OrvPropertyLockInfo info;
     GetAttrLockInfo(info, name);
     const int locked = object->GetAttributeLock(name.c_str()) == ORV_ATTR_LOCK_VAL_LOCKED ? 1 : 0;
@@ -208,7 +211,16 @@ int OrvNXPDMTools::SetCatalogAttributes(ORVNXPart* part, AsmNode* node)
         return 0;
     int count = 0;
     const auto add = [&count](int result) { count += result > 0 ? result : 0; };
-    if (OrvOpt::QuorelQlnExport())
+    // Asked for every part: the option is read again only after an option
+    // changed, and the names are made once.
+    static unsigned generation = 0;
+    static bool qlnExport = false;
+    if (generation != OrvOptionGeneration::Current())
+    {
+        qlnExport = OrvOpt::QuorelQlnExport();
+        generation = OrvOptionGeneration::Current();
+    }
+    if (qlnExport)
     {
         const std::string handle = node->GetGenAttr("AsmNodeGenAttr_ObjectHandle");
         if (handle.empty())
@@ -219,7 +231,8 @@ int OrvNXPDMTools::SetCatalogAttributes(ORVNXPart* part, AsmNode* node)
         add(SetMetaAttribute(part, "TZR_Catalog_ObjHandle", handle, "", 2, ORV_VALUE_TYPE_STRING));
         return count;
     }
-    for (const char* name : {"TZR_Catalog_Document", "TZR_Catalog_Partnumber", "TZR_Catalog_ObjHandle"})
+    static const std::string kNames[] = {"TZR_Catalog_Document", "TZR_Catalog_Partnumber", "TZR_Catalog_ObjHandle"};
+    for (const std::string& name : kNames)
         if (OrvNXObjectUtils::CleanupProperty(part, name) == 1)
             ++count;
     return count;

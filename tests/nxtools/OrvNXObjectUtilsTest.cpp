@@ -166,6 +166,16 @@ TEST_F(OrvNXObjectUtilsTest, LongNamesWorkAndATooLongCategoryIsRefusedWithAMessa
     EXPECT_EQ(part->HasAttribute("Cat"), 0);
 }
 
+TEST_F(OrvNXObjectUtilsTest, CleanupFollowsTheOmitListAsItChanges)
+{
+    ORVNXPart* part = Part("attr A|String|0|-|1\nattr B|String|0|-|1\n");
+    SetOption("QuorelOmitAttrSynch", "A");
+    EXPECT_EQ(OrvNXObjectUtils::CleanupProperty(part, "B"), 1);
+    EXPECT_EQ(OrvNXObjectUtils::CleanupProperty(part, "A"), -2);
+    SetOption("QuorelOmitAttrSynch", "B");
+    EXPECT_EQ(OrvNXObjectUtils::CleanupProperty(part, "A"), 1);
+}
+
 TEST_F(OrvNXObjectUtilsTest, CleanupSparesTheOmitListSplitAtSemicolonBlank)
 {
     ORVNXPart* part = Part("attr A|String|0|-|1\nattr B|String|0|-|1\nattr C|String|0|-|1\n");

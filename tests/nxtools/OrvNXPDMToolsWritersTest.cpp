@@ -131,3 +131,23 @@ TEST_F(OrvNXPDMToolsWritersTest, MetaAttributesOfANodeSkipTheTeamcenterUid)
     EXPECT_EQ(OrvNXPDMTools::SetMetaAttributes(part, &empty), 0);
     EXPECT_EQ(FileLog().find("setting parameters"), std::string::npos);
 }
+
+TEST_F(OrvNXPDMToolsWritersTest, CatalogAttributesFollowTheExportDirectionAsItChanges)
+{
+    SetTestSwitch("OrvNXPDMTools::SetCatalogAttributes");
+    ORVNXPart* part = PartWith("cat.prt", {"TZR_Catalog_Document|String|0|-|Catalog"});
+    AsmLeafNXPart node(mDir + "/cat.prt");
+    node.SetProductIdentifier("4711");
+    node.SetGenAttr("AsmNodeGenAttr_ObjectHandle", "h1");
+    // Towards NX the catalog attributes go; from NX they are written.
+    SetOption("QuorelQlnExport", "No");
+    EXPECT_EQ(OrvNXPDMTools::SetCatalogAttributes(part, &node), 1);
+    EXPECT_EQ(part->HasAttribute("TZR_Catalog_Document"), 0);
+    SetOption("QuorelQlnExport", "Yes");
+    EXPECT_EQ(OrvNXPDMTools::SetCatalogAttributes(part, &node), 3);
+    EXPECT_EQ(part->GetAttributeAsString("TZR_Catalog_Partnumber"), "4711");
+    EXPECT_EQ(part->GetAttributeAsString("TZR_Catalog_ObjHandle"), "h1");
+    SetOption("QuorelQlnExport", "No");
+    EXPECT_EQ(OrvNXPDMTools::SetCatalogAttributes(part, &node), 3);
+    EXPECT_EQ(part->HasAttribute("TZR_Catalog_ObjHandle"), 0);
+}
