@@ -140,7 +140,8 @@ ORVNXObject* ORVNXComparator::GetRightMarkersObject()
 
 int ORVNXComparator::SetupRight(ORVNXObject* component, ORVNXTransform* transform)
 {
-    const std::string context = "ORVNXComparator::SetupRight";
+    // Set up for every child compared: the name is made once, not per call.
+    static const std::string context = "ORVNXComparator::SetupRight";
     const ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
     std::string partName;
     ORVNXObject* prototype = nullptr;
