@@ -76,7 +76,7 @@ void OrvNXTraverser::Traverse()
     }
     else
     {
-        mVisited[object] = mLevel;
+        mVisited.insert(object);
         mComparator.SetRightMarkersObject(object);
         if (mComparator.IsFullMatch())
         {

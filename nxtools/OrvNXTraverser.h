@@ -1,6 +1,6 @@
 #pragma once
 
-#include <map>
+#include <unordered_set>
 
 #include "base/system/OrvClassTrace.h"
 #include "nxwrapper/ORVNXComparator.h"
@@ -44,7 +44,9 @@ private:
     static Statics& State();
 
     Callback mCallback = nullptr;
-    std::map<ORVNXObject*, int> mVisited;
+    // Only asked whether an object was seen: a product's components are
+    // walked for every product, so no ordered tree is kept.
+    std::unordered_set<ORVNXObject*> mVisited;
     ORVNXComponent* mRoot;
     ORVNXObject* mCurrent;
     ORV_NXOBJECT_CHILDTYPE mChildType = ORV_NXOBJECT_CHILDTYPE_UNDEFINED;
