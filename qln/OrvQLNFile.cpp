@@ -1611,12 +1611,16 @@ const OrvQLNFile::ElementType& OrvQLNFile::ElementTypeOf(std::string_view writte
 // Asked for every attribute a scan reads.
 __attribute__((always_inline)) inline const OrvQLNFile::AttrNameSlot& OrvQLNFile::AttrNameOf(std::string_view written)
 {
+    // The letter before the last tells the matrix cells apart ("Tmatrix12",
+    // "Tmatrix22"): without it the cells of one column share a slot and a
+    // relation's names push each other out on every entity.
     const size_t size = written.size();
-    const size_t slot = size == 0 ? 0
-                                  : (size * 5 + static_cast<unsigned char>(written[0]) +
-                                     3 * static_cast<unsigned char>(written[size - 1]) +
-                                     static_cast<unsigned char>(written[size / 2])) %
-                                        m_attrNames.size();
+    const size_t slot =
+        size == 0 ? 0
+                  : (size * 5 + 3 * static_cast<unsigned char>(written[0]) +
+                     3 * static_cast<unsigned char>(written[size - 1]) + static_cast<unsigned char>(written[size / 2]) +
+                     11 * static_cast<unsigned char>(written[size >= 2 ? size - 2 : 0])) %
+                        m_attrNames.size();
     AttrNameSlot& entry = m_attrNames[slot];
     if (!entry.used || !SameText(entry.written, written))
     {

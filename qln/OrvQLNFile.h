@@ -182,7 +182,7 @@ private:
         bool notedata = false;
         bool used = false;
     };
-    std::array<AttrNameSlot, 64> m_attrNames;
+    std::array<AttrNameSlot, 128> m_attrNames;
     int m_attrNamesQlnification = -1;
     const AttrNameSlot& AttrNameOf(std::string_view written);
     std::vector<ElementType> m_elementTypes;
