@@ -17,6 +17,7 @@
 #include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvBufferedStreamWriter.h"
 #include "base/strings/OrvHooks.h"
+#include "base/strings/OrvNoCaseString.h"
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvMemoryPort.h"
@@ -1858,6 +1859,14 @@ OrvQLNEntity::AttrKey& RightClassKey()
     return key;
 }
 
+// Whether a relation end names the entity of the given key (its id in upper
+// case). Asked of every relation in a walk: compared in place, with no upper
+// case copy made of each end.
+bool EndIsKey(std::string_view end, const std::string& key)
+{
+    return end.size() == key.size() && OrvNoCaseTraits::compare(end.data(), key.data(), key.size()) == 0;
+}
+
 } // namespace
 
 std::string OrvQLNEntity::GetRelationAttr(AttrKey& attribute, const char* what) const
@@ -2188,7 +2197,7 @@ OrvQLNEntity* OrvQLNEntity::FindUniqueRelation(const OrvQLNEntityList& scanList,
     {
         if (element == nullptr || element->IsRelation() == 0)
             continue;
-        if (Key(element->GetOptAttrVal(children ? "Left-r" : "Right-r")) != own)
+        if (!EndIsKey(element->GetOptAttrView(children ? LeftIdKey() : RightIdKey()), own))
             continue;
         bool fits = element->HasRelCategory(category, passOn) != 0;
         if (fits && children && childClass != "<undef>")
@@ -2401,7 +2410,7 @@ OrvQLNEntityList OrvQLNEntity::GetAllFatherOrChildRelEntities(const OrvQLNEntity
             continue;
         if (mDebugLevel != 0)
             Trace(context, "Found    rel  entity matching the type >" + type + "<");
-        if (Key(element->GetOptAttrVal(children ? "Left-r" : "Right-r")) != own)
+        if (!EndIsKey(element->GetOptAttrView(children ? LeftIdKey() : RightIdKey()), own))
             continue;
         if (mDebugLevel != 0)
             Trace(context, "Add      rel  entity " + element->GetPrefixedId());
