@@ -63,17 +63,6 @@ bool AsmNodeSwitch(const std::string& name)
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
 
-// Trailing delimiters of a directory text cut, so that exactly one delimiter
-// joins it to the file name.
-std::string TrimTrailingDelims(const std::string& path)
-{
-    const char delimiter = OrvSystemTools::PathDelimChar();
-    size_t end = path.size();
-    while (end > 0 && path[end - 1] == delimiter)
-        --end;
-    return path.substr(0, end);
-}
-
 bool HasDelimiter(const std::string& name)
 {
     for (char c : name)
@@ -205,7 +194,7 @@ AsmNode::AsmNode(const AsmNode& source, bool copyLinks)
       mInitialProductIdentifier(source.mInitialProductIdentifier),
       mPendingExtNamePostfix(source.mPendingExtNamePostfix),
       mPendingExtNameNewPostfix(source.mPendingExtNameNewPostfix), mInRoof(source.mInRoof),
-      mUniqueExternalFullPath(source.mUniqueExternalFullPath),
+      mExternalFullPath(source.mExternalFullPath), mUniqueExternalFullPath(source.mUniqueExternalFullPath),
       mUniqueExternalFullPathNew(source.mUniqueExternalFullPathNew), mpOrvKTVArchive(source.mpOrvKTVArchive), mHash(0),
       mPLMXMLNodeType(source.mPLMXMLNodeType), mpNXPart(source.mpNXPart), mpKinematics(source.mpKinematics),
       mpRare(source.mpRare ? std::make_unique<Rare>(*source.mpRare) : nullptr), mMarkers(source.mMarkers),
@@ -315,6 +304,7 @@ void AsmNode::CopyFrom(const AsmNode& source)
     mPendingExtNamePostfix = source.mPendingExtNamePostfix;
     mPendingExtNameNewPostfix = source.mPendingExtNameNewPostfix;
     mInRoof = source.mInRoof;
+    mExternalFullPath = source.mExternalFullPath;
     mUniqueExternalFullPath = source.mUniqueExternalFullPath;
     mUniqueExternalFullPathNew = source.mUniqueExternalFullPathNew;
     mpNXPart = source.mpNXPart;
@@ -546,11 +536,23 @@ std::string AsmNode::GetExternalNameNew(int) const
     return mExternalNameNew;
 }
 
-std::string AsmNode::GetExternalFullPath() const
+// Trailing delimiters of the folder are cut, so that exactly one delimiter
+// joins it to the file name.
+void AsmNode::RefreshExternalFullPath()
 {
     if (mExternalPath.empty())
-        return mExternalName;
-    return TrimTrailingDelims(mExternalPath) + OrvSystemTools::PathDelimStr() + mExternalName;
+    {
+        mExternalFullPath = mExternalName;
+        return;
+    }
+    const char delimiter = OrvSystemTools::PathDelimChar();
+    size_t end = mExternalPath.size();
+    while (end > 0 && mExternalPath[end - 1] == delimiter)
+        --end;
+    const std::string& separator = OrvSystemTools::PathDelimStr();
+    mExternalFullPath.clear();
+    mExternalFullPath.reserve(end + separator.size() + mExternalName.size());
+    mExternalFullPath.append(mExternalPath, 0, end).append(separator).append(mExternalName);
 }
 
 std::string AsmNode::GetExternalFullPathNew() const
@@ -564,6 +566,7 @@ std::string AsmNode::GetExternalFullPathNew() const
 // parts without building the full path first.
 void AsmNode::RefreshUniqueFullPath()
 {
+    RefreshExternalFullPath();
     if (mExternalPath.empty())
     {
         mUniqueExternalFullPath = UniqueOfName(mExternalName);
@@ -1831,7 +1834,11 @@ ORVNXPart* AsmNode::GetNXPart()
 
 void AsmNode::RefreshNXPart(int useNewPath)
 {
-    SetNXPart(FindManagedPart(useNewPath != 0 ? GetExternalFullPathNew() : GetExternalFullPath()));
+    // Two calls, not one conditional: the kept path is looked up without a copy.
+    if (useNewPath != 0)
+        SetNXPart(FindManagedPart(GetExternalFullPathNew()));
+    else
+        SetNXPart(FindManagedPart(GetExternalFullPath()));
 }
 
 void AsmNode::SetNXPart(ORVNXPart* part)

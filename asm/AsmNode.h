@@ -149,7 +149,8 @@ public:
     void SetExternalName(const std::string& name, int subTree);
     std::string GetExternalPath() const { return mExternalPath; }
     void SetExternalPath(const std::string& path, int subTree);
-    std::string GetExternalFullPath() const;
+    // Kept with the name and folder: asked several times for each link placed.
+    const std::string& GetExternalFullPath() const { return mExternalFullPath; }
     std::string GetUniqueExternalFullPath() const { return mUniqueExternalFullPath; }
     std::string GetExternalNameNew(int unused = 0) const;
     void SetExternalNameNew(const std::string& name, int subTree);
@@ -434,12 +435,14 @@ protected:
     void SetExternalNameDirect(const std::string& name)
     {
         mExternalName = name;
+        RefreshExternalFullPath();
         TouchNames();
     }
 
     int mClassId = ASMNODE;
 
 private:
+    void RefreshExternalFullPath();
     void RefreshUniqueFullPath();
     void RefreshUniqueFullPathNew();
     std::string StoreExternalName(const std::string& name, std::string& pendingPostfix);
@@ -520,6 +523,7 @@ private:
     std::string mPendingExtNamePostfix;
     std::string mPendingExtNameNewPostfix;
     int mInRoof = 1;
+    std::string mExternalFullPath;
     std::string mUniqueExternalFullPath;
     std::string mUniqueExternalFullPathNew;
     OrvQLNEntity* mQlnEntities[ASMNODE_QLN_SLOT_COUNT] = {};

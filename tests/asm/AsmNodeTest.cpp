@@ -200,6 +200,7 @@ TEST_F(AsmNodeTest, SubTreeWalksVisitEachNodeOnceAndEndOnCycles)
     EXPECT_EQ(leaf.IsExternal(), 1);
     product.SetExternalPath("/new/", 1);
     EXPECT_EQ(leaf.GetExternalPath(), "/new/");
+    EXPECT_EQ(leaf.GetExternalFullPath(), "/new/");
     part.SetIsExternal(0, 0);
     EXPECT_EQ(product.IsExternal(), 1);
     EXPECT_EQ(part.IsExternal(), 0);
@@ -239,6 +240,28 @@ TEST_F(AsmNodeTest, FullPathsAndUniquePaths)
         EXPECT_EQ(node.GetUniqueExternalFullPath(), c.unique);
         EXPECT_EQ(node.GetUniqueExternalFullPathNew(), c.unique);
     }
+}
+
+// The full path is kept with the node: every way of changing the name or
+// the folder, and every copy, must leave it current.
+TEST_F(AsmNodeTest, FullPathFollowsEveryChangeOfNameAndFolder)
+{
+    AsmNode node("/work/sub/a.prt", 0);
+    EXPECT_EQ(node.GetExternalFullPath(), "/work/sub/a.prt");
+    EXPECT_EQ(AsmNode("c.prt", "/dir", 0).GetExternalFullPath(), "/dir/c.prt");
+    EXPECT_EQ(AsmNode("n", "").GetExternalFullPath(), "");
+    node.SetExternalName("b.prt", 0);
+    EXPECT_EQ(node.GetExternalFullPath(), "/work/sub/b.prt");
+    node.SetExternalPath("/other//", 0);
+    EXPECT_EQ(node.GetExternalFullPath(), "/other/b.prt");
+    node.SetExternalPath("", 0);
+    EXPECT_EQ(node.GetExternalFullPath(), "b.prt");
+    node.SetExternalPath("/last", 0);
+    const AsmNode copy(node, false);
+    EXPECT_EQ(copy.GetExternalFullPath(), "/last/b.prt");
+    AsmNode target("t", "");
+    target.CopyFrom(node);
+    EXPECT_EQ(target.GetExternalFullPath(), "/last/b.prt");
 }
 
 // The unique forms are joined from folder and name; they must equal the
