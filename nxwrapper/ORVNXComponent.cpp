@@ -683,7 +683,7 @@ ORVNXTransform ORVNXComponent::GetTransform()
 
 int ORVNXComponent::SetTransform(ORVNXTransform& target)
 {
-    const std::string method = "ORVNXComponent::SetTransform";
+    static const std::string method = "ORVNXComponent::SetTransform";
     TrackObject(method, this);
     const bool trace = Tracing(method);
     if (!GetHandle(0))
@@ -1804,9 +1804,9 @@ ORV_JT_WRAPPER_TYPE ORVNXComponent::IsJTWrapper()
 
 void ORVNXComponent::SetIsJTWrapper()
 {
-    const std::string method = "ORVNXComponent::SetIsJTWrapper";
     if (mJTWrapperType != -1)
         return;
+    static const std::string method = "ORVNXComponent::SetIsJTWrapper";
     if (m_checkForRemoved)
     {
         if (WasRemoved())

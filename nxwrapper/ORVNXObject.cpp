@@ -1104,19 +1104,22 @@ int ORVNXObject::AttrLockingIsAllowed()
 
 ORV_ATTR_LOCK_VAL ORVNXObject::GetAttributeLock(const char* name)
 {
-    const std::string title = name ? name : "";
+    // The name as given: the common answer needs no copy of it.
+    const char* const text = name ? name : "";
+    const std::size_t length = std::strlen(text);
     logical locked = 0;
     // Asked for every attribute the program writes, nearly all unlocked: the
     // lock is asked first, and whether the attribute counts as set (a read of
     // its value) only for a locked one or when NX cannot answer.
-    const bool asked = title.size() <= kMaxLockNameLength && UF_ATTR_ask_locked(GetTag(), title.c_str(), &locked) == 0;
+    const bool asked = length <= kMaxLockNameLength && UF_ATTR_ask_locked(GetTag(), text, &locked) == 0;
     if (asked && !locked)
         return ORV_ATTR_LOCK_VAL_UNLOCKED;
-    if (!HasAttribute(title.c_str()))
+    if (!HasAttribute(text))
         return ORV_ATTR_LOCK_VAL_UNLOCKED;
     if (asked)
         return ORV_ATTR_LOCK_VAL_LOCKED;
-    if (title.size() > kMaxLockNameLength)
+    const std::string title(text, length);
+    if (length > kMaxLockNameLength)
     {
         ORVNXSysUtils_LogWarning("Attribute name >" + title + "< is too long, cannot retrieve attribute lock status");
         return ORV_ATTR_LOCK_VAL_UNDEFINED;

@@ -463,7 +463,7 @@ ORVNXObject* ORVNXObjectManager::Get(int tag, ORV_NXOBJECT_CLASSID classId, int 
 namespace
 {
 // The key of a class and name, written into key.
-void WriteNameKey(std::string& key, int classId, const std::string& name)
+void WriteNameKey(std::string& key, int classId, std::string_view name)
 {
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, classId).ptr;
@@ -556,7 +556,7 @@ void ORVNXObjectManager::NameChanged(ORVNXObject* object)
     QueueName(handle, object);
 }
 
-ORVNXObject* ORVNXObjectManager::Get(const std::string& name, ORV_NXOBJECT_CLASSID classId)
+ORVNXObject* ORVNXObjectManager::Get(std::string_view name, ORV_NXOBJECT_CLASSID classId)
 {
     IndexPendingNames(classId);
     // The key is written into a kept buffer: an update looks a part up by
@@ -591,7 +591,7 @@ ORVNXObject* ORVNXObjectManager::Get(const std::string& name, ORV_NXOBJECT_CLASS
 
 ORVNXObject* ORVNXObjectManager::GetC(const char* name, ORV_NXOBJECT_CLASSID classId)
 {
-    return name ? Get(std::string(name), classId) : nullptr;
+    return name ? Get(std::string_view(name), classId) : nullptr;
 }
 
 ORVNXObjectList ORVNXObjectManager::Get(ORV_NXOBJECT_CLASSID classId, ORV_NXOBJECT_MARKER marker,

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -142,7 +143,7 @@ protected:
 
 private:
     ORVNXObjectManager();
-    ORVNXObject* Get(const std::string& name, ORV_NXOBJECT_CLASSID classId);
+    ORVNXObject* Get(std::string_view name, ORV_NXOBJECT_CLASSID classId);
     void IndexPendingNames(ORV_NXOBJECT_CLASSID classId);
     void QueueName(void* handle, ORVNXObject* object);
     void IndexName(void* handle, ORVNXObject* object);

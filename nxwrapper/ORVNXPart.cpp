@@ -289,7 +289,7 @@ std::string ORVNXPart::GetTrueFullPath()
     return GetTrueFullPath(GetHandle(0));
 }
 
-std::string ORVNXPart::GetFullPath()
+const std::string& ORVNXPart::GetFullPath()
 {
     if (m_fullPath == kUnknownFullPath && GetHandle(1))
         m_fullPath = GetTrueFullPath();

@@ -88,7 +88,8 @@ public:
     // ---- paths and names
     static std::string GetTrueFullPath(void* handle);
     std::string GetTrueFullPath();
-    std::string GetFullPath();
+    // The kept path: asked of every part for each of its links.
+    const std::string& GetFullPath();
     std::string GetFileName();
     std::string GetPath();
     std::string GetLeafName();

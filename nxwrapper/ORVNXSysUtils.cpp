@@ -392,7 +392,7 @@ std::string ORVNXSysUtils_GetGenericTestSwitch()
     return LogState().testSwitch;
 }
 
-int ORVNXSysUtils_HasTestSwitch(const std::string& name)
+int ORVNXSysUtils_HasTestSwitch(std::string_view name)
 {
     return LogState().testSwitch.find(name) != std::string::npos ? 1 : 0;
 }

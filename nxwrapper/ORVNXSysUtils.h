@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 // Status results of the wrapper's methods.
 enum ORVNX_RETURN_CODE
@@ -84,7 +85,7 @@ void ORVNXSysUtils_DecreaseIndent(int n);
 void ORVNXSysUtils_Abort(const std::string& message, int returnCode);
 std::string ORVNXSysUtils_GetGenericTestSwitch();
 // True when the switch name occurs in the generic test-switch text (case counts).
-int ORVNXSysUtils_HasTestSwitch(const std::string& name);
+int ORVNXSysUtils_HasTestSwitch(std::string_view name);
 int ORVNXSysUtils_GetImAtHome();
 void ORVNXSysUtils_ReportStats(const std::string& text, int code);
 void ORVNXSysUtils_MonitorEnter(const char* name, int line, const char* file);
