@@ -132,7 +132,7 @@ int OrvNXPDMTools::SetMetaAttribute(ORVNXObject* object, const std::string& name
 
 namespace
 {
-int SetFixed(ORVNXObject* object, const char* name, const std::string& value, int encoding)
+int SetFixed(ORVNXObject* object, const std::string& name, const std::string& value, int encoding)
 {
     return OrvNXPDMTools::SetMetaAttribute(object, name, value, "", encoding, ORV_VALUE_TYPE_STRING);
 }
@@ -180,12 +180,15 @@ int OrvNXPDMTools::SetCompRevision(ORVNXComponent* component, const std::string&
 
 int OrvNXPDMTools::SetCompInstanceName(ORVNXComponent* component, const std::string& value, int encoding)
 {
-    return SetFixed(component, "TZR_INSTANCENAME", value, encoding);
+    // Written for every placed link: the names too long to be held inline are made once.
+    static const std::string name = "TZR_INSTANCENAME";
+    return SetFixed(component, name, value, encoding);
 }
 
 int OrvNXPDMTools::SetCompEffectivePartNumber(ORVNXComponent* component, const std::string& value, int encoding)
 {
-    return SetFixed(component, "EFFECTIVE_PART_NUMBER", value, encoding);
+    static const std::string name = "EFFECTIVE_PART_NUMBER";
+    return SetFixed(component, name, value, encoding);
 }
 
 int OrvNXPDMTools::SetCompTransient(ORVNXComponent* component, const std::string& value, int encoding)
