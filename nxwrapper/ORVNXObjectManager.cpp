@@ -568,9 +568,12 @@ ORVNXObject* ORVNXObjectManager::Get(std::string_view name, ORV_NXOBJECT_CLASSID
     // The index is keyed by the name at indexing time; confirm it still holds.
     std::vector<void*> stale;
     ORVNXObject* result = nullptr;
+    const auto hasFullPath = classId == ORV_NXOBJECT_CLASSID_NXPART ? GetHooks().hasFullPath : nullptr;
+    const auto isNamed = [&](ORVNXObject* object)
+    { return hasFullPath ? hasFullPath(object, name) : object->CharacteristicName() == name; };
     for (const auto& [handle, object] : group->second)
     {
-        if (object->GetClassId() == classId && object->CharacteristicName() == name)
+        if (object->GetClassId() == classId && isNamed(object))
         {
             result = object;
             break;

@@ -31,6 +31,9 @@ public:
         ORVNXObject* (*create[32])(void* handle) = {};
         ORVNXObject* (*getPrototype)(ORVNXObject* component) = nullptr;
         std::string (*getFullPath)(ORVNXObject* part) = nullptr;
+        // Whether the path, a part's characteristic name, is the text: asked
+        // for every part lookup by name, without a copy of the path.
+        bool (*hasFullPath)(ORVNXObject* part, std::string_view path) = nullptr;
         int (*isBroken)(ORVNXObject* component, int suppressedCounts) = nullptr;
         std::string (*getBrokenLinkFileName)(ORVNXObject* component) = nullptr;
         std::string (*getInstanceName)(ORVNXObject* component) = nullptr;

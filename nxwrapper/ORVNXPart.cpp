@@ -2528,6 +2528,8 @@ void ORVNXPart::InstallHooks()
     };
     hooks.getFullPath = [](ORVNXObject* part) -> std::string
     { return part ? static_cast<ORVNXPart*>(part)->GetFullPath() : std::string(); };
+    hooks.hasFullPath = [](ORVNXObject* part, std::string_view path)
+    { return part != nullptr && static_cast<ORVNXPart*>(part)->GetFullPath() == path; };
     hooks.dumpPart = [](ORVNXObject* part, int indent, int dumpType)
     {
         if (part)
