@@ -898,16 +898,18 @@ ORVNXPart* ORVNXPart::Open(const char* path, const char* note, int create, int t
                            ORV_CLASSIFY_VALIDATE_MODE mode, const char* templateFile, ORV_NXPART_TYPE knownType)
 {
     InstallHooks();
-    const std::string pathText = path ? path : "";
+    // Every link placed opens its part again and finds it wrapped: the path
+    // is copied only for the lines that name it.
+    const char* const pathText = path ? path : "";
     // Asked once: every part of an assembly passes here again after the top's load.
     const bool dumpLoaded = HasSwitch("DumpLoadedParts");
     if (dumpLoaded)
     {
-        ORVNXSysUtils_LogInfoAlways("At start of ORVNXPart::Open(" + pathText + ")");
+        ORVNXSysUtils_LogInfoAlways(std::string("At start of ORVNXPart::Open(") + pathText + ")");
         ORVNXSession::DumpLoadedParts(0);
     }
     ORVNXPart* part = nullptr;
-    ORVNXObject* managed = ORVNXObjectManager::GetInstance().GetC(pathText.c_str(), ORV_NXOBJECT_CLASSID_NXPART);
+    ORVNXObject* managed = ORVNXObjectManager::GetInstance().GetC(pathText, ORV_NXOBJECT_CLASSID_NXPART);
     if (managed)
     {
         part = static_cast<ORVNXPart*>(managed);
@@ -938,7 +940,7 @@ ORVNXPart* ORVNXPart::Open(const char* path, const char* note, int create, int t
         part->SetUnitsFactor();
     if (dumpLoaded)
     {
-        ORVNXSysUtils_LogInfoAlways("At end of ORVNXPart::Open(" + pathText + ")");
+        ORVNXSysUtils_LogInfoAlways(std::string("At end of ORVNXPart::Open(") + pathText + ")");
         ORVNXSession::DumpLoadedParts(0);
     }
     if (part)
