@@ -34,9 +34,6 @@ namespace
 
 const char* const kUnknownFullPath = "<unknown fullpath>";
 const char* const kPartUndefined = "<undefined string value>";
-// Marks a cached name not asked for yet; short enough to need no heap block,
-// and no name starts with its control character.
-const char* const kPartNotAsked = "\x01<not asked>";
 const char* const kUnknownUID = "<unknown UID>";
 const char* const kFamilyTmpSuffix = ".unfamiliar.tmp.prt";
 constexpr std::size_t kPathBuffer = 512;
@@ -193,9 +190,6 @@ void ORVNXPart::InitNonOpenPart()
     m_unitsNoticeGiven = 0;
     m_pSameFileWrapper = nullptr;
     m_saveFailed = 0;
-    // A fresh wrapper's rare part is made only when a name is first asked.
-    if (MoreIfMade())
-        ShortCharacteristicNameCache() = kPartNotAsked;
 }
 
 void ORVNXPart::SetFullPath(const std::string& path)
@@ -356,16 +350,11 @@ std::string ORVNXPart::CharacteristicName()
     return GetFullPath();
 }
 
+// The file name, which the part keeps once known: a second copy in the rare
+// part would cost every part that record.
 std::string ORVNXPart::ShortCharacteristicName()
 {
-    if (ShortCharacteristicNameCache() == kPartNotAsked)
-    {
-        const std::string fileName = GetFileName();
-        if (fileName == kUnknownFullPath)
-            return fileName;
-        ShortCharacteristicNameCache() = fileName;
-    }
-    return ShortCharacteristicNameCache();
+    return GetFileName();
 }
 
 void ORVNXPart::GetFullPathC(char* buffer)
