@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "base/strings/OrvError.h"
 #include "base/log/OrvLog.h"
@@ -93,6 +94,22 @@ bool ReplacementTraced()
     return traced;
 }
 
+// The console prefix as the option gives it, read again only when an
+// option has changed.
+const std::string& ConsoleLogPrefix()
+{
+    static unsigned generation = 0;
+    // Never destroyed: objects that end after it may still write lines at exit.
+    static std::string& prefix = *new std::string;
+    const unsigned current = OrvOptionGeneration::Current();
+    if (generation != current)
+    {
+        prefix = OrvOpt::QuorelConsoleLogPrefix();
+        generation = current;
+    }
+    return prefix;
+}
+
 WriterState& Writer()
 {
     static WriterState state;
@@ -106,7 +123,20 @@ std::string FillUp(const std::string& text, int width, bool front, char fill)
 
 std::string TimeOfDay()
 {
-    return OrvTime::TimeOfDay(OrvLogContext::Now());
+    // Every severe warning is stamped: within one second the text is the
+    // same, and making it costs more than the rest of the record.
+    static int64_t shownSecond = 0;
+    static bool shown = false;
+    // Never destroyed: objects that end after it may still write lines at exit.
+    static std::string& text = *new std::string;
+    const int64_t now = OrvLogContext::Now();
+    if (!shown || now != shownSecond)
+    {
+        text = OrvTime::TimeOfDay(now);
+        shownSecond = now;
+        shown = true;
+    }
+    return text;
 }
 
 std::string ETimeStamp()
@@ -151,17 +181,21 @@ void WriteLine(OrvLog* log, Pieces pieces, const Pieces* second = nullptr)
         Use() { inUse = true; }
         ~Use() { inUse = false; }
     } use;
+    // Most pieces of most lines are empty (no prefix, no indentation).
+    const auto join = [](Pieces from)
+    {
+        for (std::string_view piece : from)
+            if (!piece.empty())
+                line.append(piece);
+        line.push_back('\n');
+    };
     line.clear();
-    for (std::string_view piece : pieces)
-        line.append(piece);
-    line.push_back('\n');
+    join(pieces);
     if (second != nullptr)
     {
         // The log indents every line that follows a line end.
         line.append(log->GetIndentation());
-        for (std::string_view piece : *second)
-            line.append(piece);
-        line.push_back('\n');
+        join(*second);
     }
     *log << OrvLogAlways << line << std::flush;
     // A long dump once must not hold its room for the rest of the run.
@@ -559,15 +593,25 @@ void OrvQuorel::AddSevereWarning(const std::string& text, const std::string& det
 {
     if (Writer().stopFlag != 0)
         return;
-    const std::string cleanText = OrvStringTools::ReplaceSubString(text, kOmitInDiff, "");
-    const std::string cleanDetail = OrvStringTools::ReplaceSubString(detail, kOmitInDiff, "");
-    if (IsSevereWarningKnown(cleanText, cleanDetail))
-        return;
+    // The replacement writes its steps when the string tools are traced, a
+    // text without the marker included.
+    const bool traced = ReplacementTraced();
+    const auto clean = [traced](const std::string& from)
+    {
+        return traced || from.find(kOmitInDiff) != std::string::npos
+                   ? OrvStringTools::ReplaceSubString(from, kOmitInDiff, "")
+                   : from;
+    };
+    std::pair<std::string, std::string> key{clean(text), clean(detail)};
     OrvQuorel& self = Instance();
+    // One look finds a known record and where a new one goes.
+    const auto place = self.mSevereWarningKeys.lower_bound(key);
+    if (place != self.mSevereWarningKeys.end() && *place == key)
+        return;
     ++self.mNumSevereWarnings;
-    OrvSevereWarning record{ETimeStamp(), cleanText, cleanDetail, OrvOpt::QuorelConsoleLogPrefix()};
-    self.mSevereWarnings[FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0')] = record;
-    self.mSevereWarningKeys.insert({cleanText, cleanDetail});
+    OrvSevereWarning record{ETimeStamp(), key.first, key.second, ConsoleLogPrefix()};
+    self.mSevereWarnings[FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0')] = std::move(record);
+    self.mSevereWarningKeys.emplace_hint(place, std::move(key));
 }
 
 bool OrvQuorel::IsSevereWarningKnown(const std::string& text, const std::string& detail)

@@ -386,6 +386,23 @@ TEST_F(LogTest, SevereWarningsAreRecordedOnce)
     EXPECT_EQ(mConsole.str(), "@@ WARNING!: late\n");
 }
 
+TEST_F(LogTest, SevereWarningRecordsFollowTheClockAndThePrefix)
+{
+    OrvQuorel::PrintSevereWarning("first");
+    OrvQuorel::PrintSevereWarning("same second");
+    AdvanceSeconds(61);
+    mOptions->Set("QuorelConsoleLogPrefix", "P2");
+    OrvQuorel::PrintSevereWarning("later");
+    const auto& records = OrvQuorel::GetSevereWarnings();
+    ASSERT_EQ(records.size(), 3u);
+    const std::string before = "[" + TimeNow(mNowMs - 61000) + "]";
+    EXPECT_EQ(records.at("00001").mTimeStamp, before);
+    EXPECT_EQ(records.at("00002").mTimeStamp, before);
+    EXPECT_EQ(records.at("00002").mConsolePrefix, "");
+    EXPECT_EQ(records.at("00003").mTimeStamp, "[" + TimeNow(mNowMs) + "]");
+    EXPECT_EQ(records.at("00003").mConsolePrefix, "P2");
+}
+
 // ---------------------------------------------------------------------------
 // Abort
 // ---------------------------------------------------------------------------
