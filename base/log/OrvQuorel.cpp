@@ -166,7 +166,14 @@ void WriteLine(OrvLog* log, Pieces pieces, const Pieces* second = nullptr)
     static std::string& line = *new std::string;
     static bool inUse = false;
     const std::ostream* stream = log->GetStream();
-    if (inUse || stream == nullptr || stream->width() != 0)
+    if (stream == nullptr)
+    {
+        // A log without a stream drops every piece: what is left of the line
+        // is the state it leaves, at the start of the next line.
+        *log << OrvLogAlways << std::flush;
+        return;
+    }
+    if (inUse || stream->width() != 0)
     {
         *log << OrvLogAlways;
         for (std::string_view piece : pieces)
