@@ -11,6 +11,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvExportRegistry.h"
 #include "main/OrvImportRegistry.h"
@@ -29,6 +30,9 @@ void OrvConverter::Run()
     OrvSpecExport* exporter = OrvExportRegistry::GetCurrentExport();
     if (exporter == nullptr)
         return;
+    // The walk asks again about the part files that opening the tree asked
+    // about; it changes parts in memory only, nothing is saved before it ends.
+    OrvStatCache::Scope walk;
     if (exporter->OutOpen(root, fileName) == 0)
     {
         OrvQuorel::Output("OutOpen fails, fileName = " + fileName, "", ORV_OUT_WARNING);
