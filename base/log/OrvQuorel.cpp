@@ -149,6 +149,15 @@ std::string Separator79()
     return std::string(79, '=');
 }
 
+// The hook after every line: nearly every run has no action, and while no
+// option has changed since it was read, that is known here.
+void AfterLine(const WriterState& w, int lineNumber)
+{
+    if (!w.inAfterLineDump && !w.afterLineActive && w.afterLineGeneration == OrvOptionGeneration::Current())
+        return;
+    OrvQuorel::ProcessAfterLineDump(lineNumber);
+}
+
 using Pieces = std::initializer_list<std::string_view>;
 
 // One line of a log: the pieces, a line end and a flush; with a second line
@@ -379,7 +388,7 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
         }
         if (heartbeat && w.heartbeatCount % 5 == 0)
             OrvHooks::TaskList(1);
-        ProcessAfterLineDump(lineNumber);
+        AfterLine(w, lineNumber);
         return;
     }
 
@@ -468,7 +477,7 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
     if (heartbeat && w.heartbeatCount % 5 == 0)
         OrvHooks::TaskList(1);
 
-    ProcessAfterLineDump(lineNumber);
+    AfterLine(w, lineNumber);
 
     std::fflush(stdout);
 }
