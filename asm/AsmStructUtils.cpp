@@ -84,15 +84,15 @@ std::string Suffix(const AsmNode* node)
 
 void SetLinkForTag(std::unordered_map<int, AsmLink*>& map, int tag, AsmLink* link, const char* mapName)
 {
-    auto found = map.find(tag);
-    if (found != map.end() && found->second != link)
-    {
-        const std::string instanceName = link == nullptr ? std::string() : link->GetInstanceName();
-        const std::string address = link == nullptr ? std::string("NULL") : link->GetAddressText();
-        OrvQuorel::PrintSevereWarning(std::string("Resetting ") + mapName + " for >" + std::to_string(tag) +
-                                      "< and link [" + instanceName + "|" + address + "]");
-    }
-    map[tag] = link;
+    // Every placed link records its tags: one lookup finds or makes the entry.
+    const auto [entry, inserted] = map.try_emplace(tag, link);
+    if (inserted || entry->second == link)
+        return;
+    const std::string instanceName = link == nullptr ? std::string() : link->GetInstanceName();
+    const std::string address = link == nullptr ? std::string("NULL") : link->GetAddressText();
+    OrvQuorel::PrintSevereWarning(std::string("Resetting ") + mapName + " for >" + std::to_string(tag) +
+                                  "< and link [" + instanceName + "|" + address + "]");
+    entry->second = link;
 }
 
 // Reference types of multi-model links that belong together.
