@@ -42,9 +42,24 @@ void OrvNXComponentMatchIndex::Enter(Children& children, ORVNXComponent* compone
 {
     const std::size_t position = children.all.size();
     children.all.push_back(component);
-    const std::string file = FileKey(component);
-    children.byFile[file].children.push_back(position);
+    std::string file = FileKey(component);
     children.byFileAndName[Key(file, component->GetInstanceName())].children.push_back(position);
+    if (children.byFileBuilt)
+        children.byFile[std::move(file)].children.push_back(position);
+    else
+        children.files.push_back(std::move(file));
+}
+
+OrvNXComponentMatchIndex::Table& OrvNXComponentMatchIndex::ByFile(Children& children)
+{
+    if (!children.byFileBuilt)
+    {
+        for (std::size_t position = 0; position < children.files.size(); ++position)
+            children.byFile[std::move(children.files[position])].children.push_back(position);
+        children.files = std::vector<std::string>();
+        children.byFileBuilt = true;
+    }
+    return children.byFile;
 }
 
 void OrvNXComponentMatchIndex::Add(ORVNXComponentAssembly& assembly, ORVNXComponent* component)
@@ -80,7 +95,7 @@ ORVNXComponent* OrvNXComponentMatchIndex::FindFirst(ORVNXComponentAssembly& asse
                                                     const std::string& fileName, const std::string* instanceName)
 {
     Children& children = Of(assembly);
-    auto& table = instanceName != nullptr ? children.byFileAndName : children.byFile;
+    auto& table = instanceName != nullptr ? children.byFileAndName : ByFile(children);
     auto found = table.find(instanceName != nullptr ? Key(fileName, *instanceName) : fileName);
     return found == table.end() ? nullptr : Scan(children, found->second, comparator);
 }

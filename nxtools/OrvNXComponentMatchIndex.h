@@ -46,14 +46,21 @@ private:
         // Children before this position are claimed by a link already.
         std::size_t firstFree = 0;
     };
+    using Table = std::unordered_map<std::string, Candidates>;
     struct Children
     {
         std::vector<ORVNXComponent*> all;
-        std::unordered_map<std::string, Candidates> byFile;
-        std::unordered_map<std::string, Candidates> byFileAndName;
+        // Most links find their component by file and instance name: the
+        // lookup by file alone is built only when a link asks for it. Until
+        // then the file of each child waits here, in the order of all.
+        std::vector<std::string> files;
+        bool byFileBuilt = false;
+        Table byFile;
+        Table byFileAndName;
     };
 
     Children& Of(ORVNXComponentAssembly& assembly);
+    static Table& ByFile(Children& children);
     void Enter(Children& children, ORVNXComponent* component);
     static ORVNXComponent* Scan(Children& children, Candidates& candidates, ORVNXComparator& comparator);
 

@@ -13,6 +13,7 @@
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "asm/OrvMetaAttribute.h"
 #include "nxtools/OrvNXExport.h"
+#include "nxwrapper/ORVNXComparator.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXComponentAssembly.h"
 #include "nxwrapper/ORVNXObjectManager.h"
@@ -546,6 +547,49 @@ TEST_F(OrvNXExportPlacementTest, IndexedSearchFindsWhatTheWalkFinds)
         found += walked != nullptr ? 1 : 0;
     }
     EXPECT_EQ(found, 6); // the third bolt, the third nut and "other.prt" find nothing
+}
+
+TEST_F(OrvNXExportPlacementTest, IndexFindsComponentsAddedBeforeAndAfterItsLookupByFileIsMade)
+{
+    WritePart("bolt.prt");
+    WritePart("asm.prt", {"bolt.prt"});
+    ORVNXPart* part = OpenPart("asm.prt");
+    ORVNXComponentAssembly* assembly = part->GetComponentAssembly();
+    ASSERT_NE(assembly, nullptr);
+    ORVNXTransform transform;
+    const std::string path = mDir + "/bolt.prt";
+    OrvNXComponentMatchIndex index;
+    // A lookup by name reads the children; the lookup by file is not made yet.
+    ORVNXComparator byName;
+    byName.SetLeftInstName("C1");
+    byName.SetLeftPartName("bolt.prt");
+    const std::string name = "C1";
+    EXPECT_EQ(index.FindFirst(*assembly, byName, "bolt.prt", &name), nullptr);
+    ORVNXComponent* before = assembly->AddComponent(path.c_str(), transform, "", "C7");
+    ASSERT_NE(before, nullptr);
+    index.Add(*assembly, before);
+
+    // Each lookup by file claims what it found, as the placement does.
+    const auto claimNext = [&]
+    {
+        int byNew = 0;
+        ORVNXComponent* walked = OrvNXExport::GetBestMatch(*assembly, "X", "X", path, false, transform, &byNew);
+        ORVNXComponent* indexed =
+            OrvNXExport::GetBestMatch(*assembly, "X", "X", path, false, transform, &byNew, &index);
+        EXPECT_EQ(walked, indexed);
+        if (indexed != nullptr)
+            indexed->SetMarker(HAS_MASTER_EQUIVALENCE);
+        return indexed;
+    };
+    ORVNXComponent* original = claimNext();
+    ASSERT_NE(original, nullptr);
+    EXPECT_NE(original, before);
+    EXPECT_EQ(claimNext(), before);
+    ORVNXComponent* after = assembly->AddComponent(path.c_str(), transform, "", "C8");
+    ASSERT_NE(after, nullptr);
+    index.Add(*assembly, after);
+    EXPECT_EQ(claimNext(), after);
+    EXPECT_EQ(claimNext(), nullptr);
 }
 
 TEST_F(OrvNXExportPlacementTest, IndexKeepsFoundFilesUntilClearedButAsksAgainForMissingOnes)
