@@ -487,8 +487,8 @@ ORVNXComponent* OrvNXExport::GetBestMatch(ORVNXComponentAssembly& assembly, cons
             continue;
         ORVNXComparator comparator;
         if (c.instanceName != nullptr)
-            comparator.SetLeftInstNameC(c.instanceName->c_str());
-        comparator.SetLeftPartNameC(fileName.c_str());
+            comparator.SetLeftInstName(*c.instanceName);
+        comparator.SetLeftPartName(fileName);
         if (c.transform)
             comparator.SetLeftTrafo(&transform);
         comparator.SetLeftMarker(HAS_MASTER_EQUIVALENCE, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);

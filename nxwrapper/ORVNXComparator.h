@@ -26,6 +26,8 @@ public:
     void SetLeftPart(ORVNXObject* part) { m_leftPart = part; }
     void SetLeftPartNameC(const char* name);
     void SetLeftInstNameC(const char* name);
+    void SetLeftPartName(const std::string& name);
+    void SetLeftInstName(const std::string& name);
     void SetPartialPartNameComparison() { m_partialPartNameComparison = 1; }
     void SetLeftAttributeC(const char* title, const char* value);
     void SetLeftMarker(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering);
@@ -55,8 +57,6 @@ public:
     void Dump(int indent, int withRight);
 
 private:
-    void SetLeftPartName(const std::string& name);
-    void SetLeftInstName(const std::string& name);
     void SetLeftAttribute(const std::string& title, const std::string& value) { m_leftAttributes[title] = value; }
     void SetRightPartName(const std::string& name);
     void SetRightInstName(const std::string& name);
