@@ -38,16 +38,17 @@ void ORVNXComparator::SetLeftInstName(const std::string& name)
     m_leftInstNameSet = name != kUnsetInstName;
 }
 
-void ORVNXComparator::SetRightPartName(const std::string& name)
+// A candidate's names are made for it and handed over, not copied.
+void ORVNXComparator::SetRightPartName(std::string name)
 {
-    m_rightPartName = name;
     m_rightPartNameSet = name != kUnsetPartName;
+    m_rightPartName = std::move(name);
 }
 
-void ORVNXComparator::SetRightInstName(const std::string& name)
+void ORVNXComparator::SetRightInstName(std::string name)
 {
-    m_rightInstName = name;
     m_rightInstNameSet = name != kUnsetInstName;
+    m_rightInstName = std::move(name);
 }
 
 void ORVNXComparator::SetLeftPartNameC(const char* name)
@@ -190,9 +191,9 @@ int ORVNXComparator::SetupRight(ORVNXObject* component, ORVNXTransform* transfor
     if (ComparesTrafos())
         m_rightTrafo = transform;
     if (ComparesPartNames())
-        SetRightPartName(partName);
+        SetRightPartName(std::move(partName));
     if (ComparesInstNames())
-        SetRightInstName(instName);
+        SetRightInstName(std::move(instName));
     if (ComparesParts())
         m_rightPart = prototype;
     if (ComparesAttributes())

@@ -58,8 +58,8 @@ public:
 
 private:
     void SetLeftAttribute(const std::string& title, const std::string& value) { m_leftAttributes[title] = value; }
-    void SetRightPartName(const std::string& name);
-    void SetRightInstName(const std::string& name);
+    void SetRightPartName(std::string name);
+    void SetRightInstName(std::string name);
 
     bool IsTrafoMatch();
     bool IsPartMatch();
