@@ -10,6 +10,7 @@
 #include "base/log/OrvLog.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -198,6 +199,8 @@ OrvOption* OrvOptionListImpl::FindOption(const std::string& name)
 void OrvOptionListImpl::InsertOption(const std::string& name, OrvOption* option)
 {
     mOptionMap[name] = option;
+    // A name that was missing read as its table default until now.
+    OrvOptionGeneration::Note();
 }
 
 OrvOption* OrvOptionListImpl::GetFirstOption()

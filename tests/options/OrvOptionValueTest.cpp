@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "OrvOptionTestSupport.h"
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
+#include "base/strings/OrvOpt.h"
 #include "options/OrvOptionList.h"
+#include "options/OrvOptionS.h"
 #include "options/OrvOptionValue.h"
 
 namespace
@@ -80,6 +83,69 @@ TEST_F(OptionValueTest, SwitchedAfterLineOptionAppliesAtOnce)
     EXPECT_THROW(OrvQuorel::Print("hooked"), OrvError);
     option->SwitchBack();
     EXPECT_NO_THROW(OrvQuorel::Print("after"));
+}
+
+// The typed reads keep a value between calls; every way the run changes an
+// option, or the list that answers, must show at the next read.
+TEST_F(OptionValueTest, TypedReadsFollowEveryChange)
+{
+    OrvOption* domain = mList.GetOption("QuorelRespDomain");
+    OrvOption* keep = mList.GetOption("KeepBatchConversionTmpDir");
+    ASSERT_NE(domain, nullptr);
+    ASSERT_NE(keep, nullptr);
+    OrvOptionValue::InstallHooks();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        const char* domain;
+        bool keep;
+    } cases[] = {
+        {"set",
+         [&]
+         {
+             domain->SetBaseValue("j0Set");
+             keep->SetBaseValue("Yes");
+         },
+         "j0Set", true},
+        {"switched",
+         [&]
+         {
+             domain->SwitchValue("j0Switched");
+             keep->SwitchValue("No");
+         },
+         "j0Switched", false},
+        {"switched back",
+         [&]
+         {
+             domain->SwitchBack();
+             keep->SwitchBack();
+         },
+         "j0Set", true},
+        {"set by hook", [] { OrvHooks::SetOption("QuorelRespDomain", "j0Hook"); }, "j0Hook", true},
+        {"rewritten", [] { OrvHooks::ReplaceOptionValues("Hook", "Rewritten"); }, "j0Rewritten", true},
+        {"list gone", [] { OrvOptionList::Set(nullptr); }, "j0Tallon", false},
+        {"list back", [&] { OrvOptionList::Set(&mList); }, "j0Rewritten", true},
+        {"option replaced",
+         [&]
+         {
+             mList.InsertOption("QuorelRespDomain",
+                                new OrvOptionS("QuorelRespDomain", "qurd", "", true, true, 0xFFFFFFFF, "j0New", 9, 26));
+         },
+         "j0New", true},
+    };
+    for (const Case& c : cases)
+    {
+        // Read once before the change, so that a kept value exists.
+        (void)OrvOpt::QuorelRespDomain();
+        (void)OrvOpt::KeepBatchConversionTmpDir();
+        c.change();
+        EXPECT_EQ(OrvOpt::QuorelRespDomain(), c.domain) << c.what;
+        EXPECT_EQ(OrvOpt::KeepBatchConversionTmpDir(), c.keep) << c.what;
+        EXPECT_EQ(OrvOpt::Text(OrvOptId::KeepBatchConversionTmpDir), c.keep ? "1" : "0") << c.what;
+    }
+    // The list owns the new option now; the one it replaced is ours to drop.
+    delete domain;
 }
 
 } // namespace
