@@ -525,7 +525,8 @@ ORV_NXPART_LOAD_FAILURE_CAUSE ORVNXComponent::IsBroken(int checkSuppression)
         ORV_NXPART_LOAD_FAILURE_CAUSE cause = LOAD_OK;
         if (IsMarked(IS_IN_ORIGINAL, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET))
         {
-            const std::string fullPath = prototype->GetFullPath();
+            // Asked for every child of a part being opened: the path is read where the part keeps it.
+            const std::string& fullPath = prototype->GetFullPath();
             const std::string fileName = prototype->GetFileName();
             if (ORVNXSysUtils_EndsWith(fileName, ".jt") && ORVNXSysUtils_FileExists(fullPath))
             {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -68,6 +69,44 @@ TEST_F(ORVNXComponentTest, IsBrokenTellsTheCauseAndKeepsIt)
     EXPECT_EQ(suppressed->IsBroken(1), LOAD_OK);
     suppressed->ResetIsBroken();
     EXPECT_EQ(suppressed->IsBroken(1), LOAD_FAILURE_CAUSE_SUPPRESSED_COMPONENT);
+}
+
+// A component of the original structure that points to an existing JT file
+// whose wrapper part cannot be loaded is a broken wrapper link; the other
+// cases load.
+TEST_F(ORVNXComponentTest, IsBrokenFindsBrokenWrapperLinksOfOriginalComponents)
+{
+    nxwrappertest::WriteFile(dir_ / "x.jt", "NXSIM-JT 1\n");
+    const struct
+    {
+        bool original;
+        bool unloadable;
+        ORV_NXPART_LOAD_FAILURE_CAUSE cause;
+    } cases[] = {{true, true, LOAD_FAILURE_CAUSE_PARTVERSION}, {true, false, LOAD_OK}, {false, true, LOAD_OK}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.original) + std::to_string(c.unloadable));
+        setenv("UGII_ENABLE_NATIVE_MULTICAD", "1", 1);
+        setenv("UGII_JT_TEMPLATE_FILE", "jt-template.prt", 1);
+        ORVNXObjectManager::GetInstance().SetJtInstantiation(ORV_JT_WRAPPER_TYPE_JT);
+        if (c.unloadable)
+            ORVNXObjectManager::GetInstance().AddUnloadablePart(dir_ / "x_jt.prt", "test");
+        OpenAssembly("comp 1|J|x.jt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n");
+        ASSERT_EQ(occurrences_->Size(), 1u);
+        ORVNXComponent* component = Occurrence(0);
+        ASSERT_NE(component->GetPrototype(), nullptr);
+        if (c.original)
+            component->SetMarker(IS_IN_ORIGINAL);
+        EXPECT_EQ(component->IsBroken(1), c.cause);
+        EXPECT_EQ(log_.str().find("< points to the existing >x.jt<, but appears to be a broken wrapper link to "
+                                  ">x_jt.prt<") != std::string::npos,
+                  c.cause != LOAD_OK);
+        unsetenv("UGII_ENABLE_NATIVE_MULTICAD");
+        unsetenv("UGII_JT_TEMPLATE_FILE");
+        ORVNXObjectList::Tidy(occurrences_);
+        ORVNXObjectManager::Cleanup();
+        ClearLog();
+    }
 }
 
 TEST_F(ORVNXComponentTest, BrokenLinkFileNameDropsBracesUnlessSwitchedOff)
