@@ -13,6 +13,7 @@
 #include "asm/AsmStructUtils.h"
 #include "asm/OrvNXKinematics.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -60,12 +61,22 @@ EntityKeys& Keys()
     return keys;
 }
 
+// Room for the attributes each kind of entity below receives, the ids and
+// its class included: every node makes several, and growing their lists one
+// doubling at a time would move each list a few times.
+constexpr int kMasterAttrs = 7;
+constexpr int kVersionAttrs = 13;
+constexpr int kItemRevAttrs = 6;
+constexpr int kFolderAttrs = 6;
+constexpr int kFileAttrs = 16;
+
 // A new internal entity with the next free id, owned by the QLN file. It is
 // made only for an empty slot, so that no entity is left attached nowhere.
-OrvQLNEntity* NewEntity(const std::string& type)
+OrvQLNEntity* NewEntity(const std::string& type, int attrCount)
 {
     auto entity = std::make_unique<OrvQLNEntity>(type, ORV_QLN_SOURCE_INTERNAL);
     OrvQLNEntity* made = OrvQLNFile::GetInstance()->AdoptEntity(std::move(entity));
+    made->ReserveAttrs(attrCount);
     made->SetArtificialIDs();
     return made;
 }
@@ -96,7 +107,27 @@ void RelativeFolder(AsmNode* node, bool repair, std::string& parentPath, std::st
         return;
     const std::string rootDir = repair ? root->GetExternalPathNew() : root->GetExternalPath();
     const std::string nodeDir = repair ? node->GetExternalPathNew() : node->GetExternalPath();
-    const std::string relative = OrvFolderTools::GetRelativePath(nodeDir, rootDir);
+    // Most nodes lie in the folder of the node before them: the last answer
+    // is kept, with the option state it was computed under.
+    struct LastRelative
+    {
+        std::string rootDir;
+        std::string nodeDir;
+        std::string relative;
+        unsigned generation = 0;
+        bool valid = false;
+    };
+    static LastRelative& last = *new LastRelative();
+    if (!last.valid || last.generation != OrvOptionGeneration::Current() || last.nodeDir != nodeDir ||
+        last.rootDir != rootDir || nodeDir.empty() || rootDir.empty())
+    {
+        last.relative = OrvFolderTools::GetRelativePath(nodeDir, rootDir);
+        last.rootDir = rootDir;
+        last.nodeDir = nodeDir;
+        last.generation = OrvOptionGeneration::Current();
+        last.valid = true;
+    }
+    const std::string& relative = last.relative;
     if (relative == "./" || relative == ".\\")
     {
         parentPath = ".";
@@ -185,7 +216,8 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
         const std::string respDomain = OrvOpt::QuorelRespDomain();
         if (master == nullptr)
         {
-            OrvQLNEntity* entity = NewEntity(OrvQLNTypeUtils::CheckNodeType(services.qlnMasterType(node), 0));
+            OrvQLNEntity* entity =
+                NewEntity(OrvQLNTypeUtils::CheckNodeType(services.qlnMasterType(node), 0), kMasterAttrs);
             entity->SetAttrVal(keys.nomenclature, label, encoding, false);
             entity->SetAttrVal(keys.partnumber, partNumber, encoding, false);
             entity->SetAttrVal(keys.j0nomenclature, label, encoding, false);
@@ -196,7 +228,8 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
         }
         if (version == nullptr)
         {
-            OrvQLNEntity* entity = NewEntity(OrvQLNTypeUtils::CheckNodeType(services.qlnVersionType(node), 0));
+            OrvQLNEntity* entity =
+                NewEntity(OrvQLNTypeUtils::CheckNodeType(services.qlnVersionType(node), 0), kVersionAttrs);
             if (!sequence.empty())
                 entity->SetAttrVal(keys.sequence, sequence, encoding, false);
             if (!revision.empty())
@@ -216,7 +249,7 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
         }
         if (node->GetQlnItemrevEntity() == nullptr)
         {
-            OrvQLNEntity* itemRev = NewEntity(OrvQLNTypeUtils::Qlnify("ItemRev"));
+            OrvQLNEntity* itemRev = NewEntity(OrvQLNTypeUtils::Qlnify("ItemRev"), kItemRevAttrs);
             itemRev->SetLeftId(master->GetPrefixedId());
             itemRev->SetRightId(version->GetPrefixedId());
             itemRev->SetLeftClass(master->GetType());
@@ -232,7 +265,7 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
         folder = node->GetQlnPrimFolderEntity();
         if (folder == nullptr)
         {
-            OrvQLNEntity* entity = NewEntity(OrvQLNTypeUtils::CheckNodeType("j0ProDoc", 0));
+            OrvQLNEntity* entity = NewEntity(OrvQLNTypeUtils::CheckNodeType("j0ProDoc", 0), kFolderAttrs);
             if (!sequence.empty())
                 entity->SetAttrVal(keys.sequence, sequence, encoding, false);
             if (!revision.empty())
@@ -265,7 +298,7 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
     OrvQLNEntity* file = node->GetQlnFileEntity();
     if (file == nullptr)
     {
-        OrvQLNEntity* entity = NewEntity(OrvQLNTypeUtils::CheckNodeType(fileClass, 0));
+        OrvQLNEntity* entity = NewEntity(OrvQLNTypeUtils::CheckNodeType(fileClass, 0), kFileAttrs);
         if (!sequence.empty())
             entity->SetAttrVal(keys.sequence, sequence, encoding, false);
         entity->SetAttrVal(keys.j0nomenclature, "document file for NX: " + documentName, encoding, false);

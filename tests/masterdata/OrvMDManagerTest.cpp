@@ -134,6 +134,51 @@ TEST_F(OrvMDManagerTest, WhatEachKindOfNodeGets)
     EXPECT_EQ(Value(g_MasterAsmStruct.GetNode(4)->GetQlnFileEntity(), "J0originalfilename"), "bolt_12.prt");
 }
 
+// Neighbouring nodes mostly share a folder; each still gets the place of its
+// own folder, and a new root changes the places of folders seen before.
+TEST_F(OrvMDManagerTest, EachNodeIsPlacedFromItsOwnFolder)
+{
+    const struct
+    {
+        const char* name;
+        const char* parentPath;
+        const char* relativePath;
+    } cases[] = {
+        {"/w/a.prt", ".", "a.prt"},
+        {"/w/sub/b.prt", "./sub/", "sub/b.prt"},
+        {"/w/sub/c.prt", "./sub/", "sub/c.prt"},
+        {"/w/d.prt", ".", "d.prt"},
+        {"/w/sub/e.prt", "./sub/", "sub/e.prt"},
+        {"/w/sub/deep/f.prt", "./sub/deep/", "sub/deep/f.prt"},
+    };
+    AsmNode* root = nullptr;
+    for (const auto& c : cases)
+    {
+        AsmNode* node = Append(new AsmLeafNXPart(c.name), std::string("P-") + c.name);
+        if (root == nullptr)
+            root = node;
+        else
+            new AsmLink(root, node, 1);
+    }
+    OrvMDManager::CreateAllDefaultEntities();
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        OrvQLNEntity* file = g_MasterAsmStruct.GetNode(i)->GetQlnFileEntity();
+        EXPECT_EQ(Value(file, "Parentrelativepath"), cases[i].parentPath) << cases[i].name;
+        EXPECT_EQ(Value(file, "Relativepath"), cases[i].relativePath) << cases[i].name;
+    }
+
+    // The same folder as the last node above, seen from another root.
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+    AsmNode* top = Append(new AsmLeafNXPart("/w/sub/top.prt"), "TOP");
+    AsmNode* deep = Append(new AsmLeafNXPart("/w/sub/deep/g.prt"), "G");
+    new AsmLink(top, deep, 1);
+    OrvMDManager::CreateAllDefaultEntities();
+    EXPECT_EQ(Value(deep->GetQlnFileEntity(), "Parentrelativepath"), "./deep/");
+    EXPECT_EQ(Value(deep->GetQlnFileEntity(), "Relativepath"), "deep/g.prt");
+    EXPECT_EQ(Value(top->GetQlnFileEntity(), "Parentrelativepath"), ".");
+}
+
 TEST_F(OrvMDManagerTest, ARepairRunPlacesTheFileUnderItsNewName)
 {
     OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_REPAIR);
