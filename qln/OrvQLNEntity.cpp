@@ -8,6 +8,7 @@
 #include <iterator>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/log/OrvLog.h"
@@ -2430,10 +2431,32 @@ OrvQLNEntityList OrvQLNEntity::GetAllFatherOrChildEntities(const OrvQLNEntityLis
     const char* context = "OrvQLNEntity::GetAllFatherOrChildEntities";
     const char* what = direction == 0 ? "child" : "father";
     OrvQLNEntityList result;
-    std::set<std::string> ids;
     if (mDebugLevel != 0)
         Trace(context, "Start    for  entity " + GetPrefixedId());
-    for (OrvQLNEntity* relation : GetAllFatherOrChildRelEntities(list, direction, relType))
+    const OrvQLNEntityList relations = GetAllFatherOrChildRelEntities(list, direction, relType);
+    // An end is told by its id; views of the ids stay valid, as no id changes
+    // on the way. Most lists reach a few ends, through many relations: those
+    // are kept in a sorted list, and only more of them in a hash set.
+    constexpr size_t kFewEnds = 64;
+    std::vector<std::string_view> sortedIds;
+    std::unordered_set<std::string_view> hashedIds;
+    const auto isNew = [&](std::string_view id)
+    {
+        if (!hashedIds.empty())
+            return hashedIds.insert(id).second;
+        const auto at = std::lower_bound(sortedIds.begin(), sortedIds.end(), id);
+        if (at != sortedIds.end() && *at == id)
+            return false;
+        if (sortedIds.size() < kFewEnds)
+        {
+            sortedIds.insert(at, id);
+            return true;
+        }
+        hashedIds.insert(sortedIds.begin(), sortedIds.end());
+        hashedIds.insert(id);
+        return true;
+    };
+    for (OrvQLNEntity* relation : relations)
     {
         if (mDebugLevel != 0)
             Trace(context, "Found    rel  entity " + relation->GetPrefixedId());
@@ -2446,7 +2469,7 @@ OrvQLNEntityList OrvQLNEntity::GetAllFatherOrChildEntities(const OrvQLNEntityLis
         }
         if (mDebugLevel != 0)
             Trace(context, std::string("Found    + ") + what + " node entity " + end->GetPrefixedId());
-        if (!ids.insert(end->GetId()).second)
+        if (!isNew(end->mId.View()))
         {
             if (mDebugLevel != 0)
                 Trace(context, "Node entity " + end->GetPrefixedId() + " is already found");

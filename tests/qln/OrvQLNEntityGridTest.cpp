@@ -139,6 +139,37 @@ TEST_P(OrvQLNEntityGridTest, TwoFittingRelationsResolveInFileOrderAndAreReported
     EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId(mList, "ID1"), other);
 }
 
+// Ends reached through several relations are listed once, in the order of
+// their first relation.
+TEST_P(OrvQLNEntityGridTest, AnEndReachedTwiceIsListedOnce)
+{
+    AddRelation("Itemrev", "14", "ID1", "ID4");
+    AddRelation("Itemrev", "15", "ID1", "id2");
+    if (!GetParam())
+    {
+        ASSERT_EQ(mMaster->GetAllFatherOrChildRelEntities(mList, 0, "ItemRev").size(), 4u);
+    }
+    EXPECT_EQ(mMaster->GetAllFatherOrChildEntities(mList, 0, "ItemRev"), (OrvQLNEntityList{mVersion, mSecondVersion}));
+
+    // Many ends, each reached twice, the second time after all the others.
+    OrvQLNEntityList expected{mVersion, mSecondVersion};
+    for (int i = 0; i < 100; ++i)
+        expected.push_back(Add("J0prtver", std::to_string(100 + i)));
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 100; ++i)
+            AddRelation("Itemrev", std::to_string(1000 + 100 * round + i), "ID1", "ID" + std::to_string(100 + i));
+    if (!GetParam())
+    {
+        ASSERT_EQ(mMaster->GetAllFatherOrChildRelEntities(mList, 0, "ItemRev").size(), 204u);
+    }
+    const OrvQLNEntityList found = mMaster->GetAllFatherOrChildEntities(mList, 0, "ItemRev");
+    if (!GetParam())
+    {
+        EXPECT_EQ(found, expected);
+    }
+    EXPECT_FALSE(Logged("Cannot find"));
+}
+
 TEST_P(OrvQLNEntityGridTest, LookupsByIdIgnoreCaseAndRememberMisses)
 {
     EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId(mList, "id2"), mVersion);
