@@ -185,30 +185,6 @@ void OrvNXMetaDataMgr::Dump(int indent)
     OrvQuorel::DebugOutput("OrvNXMetaDataMgr::Dump", blanks + "Finished dump of OrvNXMetaDataMgr");
 }
 
-namespace
-{
-// The options every part's synchronisation asks, read again only after an
-// option changed.
-struct NodeSynchOptions
-{
-    bool skipUnread = false;
-    bool qlnExport = false;
-};
-
-const NodeSynchOptions& CurrentNodeSynchOptions()
-{
-    static unsigned generation = 0;
-    static NodeSynchOptions options;
-    if (generation != OrvOptionGeneration::Current())
-    {
-        options.skipUnread = OrvOpt::QuorelPLMXMLSkipMissingMetaData();
-        options.qlnExport = OrvOpt::QuorelQlnExport();
-        generation = OrvOptionGeneration::Current();
-    }
-    return options;
-}
-} // namespace
-
 int OrvNXMetaDataMgr::SynchFromNode(AsmNode* node)
 {
     const std::string context = "OrvNXMetaDataMgr::SynchFromNode";
@@ -230,8 +206,7 @@ int OrvNXMetaDataMgr::SynchFromNode(AsmNode* node)
     }
     auto* part = static_cast<ORVNXPart*>(mObject);
     const int encoding = EncodingOf(node);
-    const NodeSynchOptions& options = CurrentNodeSynchOptions();
-    const bool skipUnread = options.skipUnread;
+    const bool skipUnread = OrvOpt::QuorelPLMXMLSkipMissingMetaData();
     int changes = 0;
     // A value no importer has set is left alone when the option asks for it.
     auto write = [&](int isSet, const std::string& what, const std::string& value,
@@ -253,7 +228,7 @@ int OrvNXMetaDataMgr::SynchFromNode(AsmNode* node)
           "Updated the nomenclature to >");
     write(node->IsProductRevisionSet(), "revision", OrvPDMTools::ConvertRevision(node->GetProductRevision()),
           OrvNXPDMTools::SetRevision, "Updated the revision     to >");
-    if (options.qlnExport && node->HasTorque() != 0)
+    if (OrvOpt::QuorelQlnExport() && node->HasTorque() != 0)
     {
         const std::string torque = node->GetTorque();
         if (OrvNXPDMTools::SetTorque(part, torque, encoding) != 0)

@@ -6,7 +6,6 @@
 
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
-#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDManager.h"
@@ -57,18 +56,10 @@ bool UtilsTrace()
     return on;
 }
 
-// The omit list is split at "; " exactly: "A;B" is one name. Asked for every
-// attribute cleaned up on every part: the option is read again only after an
-// option changed.
+// The omit list is split at "; " exactly: "A;B" is one name.
 bool IsOmitted(const std::string& name)
 {
-    static unsigned generation = 0;
-    static std::string list;
-    if (generation != OrvOptionGeneration::Current())
-    {
-        list = OrvOpt::QuorelOmitAttrSynch();
-        generation = OrvOptionGeneration::Current();
-    }
+    const std::string list = OrvOpt::QuorelOmitAttrSynch();
     size_t start = 0;
     while (true)
     {

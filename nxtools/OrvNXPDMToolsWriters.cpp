@@ -214,16 +214,8 @@ int OrvNXPDMTools::SetCatalogAttributes(ORVNXPart* part, AsmNode* node)
         return 0;
     int count = 0;
     const auto add = [&count](int result) { count += result > 0 ? result : 0; };
-    // Asked for every part: the option is read again only after an option
-    // changed, and the names are made once.
-    static unsigned generation = 0;
-    static bool qlnExport = false;
-    if (generation != OrvOptionGeneration::Current())
-    {
-        qlnExport = OrvOpt::QuorelQlnExport();
-        generation = OrvOptionGeneration::Current();
-    }
-    if (qlnExport)
+    // Asked for every part: the names are made once.
+    if (OrvOpt::QuorelQlnExport())
     {
         const std::string handle = node->GetGenAttr("AsmNodeGenAttr_ObjectHandle");
         if (handle.empty())

@@ -94,22 +94,6 @@ bool ReplacementTraced()
     return traced;
 }
 
-// The console prefix as the option gives it, read again only when an
-// option has changed.
-const std::string& ConsoleLogPrefix()
-{
-    static unsigned generation = 0;
-    // Never destroyed: objects that end after it may still write lines at exit.
-    static std::string& prefix = *new std::string;
-    const unsigned current = OrvOptionGeneration::Current();
-    if (generation != current)
-    {
-        prefix = OrvOpt::QuorelConsoleLogPrefix();
-        generation = current;
-    }
-    return prefix;
-}
-
 WriterState& Writer()
 {
     static WriterState state;
@@ -625,7 +609,7 @@ void OrvQuorel::AddSevereWarning(const std::string& text, const std::string& det
     if (place != self.mSevereWarningKeys.end() && *place == key)
         return;
     ++self.mNumSevereWarnings;
-    OrvSevereWarning record{ETimeStamp(), key.first, key.second, ConsoleLogPrefix()};
+    OrvSevereWarning record{ETimeStamp(), key.first, key.second, OrvOpt::QuorelConsoleLogPrefix()};
     self.mSevereWarnings[FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0')] = std::move(record);
     self.mSevereWarningKeys.emplace_hint(place, std::move(key));
 }
