@@ -65,10 +65,20 @@ NXOpen::Assemblies::Component* AsComponent(void* handle)
     return static_cast<NXOpen::Assemblies::Component*>(handle);
 }
 
+// The object as the class, or null, as dynamic_cast answers. Nearly every
+// object asked is of exactly that class: its type is compared first, and
+// only another type searches the class tree (three per child of a walk).
+template <typename Target, typename Source> Target* CastTo(Source* object)
+{
+    if (object && typeid(*object) == typeid(Target))
+        return static_cast<Target*>(object);
+    return dynamic_cast<Target*>(object);
+}
+
 // The NX component of a tag, or null.
 NXOpen::Assemblies::Component* NXComponentOfTag(tag_t tag)
 {
-    return dynamic_cast<NXOpen::Assemblies::Component*>(NXOpen::NXObjectManager::Get(tag));
+    return CastTo<NXOpen::Assemblies::Component>(NXOpen::NXObjectManager::Get(tag));
 }
 
 // The wrapper as the class, or null, as dynamic_cast answers: the classes
@@ -489,7 +499,7 @@ ORVNXPart* ORVNXComponent::GetPrototype()
         return nullptr;
     try
     {
-        auto* part = dynamic_cast<NXOpen::Part*>(AsComponent(handle)->Prototype());
+        auto* part = CastTo<NXOpen::Part>(AsComponent(handle)->Prototype());
         if (part)
             mPrototype = WrapPart(part);
         else
@@ -980,6 +990,15 @@ ORVNXComponentList* ORVNXComponent::GetChildren(int allLevels, int countOnly, in
         this, allLevels, instances, occurrences, path,
         [](ORVNXComponent* component, std::vector<ORVNXComponent*>* wrappers, std::vector<ORVNXComponent*>* known)
         { return component->GetDirectChildrenHandles(wrappers, known); });
+    // NX was just asked for each child's instance: the occurrence keeps the
+    // answer, so that its next listing or question does not ask again.
+    for (std::size_t i = 0; i < occurrences.size() && i < instances.size(); ++i)
+    {
+        ORVNXComponent* occurrence = occurrences[i];
+        if (occurrence && instances[i] &&
+            (!Asked(occurrence->mOccurrenceAsInstance) || !occurrence->mOccurrenceAsInstance))
+            occurrence->mOccurrenceAsInstance = instances[i];
+    }
     count = static_cast<int>(occurrences.size());
     if (countOnly)
         return nullptr;
@@ -1503,7 +1522,7 @@ ORVNXComponentAssembly* ORVNXComponent::GetDirectOwnerAssembly()
     try
     {
         if (NXOpen::Assemblies::ComponentAssembly* owner = AsComponent(handle)->DirectOwner())
-            mDirectOwnerAssembly = dynamic_cast<ORVNXComponentAssembly*>(
+            mDirectOwnerAssembly = CastTo<ORVNXComponentAssembly>(
                 &ORVNXObjectManager::GetInstance().Get(owner, ORV_NXOBJECT_CLASSID_NXCOMPASSY));
     }
     catch (const NXOpen::NXException& exception)
