@@ -155,10 +155,11 @@ public:
     NewWrappers(const NewWrappers&) = delete;
     NewWrappers& operator=(const NewWrappers&) = delete;
 
-    // The wrappers made so far; noting stops.
+    // The wrappers made so far, sorted; noting stops.
     std::vector<ORVNXObject*>& Take()
     {
         ORVNXObjectManager::GetInstance().NoteNewWrappers(mBefore);
+        std::sort(mMade.begin(), mMade.end(), std::less<ORVNXObject*>());
         return mMade;
     }
 
@@ -675,21 +676,12 @@ void OrvNXExport::ReleaseWalkedWrappers(const std::vector<ORVNXObject*>& made)
     const WalkedBelow& below = mWalkedBelow;
     // Only the clean-up walks ask for these occurrences, and they are done:
     // the wrappers the walks made for them go (those given a marker or the
-    // like stay), the lists that name them are dropped first. Both walks
-    // list the same occurrences: each is taken once (the flag).
-    ORVNXHandleTable<bool> fresh;
-    for (ORVNXObject* object : made)
-        fresh.try_emplace(object);
+    // like stay), the lists that name them are dropped first.
     std::vector<ORVNXObject*> release;
     for (ORVNXComponent* occurrence : below.occurrences)
-    {
-        const auto entry = fresh.find(occurrence);
-        if (entry != fresh.end() && !entry->second)
-        {
-            entry->second = true;
+        if (std::binary_search(made.begin(), made.end(), static_cast<ORVNXObject*>(occurrence),
+                               std::less<ORVNXObject*>()))
             release.push_back(occurrence);
-        }
-    }
     if (release.empty())
         return;
     for (ORVNXComponent* parent : below.parents)

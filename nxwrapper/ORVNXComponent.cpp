@@ -990,15 +990,6 @@ ORVNXComponentList* ORVNXComponent::GetChildren(int allLevels, int countOnly, in
         this, allLevels, instances, occurrences, path,
         [](ORVNXComponent* component, std::vector<ORVNXComponent*>* wrappers, std::vector<ORVNXComponent*>* known)
         { return component->GetDirectChildrenHandles(wrappers, known); });
-    // NX was just asked for each child's instance: the occurrence keeps the
-    // answer, so that its next listing or question does not ask again.
-    for (std::size_t i = 0; i < occurrences.size() && i < instances.size(); ++i)
-    {
-        ORVNXComponent* occurrence = occurrences[i];
-        if (occurrence && instances[i] &&
-            (!Asked(occurrence->mOccurrenceAsInstance) || !occurrence->mOccurrenceAsInstance))
-            occurrence->mOccurrenceAsInstance = instances[i];
-    }
     count = static_cast<int>(occurrences.size());
     if (countOnly)
         return nullptr;

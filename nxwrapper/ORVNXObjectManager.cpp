@@ -138,12 +138,6 @@ ORVNXObjectManager::~ORVNXObjectManager()
 // The registry keeps a flag in the lowest bit of a wrapper's address.
 static_assert(alignof(ORVNXObject) > 1, "a wrapper address needs a free lowest bit");
 
-void* ORVNXObjectManager::TagKey(int tag)
-{
-    // The table takes no null key: tag 0 (and any other) is stored inverted.
-    return reinterpret_cast<void*>(~static_cast<std::uintptr_t>(static_cast<std::uint32_t>(tag)));
-}
-
 void ORVNXObjectManager::Add(ORVNXObject* object)
 {
     if (!object)
@@ -167,10 +161,8 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
         m_newWrappers->push_back(object);
     IndexClass(handle, object);
     const int tag = object->GetTag();
-    const auto [byTag, fresh] = m_objectsByTag.try_emplace(TagKey(tag));
-    if (fresh)
-        byTag->second = object;
-    else
+    const auto [byTag, fresh] = m_objectsByTag.try_emplace(tag, object);
+    if (!fresh)
     {
         ORVNXSysUtils_LogWarning("Adding the same object tag " + ORVNXSysUtils_IntToString(tag) + " twice");
         // The earlier wrapper stays findable by the fallback while it is registered.
@@ -295,14 +287,14 @@ void ORVNXObjectManager::Remove(ORVNXObject* object)
         ORVNXSysUtils_LogTrace(
             context, "Not removing >" + ORVNXSysUtils_PtrToString(object) + "<: its handle belongs to another wrapper",
             "");
-        const auto byTag = m_objectsByTag.find(TagKey(tag));
+        const auto byTag = m_objectsByTag.find(tag);
         if (byTag != m_objectsByTag.end() && byTag->second == object)
             m_objectsByTag.erase(byTag);
         return;
     }
     Unindex(handle, byHandle, object);
     NoteStructureChange();
-    const auto byTag = m_objectsByTag.find(TagKey(tag));
+    const auto byTag = m_objectsByTag.find(tag);
     if (byTag == m_objectsByTag.end())
     {
         ORVNXSysUtils_Abort("Cannot remove unmanaged object (II)", 210);
@@ -342,7 +334,7 @@ std::size_t ORVNXObjectManager::Release(const std::vector<ORVNXObject*>& objects
         void* handle = object->GetHandle(1);
         Unindex(handle, m_objectOfHandle.find(handle), object);
         const int tag = object->GetTag();
-        const auto byTag = m_objectsByTag.find(TagKey(tag));
+        const auto byTag = m_objectsByTag.find(tag);
         if (byTag != m_objectsByTag.end() && byTag->second == object)
             m_objectsByTag.erase(byTag);
         delete object;
@@ -428,7 +420,7 @@ ORVNXObject& ORVNXObjectManager::Get(void* handle, ORV_NXOBJECT_CLASSID classId)
 ORVNXObject* ORVNXObjectManager::Get(int tag, ORV_NXOBJECT_CLASSID classId, int create)
 {
     const std::string context = "ORVNXObjectManager::Get";
-    const auto byTag = m_objectsByTag.find(TagKey(tag));
+    const auto byTag = m_objectsByTag.find(tag);
     if (byTag != m_objectsByTag.end())
     {
         ORVNXObject* object = byTag->second;

@@ -184,10 +184,7 @@ private:
     // each. Declared first: it outlives the indexes that use it.
     std::pmr::unsynchronized_pool_resource m_indexPool;
     ORVNXHandleTable<Entry> m_objectOfHandle;
-    // By tag, in an open-addressed array like the handles: a node per wrapped
-    // component cost an allocation on registering and a free on release.
-    ORVNXHandleTable<ORVNXObject*> m_objectsByTag;
-    static void* TagKey(int tag);
+    std::pmr::unordered_map<int, ORVNXObject*> m_objectsByTag{&m_indexPool};
     std::map<int, int> m_trackedTags;
     std::map<std::string, int> m_trackedPtrs;
     ORVNXSession* m_pSession = nullptr;
