@@ -293,11 +293,13 @@ double AsmLink::GetDeterminant() const
 
 int AsmLink::CheckTransformation() const
 {
-    const std::string context =
-        mQlnEntity == nullptr ? std::string() : " on trafo entity >" + mQlnEntity->GetPrefixedId() + "<";
+    // Every link is checked once on import and nearly all pass: the entity's
+    // id is only spelt out for a warning.
+    const auto context = [this]()
+    { return mQlnEntity == nullptr ? std::string() : " on trafo entity >" + mQlnEntity->GetPrefixedId() + "<"; };
     if (Differs(mScale, 1.0))
     {
-        OrvQuorel::PrintSevereWarning(std::string("Bad trafo scale >") + OrvSystemTools::Ftoa(mScale) + "<" + context,
+        OrvQuorel::PrintSevereWarning(std::string("Bad trafo scale >") + OrvSystemTools::Ftoa(mScale) + "<" + context(),
                                       "");
         if (mQlnEntity != nullptr)
             mQlnEntity->Dump(nullptr, "Tmatrix*");
@@ -306,7 +308,7 @@ int AsmLink::CheckTransformation() const
     if (Differs(std::fabs(determinant), 1.0))
     {
         OrvQuorel::PrintSevereWarning(
-            std::string("Bad determinant >") + OrvSystemTools::Ftoa(determinant) + "<" + context, "");
+            std::string("Bad determinant >") + OrvSystemTools::Ftoa(determinant) + "<" + context(), "");
         if (mQlnEntity != nullptr)
             mQlnEntity->Dump(nullptr, "Tmatrix*");
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -113,9 +114,23 @@ std::string SuffixOf(const AsmNode* node)
 
 // The file kinds the update processes; nodes of any other suffix leave the
 // processing list.
-bool SupportedSuffix(const std::string& suffix)
+bool SupportedSuffix(std::string_view suffix)
 {
     return suffix.empty() || suffix == "zip" || suffix == "prt" || suffix == "jt";
+}
+
+// SupportedSuffix(SuffixOf(node)) without making the suffix: every link of
+// the structure is looked at this way.
+bool HasSupportedSuffix(const AsmNode* node)
+{
+    const std::string name = node->GetExternalName();
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return true;
+    const size_t delimiter = name.find_last_of("/\\");
+    if (delimiter != std::string::npos && dot < delimiter)
+        return true;
+    return SupportedSuffix(std::string_view(name).substr(dot + 1));
 }
 
 // The distinct children of a node, in link order.
@@ -1246,9 +1261,9 @@ int AsmStruct::RemoveUnsupportedChildren(AsmNode* node)
         if (i < 0)
             break;
         AsmNode* child = node->GetChildLink(static_cast<uint64_t>(i))->GetChild();
-        const std::string suffix = SuffixOf(child);
-        if (SupportedSuffix(suffix))
+        if (HasSupportedSuffix(child))
             continue;
+        const std::string suffix = SuffixOf(child);
         // A title-block file of a Quellin export still has to hand its text to
         // its product; the import takes it out once that is done.
         if (titleBlocksPending && child->GetQlnClass() == kTitleBlockFileClass)
@@ -2106,10 +2121,14 @@ void AsmStruct::ScanForQuorelNodes(int lookForRootLU)
         {
             const std::string newName = node->GetProductIdentifier() + ".prt";
             const std::string& dir = inFileDirOnce();
+            // Each setter works out the unique full path again: a folder the
+            // node already has is not set once more.
             node->SetExternalName(newName, 0);
             node->SetExternalNameNew(newName, 0);
-            node->SetExternalPath(dir, 0);
-            node->SetExternalPathNew(dir, 0);
+            if (node->GetExternalPath() != dir)
+                node->SetExternalPath(dir, 0);
+            if (node->GetExternalPathNew() != dir)
+                node->SetExternalPathNew(dir, 0);
         }
         node->SetIsExternal(1, 0);
         const std::string fullPath = node->GetExternalFullPath();
@@ -2452,13 +2471,28 @@ void AsmStruct::ProcessInstanceCounters(int renumber, int mode)
         else
             line.append(node->GetExternalName());
     };
+    // The links of a child to one father follow each other and repeat the
+    // same line: it is built again only when one of its parts changes.
+    struct LineParts
+    {
+        AsmNode* father = nullptr;
+        AsmNode* child = nullptr;
+        int count = 0;
+        const char* what = nullptr;
+        bool operator==(const LineParts&) const = default;
+    } built;
     const auto print = [&](AsmNode* father, AsmNode* child, int count, const char* what)
     {
-        line.assign("At least one relation count (j0RelCt) = >").append(Itoa(count)).append("< between >");
-        appendDisplay(father);
-        line.append("< and >");
-        appendDisplay(child);
-        line.append("< is ").append(what);
+        const LineParts parts{father, child, count, what};
+        if (!(parts == built))
+        {
+            line.assign("At least one relation count (j0RelCt) = >").append(Itoa(count)).append("< between >");
+            appendDisplay(father);
+            line.append("< and >");
+            appendDisplay(child);
+            line.append("< is ").append(what);
+            built = parts;
+        }
         OrvQuorel::Print(line, detail, ORV_OUT_INFO);
     };
     // Kept across the nodes. A link repeats a relation count when an earlier
@@ -2478,6 +2512,8 @@ void AsmStruct::ProcessInstanceCounters(int renumber, int mode)
     std::vector<char> repeated;
     std::vector<AsmNode*> bad;
     std::map<std::string, int> named;
+    // The number each link of the child was given here (0: none).
+    std::vector<int> numbered;
     for (AsmNode* child : mNodes)
     {
         const uint64_t fathers = child->GetNumFathers();
@@ -2494,6 +2530,11 @@ void AsmStruct::ProcessInstanceCounters(int renumber, int mode)
                 repeated[order[i].position] = 1;
         bad.clear();
         named.clear();
+        numbered.assign(fathers, 0);
+        // A child's links mostly come from one father: its counter is looked
+        // up once for the run of links from it.
+        AsmNode* countedFather = nullptr;
+        int* counter = nullptr;
         for (uint64_t f = 0; f < fathers; ++f)
         {
             AsmLink* link = child->GetFatherLink(f);
@@ -2512,8 +2553,13 @@ void AsmStruct::ProcessInstanceCounters(int renumber, int mode)
             }
             if (renumber == 1 && link->GetInstanceName().empty())
             {
-                int& number = named[father->GetId()];
-                link->SetInstanceName(Itoa(++number));
+                if (counter == nullptr || father != countedFather)
+                {
+                    counter = &named[father->GetId()];
+                    countedFather = father;
+                }
+                numbered[f] = ++*counter;
+                link->SetInstanceName(Itoa(numbered[f]));
             }
         }
         if (mode == 0 || bad.empty())
@@ -2525,7 +2571,7 @@ void AsmStruct::ProcessInstanceCounters(int renumber, int mode)
             if (!std::binary_search(bad.begin(), bad.end(), link->GetFather()))
                 continue;
             if (mode == 1)
-                link->SetRelCount(std::atoi(link->GetInstanceName().c_str()));
+                link->SetRelCount(numbered[f] != 0 ? numbered[f] : std::atoi(link->GetInstanceName().c_str()));
             else if (mode == -1)
                 link->SetRelCount(-1);
             else if (mode == -2 && link->GetRelCount() < 1)

@@ -328,6 +328,38 @@ TEST_F(AsmStructPassesTest, InstanceCountersAndLinkOrderings)
     EXPECT_EQ(Children(p), (std::vector<std::string>{"B.prt#1", "A.prt#1", "A.prt#2", "A.prt#3"}));
 }
 
+TEST_F(AsmStructPassesTest, InstanceCountersFollowEachFatherAcrossInterleavedLinks)
+{
+    TestRunState::SetDirections(true, false);
+    AsmNode* f = Add("F.prt");
+    AsmNode* g = Add("G.prt");
+    AsmNode* c = Add<AsmLeafNXPart>("C.prt");
+    // Three links from F with the count 1, one from G between them.
+    Link(f, c, 1);
+    Link(g, c, 1);
+    Link(f, c, 1);
+    Link(f, c, 1);
+    g_MasterAsmStruct.ProcessInstanceCounters(1, 1);
+    std::vector<std::string> names;
+    std::vector<int> counts;
+    for (uint64_t i = 0; i < c->GetNumFathers(); ++i)
+    {
+        names.push_back(c->GetFatherLink(i)->GetInstanceName());
+        counts.push_back(c->GetFatherLink(i)->GetRelCount());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"1", "1", "2", "3"}));
+    EXPECT_EQ(counts, (std::vector<int>{1, 1, 2, 3}));
+    // Each repeat of F's count writes its own line, the same text twice.
+    const std::string duplicate = "= >1< between >F.prt< and >C.prt< is duplicated";
+    const std::string log = FileLog();
+    const size_t first = log.find(duplicate);
+    ASSERT_NE(first, std::string::npos) << log;
+    const size_t second = log.find(duplicate, first + 1);
+    ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_EQ(log.find(duplicate, second + 1), std::string::npos) << log;
+    EXPECT_FALSE(Logged("between >G.prt<")) << log;
+}
+
 TEST_F(AsmStructPassesTest, GroupsOfLinksRotateByTheLinkCount)
 {
     TestRunState::SetDirections(true, false);
