@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -319,36 +320,36 @@ bool ShortDecimal(std::string_view text, double* value)
 {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const auto isDigit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
     const char* at = text.data();
     const char* const end = at + text.size();
     const bool negative = at != end && *at == '-';
     if (negative)
         ++at;
+    // Digits beyond the fifteenth make the number wrap here, but such a
+    // number is turned down below before it is used.
     uint64_t digits = 0;
-    int count = 0;
-    int decimals = -1;
-    for (; at != end; ++at)
-    {
-        if (*at >= '0' && *at <= '9')
-        {
-            if (++count > 15)
-                return false;
-            digits = digits * 10 + static_cast<uint64_t>(*at - '0');
-            if (decimals >= 0)
-                ++decimals;
-        }
-        else if (*at == '.' && decimals < 0 && count > 0)
-        {
-            decimals = 0;
-        }
-        else
-        {
-            return false;
-        }
-    }
-    if (count == 0 || decimals == 0)
+    const char* const whole = at;
+    while (at != end && isDigit(*at))
+        digits = digits * 10 + static_cast<uint64_t>(*at++ - '0');
+    const ptrdiff_t wholeCount = at - whole;
+    if (wholeCount == 0)
         return false;
-    const double magnitude = static_cast<double>(digits) / kPowers[decimals < 0 ? 0 : decimals];
+    ptrdiff_t decimals = 0;
+    if (at != end)
+    {
+        if (*at != '.')
+            return false;
+        const char* const fraction = ++at;
+        while (at != end && isDigit(*at))
+            digits = digits * 10 + static_cast<uint64_t>(*at++ - '0');
+        decimals = at - fraction;
+        if (decimals == 0 || at != end)
+            return false;
+    }
+    if (wholeCount + decimals > 15)
+        return false;
+    const double magnitude = static_cast<double>(digits) / kPowers[decimals];
     *value = negative ? -magnitude : magnitude;
     return true;
 }
@@ -398,16 +399,11 @@ private:
     bool mBulk;
 };
 
-// A decimal matrix value; a text that is not wholly a number counts as 0.
-double MatrixValue(RelationValues& values, int slot, double fallback)
+// A matrix value that is no short plain decimal; a text that is not wholly a
+// number counts as 0.
+double OtherMatrixValue(OrvQLNEntity* relation, int slot, std::string_view value)
 {
-    OrvQLNEntity* relation = values.Relation();
-    std::string_view value;
-    if (!values.Find(slot, &value) || value.empty())
-        return fallback;
     double plain = 0;
-    if (ShortDecimal(value, &plain))
-        return plain;
     // The plain decimal numbers a file holds are read without strtod, which
     // gives the same value; anything else (blanks in front, signs, hex, range
     // errors, the smallest magnitudes) goes the strtod way below.
@@ -450,6 +446,19 @@ double MatrixValue(RelationValues& values, int slot, double fallback)
         return 0.0;
     }
     return number;
+}
+
+// A decimal matrix value. Nearly every cell of a file is a short plain
+// decimal: that way stays small enough to be worked in where it is read.
+double MatrixValue(RelationValues& values, int slot, double fallback)
+{
+    std::string_view value;
+    if (!values.Find(slot, &value) || value.empty())
+        return fallback;
+    double plain = 0;
+    if (ShortDecimal(value, &plain))
+        return plain;
+    return OtherMatrixValue(values.Relation(), slot, value);
 }
 
 void CreateNodeTable(OrvQLNEntity* file, const std::string& fullBase, const std::string& baseName, AsmNode*& node)
@@ -903,10 +912,14 @@ AsmNode* OrvQLNImport::CreateNodeForVersionAndItemRevEntity(OrvQLNEntity* versio
     // Held until it is handed on: a label whose option setting is refused ends the run here.
     auto node = std::make_unique<AsmNodeNXProd>(OrvSystemTools::GetUniquePath(qlnDir + partNumber) + ".prt");
     node->SetId(version->GetPrefixedId());
+    // Each setter works out the unique full path again: a folder the node
+    // already has is not set once more.
     node->SetExternalName("/NULL", 0);
-    node->SetExternalPath(qlnDir, 0);
+    if (node->GetExternalPath() != qlnDir)
+        node->SetExternalPath(qlnDir, 0);
     node->SetExternalNameNew("/NULL", 0);
-    node->SetExternalPathNew(qlnDir, 0);
+    if (node->GetExternalPathNew() != qlnDir)
+        node->SetExternalPathNew(qlnDir, 0);
     node->SetMetaDataEncoding(ORV_QLN_ATTR_ENCODING_UTF8);
     node->SetProductIdentifier(partNumber);
     node->SetProductLabel(nomenclature);
@@ -1282,8 +1295,10 @@ bool OrvQLNImport::RelationEndIds(OrvQLNEntity* relation, const OrvQLNEntityList
         }
         OrvQLNEntity* toVersion = nullptr;
         OrvQLNEntity* version = nullptr;
+        // Asked for every instance: the class text is made once.
+        static const std::string anyClass = "<undef>";
         const int code =
-            master->GetUniqueChildEntity(entities, ORV_QLN_CAT_REL_MASTER_TO_VERSION, "<undef>", &toVersion, &version);
+            master->GetUniqueChildEntity(entities, ORV_QLN_CAT_REL_MASTER_TO_VERSION, anyClass, &toVersion, &version);
         if (version == nullptr || code == 2)
         {
             OrvQuorel::AbortWithCode(

@@ -274,7 +274,9 @@ TEST_F(QlnImportTest, LinkTransformsAndCountsComeFromTheRelation)
 TEST_F(QlnImportTest, DecimalPlacementsReadAsStrtodReadsThem)
 {
     // Short decimals take a quicker way than long ones: both must give
-    // strtod's value to the last bit.
+    // strtod's value to the last bit, at the edges of the short form too (a
+    // point with no digit on one side, a negative zero, leading zeros,
+    // sixteen digits).
     const char* const values[] = {"0.1",
                                   "-0.3",
                                   "123456.789012345",
@@ -282,7 +284,14 @@ TEST_F(QlnImportTest, DecimalPlacementsReadAsStrtodReadsThem)
                                   "0.000000000000001",
                                   "7.1234567890123456",
                                   "-1990",
-                                  "1000000000000000.5"};
+                                  "1000000000000000.5",
+                                  "5.",
+                                  ".5",
+                                  "-0",
+                                  "-0.0",
+                                  "00012.50",
+                                  "1234567890123456",
+                                  "12345678901234.5"};
     for (const char* value : values)
     {
         SCOPED_TRACE(value);
