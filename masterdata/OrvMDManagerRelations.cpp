@@ -1,9 +1,12 @@
 // The relation entities the program makes itself: an instance between two
 // nodes, or the relations between the entities of one node.
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
@@ -56,6 +59,64 @@ RelationKeys& Keys()
 {
     static RelationKeys keys;
     return keys;
+}
+
+// Every relation checks its kind and the classes of both ends against the
+// type registry, and nearly all relations of a run name the same few: the
+// names found registered are kept while the registry stays as it is. A name
+// not found is checked (and warned about) at every use.
+struct KnownTypes
+{
+    static constexpr size_t kMostNames = 16;
+    uint64_t generation = 0;
+    bool valid = false;
+    std::vector<std::pair<std::string, std::string>> relations; // kind, its entity type
+    std::vector<std::string> nodeClasses;
+};
+
+KnownTypes& Known()
+{
+    static KnownTypes known;
+    const uint64_t generation = OrvQLNTypeUtils::GetGeneration();
+    if (!known.valid || known.generation != generation)
+    {
+        known.relations.clear();
+        known.nodeClasses.clear();
+        known.generation = generation;
+        known.valid = true;
+    }
+    return known;
+}
+
+// OrvQLNTypeUtils::CheckNodeType(className, 1).
+std::string CheckedNodeClass(const std::string& className)
+{
+    KnownTypes& known = Known();
+    for (const std::string& name : known.nodeClasses)
+        if (name == className)
+            return className;
+    std::string checked = OrvQLNTypeUtils::CheckNodeType(className, 1);
+    if (checked == className && known.generation == OrvQLNTypeUtils::GetGeneration() &&
+        known.nodeClasses.size() < KnownTypes::kMostNames)
+        known.nodeClasses.push_back(className);
+    return checked;
+}
+
+// The entity type of a registered kind (OrvQLNTypeUtils::CheckRelType(kind,
+// 0)), or null when the kind has not been found registered yet.
+const std::string* KnownRelationType(const std::string& kind)
+{
+    for (const auto& [name, type] : Known().relations)
+        if (name == kind)
+            return &type;
+    return nullptr;
+}
+
+void KeepRelationType(const std::string& kind, const std::string& type, uint64_t generation)
+{
+    KnownTypes& known = Known();
+    if (known.generation == generation && known.relations.size() < KnownTypes::kMostNames)
+        known.relations.emplace_back(kind, type);
 }
 
 void SetMatrix(OrvQLNEntity* relation, AsmLink* link)
@@ -137,19 +198,25 @@ OrvQLNEntity* OrvMDManager::CreateDefaultRelEntity(AsmLink* link, OrvQLNEntity* 
                                       " - no right entity present, cannot create qln entity");
         return nullptr;
     }
-    auto created = std::make_unique<OrvQLNEntity>(OrvQLNTypeUtils::CheckRelType(kind, 0), ORV_QLN_SOURCE_INTERNAL);
+    const std::string* knownType = KnownRelationType(kind);
+    const uint64_t generation = OrvQLNTypeUtils::GetGeneration();
+    const std::string type = knownType != nullptr ? *knownType : OrvQLNTypeUtils::CheckRelType(kind, 0);
+    auto created = std::make_unique<OrvQLNEntity>(type, ORV_QLN_SOURCE_INTERNAL);
     OrvQLNEntity* relation = OrvQLNFile::GetInstance()->AdoptEntity(std::move(created));
     const bool withMatrix = kind != "j2PProDc";
     // Room for all its attributes at once: Obid, Class, both ends and their
     // classes, the matrix and the document type.
     relation->ReserveAttrs(withMatrix ? 23 : 7);
     relation->SetArtificialIDs();
+    const std::string relationClass = knownType != nullptr ? kind : OrvQLNTypeUtils::CheckRelType(kind, 1);
+    if (knownType == nullptr && relationClass == kind)
+        KeepRelationType(kind, type, generation);
     // The new entity holds its class already.
-    relation->SetAttrValISO8859("Class", OrvQLNTypeUtils::CheckRelType(kind, 1));
+    relation->SetAttrValISO8859("Class", relationClass);
     SetNewISO8859(relation, Keys().left, leftEnd->GetPrefixedId());
     SetNewISO8859(relation, Keys().right, rightEnd->GetPrefixedId());
-    relation->SetLeftClass(OrvQLNTypeUtils::CheckNodeType(leftEnd->GetClass(), 1));
-    relation->SetRightClass(OrvQLNTypeUtils::CheckNodeType(rightEnd->GetClass(), 1));
+    relation->SetLeftClass(CheckedNodeClass(leftEnd->GetClass()));
+    relation->SetRightClass(CheckedNodeClass(rightEnd->GetClass()));
     if (withMatrix)
         SetMatrix(relation, link);
     SetNewISO8859(relation, Keys().documentType, "j0BTBP", true);

@@ -70,6 +70,25 @@ TEST_F(OrvMDManagerRelationsTest, RelationsBetweenEntitiesOfANode)
     EXPECT_TRUE(Logged("OrvMDManager::CreateDefaultRelEntity - no right entity present, cannot create qln entity"));
 }
 
+TEST_F(OrvMDManagerRelationsTest, EndClassesAreCheckedAgainstTheRegistryAsItStands)
+{
+    OrvQLNTestState::SaveTypeUtils();
+    OrvQLNEntity* folder = Entity("j0ProDoc", "1");
+    OrvQLNEntity* file = Entity("j0Odd", "2", "j0NXAsm");
+    // A class the registry does not know is warned about at every relation.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(OrvMDManager::CreateDefaultRelEntity(nullptr, folder, file), nullptr);
+    EXPECT_EQ(CountLogged("j0Odd is not a registered qln node type"), 2u) << Log();
+    // Once registered, the class is taken as it is.
+    OrvQLNTypeUtils::RegisterFileType("j0Odd");
+    OrvQLNEntity* relation = OrvMDManager::CreateDefaultRelEntity(nullptr, folder, file);
+    ASSERT_NE(relation, nullptr);
+    EXPECT_EQ(relation->GetAttrVal("Class2"), "j0Odd");
+    EXPECT_EQ(relation->GetAttrVal("Class1"), "j0ProDoc");
+    EXPECT_EQ(CountLogged("j0Odd is not a registered qln node type"), 2u) << Log();
+    OrvQLNTestState::RestoreTypeUtils();
+}
+
 TEST_F(OrvMDManagerRelationsTest, InstancesRelateTheFatherToItsChild)
 {
     AsmNode* father = Append(new AsmNodeNXProd("/w/a.prt"));
