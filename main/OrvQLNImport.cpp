@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -399,9 +400,9 @@ private:
     bool mBulk;
 };
 
-// A matrix value that is no short plain decimal; a text that is not wholly a
-// number counts as 0.
-double OtherMatrixValue(OrvQLNEntity* relation, int slot, std::string_view value)
+// A matrix text that is no short plain decimal, read as strtod reads it;
+// false for a text that is not wholly a number.
+bool OtherDecimal(std::string_view value, double* number)
 {
     double plain = 0;
     // The plain decimal numbers a file holds are read without strtod, which
@@ -416,7 +417,10 @@ double OtherMatrixValue(OrvQLNEntity* relation, int slot, std::string_view value
         const bool zero =
             plain == 0 && std::none_of(value.data(), read.ptr, [](char c) { return c >= '1' && c <= '9'; });
         if (rest == value.data() + value.size() && (zero || (std::isfinite(plain) && std::fabs(plain) >= 1e-300)))
-            return plain;
+        {
+            *number = plain;
+            return true;
+        }
     }
     // strtod wants the text closed by a NUL: short values, the rule, go
     // through a buffer on the stack.
@@ -435,30 +439,53 @@ double OtherMatrixValue(OrvQLNEntity* relation, int slot, std::string_view value
     }
     char* end = nullptr;
     errno = 0;
-    const double number = std::strtod(begin, &end);
+    const double parsed = std::strtod(begin, &end);
     while (end != nullptr && (*end == ' ' || *end == '\t'))
         ++end;
     if (end == begin || *end != '\0' || errno == ERANGE)
-    {
-        OrvQuorel::PrintSevereWarning("Attribute >" + RelationValues::Key(slot).Name() + "< of QLN entity " +
-                                          relation->GetPrefixedId() + " holds no number >" + std::string(value) + "<",
-                                      "0 is taken instead");
-        return 0.0;
-    }
-    return number;
+        return false;
+    *number = parsed;
+    return true;
 }
 
-// A decimal matrix value. Nearly every cell of a file is a short plain
-// decimal: that way stays small enough to be worked in where it is read.
+// The text a cell held last and the number read from it: the cells of a
+// file repeat a few texts ("0.0", "1.0") relation after relation.
+struct LastCell
+{
+    static constexpr size_t kLongest = 24;
+    char text[kLongest];
+    size_t size = 0;
+    bool known = false;
+    double number = 0;
+};
+
+// A decimal matrix value; a text that is not wholly a number counts as 0.
 double MatrixValue(RelationValues& values, int slot, double fallback)
 {
     std::string_view value;
     if (!values.Find(slot, &value) || value.empty())
         return fallback;
-    double plain = 0;
-    if (ShortDecimal(value, &plain))
-        return plain;
-    return OtherMatrixValue(values.Relation(), slot, value);
+    static LastCell last[RelationValues::kScale + 1];
+    LastCell& cell = last[slot];
+    if (cell.known && cell.size == value.size() && std::memcmp(cell.text, value.data(), value.size()) == 0)
+        return cell.number;
+    double number = 0;
+    if (!ShortDecimal(value, &number) && !OtherDecimal(value, &number))
+    {
+        OrvQuorel::PrintSevereWarning("Attribute >" + RelationValues::Key(slot).Name() + "< of QLN entity " +
+                                          values.Relation()->GetPrefixedId() + " holds no number >" +
+                                          std::string(value) + "<",
+                                      "0 is taken instead");
+        return 0.0;
+    }
+    if (value.size() <= LastCell::kLongest)
+    {
+        value.copy(cell.text, value.size());
+        cell.size = value.size();
+        cell.known = true;
+        cell.number = number;
+    }
+    return number;
 }
 
 void CreateNodeTable(OrvQLNEntity* file, const std::string& fullBase, const std::string& baseName, AsmNode*& node)
@@ -879,13 +906,28 @@ AsmNode* OrvQLNImport::CreateNodeForVersionAndItemRevEntity(OrvQLNEntity* versio
         RefuseInput("QLN entity >" + version->GetPrefixedId() + "< has no attribute >Partnumber<,");
         return nullptr;
     }
-    const std::string rawPartNumber = version->GetAttrVal("Partnumber");
-    std::string nomenclature = version->GetAttrVal("Nomenclature");
-    const std::string revision = version->GetAttrVal("Revision");
-    const std::string sequence = version->GetAttrVal("Sequence");
-    const std::string zgsNumber = version->GetOptAttrVal("J0zgsnumber");
-    std::string positionNumber = version->GetOptAttrVal("J0diaposposvnumber");
-    const std::string luKind = version->GetOptAttrVal("Orv_is_lu");
+    // Every version is asked for the same names: each is looked up once.
+    using Key = OrvQLNEntity::AttrKey;
+    static Key partNumberKey("Partnumber");
+    static Key nomenclatureKey("Nomenclature");
+    static Key revisionKey("Revision");
+    static Key sequenceKey("Sequence");
+    static Key zgsNumberKey("J0zgsnumber");
+    static Key positionNumberKey("J0diaposposvnumber");
+    static Key luKindKey("Orv_is_lu");
+    const auto attrVal = [version](Key& key)
+    {
+        std::string_view value;
+        return version->FindAttrVal(key, &value) ? std::string(value) : version->GetAttrVal(key.Name());
+    };
+    const auto optAttrVal = [version](Key& key) { return std::string(version->GetOptAttrView(key)); };
+    const std::string rawPartNumber = attrVal(partNumberKey);
+    std::string nomenclature = attrVal(nomenclatureKey);
+    const std::string revision = attrVal(revisionKey);
+    const std::string sequence = attrVal(sequenceKey);
+    const std::string zgsNumber = optAttrVal(zgsNumberKey);
+    std::string positionNumber = optAttrVal(positionNumberKey);
+    const std::string luKind = optAttrVal(luKindKey);
     const bool useSupplierVersion = QLNImportSwitch("UseJ0lieferantver");
     const std::string supplierVersion = useSupplierVersion ? version->GetAttrVal("J0lieferantver") : std::string();
 
@@ -1199,15 +1241,21 @@ AsmLink* OrvQLNImport::CreateLinkForRelEntity(OrvQLNEntity* relation, const OrvQ
     {
         link = new AsmLink(father, child, 1);
         RelationValues values(relation);
+        // The cells in slot order: rotation row by row, translation, scale.
+        double cells[RelationValues::kScale + 1];
+        for (int slot = RelationValues::kRotation; slot <= RelationValues::kScale; ++slot)
+        {
+            const bool one = slot == RelationValues::kScale || (slot < RelationValues::kTranslation && slot % 4 == 0);
+            cells[slot] = MatrixValue(values, slot, one ? 1.0 : 0.0);
+        }
         double rotation[3][3];
         double translation[3];
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
-                rotation[r][c] = MatrixValue(values, RelationValues::kRotation + 3 * r + c, r == c ? 1.0 : 0.0);
+                rotation[r][c] = cells[RelationValues::kRotation + 3 * r + c];
         for (int i = 0; i < 3; ++i)
-            translation[i] = MatrixValue(values, RelationValues::kTranslation + i, 0.0);
-        const double scale = MatrixValue(values, RelationValues::kScale, 1.0);
-        link->SetTransformation(rotation, translation, scale);
+            translation[i] = cells[RelationValues::kTranslation + i];
+        link->SetTransformation(rotation, translation, cells[RelationValues::kScale]);
         std::string_view found;
         std::string relCount = values.Find(RelationValues::kRelCount, &found) ? std::string(found) : "";
         if (!relCount.empty() && OrvSystemTools::IsInteger(relCount) == 0)
