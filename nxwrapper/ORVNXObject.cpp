@@ -267,6 +267,7 @@ void* ORVNXObject::GetHandle(int silent)
 void ORVNXObject::SetHandle(void* handle)
 {
     m_pHandle = handle;
+    m_holderAsked = false;
     if (!handle)
         return;
     if (GetClassId() == ORV_NXOBJECT_CLASSID_UNDEFINED)
@@ -275,6 +276,21 @@ void ORVNXObject::SetHandle(void* handle)
     manager.Add(this);
     if (manager.IsTrackedTag(GetTag()))
         SetTrackMe();
+}
+
+NXOpen::NXObject* ORVNXObject::AttributeHolder()
+{
+    // Attribute reads ask several times per wrapper: what kind of object the
+    // handle holds is found out once per handle, not by a cast per read.
+    void* handle = GetHandle(0);
+    if (!handle || handle != m_pHandle)
+        return AsNXObject(handle);
+    if (!m_holderAsked)
+    {
+        m_isHolder = AsNXObject(handle) != nullptr;
+        m_holderAsked = true;
+    }
+    return m_isHolder ? static_cast<NXOpen::NXObject*>(static_cast<NXOpen::TaggedObject*>(handle)) : nullptr;
 }
 
 ORV_NXOBJECT_CLASSID ORVNXObject::GetClassId()
@@ -862,26 +878,16 @@ namespace
 constexpr std::string_view kUnsetSuffix = " : UNSET_ATTRIBUTE>";
 
 // Whether a text is the unset marker of the title, without making the marker.
-bool IsUnsetMarker(const std::string& text, const std::string& title)
+bool IsUnsetMarker(std::string_view text, const std::string& title)
 {
     return text.size() == title.size() + 1 + kUnsetSuffix.size() && text.front() == '<' &&
            text.compare(1, title.size(), title) == 0 &&
            text.compare(1 + title.size(), kUnsetSuffix.size(), kUnsetSuffix) == 0;
 }
 
-// The text of an attribute the object is known to have, of the first
-// attribute of its title.
-std::string AttributeText(NXOpen::NXObject* object, const NXOpen::NXString& wanted)
+// The text of an attribute the object is known to have that is no text.
+std::string NonTextAttributeText(NXOpen::NXObject* object, const NXOpen::NXString& wanted)
 {
-    // Nearly every attribute read is of a text: asked for as one first, it
-    // needs no second look-up for its type. NX refuses any other type.
-    try
-    {
-        return TextOf(object->GetStringAttribute(wanted));
-    }
-    catch (const NXOpen::NXException&)
-    {
-    }
     const NXOpen::NXObject::AttributeInformation info =
         object->GetUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1);
     const NXOpen::NXString& title = info.Title;
@@ -899,6 +905,38 @@ std::string AttributeText(NXOpen::NXObject* object, const NXOpen::NXString& want
         return kUnknownAttrValue;
     default: return kUnknownAttrValue;
     }
+}
+
+// The text of an attribute the object is known to have, of the first
+// attribute of its title.
+std::string AttributeText(NXOpen::NXObject* object, const NXOpen::NXString& wanted)
+{
+    // Nearly every attribute read is of a text: asked for as one first, it
+    // needs no second look-up for its type. NX refuses any other type.
+    try
+    {
+        return TextOf(object->GetStringAttribute(wanted));
+    }
+    catch (const NXOpen::NXException&)
+    {
+    }
+    return NonTextAttributeText(object, wanted);
+}
+
+// Whether a value of an attribute that is there counts: 0 for the unset
+// marker of the title. A value too long for the readers' buffer counts and
+// is reported as the readers report it.
+int ValueCounts(std::string_view text, const std::string& title)
+{
+    const std::size_t limit = ORVNXObject::kMaxAttrValueBuffer - 1;
+    if (text.size() > limit)
+    {
+        ORVNXSysUtils_LogTrace(
+            "ORVNXObject::GetAttributeAsStringC",
+            "Attribute value for >" + title + "< number exceeds maximum size of " + std::to_string(limit), "");
+        return 1;
+    }
+    return IsUnsetMarker(text, title) ? 0 : 1;
 }
 
 // The first `count` characters of the unset marker of the title.
@@ -924,16 +962,25 @@ std::string ORVNXObject::GetAttributeAsStringInt(void* nxObject, const std::stri
     return ReadAttributeText(nxObject, name, result) ? result : GetUnsetMarker(name);
 }
 
-bool ORVNXObject::ReadAttributeText(void* nxObject, const std::string& name, std::string& result)
+namespace
+{
+bool ReadText(NXOpen::NXObject* object, const std::string& name, std::string& result)
 {
     // The first attribute of the title, asked for directly: listing every
     // attribute of the object for each read cost most of the read.
-    NXOpen::NXObject* object = AsNXObject(nxObject);
+    if (!object)
+        return false;
     const NXOpen::NXString wanted(name);
-    if (!object || !object->HasUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1))
+    if (!object->HasUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1))
         return false;
     result = AttributeText(object, wanted);
     return true;
+}
+} // namespace
+
+bool ORVNXObject::ReadAttributeText(void* nxObject, const std::string& name, std::string& result)
+{
+    return ReadText(AsNXObject(nxObject), name, result);
 }
 
 bool ORVNXObject::ReadAttribute(const std::string& name, std::string& text)
@@ -951,7 +998,7 @@ bool ORVNXObject::ReadAttribute(const std::string& name, std::string& text)
             return false;
         }
     }
-    return ReadAttributeText(GetHandle(0), name, text);
+    return ReadText(AttributeHolder(), name, text);
 }
 
 std::string ORVNXObject::GetAttributeAsString(const std::string& name)
@@ -994,23 +1041,23 @@ int ORVNXObject::HasAttribute(const char* name)
     // value is read once, straight from NX.
     if (!m_checkForRemoved)
     {
-        NXOpen::NXObject* object = AsNXObject(GetHandle(0));
+        NXOpen::NXObject* object = AttributeHolder();
         if (object != nullptr)
         {
             const NXOpen::NXString wanted(name ? name : "");
             if (!object->HasUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1))
                 return 0;
-            const std::string& title = wanted.str();
-            const std::string text = AttributeText(object, wanted);
-            const std::size_t limit = kMaxAttrValueBuffer - 1;
-            if (text.size() > limit)
+            // A text is judged where NX hands it over, not copied first.
+            try
             {
-                ORVNXSysUtils_LogTrace(
-                    "ORVNXObject::GetAttributeAsStringC",
-                    "Attribute value for >" + title + "< number exceeds maximum size of " + std::to_string(limit), "");
-                return 1;
+                const NXOpen::NXString text = object->GetStringAttribute(wanted);
+                const char* chars = text.GetText();
+                return ValueCounts(chars ? std::string_view(chars) : std::string_view(), wanted.str());
             }
-            return IsUnsetMarker(text, title) ? 0 : 1;
+            catch (const NXOpen::NXException&)
+            {
+            }
+            return ValueCounts(NonTextAttributeText(object, wanted), wanted.str());
         }
     }
     const int result = GetAttributeAsStringC(name, nullptr, -1);
@@ -1021,7 +1068,7 @@ orv_attr_type ORVNXObject::GetAttributeType(const std::string& name)
 {
     if (HandleGuardFails("ORVNXObject::GetAttributeType"))
         return ORV_ATTR_TYPE_UNKNOWN;
-    for (const NXOpen::NXObject::AttributeInformation& info : AttributeList(AsNXObject(GetHandle(0))))
+    for (const NXOpen::NXObject::AttributeInformation& info : AttributeList(AttributeHolder()))
         if (info.Title.str() == name)
             return FromNXType(info.Type);
     ORVNXSysUtils_LogTrace("ORVNXObject::GetAttributeType", "attribute is not set : >" + name + "<", "");
@@ -1137,7 +1184,7 @@ ORV_ATTR_LOCK_VAL ORVNXObject::GetAttributeLock(const char* name)
 std::map<std::string, int> ORVNXObject::GetAttributeNames()
 {
     std::map<std::string, int> names;
-    for (const NXOpen::NXObject::AttributeInformation& info : AttributeList(AsNXObject(GetHandle(0))))
+    for (const NXOpen::NXObject::AttributeInformation& info : AttributeList(AttributeHolder()))
         names[info.Title.str()] = 1;
     return names;
 }
@@ -1167,7 +1214,7 @@ std::map<std::string, std::string> ORVNXObject::GetAllAttributes(std::map<std::s
     std::map<std::string, std::string> values;
     if (HandleGuardFails("ORVNXObject::GetAllAttributes"))
         return values;
-    for (const NXOpen::NXObject::AttributeInformation& info : AttributeList(AsNXObject(GetHandle(0))))
+    for (const NXOpen::NXObject::AttributeInformation& info : AttributeList(AttributeHolder()))
     {
         const std::string title = info.Title.str();
         try
@@ -1291,7 +1338,7 @@ void ORVNXObject::DumpAttributes(int indent)
 {
     if (HandleGuardFails("ORVNXObject::DumpAttributes"))
         return;
-    const std::vector<NXOpen::NXObject::AttributeInformation> list = AttributeList(AsNXObject(GetHandle(0)));
+    const std::vector<NXOpen::NXObject::AttributeInformation> list = AttributeList(AttributeHolder());
     const int count = static_cast<int>(list.size());
     for (int i = 0; i < count; ++i)
     {
@@ -1382,7 +1429,7 @@ int ORVNXObject::SetAttributeFromString(const std::string& name, const std::stri
 
 int ORVNXObject::SetAttributeFromStringInternal(const std::string& name, const std::string& value, orv_attr_type type)
 {
-    NXOpen::NXObject* object = AsNXObject(GetHandle(0));
+    NXOpen::NXObject* object = AttributeHolder();
     const std::string typeName = GetAttributeTypeAsStr(type);
     if (type < ORV_ATTR_TYPE_BOOL || type > ORV_ATTR_TYPE_DOUBLE)
     {
@@ -1556,7 +1603,7 @@ int ORVNXObject::DeleteAttribute(const char* name)
     SetAttributeLock(title.c_str(), ORV_ATTR_LOCK_VAL_UNLOCKED);
     try
     {
-        NXOpen::NXObject* object = AsNXObject(GetHandle(0));
+        NXOpen::NXObject* object = AttributeHolder();
         if (object)
             object->DeleteUserAttribute(ToNXType(GetAttributeType(title)),
                                         NXOpen::NXString(title.c_str(), NXOpen::NXString::NXStringModeUTF8), true,

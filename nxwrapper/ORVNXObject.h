@@ -10,6 +10,11 @@
 
 #include "nxwrapper/ORVNXObjectEnums.h"
 
+namespace NXOpen
+{
+class NXObject;
+}
+
 // Common base of every wrapped NX object: identity (handle, class id, tag,
 // persistent id, ordinal number), names, tracking, removal, attributes,
 // markers and validity history.
@@ -240,6 +245,8 @@ private:
     };
     RareHolder m_rare;
     bool MarkerIsSet(ORV_NXOBJECT_MARKER marker) const;
+    // The NX object behind the handle as one that holds attributes, or null.
+    NXOpen::NXObject* AttributeHolder();
 
 protected:
     int m_tag = -1;
@@ -254,6 +261,9 @@ protected:
     bool m_trackMe : 1 = false;
     // Kept by the registry (see IsHeldByRegistry).
     bool m_heldByRegistry : 1 = false;
+    // Whether the handle was asked if it holds attributes, and its answer.
+    bool m_holderAsked : 1 = false;
+    bool m_isHolder : 1 = false;
     friend class ORVNXObjectManager;
 
 protected:
