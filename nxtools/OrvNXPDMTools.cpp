@@ -2,9 +2,11 @@
 #include "run/OrvRunState.h"
 #include "base/system/OrvFilePort.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "asm/AsmNode.h"
@@ -138,17 +140,10 @@ std::vector<ORVNXPart*> PDMManagedParts()
     return parts;
 }
 
-const char* const kUndefinedCache = OrvNXPDMTools::Statics::kUndefinedCache;
-
-std::string& LockingCache()
-{
-    return PDMToolsState().lockingCache;
-}
-
-std::string& CategoryCache()
-{
-    return PDMToolsState().categoryCache;
-}
+constexpr std::string_view kUndefinedCache = OrvNXPDMTools::Statics::kUndefinedCache;
+// Enough for the fixed attributes of parts and components; the names of
+// meta attributes vary and are searched for in the text.
+constexpr std::size_t kLockNamesKept = 8;
 
 std::map<std::string, ORV_NXPART_TYPE>& PartTypeCache()
 {
@@ -231,6 +226,15 @@ int ReadMaster(ORVNXPart* part, const std::string& attribute, std::string& value
         result = part->GetRevisionC(buffer.data());
     value = buffer.data();
     return result;
+}
+
+// Read for every component: a value that comes through the wrapper's buffer
+// unchanged is taken as it is. A longer one (the wrapper reports it and
+// hands back nothing) or one with a zero byte goes through the buffer.
+bool FitsValueBuffer(const std::string& value)
+{
+    return value.size() < static_cast<std::size_t>(ORVNXObject::kMaxAttrValueBuffer) &&
+           value.find('\0') == std::string::npos;
 }
 
 // Instance name and effective part number belong to the instance.
@@ -889,8 +893,12 @@ std::string OrvNXPDMTools::GetCompInstanceName(ORVNXComponent* component)
 {
     if (component == nullptr)
         return "<INSTANCENAME : NOT_RETRIEVABLE>";
+    ORVNXComponent* instance = InstanceOf(component);
+    std::string name = instance->GetInstanceName();
+    if (FitsValueBuffer(name))
+        return name;
     ValueBuffer buffer;
-    InstanceOf(component)->GetInstanceNameC(buffer.data());
+    instance->GetInstanceNameC(buffer.data());
     return buffer.data();
 }
 
@@ -903,8 +911,12 @@ std::string OrvNXPDMTools::GetCompEffectivePartNumber(ORVNXComponent* component)
 {
     if (component == nullptr)
         return "<EFF.PARTNUMBER : NOT_RETRIEVABLE>";
+    ORVNXComponent* instance = InstanceOf(component);
+    std::string number = instance->GetEffPartNum();
+    if (FitsValueBuffer(number))
+        return number;
     ValueBuffer buffer;
-    InstanceOf(component)->GetEffPartNumC(buffer.data());
+    instance->GetEffPartNumC(buffer.data());
     return buffer.data();
 }
 
@@ -973,17 +985,32 @@ orv_attr_type OrvNXPDMTools::GetNXAttrType(const ORV_VALUE_TYPE& type)
 
 void OrvNXPDMTools::GetAttrLockInfo(OrvPropertyLockInfo& info, const std::string& name)
 {
-    // Asked for every attribute written: the state is looked up once.
-    std::string& locking = LockingCache();
+    // Asked for every attribute written: the state is looked up once, and
+    // the texts are compared by length first.
+    using namespace std::string_view_literals;
+    OrvNXPDMTools::Statics& state = PDMToolsState();
+    std::string& locking = state.lockingCache;
     if (locking == kUndefinedCache)
+    {
         locking = OrvOpt::QuorelMetaDataLocking();
-    std::string& category = CategoryCache();
+        state.lockByName.clear();
+    }
+    std::string& category = state.categoryCache;
     if (category == kUndefinedCache)
         category = OrvOpt::QuorelMetaDataCategory();
-    // A substring test on the whole text, as the option's users know it.
-    info.lock = locking == "All" || locking.find(name) != std::string::npos ? 1 : 0;
+    const auto known = std::find_if(state.lockByName.begin(), state.lockByName.end(),
+                                    [&name](const auto& entry) { return entry.first == name; });
+    if (known != state.lockByName.end())
+        info.lock = known->second;
+    else
+    {
+        // A substring test on the whole text, as the option's users know it.
+        info.lock = locking == "All"sv || locking.find(name) != std::string::npos ? 1 : 0;
+        if (state.lockByName.size() < kLockNamesKept)
+            state.lockByName.emplace_back(name, info.lock);
+    }
     info.category = category;
-    info.isInherited = name == "TZR_INSTANCENAME" || name == "EFFECTIVE_PART_NUMBER" ? 1 : 0;
+    info.isInherited = name == "TZR_INSTANCENAME"sv || name == "EFFECTIVE_PART_NUMBER"sv ? 1 : 0;
 }
 
 int OrvNXPDMTools::PrintComponentTagLine(ORVNXComponent* component, int level)

@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "asm/OrvMetaAttribute.h"
@@ -230,6 +231,9 @@ public:
         std::map<std::string, ORV_NXPART_TYPE> partTypeCache;
         std::string lockingCache = kUndefinedCache;
         std::string categoryCache = kUndefinedCache;
+        // Whether lockingCache asks to lock a name, for the first few names
+        // asked (the attributes written for every part and component).
+        std::vector<std::pair<std::string, int>> lockByName;
     };
 
 private:

@@ -44,6 +44,16 @@ bool Omitted(const std::string& qualifiedName)
     return true;
 }
 
+// The current value of an attribute without a reader of its own, in UTF-8.
+std::string PlainValue(ORVNXObject* object, const std::string& name)
+{
+    std::string value;
+    OrvPropertyLockInfo fresh;
+    if (OrvNXObjectUtils::GetProperty(object, name, value, 0, fresh) != 1)
+        value.clear();
+    return value;
+}
+
 // The current value as the readers of the master attributes give it, in
 // UTF-8.
 std::string CurrentValue(ORVNXObject* object, const std::string& name)
@@ -69,16 +79,14 @@ std::string CurrentValue(ORVNXObject* object, const std::string& name)
         if (name == "TORQUE")
             return OrvNXPDMTools::GetTorque(part);
     }
-    std::string value;
-    OrvPropertyLockInfo fresh;
-    if (OrvNXObjectUtils::GetProperty(object, name, value, 0, fresh) != 1)
-        value.clear();
-    return value;
+    return PlainValue(object, name);
 }
-} // namespace
 
-int OrvNXPDMTools::SetMetaAttribute(ORVNXObject* object, const std::string& name, const std::string& value,
-                                    const std::string& category, int encoding, ORV_VALUE_TYPE valueType)
+// Writes the value when it differs from the current one (read by
+// readCurrent, as CurrentValue would) or the lock must change.
+template <typename ReadCurrent>
+int SetIfDue(ORVNXObject* object, const std::string& name, const std::string& value, const std::string& category,
+             int encoding, ORV_VALUE_TYPE valueType, ReadCurrent readCurrent)
 {
     const char* const qualified = "OrvNXPDMTools::SetMetaAttribute";
     if (OmittedBySynchList(name))
@@ -94,13 +102,13 @@ int OrvNXPDMTools::SetMetaAttribute(ORVNXObject* object, const std::string& name
 
     // Compared in NX's own encoding, so that a Latin-1 text that NX already
     // holds is not written again on every run.
-    const std::string current = CurrentValue(object, name);
+    const std::string current = readCurrent();
     // Asked for every attribute of every component: a UTF-8 value is compared
     // as it is, not copied first.
     const std::string converted = encoding == 1 ? OrvStringTools::ConvertToUTF8(value) : std::string();
     const std::string& newValue = encoding == 1 ? converted : value;
     OrvPropertyLockInfo info;
-    GetAttrLockInfo(info, name);
+    OrvNXPDMTools::GetAttrLockInfo(info, name);
     const int locked = object->GetAttributeLock(name.c_str()) == ORV_ATTR_LOCK_VAL_LOCKED ? 1 : 0;
     bool due = current != newValue || info.lock != locked;
     if (!due && !category.empty())
@@ -130,70 +138,92 @@ int OrvNXPDMTools::SetMetaAttribute(ORVNXObject* object, const std::string& name
     return 1;
 }
 
-namespace
+// The fixed master attributes are plain texts without a category; their
+// setters know the object's kind and so the reader of the current value.
+template <typename ReadCurrent>
+int SetFixed(ORVNXObject* object, const std::string& name, const std::string& value, int encoding,
+             ReadCurrent readCurrent)
 {
-int SetFixed(ORVNXObject* object, const std::string& name, const std::string& value, int encoding)
+    return SetIfDue(object, name, value, "", encoding, ORV_VALUE_TYPE_STRING, readCurrent);
+}
+
+int SetFixedPlain(ORVNXObject* object, const std::string& name, const std::string& value, int encoding)
 {
-    return OrvNXPDMTools::SetMetaAttribute(object, name, value, "", encoding, ORV_VALUE_TYPE_STRING);
+    return SetFixed(object, name, value, encoding, [&] { return PlainValue(object, name); });
 }
 } // namespace
 
+int OrvNXPDMTools::SetMetaAttribute(ORVNXObject* object, const std::string& name, const std::string& value,
+                                    const std::string& category, int encoding, ORV_VALUE_TYPE valueType)
+{
+    return SetIfDue(object, name, value, category, encoding, valueType, [&] { return CurrentValue(object, name); });
+}
+
 int OrvNXPDMTools::SetPartNumber(ORVNXPart* part, const std::string& value, int encoding)
 {
-    return Omitted("OrvNXPDMTools::SetPartNumber") ? 0 : SetFixed(part, "PARTNUMBER", value, encoding);
+    if (Omitted("OrvNXPDMTools::SetPartNumber"))
+        return 0;
+    std::string label;
+    return SetFixed(part, "PARTNUMBER", value, encoding, [&] { return GetPartNumber(part, 0, label); });
 }
 
 int OrvNXPDMTools::SetNomenclature(ORVNXPart* part, const std::string& value, int encoding)
 {
-    return Omitted("OrvNXPDMTools::SetNomenclature") ? 0 : SetFixed(part, "NOMENCLATURE", value, encoding);
+    if (Omitted("OrvNXPDMTools::SetNomenclature"))
+        return 0;
+    return SetFixed(part, "NOMENCLATURE", value, encoding, [&] { return GetNomenclature(part, 0); });
 }
 
 int OrvNXPDMTools::SetNomenclatureEn(ORVNXPart* part, const std::string& value, int encoding)
 {
-    return Omitted("OrvNXPDMTools::SetNomenclatureEn") ? 0 : SetFixed(part, "NOMENCLATURE_EN", value, encoding);
+    return Omitted("OrvNXPDMTools::SetNomenclatureEn") ? 0 : SetFixedPlain(part, "NOMENCLATURE_EN", value, encoding);
 }
 
 int OrvNXPDMTools::SetRevision(ORVNXPart* part, const std::string& value, int encoding)
 {
-    return Omitted("OrvNXPDMTools::SetRevision") ? 0 : SetFixed(part, "REVISION", value, encoding);
+    if (Omitted("OrvNXPDMTools::SetRevision"))
+        return 0;
+    return SetFixed(part, "REVISION", value, encoding, [&] { return GetRevision(part, 0); });
 }
 
 int OrvNXPDMTools::SetTorque(ORVNXPart* part, const std::string& value, int encoding)
 {
-    return Omitted("OrvNXPDMTools::SetTorque") ? 0 : SetFixed(part, "TORQUE", value, encoding);
+    if (Omitted("OrvNXPDMTools::SetTorque"))
+        return 0;
+    return SetFixed(part, "TORQUE", value, encoding, [&] { return GetTorque(part); });
 }
 
 int OrvNXPDMTools::SetCompPartNumber(ORVNXComponent* component, const std::string& value, int encoding)
 {
-    return SetFixed(component, "PARTNUMBER", value, encoding);
+    return SetFixedPlain(component, "PARTNUMBER", value, encoding);
 }
 
 int OrvNXPDMTools::SetCompNomenclature(ORVNXComponent* component, const std::string& value, int encoding)
 {
-    return SetFixed(component, "NOMENCLATURE", value, encoding);
+    return SetFixedPlain(component, "NOMENCLATURE", value, encoding);
 }
 
 int OrvNXPDMTools::SetCompRevision(ORVNXComponent* component, const std::string& value, int encoding)
 {
-    return SetFixed(component, "REVISION", value, encoding);
+    return SetFixedPlain(component, "REVISION", value, encoding);
 }
 
 int OrvNXPDMTools::SetCompInstanceName(ORVNXComponent* component, const std::string& value, int encoding)
 {
     // Written for every placed link: the names too long to be held inline are made once.
     static const std::string name = "TZR_INSTANCENAME";
-    return SetFixed(component, name, value, encoding);
+    return SetFixed(component, name, value, encoding, [&] { return GetCompInstanceName(component); });
 }
 
 int OrvNXPDMTools::SetCompEffectivePartNumber(ORVNXComponent* component, const std::string& value, int encoding)
 {
     static const std::string name = "EFFECTIVE_PART_NUMBER";
-    return SetFixed(component, name, value, encoding);
+    return SetFixed(component, name, value, encoding, [&] { return GetCompEffectivePartNumber(component); });
 }
 
 int OrvNXPDMTools::SetCompTransient(ORVNXComponent* component, const std::string& value, int encoding)
 {
-    return SetFixed(component, "TZR_TRANSIENT", value, encoding);
+    return SetFixedPlain(component, "TZR_TRANSIENT", value, encoding);
 }
 
 int OrvNXPDMTools::SetMirrorSource(ORVNXPart* part, const std::string& value, int /*unused*/)

@@ -1,6 +1,9 @@
 #include "nxtools/OrvNXTraverser.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <typeinfo>
 
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvClassTrace.h"
@@ -26,9 +29,61 @@ void TraverserTrace(const std::string& text)
 
 OrvNXTraverser::OrvNXTraverser(ORVNXComponent* root) : mRoot(root), mCurrent(root) {}
 
-OrvNXTraverser::~OrvNXTraverser()
+OrvNXTraverser::~OrvNXTraverser() = default;
+
+namespace
 {
-    mVisited.clear();
+// Pointers are spread over the table by their address bits above the
+// alignment.
+std::size_t SlotOf(const ORVNXObject* object, std::size_t mask)
+{
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object) >> 4);
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+}
+
+// The component class is final: its exact type answers what a cast would ask
+// of the class hierarchy, for every component walked.
+ORVNXComponent* AsComponent(ORVNXObject* object)
+{
+    return typeid(*object) == typeid(ORVNXComponent) ? static_cast<ORVNXComponent*>(object) : nullptr;
+}
+} // namespace
+
+bool OrvNXTraverser::WasVisited(ORVNXObject* object) const
+{
+    if (mVisited.empty())
+        return false;
+    const std::size_t mask = mVisited.size() - 1;
+    for (std::size_t slot = SlotOf(object, mask);; slot = (slot + 1) & mask)
+    {
+        if (mVisited[slot] == object)
+            return true;
+        if (mVisited[slot] == nullptr)
+            return false;
+    }
+}
+
+void OrvNXTraverser::MarkVisited(ORVNXObject* object)
+{
+    if (2 * (mNumVisited + 1) > mVisited.size())
+    {
+        std::vector<ORVNXObject*> old(mVisited.empty() ? 64 : 2 * mVisited.size(), nullptr);
+        old.swap(mVisited);
+        mNumVisited = 0;
+        for (ORVNXObject* kept : old)
+            if (kept != nullptr)
+                MarkVisited(kept);
+    }
+    const std::size_t mask = mVisited.size() - 1;
+    std::size_t slot = SlotOf(object, mask);
+    while (mVisited[slot] != nullptr)
+    {
+        if (mVisited[slot] == object)
+            return;
+        slot = (slot + 1) & mask;
+    }
+    mVisited[slot] = object;
+    ++mNumVisited;
 }
 
 OrvNXTraverser::Statics& OrvNXTraverser::State()
@@ -39,8 +94,11 @@ OrvNXTraverser::Statics& OrvNXTraverser::State()
 void OrvNXTraverser::Traverse()
 {
     const bool tracing = TraverserTracing();
-    if (mLevel == -1)
-        mVisited.clear();
+    if (mLevel == -1 && mNumVisited != 0)
+    {
+        std::fill(mVisited.begin(), mVisited.end(), nullptr);
+        mNumVisited = 0;
+    }
     ++mLevel;
     if (mCallback == nullptr || mCurrent == nullptr)
     {
@@ -64,7 +122,7 @@ void OrvNXTraverser::Traverse()
         TraverserTrace("Entering " + label);
     }
 
-    if (mVisited.count(object) != 0)
+    if (WasVisited(object))
     {
         if (tracing)
             TraverserTrace("Exiting, already visited...");
@@ -76,13 +134,13 @@ void OrvNXTraverser::Traverse()
     }
     else
     {
-        mVisited.insert(object);
+        MarkVisited(object);
         mComparator.SetRightMarkersObject(object);
         if (mComparator.IsFullMatch())
         {
             if (tracing)
                 TraverserTrace("pCurrent (" + std::to_string(object->GetTag()) + ") does     match the comparator");
-            if (mCallback(dynamic_cast<ORVNXComponent*>(object), mLevel) != 0)
+            if (mCallback(AsComponent(object), mLevel) != 0)
                 ++mHits;
         }
         else if (tracing)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <unordered_set>
+#include <cstddef>
+#include <vector>
 
 #include "base/system/OrvClassTrace.h"
 #include "nxwrapper/ORVNXComparator.h"
@@ -43,10 +44,17 @@ private:
     friend class OrvNXToolsTestState;
     static Statics& State();
 
+    // Whether the object was visited in this traversal; remembers it if not.
+    bool WasVisited(ORVNXObject* object) const;
+    void MarkVisited(ORVNXObject* object);
+
     Callback mCallback = nullptr;
     // Only asked whether an object was seen: a product's components are
-    // walked for every product, so no ordered tree is kept.
-    std::unordered_set<ORVNXObject*> mVisited;
+    // walked for every product, so no ordered tree is kept. An open-addressed
+    // table of pointers (null marks a free slot, at most half are used): one
+    // heap block per traversal instead of one per component.
+    std::vector<ORVNXObject*> mVisited;
+    std::size_t mNumVisited = 0;
     ORVNXComponent* mRoot;
     ORVNXObject* mCurrent;
     ORV_NXOBJECT_CHILDTYPE mChildType = ORV_NXOBJECT_CHILDTYPE_UNDEFINED;
