@@ -174,6 +174,25 @@ TEST_F(OrvNXPDMToolsInstancesTest, TraverserVisitsEachComponentOnceUpToTheMaxLev
     EXPECT_ABORT(nothing.Traverse(), "Internal error in OrvNXTraverser::Traverse on level 0");
 }
 
+TEST_F(OrvNXPDMToolsInstancesTest, TraverserVisitsEachOfManyComponentsOnceAcrossTraversals)
+{
+    // More components than the visited table first holds, each bolt
+    // instance reached through both sub instances, walked twice.
+    WritePart("bolt.prt");
+    WritePart("sub.prt", std::vector<std::string>(100, "bolt.prt"));
+    WritePart("top.prt", {"sub.prt", "sub.prt"});
+    ORVNXPart* top = OpenPart("top.prt");
+    static int visits = 0;
+    visits = 0;
+    OrvNXTraverser traverser(top->GetRootComponent());
+    traverser.SetCallback([](ORVNXComponent*, int) { return ++visits; });
+    traverser.SetChildType(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST);
+    traverser.Traverse();
+    EXPECT_EQ(visits, 103);
+    traverser.Traverse();
+    EXPECT_EQ(visits, 206);
+}
+
 TEST_F(OrvNXPDMToolsInstancesTest, ProductDumpDrawsTheTreeWithItsMarkers)
 {
     auto write = [this](const std::string& name, const std::vector<std::string>& lines)
