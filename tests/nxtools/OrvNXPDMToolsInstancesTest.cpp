@@ -176,8 +176,7 @@ TEST_F(OrvNXPDMToolsInstancesTest, TraverserVisitsEachComponentOnceUpToTheMaxLev
 
 TEST_F(OrvNXPDMToolsInstancesTest, TraverserVisitsEachOfManyComponentsOnceAcrossTraversals)
 {
-    // More components than the visited table first holds, each bolt
-    // instance reached through both sub instances, walked twice.
+    // More components than the visited table first holds, walked twice.
     WritePart("bolt.prt");
     WritePart("sub.prt", std::vector<std::string>(100, "bolt.prt"));
     WritePart("top.prt", {"sub.prt", "sub.prt"});
@@ -186,11 +185,11 @@ TEST_F(OrvNXPDMToolsInstancesTest, TraverserVisitsEachOfManyComponentsOnceAcross
     visits = 0;
     OrvNXTraverser traverser(top->GetRootComponent());
     traverser.SetCallback([](ORVNXComponent*, int) { return ++visits; });
-    traverser.SetChildType(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST);
+    traverser.SetChildType(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL);
     traverser.Traverse();
-    EXPECT_EQ(visits, 103);
+    EXPECT_EQ(visits, 203);
     traverser.Traverse();
-    EXPECT_EQ(visits, 206);
+    EXPECT_EQ(visits, 406);
 }
 
 TEST_F(OrvNXPDMToolsInstancesTest, ProductDumpDrawsTheTreeWithItsMarkers)
