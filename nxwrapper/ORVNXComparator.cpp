@@ -67,23 +67,50 @@ void ORVNXComparator::SetLeftAttributeC(const char* title, const char* value)
         SetLeftAttribute(title, value ? value : "");
 }
 
+std::span<ORVNXComparator::MarkerCondition> ORVNXComparator::LeftMarkers()
+{
+    if (m_markersOnHeap)
+        return m_markersOnHeapList;
+    return {m_markersInPlace, m_markersInPlaceCount};
+}
+
 void ORVNXComparator::SetLeftMarker(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering)
 {
-    auto at = std::lower_bound(m_leftMarkers.begin(), m_leftMarkers.end(), marker,
+    const std::span<MarkerCondition> markers = LeftMarkers();
+    auto at = std::lower_bound(markers.begin(), markers.end(), marker,
                                [](const auto& entry, ORV_NXOBJECT_MARKER wanted) { return entry.first < wanted; });
-    if (at != m_leftMarkers.end() && at->first == marker)
+    if (at != markers.end() && at->first == marker)
     {
         at->second = filtering;
         return;
     }
-    m_leftMarkers.insert(at, {marker, filtering});
+    const auto position = at - markers.begin();
+    if (!m_markersOnHeap && m_markersInPlaceCount < kMarkersInPlace)
+    {
+        MarkerCondition* last = m_markersInPlace + m_markersInPlaceCount;
+        std::move_backward(m_markersInPlace + position, last, last + 1);
+        m_markersInPlace[position] = {marker, filtering};
+        ++m_markersInPlaceCount;
+        return;
+    }
+    if (!m_markersOnHeap)
+    {
+        m_markersOnHeapList.assign(markers.begin(), markers.end());
+        m_markersOnHeap = true;
+    }
+    m_markersOnHeapList.insert(m_markersOnHeapList.begin() + position, {marker, filtering});
 }
 
 void ORVNXComparator::UnSetLeftMarker(ORV_NXOBJECT_MARKER marker)
 {
-    m_leftMarkers.erase(std::remove_if(m_leftMarkers.begin(), m_leftMarkers.end(),
-                                       [marker](const auto& entry) { return entry.first == marker; }),
-                        m_leftMarkers.end());
+    const std::span<MarkerCondition> markers = LeftMarkers();
+    const auto end =
+        std::remove_if(markers.begin(), markers.end(), [marker](const auto& entry) { return entry.first == marker; });
+    const auto kept = static_cast<std::size_t>(end - markers.begin());
+    if (m_markersOnHeap)
+        m_markersOnHeapList.resize(kept);
+    else
+        m_markersInPlaceCount = kept;
 }
 
 void ORVNXComparator::SetRightPartNameC(const char* name)
@@ -230,7 +257,7 @@ bool ORVNXComparator::ComparesAttributes() const
 
 bool ORVNXComparator::ComparesMarkers() const
 {
-    return !m_leftMarkers.empty();
+    return m_markersOnHeap ? !m_markersOnHeapList.empty() : m_markersInPlaceCount != 0;
 }
 
 bool ORVNXComparator::IsFullMatch()
@@ -377,7 +404,7 @@ bool ORVNXComparator::IsMarkersMatch()
     if (!object)
         return false;
     bool match = true;
-    for (const auto& [marker, filtering] : m_leftMarkers)
+    for (const auto& [marker, filtering] : LeftMarkers())
     {
         if (object->IsMarked(marker, filtering) != 1)
         {
@@ -450,7 +477,7 @@ void ORVNXComparator::Dump(int indent, int withRight)
     }
     if (ComparesMarkers())
     {
-        for (const auto& [marker, filtering] : m_leftMarkers)
+        for (const auto& [marker, filtering] : LeftMarkers())
             ORVNXSysUtils_LogInfo(blanks + "Matching marker  : >" + ORVNXObject::GetMarkerAsString(marker) + "< " +
                                       ORVNXObject::GetMarkerFilteringAsString(filtering),
                                   "");

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,8 +86,16 @@ private:
     bool m_rightInstNameSet = false;
     std::map<std::string, std::string> m_leftAttributes;
     ORVNXObject* m_rightAttributesObject = nullptr;
-    // By marker, as they are compared and dumped.
-    std::vector<std::pair<ORV_NXOBJECT_MARKER, ORV_NXOBJECT_MARKER_FILTERING>> m_leftMarkers;
+    // By marker, as they are compared and dumped. A comparator is made for
+    // every link placed and holds two or three: the first few are kept in
+    // place, all go to the heap only past them.
+    using MarkerCondition = std::pair<ORV_NXOBJECT_MARKER, ORV_NXOBJECT_MARKER_FILTERING>;
+    static constexpr std::size_t kMarkersInPlace = 4;
+    std::span<MarkerCondition> LeftMarkers();
+    MarkerCondition m_markersInPlace[kMarkersInPlace] = {};
+    std::size_t m_markersInPlaceCount = 0;
+    bool m_markersOnHeap = false;
+    std::vector<MarkerCondition> m_markersOnHeapList;
     ORVNXObject* m_rightMarkersObject = nullptr;
     ORVNXObject* m_rightLocalEquivalent = nullptr;
     int m_localEquivalentMode = 0;

@@ -302,6 +302,27 @@ TEST_F(ORVNXComparatorTest, UnsetNamesAndMarkerOrder)
                      "@@ INFO    : Matching marker  : >IS_BROKEN< [MUST NOT BE SET]\n"
                      "@@ INFO    : Matching marker  : >IS_NX_SUPPRESSED< [MUST BE SET]\n");
 
+    // Past the few kept in place the conditions move to the heap; order,
+    // replacing, removing and copying stay the same on either side.
+    ORVNXComparator many;
+    for (ORV_NXOBJECT_MARKER marker : {IS_MIRROR, WAS_REMOVED, IS_BROKEN, IS_INSTANCE, IS_ROOT_PART, IS_JTWRAPPER_WRP})
+        many.SetLeftMarker(marker, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
+    many.SetLeftMarker(IS_BROKEN, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    many.UnSetLeftMarker(IS_INSTANCE);
+    ORVNXComparator copy = many;
+    many.UnSetLeftMarker(WAS_REMOVED);
+    for (ORVNXComparator* each : {&many, &copy})
+    {
+        ClearLog();
+        each->Dump(0, 0);
+        EXPECT_EQ(Log(), std::string(each == &copy ? "@@ INFO    : Matching marker  : >WAS_REMOVED< [MUST NOT BE SET]\n"
+                                                   : "") +
+                             "@@ INFO    : Matching marker  : >IS_ROOT_PART< [MUST NOT BE SET]\n"
+                             "@@ INFO    : Matching marker  : >IS_BROKEN< [MUST BE SET]\n"
+                             "@@ INFO    : Matching marker  : >IS_JTWRAPPER_WRP< [MUST NOT BE SET]\n"
+                             "@@ INFO    : Matching marker  : >IS_MIRROR< [MUST NOT BE SET]\n");
+    }
+
     ORVNXComparator unset;
     unset.SetLeftPartNameC("a.prt");
     unset.SetLeftInstNameC("I1");
