@@ -29,7 +29,7 @@ OrvNXComponentMatchIndex::Children& OrvNXComponentMatchIndex::Of(ORVNXComponentA
         return found->second;
     Children& children = mAssemblies[&assembly];
     ORVNXComponent* root = assembly.GetRootComponent();
-    ORVNXComponentList* list = root != nullptr ? root->GetDirectChildren() : nullptr;
+    ORVNXComponentList* list = root != nullptr ? root->GetDirectChildrenOfRoot() : nullptr;
     for (std::int32_t i = 0; list != nullptr && i < list->mCount; ++i)
         if (list->mOccurrences[i] != nullptr)
             Enter(children, list->mOccurrences[i]);

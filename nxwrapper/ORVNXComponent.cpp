@@ -1977,8 +1977,19 @@ void ORVNXComponent::KnowLocalOccurrences(ORVNXComponentList* list)
     for (int i = 0; list && i < list->mCount; ++i)
     {
         ORVNXComponent* instance = list->mInstances[i];
-        if (instance && list->mOccurrences[i] && !Asked(instance->mInstanceAsLocalOccurrence))
-            instance->mInstanceAsLocalOccurrence = list->mOccurrences[i];
+        ORVNXComponent* occurrence = list->mOccurrences[i];
+        if (!instance || !occurrence)
+            continue;
+        if (!Asked(instance->mInstanceAsLocalOccurrence))
+            instance->mInstanceAsLocalOccurrence = occurrence;
+        // Each occurrence is its own local equivalent and knows its instance:
+        // placing a matched child asks both, NX once per child otherwise.
+        if (occurrence->WasRemoved() || instance->WasRemoved())
+            continue;
+        if (!Asked(occurrence->mOccurrenceAsInstance))
+            occurrence->mOccurrenceAsInstance = instance;
+        if (!Asked(occurrence->mLocalEquivalent))
+            occurrence->mLocalEquivalent = occurrence;
     }
 }
 
