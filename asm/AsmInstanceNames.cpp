@@ -111,6 +111,14 @@ std::string AsmInstanceNames::AssembleInstanceName(int isProduct, AsmNode* node,
     return base + (OrvQLNRunModes::GetQLNVersion() > 441 ? "_" : ".") + number;
 }
 
+bool AsmInstanceNames::AssemblingWarns(AsmNode* node, AsmLink* link)
+{
+    if (link == nullptr || node == nullptr || node->GetLU() == 1 || link->GetRelCount() >= 0)
+        return false;
+    const Rule rule = CurrentRule();
+    return rule == Rule::Kept || (rule == Rule::Exchange && link->GetExtInstanceName().empty());
+}
+
 namespace
 {
 void SortUnique(std::vector<std::string>& list)

@@ -18,6 +18,9 @@ public:
     // suffix, 2 the original product identifier, else the product identifier.
     static std::string AssembleInstanceName(int isProduct, AsmNode* node, AsmLink* link, const std::string& prefix,
                                             int variant);
+    // Whether assembling a name of the link to the node writes the warning
+    // of an uninitialized link count (the same for every variant).
+    static bool AssemblingWarns(AsmNode* node, AsmLink* link);
     // Part numbers of a node, and of every master-structure node with the
     // external name: sorted, without repeats.
     static std::vector<std::string> GetSNRList(AsmNode* node);

@@ -26,6 +26,7 @@
 #include "nxtools/OrvNXKinMgr.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXPartFileCheck.h"
+#include "asm/AsmInstanceNames.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStructUtils.h"
@@ -287,43 +288,68 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
 
     OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kMethod, 1);
     const ORV_CLASSIFY_VALIDATE_MODE mode = OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
-    ORVNXPart* part = ORVNXPart::Open(fatherPath.c_str(), father->GetRevisionTag().c_str(), 0, 0, mode, "",
-                                      static_cast<ORV_NXPART_TYPE>(father->GetExpectedNXPartType()));
-    if (part == nullptr)
+    // A father's links come one after another: while no wrapper was made or
+    // let go, its part is the one the last link opened and prepared. Opening
+    // writes lines of its own under the dump switches.
+    const bool sameFather =
+        father == mLastFather.node && mLastFather.generation == ORVNXObjectManager::GetStructureGeneration() &&
+        father->GetNXPart() == mLastFather.part && !ExportSwitch("DumpLoadedParts") && !ExportSwitch("DumpMotionData");
+    ORVNXPart* part = mLastFather.part;
+    ORVNXComponentAssembly* assembly = mLastFather.assembly;
+    if (!sameFather)
     {
-        const std::string text = "Failed to (re)open >" + fatherPath + "<";
-        if (OrvNXPDMTools::CheckLoadFailureToleration(fatherPath) != 0)
+        mLastFather = LastFather();
+        part = ORVNXPart::Open(fatherPath.c_str(), father->GetRevisionTag().c_str(), 0, 0, mode, "",
+                               static_cast<ORV_NXPART_TYPE>(father->GetExpectedNXPartType()));
+        if (part == nullptr)
         {
-            OrvQuorel::PrintSevereWarning(text);
-            EndTask(task, 0);
+            const std::string text = "Failed to (re)open >" + fatherPath + "<";
+            if (OrvNXPDMTools::CheckLoadFailureToleration(fatherPath) != 0)
+            {
+                OrvQuorel::PrintSevereWarning(text);
+                EndTask(task, 0);
+                return;
+            }
+            OrvQuorel::AbortWithCode(220, text);
             return;
         }
-        OrvQuorel::AbortWithCode(220, text);
-        return;
+        father->RefreshNXPart(0);
+        PreProcessOpen(part, father);
     }
-    father->RefreshNXPart(0);
-    PreProcessOpen(part, father);
     if (trace)
     {
         OrvQuorel::Print(">" + fatherPath + "< in the beginning of " + kMethod);
         part->Dump(0, dump_only_direct_children);
     }
-
-    ORVNXComponentAssembly* assembly = part->GetComponentAssembly();
+    if (!sameFather)
+    {
+        assembly = part->GetComponentAssembly();
+        if (assembly != nullptr)
+            mIndexedFathers[father] = assembly;
+        if (father->GetNXPart() == part)
+            mLastFather = {father, part, assembly, ORVNXObjectManager::GetStructureGeneration()};
+    }
     ORVNXTransform transform = link->GetAsTransform();
     const std::string oldName = link->GetAssembledInstanceName(0, 1);
     const std::string newName = link->GetAssembledInstanceName(0, 0);
-    const std::string insertName = link->GetAssembledInstanceName(0, 2);
+    // The name to insert with is made only when a component is added, unless
+    // making it writes a warning of its own here.
+    std::optional<std::string> insertName;
+    const auto nameToInsert = [link, &insertName]() -> const std::string&
+    {
+        if (!insertName)
+            insertName = link->GetAssembledInstanceName(0, 2);
+        return *insertName;
+    };
+    if (AsmInstanceNames::AssemblingWarns(child, link))
+        nameToInsert();
     const bool transient = child->HasMarker("ORV_NXPART_CREATION_AS_TRANSIENT_ASM") != 0;
 
     int byNewName = 0;
     ORVNXComponent* component = nullptr;
     if (assembly != nullptr)
-    {
-        mIndexedFathers[father] = assembly;
         component =
             GetBestMatch(*assembly, oldName, newName, childPath, transient, transform, &byNewName, &mMatchIndex);
-    }
     if (component == nullptr)
         component = GetBestReplaceMatch(part, child);
 
@@ -354,12 +380,13 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
                 OrvNXPDMTools::PrepareMirrorPart(childPath, transform, refset);
                 mirror = true;
             }
-            component = assembly->AddComponent(childPath.c_str(), transform, productId.c_str(), insertName.c_str());
+            component = assembly->AddComponent(childPath.c_str(), transform, productId.c_str(), nameToInsert().c_str());
             if (component == nullptr && !ExportSwitch("OmitAddComponentRetryWithAcceptAll"))
             {
                 OrvQuorel::PrintSevereWarning("Cannot " + action + ", retry with 'UPDATE_ACCEPT_ALL'");
                 ORVNXLoadOptions::SetUpdateFailOptionAcceptAll();
-                component = assembly->AddComponent(childPath.c_str(), transform, productId.c_str(), insertName.c_str());
+                component =
+                    assembly->AddComponent(childPath.c_str(), transform, productId.c_str(), nameToInsert().c_str());
                 ORVNXLoadOptions::ResetUpdateFailOption();
             }
             if (component == nullptr)
@@ -397,7 +424,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
                     EndTask(task, 0);
                     return;
                 }
-                component = assembly->AddComponent(*childPart, transform, productId, insertName);
+                component = assembly->AddComponent(*childPart, transform, productId, nameToInsert());
                 if (component == nullptr)
                 {
                     OrvQuorel::Abort("Cannot " + action + " (transient child) (II)");
@@ -445,6 +472,8 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
 
 void OrvNXExport::OutChildrenEnd(AsmNode* node)
 {
+    if (node == mLastFather.node)
+        mLastFather = LastFather();
     const auto indexed = mIndexedFathers.find(node);
     if (indexed == mIndexedFathers.end())
         return;

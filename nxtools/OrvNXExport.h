@@ -169,6 +169,16 @@ private:
     OrvNXComponentMatchIndex mMatchIndex;
     // The assembly each father node was indexed under.
     std::unordered_map<AsmNode*, ORVNXComponentAssembly*> mIndexedFathers;
+    // The father of the last link placed, its part and assembly, and the
+    // structure generation they were taken at.
+    struct LastFather
+    {
+        AsmNode* node = nullptr;
+        ORVNXPart* part = nullptr;
+        ORVNXComponentAssembly* assembly = nullptr;
+        std::uint64_t generation = 0;
+    };
+    LastFather mLastFather;
 
     static bool IsFullTrace();
     static bool IsTraced(const std::string& method);
