@@ -326,7 +326,9 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
         assembly = part->GetComponentAssembly();
         if (assembly != nullptr)
             mIndexedFathers[father] = assembly;
-        if (father->GetNXPart() == part)
+        // Kept only where the refresh found the part: a node without one
+        // would look it up, or open it, when asked for it.
+        if (ORVNXObjectManager::GetInstance().GetC(fatherPath.c_str(), ORV_NXOBJECT_CLASSID_NXPART) == part)
             mLastFather = {father, part, assembly, ORVNXObjectManager::GetStructureGeneration()};
     }
     ORVNXTransform transform = link->GetAsTransform();
