@@ -124,19 +124,14 @@ bool ReadContent(const std::string& path, std::string& content)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    // Read in large blocks straight into the text: byte by byte through the
-    // stream cost more than the save itself, and copying the stream buffer
-    // asks the system for the file's status first.
+    // Read in large blocks: byte by byte through the stream cost more than
+    // the save itself, and copying the stream buffer asks the system for the
+    // file's status first. The block is not cleared before a read: growing
+    // the text by a cleared block cost more than reading a small part file.
     constexpr std::size_t kBlock = std::size_t{1} << 16;
-    for (;;)
-    {
-        const std::size_t before = content.size();
-        content.resize(before + kBlock);
-        in.read(content.data() + before, static_cast<std::streamsize>(kBlock));
-        content.resize(before + static_cast<std::size_t>(in.gcount()));
-        if (!in)
-            break;
-    }
+    const std::unique_ptr<char[]> block(new char[kBlock]);
+    while (in.read(block.get(), static_cast<std::streamsize>(kBlock)) || in.gcount() > 0)
+        content.append(block.get(), static_cast<std::size_t>(in.gcount()));
     return true;
 }
 
@@ -2013,8 +2008,10 @@ ORVNXObjectList* ORVNXPart::GetExpressions()
             m_expressions.Add(expression);
         }
     }
-    ORVNXSysUtils_LogTrace(context, "Found >" + std::to_string(m_expressions.Size()) + "< expression(s) for >" +
-                                        ShortCharacteristicName() + "<");
+    // Asked twice for every part of a structure: the line is made only when it is written.
+    if (ORVNXSysUtils_GetLogLevel() > 4)
+        ORVNXSysUtils_LogTrace(context, "Found >" + std::to_string(m_expressions.Size()) + "< expression(s) for >" +
+                                            ShortCharacteristicName() + "<");
     return &m_expressions;
 }
 
@@ -2250,8 +2247,12 @@ void ORVNXPart::DumpAnnotations(int /*indent*/)
 int ORVNXPart::GetRefdExprDocInfo(const char* envVar, int nameForm, std::map<std::string, std::string>& valid,
                                   std::map<std::string, std::string>& invalid)
 {
+    // The variable's name, cut to the buffer as a formatted copy would cut it.
     char prefix[256];
-    std::snprintf(prefix, sizeof(prefix), "%s", envVar ? envVar : "VLM_DESIGNTABLE_DIR");
+    const char* const variable = envVar ? envVar : "VLM_DESIGNTABLE_DIR";
+    const std::size_t length = strnlen(variable, sizeof(prefix) - 1);
+    std::memcpy(prefix, variable, length);
+    prefix[length] = '\0';
     int failures = 0;
     if (ORVNXObjectList* expressions = GetExpressions())
     {
