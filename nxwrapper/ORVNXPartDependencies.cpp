@@ -218,15 +218,22 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
         std::size_t next;
         ORVNXPartDependencyElement_s* record; // appended when the frame is left
         NXOpen::BasePart* prototype;
+        std::size_t cyclesBefore; // cycles reported when the frame was entered
     };
     auto* top = static_cast<NXOpen::Assemblies::Component*>(component);
     std::vector<Frame> stack;
     std::multiset<NXOpen::BasePart*> onPath;
     // Parts that have their record already, when one per part is enough.
-    // The walk still goes below every occurrence: the lines it writes stay.
     const bool onePerPart = mOneComponentRecordPerPart && ORVNXSysUtils_GetLogLevel() <= 4;
     std::unordered_set<NXOpen::BasePart*> listed;
-    stack.push_back({top, top->GetChildren(), 0, nullptr, top->Prototype()});
+    // With one record per part, a part whose tree was walked once without a
+    // cycle gives nothing new below another of its occurrences: every part
+    // there is listed, and no cycle can show up there (one would run through
+    // the part itself, and its first walk would have met it). Such a tree is
+    // not walked again.
+    std::unordered_set<NXOpen::BasePart*> walkedClean;
+    std::size_t cycles = 0;
+    stack.push_back({top, top->GetChildren(), 0, nullptr, top->Prototype(), 0});
     onPath.insert(top->Prototype());
     while (!stack.empty())
     {
@@ -237,6 +244,8 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
             {
                 mDependencies.push_back(frame.record);
             }
+            if (onePerPart && cycles == frame.cyclesBefore)
+                walkedClean.insert(frame.prototype);
             onPath.erase(onPath.find(frame.prototype));
             stack.pop_back();
             continue;
@@ -275,6 +284,7 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
         }
         if (onPath.count(prototype) != 0)
         {
+            ++cycles;
             ORVNXSysUtils_LogError("Component >" + child->DisplayName().str() +
                                    "< contains its own assembly, its children are not listed");
             if (record != nullptr)
@@ -283,8 +293,16 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
             }
             continue;
         }
+        if (onePerPart && walkedClean.count(prototype) != 0)
+        {
+            if (record != nullptr)
+            {
+                mDependencies.push_back(record);
+            }
+            continue;
+        }
         onPath.insert(prototype);
-        stack.push_back({child, child->GetChildren(), 0, record, prototype});
+        stack.push_back({child, child->GetChildren(), 0, record, prototype, cycles});
     }
     return 0;
 }

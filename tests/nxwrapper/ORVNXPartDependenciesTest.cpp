@@ -197,6 +197,46 @@ TEST_F(DependenciesTest, OneRecordPerPartGivesTheSameFilesAsOnePerOccurrence)
     EXPECT_EQ(4u, expected.size());
 }
 
+TEST_F(DependenciesTest, OneRecordPerPartWalksARepeatedPartAgainOnlyWhereItMetACycle)
+{
+    // sub (holding an unloaded part) and loop (holding back, which holds
+    // loop) each twice below the top.
+    WriteFile(dir_ / "top.prt",
+              Part(std::string("comp 1|S1|sub.prt") + kComponentTail + "\ncomp 2|S2|sub.prt" + kComponentTail +
+                   "\ncomp 3|L1|loop.prt" + kComponentTail + "\ncomp 4|L2|loop.prt" + kComponentTail + "\n"));
+    WriteFile(dir_ / "sub.prt", Part(std::string("comp 1|G|gone.prt") + kComponentTail + "\n"));
+    WriteFile(dir_ / "loop.prt", Part(std::string("comp 1|B|back.prt") + kComponentTail + "\n"));
+    WriteFile(dir_ / "back.prt", Part(std::string("comp 1|L|loop.prt") + kComponentTail + "\n"));
+    ORVNXSysUtils_SetLogLevel(4);
+    std::vector<std::string> expected;
+    for (const bool onePerPart : {false, true})
+    {
+        ClearLog();
+        ORVNXPartDependencies deps((dir_ / "top.prt").c_str());
+        deps.SetOneComponentRecordPerPart(onePerPart);
+        ASSERT_EQ(0, deps.Retrieve(ORV_NXPART_REF_TYPE_COMPONENT));
+        std::map<std::string, ORVNXPartDependencyElement_s*> result;
+        ASSERT_EQ(0, deps.Get(result, 0, 1, 1, 1, ORV_NXPART_TYPE_ANY, ORV_NXPART_REF_TYPE_COMPONENT));
+        std::vector<std::string> files;
+        for (const auto& entry : result)
+            files.push_back(entry.first);
+        if (expected.empty())
+            expected = files;
+        EXPECT_EQ(expected, files) << onePerPart;
+        // The second loop is walked again and meets its cycle again.
+        int cycles = 0;
+        for (const std::string& line : Lines())
+            cycles += line.find("< contains its own assembly, its children are not listed") != std::string::npos;
+        EXPECT_EQ(2, cycles) << onePerPart;
+        // One per part: sub, gone, loop and back; the second sub is not walked again.
+        if (onePerPart)
+        {
+            EXPECT_EQ(4u, deps.GetElements().size());
+        }
+    }
+    EXPECT_EQ(4u, expected.size());
+}
+
 TEST_F(DependenciesTest, AStructureContainingItselfEndsTheWalkWithAnError)
 {
     WriteFile(dir_ / "a.prt", Part(std::string("comp 1|B|b.prt") + kComponentTail));
