@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "base/log/OrvMeasuredTask.h"
@@ -21,6 +22,7 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
+#include "base/system/OrvTime.h"
 #include "nxtools/OrvNXCSTTools.h"
 #include "nxtools/OrvNXComponentMatchIndex.h"
 #include "nxtools/OrvNXKinMgr.h"
@@ -58,6 +60,17 @@ std::string ExportInternalError(const std::string& function, int line, const std
 void DumpWorkingDir()
 {
     OrvFolderTools::DumpDir(OrvRunState::GetWorkingDir(0), "*", 0, 1, 0, 0, 0);
+}
+
+// Whether two modification times read the same as local date and time:
+// equal seconds always do, and different ones only where the clock was set
+// back (the hour that repeats when summer time ends).
+bool SameStampText(std::int64_t before, std::int64_t now)
+{
+    if (before == now)
+        return true;
+    const std::int64_t apart = before < now ? now - before : before - now;
+    return apart <= 2 * 3600 && OrvTime(before).GetDateTimeString(true) == OrvTime(now).GetDateTimeString(true);
 }
 
 // An empty leaf reference set counts as the default one.
@@ -1118,20 +1131,23 @@ void OrvNXExport::WriteAllFiles()
     std::optional<OrvStatCache::Scope> beforeSaves(std::in_place);
     DumpWorkingDir();
 
-    std::map<std::string, std::string> stampsBefore;
+    // The stamps are kept as numbers: only a part whose stamp stays is
+    // reported, and only its stamp is written out as text.
+    std::unordered_map<std::string, std::int64_t> stampsBefore;
     {
         const ORVNXObjectList parts =
             ExportManagedParts(static_cast<ORV_NXOBJECT_MARKER>(0), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+        stampsBefore.reserve(static_cast<std::size_t>(parts.Size()));
         for (std::uint64_t i = 0; i < parts.Size(); ++i)
         {
             auto* part = static_cast<ORVNXPart*>(parts.Get(i));
             if (part == nullptr)
                 continue;
             // One look at the file: a missing file has no time stamp.
-            const std::string path = OrvNXPDMTools::GetFullPath(part);
-            std::string stamp = OrvFileTools::GetModificationTimeStr(path);
-            if (!stamp.empty())
-                stampsBefore[path] = std::move(stamp);
+            std::string path = OrvNXPDMTools::GetFullPath(part);
+            std::int64_t stamp = 0;
+            if (OrvFileTools::GetModificationTime(path, stamp))
+                stampsBefore.insert_or_assign(std::move(path), stamp);
         }
     }
     beforeSaves.reset();
@@ -1211,11 +1227,12 @@ void OrvNXExport::WriteAllFiles()
         if (part->IsMarked(WAS_NOT_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) == 0 &&
             part->IsJTWrapper() != ORV_JT_WRAPPER_TYPE_WRAPPER)
         {
-            const std::string now = OrvFileTools::GetModificationTimeStr(path);
-            auto found = stampsBefore.find(path);
-            const std::string before = found == stampsBefore.end() ? std::string() : found->second;
-            if (!before.empty() && before == now)
+            const auto found = stampsBefore.find(path);
+            std::int64_t now = 0;
+            if (found != stampsBefore.end() && OrvFileTools::GetModificationTime(path, now) &&
+                SameStampText(found->second, now))
             {
+                const std::string before = OrvTime(found->second).GetDateTimeString(true);
                 const std::string head = "Time stamp >" + before + "< of >" + OrvNXPDMTools::GetFileName(part) + "<";
                 // The save marks a part whose file size (or content) changed.
                 if (part->IsMarked(FILE_CHANGED_BY_SAVE, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0)

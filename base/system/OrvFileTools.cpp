@@ -455,12 +455,21 @@ std::string OrvFileTools::GetFileSizeStr(const std::string& path)
 
 std::string OrvFileTools::GetModificationTimeStr(const std::string& path)
 {
-    if (!OrvFilePort::IsValidUTF8(path))
+    int64_t seconds = 0;
+    if (!GetModificationTime(path, seconds))
         return "";
+    return OrvTime(seconds).GetDateTimeString(true);
+}
+
+bool OrvFileTools::GetModificationTime(const std::string& path, int64_t& seconds)
+{
+    if (!OrvFilePort::IsValidUTF8(path))
+        return false;
     struct stat st;
     if (OrvStatCache::Stat(path, st) != 0)
-        return "";
-    return OrvTime(static_cast<int64_t>(st.st_mtime)).GetDateTimeString(true);
+        return false;
+    seconds = static_cast<int64_t>(st.st_mtime);
+    return true;
 }
 
 int OrvFileTools::IsReadOnly(const std::string& path)

@@ -81,6 +81,8 @@ public:
     static uint64_t GetFileSize(const std::string& path);
     static std::string GetFileSizeStr(const std::string& path);
     static std::string GetModificationTimeStr(const std::string& path);
+    // The modification time in whole seconds; false wherever GetModificationTimeStr gives no text.
+    static bool GetModificationTime(const std::string& path, int64_t& seconds);
     static int IsReadOnly(const std::string& path);
     static void UnsetReadOnly(const std::string& path);
     static std::ofstream* OpenForAppend(const std::string& path);
