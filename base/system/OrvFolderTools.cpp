@@ -126,18 +126,30 @@ int OrvFolderTools::IsDir(const std::string& path, struct stat& info)
 // ---------------------------------------------------------------------------
 // Directory listing and sub-directories
 
-std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const char* pattern, int kind)
+namespace
 {
-    std::list<std::string> result;
-    std::string dir = directory != nullptr ? directory : "";
+// What one reading of a folder found: the names that pass the search, with
+// whether each is a directory, in the order the system gave them.
+struct FolderReading
+{
+    std::string dir;
+    std::string suffix; // set: only full paths that end in it are listed
+    bool suffixMode = false;
+    std::vector<std::pair<std::string, bool>> entries;
+};
+
+FolderReading ReadFolder(const char* directory, const char* pattern, int kind)
+{
+    FolderReading reading;
+    reading.dir = directory != nullptr ? directory : "";
     std::string search = pattern != nullptr ? pattern : "";
-    std::string suffix;
-    bool suffixMode = search.size() > 1 && search.back() == '$';
-    if (suffixMode)
+    reading.suffixMode = search.size() > 1 && search.back() == '$';
+    if (reading.suffixMode)
     {
         search.pop_back();
-        suffix = search;
+        reading.suffix = search;
     }
+    const std::string& dir = reading.dir;
     if (dir.size() > 220)
         OrvHooks::Output("Potential buffer overflow in OrvFolderTools::Win32ScanDir, len = " +
                              std::to_string(dir.size()),
@@ -146,8 +158,7 @@ std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const
     // An empty directory text lists the root, which is what its entry paths name.
     DIR* handle = ::opendir(dir.empty() ? "/" : dir.c_str());
     if (handle == nullptr)
-        return result;
-    std::vector<std::pair<std::string, bool>> entries;
+        return reading;
     std::string name;
     while (struct dirent* entry = ::readdir(handle))
     {
@@ -173,26 +184,39 @@ std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const
         }
         else if (kind == 2)
             continue;
-        entries.emplace_back(name, isDir);
+        reading.entries.emplace_back(name, isDir);
     }
     ::closedir(handle);
+    return reading;
+}
+
+// The full paths of a reading in the order of the listing.
+std::list<std::string> ListedPaths(const FolderReading& reading)
+{
+    std::list<std::string> result;
     // A folder of thousands of parts is listed by every dump of the run: the
     // sort moves small keys and compares the names' first bytes as a number.
     std::vector<ListedName> order;
-    order.reserve(entries.size());
-    for (const auto& entry : entries)
+    order.reserve(reading.entries.size());
+    for (const auto& entry : reading.entries)
         order.push_back({LeadingBytes(entry.first), &entry});
     std::sort(order.begin(), order.end(), ListedBefore);
-    const std::string prefix = dir + OrvSystemTools::PathDelimStr();
+    const std::string prefix = reading.dir + OrvSystemTools::PathDelimStr();
     std::string full;
     for (const ListedName& listed : order)
     {
         full.assign(prefix).append(listed.entry->first);
-        if (suffixMode && !PathEndsWith(full, suffix))
+        if (reading.suffixMode && !PathEndsWith(full, reading.suffix))
             continue;
         result.push_back(full);
     }
     return result;
+}
+} // namespace
+
+std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const char* pattern, int kind)
+{
+    return ListedPaths(ReadFolder(directory, pattern, kind));
 }
 
 bool OrvFolderTools::ListNames(const std::string& directory, std::vector<std::string>& names)
@@ -940,17 +964,29 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
     if (!recursive && OrvSystemTools::TestSwitchIsSetTo("EnforceRecursiveDirDump"))
         recursive = 1;
     std::string dir = IsDir(directory) ? directory : OrvFileTools::GetDirPath(directory);
-    std::list<std::string> listing = ScanDir(dir, pattern, 0, 0, nullptr);
+    // A plain pattern lists what one reading of the folder finds, so a folder
+    // too large to dump is counted from its names alone: its full paths are
+    // neither made nor sorted. A suffix pattern is listed as ScanDir lists it.
+    const bool plainPattern = pattern.empty() || pattern.back() != '$';
+    FolderReading reading;
+    std::list<std::string> listing;
+    if (plainPattern)
+        reading = ReadFolder(dir.c_str(), ("*" + pattern + "*").c_str(), 0);
+    else
+        listing = ScanDir(dir, pattern, 0, 0, nullptr);
+    const size_t listed = plainPattern ? reading.entries.size() : listing.size();
     const size_t kLimit = 2500;
-    if (listing.size() > kLimit)
+    if (listed > kLimit)
     {
         OrvHooks::Print(pad + dir + " contains more than " + std::to_string(kLimit) + " files (" +
-                        std::to_string(listing.size()) +
+                        std::to_string(listed) +
                         "), do not dump it unless test switch -quts=EnforceDirDump or envvar ORVEnforceDirDump is set");
         if (!OrvSystemTools::TestSwitchIsSetTo("EnforceDirDump") &&
             OrvSystemTools::GetEnvVar("ORVEnforceDirDump").empty())
             return "";
     }
+    if (plainPattern)
+        listing = ListedPaths(reading);
 
     std::vector<DumpEntry> entries;
     entries.reserve(listing.size());
