@@ -557,15 +557,10 @@ void OrvQLNEntity::AttrList::push_back(Attribute&& attribute)
     emplace_back() = std::move(attribute);
 }
 
-OrvQLNEntity::Attribute& OrvQLNEntity::AttrList::emplace_back()
+void OrvQLNEntity::AttrList::Grow()
 {
     static_assert(sizeof(Attribute) == 16, "an attribute record takes sixteen bytes");
-    // A full block of the arena moves to the heap, doubling as a vector does.
-    if (mSize == mCapacity)
-        reserve(mCapacity == 0 ? 1 : 2 * static_cast<size_t>(mCapacity));
-    Attribute* made = new (mData + mSize) Attribute();
-    ++mSize;
-    return *made;
+    reserve(mCapacity == 0 ? 1 : 2 * static_cast<size_t>(mCapacity));
 }
 
 // ---- Construction, copying, identity -------------------------------------
@@ -1565,7 +1560,8 @@ OrvQLNEntity::ScannedName OrvQLNEntity::ScannedNameOf(std::string_view name)
     return facts;
 }
 
-void OrvQLNEntity::StoreScannedAttrVal(const ScannedName& facts, std::string_view name, std::string_view value)
+void OrvQLNEntity::StoreScannedAttrVal(const ScannedName& facts, std::string_view name, std::string_view value,
+                                       bool fresh)
 {
     // Traced entities take the full path, which writes the trace lines.
     if (mDebugLevel != 0)
@@ -1575,17 +1571,20 @@ void OrvQLNEntity::StoreScannedAttrVal(const ScannedName& facts, std::string_vie
     }
     if (facts.id)
         SetIdText(value, true, 0);
-    for (Attribute& attribute : mAttributes)
+    if (!fresh)
     {
-        if (attribute.name != facts.number)
-            continue;
-        if (attribute.View() != value)
+        for (Attribute& attribute : mAttributes)
         {
-            attribute.Borrow(value);
-            if (mIsRelation != 0 && facts.relationEnd)
-                ++Registry().generation;
+            if (attribute.name != facts.number)
+                continue;
+            if (attribute.View() != value)
+            {
+                attribute.Borrow(value);
+                if (mIsRelation != 0 && facts.relationEnd)
+                    ++Registry().generation;
+            }
+            return;
         }
-        return;
     }
     Attribute& attribute = mAttributes.emplace_back();
     attribute.Borrow(value);

@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <set>
 #include <string>
@@ -455,11 +456,20 @@ private:
         // Room for this many records, from the arena when one is given.
         void reserve(size_t count, OrvQLNArena* arena = nullptr);
         void push_back(Attribute&& attribute);
-        // A new empty record at the end.
-        Attribute& emplace_back();
+        // A new empty record at the end. Inline: a scan makes millions.
+        Attribute& emplace_back()
+        {
+            if (mSize == mCapacity)
+                Grow();
+            Attribute* made = new (mData + mSize) Attribute();
+            ++mSize;
+            return *made;
+        }
 
     private:
         void Clear();
+        // A full block of the arena moves to the heap, doubling as a vector does.
+        void Grow();
         Attribute* mData = nullptr;
         uint32_t mSize = 0;
         uint32_t mCapacity : 31 = 0;
@@ -620,7 +630,9 @@ private:
     static std::string_view KeptText(std::string_view value);
     // StoreNumberedAttrVal for a UTF-8 value of the file's text kept as a
     // view: the scanner stores every attribute of every entity this way.
-    void StoreScannedAttrVal(const ScannedName& facts, std::string_view name, std::string_view value);
+    // fresh: the scanner knows that no record has the name yet, so none is
+    // looked for (a relation's twenty names cost twenty walks otherwise).
+    void StoreScannedAttrVal(const ScannedName& facts, std::string_view name, std::string_view value, bool fresh);
 
     friend class OrvQLNEntityGrid;
     friend class OrvQLNFile;

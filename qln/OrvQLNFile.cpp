@@ -795,67 +795,90 @@ bool OrvQLNFile::ReleaseText()
         return false;
     };
     // A file repeats a few short values (classes, matrix cells, counts)
-    // over and over: those are copied once. An entity's id stands inside
-    // its "x-id" value, copied just before.
+    // over and over: those are copied once. A short value is told apart by
+    // its size and two words that together hold all its bytes, so that
+    // neither the hash nor the comparison walks it.
     constexpr size_t kShortValue = 16;
-    constexpr size_t kShortSlots = 4096;
-    std::vector<std::string_view> shortCopies(kShortSlots);
-    struct Copied
+    constexpr size_t kShortSlotBits = 12;
+    struct ShortCopy
     {
-        const char* source = nullptr;
+        uint64_t head = 0;
+        uint64_t tail = 0;
         size_t size = 0;
         const char* copy = nullptr;
     };
-    std::array<Copied, 4> recent{};
-    size_t recentNext = 0;
+    std::vector<ShortCopy> shortCopies(size_t{1} << kShortSlotBits);
+    auto keep = [this](std::string_view view)
+    {
+        auto* copy = static_cast<char*>(m_arena.Allocate(view.size(), 1));
+        std::memcpy(copy, view.data(), view.size());
+        return static_cast<const char*>(copy);
+    };
     // The copy of a view into the text.
     auto copied = [&](std::string_view view) -> std::string_view
     {
-        if (view.empty())
+        const size_t size = view.size();
+        if (size == 0)
             return {};
-        for (const Copied& earlier : recent)
+        if (size > kShortValue)
+            return std::string_view(keep(view), size);
+        const char* data = view.data();
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        if (size >= 8)
         {
-            if (earlier.source != nullptr && view.data() >= earlier.source &&
-                view.data() + view.size() <= earlier.source + earlier.size)
-                return std::string_view(earlier.copy + (view.data() - earlier.source), view.size());
+            std::memcpy(&head, data, 8);
+            std::memcpy(&tail, data + size - 8, 8);
         }
-        std::string_view* slot = nullptr;
-        if (view.size() <= kShortValue)
+        else if (size >= 4)
         {
-            uint32_t hash = 2166136261u;
-            for (const char c : view)
-                hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-            slot = &shortCopies[hash & (kShortSlots - 1)];
-            if (*slot == view)
-                return *slot;
+            uint32_t first = 0;
+            uint32_t last = 0;
+            std::memcpy(&first, data, 4);
+            std::memcpy(&last, data + size - 4, 4);
+            head = first;
+            tail = last;
         }
-        auto* copy = static_cast<char*>(m_arena.Allocate(view.size(), 1));
-        std::memcpy(copy, view.data(), view.size());
-        const std::string_view result(copy, view.size());
-        if (slot != nullptr)
-            *slot = result;
-        recent[recentNext] = Copied{view.data(), view.size(), copy};
-        recentNext = (recentNext + 1) % recent.size();
-        return result;
+        else
+        {
+            head = static_cast<uint64_t>(static_cast<unsigned char>(data[0])) |
+                   static_cast<uint64_t>(static_cast<unsigned char>(data[size / 2])) << 8 |
+                   static_cast<uint64_t>(static_cast<unsigned char>(data[size - 1])) << 16;
+        }
+        const uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15u) ^ size) * 0xBF58476D1CE4E5B9u;
+        ShortCopy& slot = shortCopies[mixed >> (64 - kShortSlotBits)];
+        if (slot.copy == nullptr || slot.size != size || slot.head != head || slot.tail != tail)
+            slot = ShortCopy{head, tail, size, keep(view)};
+        return std::string_view(slot.copy, size);
     };
     if (!texts.empty())
     {
         // Only the scanned entities borrow from the text; the others the
         // list holds (adopted, or owned by the structure) own their values.
         // A value inside the text is a view: a copy has a block of its own.
-        // The values go first: the id stands inside the "x-id" value.
+        // An entity's id stands inside its "x-id" value: it becomes a view of
+        // that value's copy.
         for (size_t span = 0; span < m_entitySpans.size(); ++span)
         {
             OrvQLNEntity* entity = EntityOfSpan(span);
             if (entity == nullptr)
                 continue;
+            const std::string_view id = entity->mId.View();
+            const bool idInText = inTexts(id);
+            const char* idCopy = nullptr;
             for (OrvQLNEntity::Attribute& attribute : entity->mAttributes)
             {
-                if (inTexts(attribute.View()))
-                    attribute.Borrow(copied(attribute.View()));
+                const std::string_view value = attribute.View();
+                if (!inTexts(value))
+                    continue;
+                const std::string_view copy = copied(value);
+                if (idInText && idCopy == nullptr && id.data() >= value.data() &&
+                    id.data() + id.size() <= value.data() + value.size())
+                    idCopy = copy.data() + (id.data() - value.data());
+                attribute.Borrow(copy);
             }
-            if (inTexts(entity->mId.View()))
-                entity->mId.Borrow(copied(entity->mId.View()));
+            if (idInText)
+                entity->mId.Borrow(idCopy != nullptr ? std::string_view(idCopy, id.size()) : copied(id));
         }
     }
     m_inText = TextBuffer();
@@ -1135,6 +1158,9 @@ void OrvQLNFile::ScanPass(int pass)
     GatheredText entityText;
     std::vector<TextPiece> pieces;
     OrvQLNArena scratch;
+    // Pass 0 holds one entity at a time there: a small block, not one
+    // whose first touch brings in a huge page.
+    scratch.ExpectMore(OrvQLNArena::kSmallestBlock);
     // No line changes while the passes read them: every piece is then a
     // piece of the file's text.
     const bool linesAsRead = m_changedLines.empty();
@@ -1677,6 +1703,15 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
     std::string_view name;
     // The piece of the text the last value stood in.
     size_t pieceHint = 0;
+    // A bit per name number (modulo 64) the entity's records hold: a name
+    // whose bit is clear is surely new, and its record is not looked for.
+    uint64_t namesHeld = 0;
+    auto nameBit = [](uint32_t number) { return uint64_t{1} << (number & 63); };
+    auto noteHeldNames = [&]()
+    {
+        for (const OrvQLNEntity::Attribute& attribute : entity->mAttributes)
+            namesHeld |= nameBit(attribute.name);
+    };
     const size_t end = text.size() - 2;
     for (size_t ic = 1; ic < end; ++ic)
     {
@@ -1762,6 +1797,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
                 classesOnly = endClassesOnly && m_debugLevel < 2 && entity->IsRelation() != 0 &&
                               entity->IsNode() == 0 && entity->IsFile() == 0 && entity->IsJ0Note() == 0 &&
                               !entity->ShowsAllAttributes();
+                noteHeldNames();
             }
             else if (classesOnly && !MayBeEndClassOrId(name))
             {
@@ -1775,7 +1811,10 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
                 // Standing unchanged in the file: kept as a view, not copied.
                 // Every record the scan makes is marked UTF-8, the class the
                 // constructor set as well.
-                entity->StoreScannedAttrVal(slot.facts, name, std::string_view(view, itemVal.size()));
+                const uint64_t bit = nameBit(slot.facts.number);
+                entity->StoreScannedAttrVal(slot.facts, name, std::string_view(view, itemVal.size()),
+                                            (namesHeld & bit) == 0);
+                namesHeld |= bit;
             }
             else
             {
@@ -1806,6 +1845,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
                 // a new attribute has the encoding it was set with.
                 if (entity->GetAttrCount() == before)
                     entity->SetAttrEncoding(nameText, ORV_QLN_ATTR_ENCODING_UTF8);
+                noteHeldNames();
             }
             itemName = std::string_view();
             joined = false;

@@ -464,6 +464,43 @@ TEST_F(OrvQLNFileTest, ReleasedTextKeepsEveryValue)
     EXPECT_EQ(ReadFile(mDir / "out.qln"), input);
 }
 
+// Short values that differ only inside (same size, same first and last
+// letters or words) are copied apart when the text goes, and an element
+// naming an attribute twice keeps one record, holding the later value.
+TEST_F(OrvQLNFileTest, ReleasedShortValuesAndRepeatedNamesStayApart)
+{
+    const std::vector<std::string> values = {"a",
+                                             "b",
+                                             "abc",
+                                             "axc",
+                                             "abcd",
+                                             "abxd",
+                                             "abcdefgh",
+                                             "abcxefgh",
+                                             "abcdefghijkl",
+                                             "abcdefXhijkl",
+                                             "ID1000001",
+                                             "ID1001001",
+                                             "0123456789abcdef",
+                                             "01234567X9abcdef"};
+    std::string element = "<J0prtver x-id=\"ID110\"\n  Class=\"j0PrtVer\"\n  Partnumber=\"first\"\n";
+    for (size_t i = 0; i < values.size(); ++i)
+        element += "  Value" + std::to_string(i) + "=\"" + values[i] + "\"\n";
+    element += "  Partnumber=\"later\"\n  Class=\"j0PrtVer\"\n/>\n";
+    OrvQLNFile* file = Scan(kHead + std::string(kEntities) + element + kTail);
+    ASSERT_EQ(file->GetEntities().size(), 4u);
+    OrvQLNEntity* entity = file->GetEntities()[3];
+    EXPECT_EQ(entity->GetAttrCount(), static_cast<int>(values.size()) + 3);
+    EXPECT_EQ(entity->GetAttrPosition("Partnumber"), 2);
+    EXPECT_EQ(entity->GetAttrVal("Partnumber"), "later");
+
+    EXPECT_TRUE(file->ReleaseText());
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(entity->GetAttrVal("Value" + std::to_string(i)), values[i]) << i;
+    EXPECT_EQ(entity->GetPrefixedId(), "ID110");
+    EXPECT_EQ(file->GetEntities()[2]->GetAttrVal("Right-r"), "ID102");
+}
+
 // A scanned entity's records lie in a block of the file sized for the
 // attributes it was read with: more attributes move them elsewhere, keeping
 // every value, its place and its switches.
