@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "asm/AsmInstanceNames.h"
 #include "asm/AsmNode.h"
@@ -79,30 +80,31 @@ void AsmLink::AttachAndNumber(int attach)
 
 AsmLink::AsmLink(const AsmLink& other)
     : mFather(other.mFather), mChild(other.mChild), mScale(other.mScale),
-      mExtras(other.mExtras == nullptr ? nullptr : std::make_unique<Extras>(*other.mExtras)),
-      mInstanceName(other.mInstanceName),
-      mExtInstanceName(other.mExtInstanceName == nullptr ? nullptr
-                                                         : std::make_unique<std::string>(*other.mExtInstanceName)),
-      mNotes(other.mNotes == nullptr ? nullptr : std::make_unique<Notes>(*other.mNotes)),
+      mRotation(other.mRotation == nullptr ? nullptr : std::make_unique<Rotation>(*other.mRotation)),
+      mInstanceName(other.mInstanceName), mAssembledName(other.mAssembledName),
       mRare(other.mRare == nullptr ? nullptr : std::make_unique<Rare>(*other.mRare)), mId(gAsmLinkStatics.nextLinkId++),
       mQlnEntity(other.mQlnEntity), mVisState(other.mVisState), mInstPID(other.mInstPID), mRelCount(other.mRelCount),
       mLocalOccComponentTag(other.mLocalOccComponentTag), mLocalInstComponentTag(other.mLocalInstComponentTag),
-      mHasAxisRotation(other.mHasAxisRotation), mHasReflection(other.mHasReflection)
+      mHasAxisRotation(other.mHasAxisRotation), mHasReflection(other.mHasReflection), mNamesKnown(other.mNamesKnown),
+      mNamesShared(other.mNamesShared)
 {
     for (int i = 0; i < 3; ++i)
-    {
         mTranslation[i] = other.mTranslation[i];
-        for (int j = 0; j < 3; ++j)
-            mRotation[i][j] = other.mRotation[i][j];
-    }
     AsmStructUtils::ClearHasChildWithNameCaches();
 }
 
 AsmLink::Rare::Rare(const Rare& other)
-    : otherAssembledNames(other.otherAssembledNames), description(other.description), markers(other.markers)
+    : otherAssembledNames(other.otherAssembledNames), description(other.description), markers(other.markers),
+      extInstanceName(other.extInstanceName), rotationAngle(other.rotationAngle)
 {
     for (int i = 0; i < 4; ++i)
         color[i] = other.color[i];
+    for (int i = 0; i < 3; ++i)
+    {
+        rotationAxis[i] = other.rotationAxis[i];
+        for (int j = 0; j < 3; ++j)
+            reflection[i][j] = other.reflection[i][j];
+    }
 }
 
 AsmLink::Rare::~Rare() = default;
@@ -166,13 +168,32 @@ void AsmLink::Revert()
     RerouteToFather(oldChild);
 }
 
+const AsmLink::Rotation& AsmLink::Identity()
+{
+    static constexpr Rotation identity = {{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}};
+    return identity;
+}
+
+void AsmLink::StoreRotation(const double rotation[3][3])
+{
+    if (std::memcmp(rotation, Identity().cells, sizeof(Rotation)) == 0)
+    {
+        mRotation.reset();
+        return;
+    }
+    if (mRotation == nullptr)
+        mRotation = std::make_unique<Rotation>();
+    std::memcpy(mRotation->cells, rotation, sizeof(Rotation));
+}
+
 void AsmLink::GetTransformation(double rotation[3][3], double translation[3], double& scale) const
 {
+    const auto& turn = Turn();
     for (int i = 0; i < 3; ++i)
     {
         translation[i] = mTranslation[i];
         for (int j = 0; j < 3; ++j)
-            rotation[i][j] = mRotation[i][j];
+            rotation[i][j] = turn[i][j];
     }
     scale = mScale;
 }
@@ -180,11 +201,8 @@ void AsmLink::GetTransformation(double rotation[3][3], double translation[3], do
 void AsmLink::SetTransformation(const double rotation[3][3], const double translation[3], double scale)
 {
     for (int i = 0; i < 3; ++i)
-    {
         mTranslation[i] = translation[i];
-        for (int j = 0; j < 3; ++j)
-            mRotation[i][j] = rotation[i][j];
-    }
+    StoreRotation(rotation);
     mScale = scale;
 }
 
@@ -193,15 +211,17 @@ ORVNXTransform AsmLink::GetAsTransform() const
     ORVNXTransform transform;
     transform.SetScale(mScale);
     transform.SetTransform(mTranslation);
-    transform.SetRotation(mRotation);
+    transform.SetRotation(Turn());
     return transform;
 }
 
 void AsmLink::SetFromTransform(const ORVNXTransform& transform)
 {
+    double rotation[3][3];
     transform.GetScale(mScale);
     transform.GetTransform(mTranslation);
-    transform.GetRotation(mRotation);
+    transform.GetRotation(rotation);
+    StoreRotation(rotation);
     SynchToQlnEntity();
 }
 
@@ -233,17 +253,16 @@ AsmLink* AsmLink::Multiply(const AsmLink* right) const
             AsmLinkError("AsmLink::Multiply", __LINE__, "Encountered a matrix with scale != 1"), "");
         return result;
     }
+    const auto& mine = Turn();
+    const auto& theirs = right->Turn();
     double rotation[3][3];
     double translation[3];
     for (int i = 0; i < 3; ++i)
     {
         for (int j = 0; j < 3; ++j)
-        {
-            rotation[i][j] = mRotation[i][0] * right->mRotation[0][j] + mRotation[i][1] * right->mRotation[1][j] +
-                             mRotation[i][2] * right->mRotation[2][j];
-        }
-        translation[i] = mRotation[i][0] * right->mTranslation[0] + mRotation[i][1] * right->mTranslation[1] +
-                         mRotation[i][2] * right->mTranslation[2] + mTranslation[i];
+            rotation[i][j] = mine[i][0] * theirs[0][j] + mine[i][1] * theirs[1][j] + mine[i][2] * theirs[2][j];
+        translation[i] = mine[i][0] * right->mTranslation[0] + mine[i][1] * right->mTranslation[1] +
+                         mine[i][2] * right->mTranslation[2] + mTranslation[i];
     }
     result->SetTransformation(rotation, translation, 1.0);
     return result;
@@ -277,7 +296,7 @@ int AsmLink::IsIdentity() const
             return 0;
         for (int j = 0; j < 3; ++j)
         {
-            if (Differs(mRotation[i][j], i == j ? 1.0 : 0.0))
+            if (Differs(Turn()[i][j], i == j ? 1.0 : 0.0))
                 return 0;
         }
     }
@@ -286,7 +305,7 @@ int AsmLink::IsIdentity() const
 
 double AsmLink::GetDeterminant() const
 {
-    const auto& r = mRotation;
+    const auto& r = Turn();
     return r[0][0] * r[1][1] * r[2][2] + r[1][0] * r[2][1] * r[0][2] + r[2][0] * r[0][1] * r[1][2] -
            r[0][2] * r[1][1] * r[2][0] - r[1][2] * r[2][1] * r[0][0] - r[2][2] * r[0][1] * r[1][0];
 }
@@ -327,7 +346,7 @@ std::string AsmLink::GetTransformationAsString(const char* format) const
     for (int i = 0; i < 3; ++i)
     {
         for (int j = 0; j < 3; ++j)
-            append(mRotation[i][j]);
+            append(Turn()[i][j]);
         append(0.0);
     }
     for (double value : mTranslation)
@@ -377,11 +396,11 @@ int AsmLink::Compare(const AsmLink& other, int transformOnly) const
     {
         for (int j = 0; j < 3; ++j)
         {
-            if (Differs(mRotation[i][j], other.mRotation[i][j]))
+            if (Differs(Turn()[i][j], other.Turn()[i][j]))
                 ++differences;
             if (trace)
             {
-                log << "ret 6  " << differences << " m1 = " << mRotation[i][j] << " m2 = " << other.mRotation[i][j]
+                log << "ret 6  " << differences << " m1 = " << Turn()[i][j] << " m2 = " << other.Turn()[i][j]
                     << std::endl;
             }
         }
@@ -409,13 +428,6 @@ int AsmLink::Compare(const AsmLink& other, int transformOnly) const
     return differences;
 }
 
-AsmLink::Notes& AsmLink::EnsureNotes()
-{
-    if (mNotes == nullptr)
-        mNotes = std::make_unique<Notes>();
-    return *mNotes;
-}
-
 AsmLink::Rare& AsmLink::EnsureRare()
 {
     if (mRare == nullptr)
@@ -423,14 +435,17 @@ AsmLink::Rare& AsmLink::EnsureRare()
     return *mRare;
 }
 
+const AsmLink::Rare& AsmLink::NoRare()
+{
+    static const Rare none;
+    return none;
+}
+
 void AsmLink::SetExtInstanceName(const std::string& name)
 {
-    if (name.empty())
-        mExtInstanceName.reset();
-    else if (mExtInstanceName != nullptr)
-        *mExtInstanceName = name;
-    else
-        mExtInstanceName = std::make_unique<std::string>(name);
+    if (mRare == nullptr && name.empty())
+        return;
+    EnsureRare().extInstanceName = name;
 }
 
 void AsmLink::SetProductDescription(const std::string& text)
@@ -442,30 +457,29 @@ void AsmLink::SetProductDescription(const std::string& text)
 
 void AsmLink::KeepAssembledName(int variant, std::string name)
 {
-    Notes& notes = EnsureNotes();
     const auto bit = static_cast<uint8_t>(1u << variant);
     // The kept name may change only while no other variant reads it.
-    if ((notes.shared & ~bit) == 0 || notes.name == name)
+    if ((mNamesShared & ~bit) == 0 || mAssembledName == name)
     {
-        notes.name = std::move(name);
-        notes.shared |= bit;
+        mAssembledName = std::move(name);
+        mNamesShared |= bit;
         if (mRare != nullptr)
             mRare->otherAssembledNames.erase(variant);
     }
     else
     {
         EnsureRare().otherAssembledNames[variant] = std::move(name);
-        notes.shared &= static_cast<uint8_t>(~bit);
+        mNamesShared &= static_cast<uint8_t>(~bit);
     }
-    notes.known |= bit;
+    mNamesKnown |= bit;
 }
 
 std::string AsmLink::GetAssembledInstanceName(int force, int variant)
 {
-    const bool slotted = variant >= 0 && variant < Notes::kSlots;
+    const bool slotted = variant >= 0 && variant < kNameSlots;
     const auto bit = static_cast<uint8_t>(slotted ? 1u << variant : 0u);
-    const bool known = slotted ? mNotes != nullptr && (mNotes->known & bit) != 0
-                               : mRare != nullptr && mRare->otherAssembledNames.count(variant) != 0;
+    const bool known =
+        slotted ? (mNamesKnown & bit) != 0 : mRare != nullptr && mRare->otherAssembledNames.count(variant) != 0;
     if (!known || force != 0)
     {
         const int isProduct =
@@ -479,8 +493,8 @@ std::string AsmLink::GetAssembledInstanceName(int force, int variant)
         else
             EnsureRare().otherAssembledNames[variant] = std::move(name);
     }
-    if (slotted && (mNotes->shared & bit) != 0)
-        return mNotes->name;
+    if (slotted && (mNamesShared & bit) != 0)
+        return mAssembledName;
     return mRare->otherAssembledNames[variant];
 }
 
@@ -501,8 +515,7 @@ std::string AsmLink::GetAddressText() const
 
 void AsmLink::GetColor(float& red, float& green, float& blue, float& alpha) const
 {
-    static const Rare none;
-    const float* color = mRare == nullptr ? none.color : mRare->color;
+    const float* color = (mRare == nullptr ? NoRare() : *mRare).color;
     red = color[0];
     green = color[1];
     blue = color[2];
@@ -523,18 +536,16 @@ void AsmLink::SetColor(float red, float green, float blue, float alpha)
 
 void AsmLink::SetAxisRotation(double angle, const double axis[3])
 {
-    if (mExtras == nullptr)
-        mExtras = std::make_unique<Extras>();
-    mExtras->rotationAngle = angle;
+    Rare& rare = EnsureRare();
+    rare.rotationAngle = angle;
     for (int i = 0; i < 3; ++i)
-        mExtras->rotationAxis[i] = axis[i];
+        rare.rotationAxis[i] = axis[i];
     mHasAxisRotation = 1;
 }
 
 void AsmLink::GetAxisRotation(double& angle, double axis[3]) const
 {
-    const Extras none;
-    const Extras& extras = mExtras == nullptr ? none : *mExtras;
+    const Rare& extras = mRare == nullptr ? NoRare() : *mRare;
     angle = extras.rotationAngle;
     for (int i = 0; i < 3; ++i)
         axis[i] = extras.rotationAxis[i];
@@ -542,21 +553,19 @@ void AsmLink::GetAxisRotation(double& angle, double axis[3]) const
 
 void AsmLink::SetReflection(const double first[3], const double second[3], const double third[3])
 {
-    if (mExtras == nullptr)
-        mExtras = std::make_unique<Extras>();
+    Rare& rare = EnsureRare();
     for (int i = 0; i < 3; ++i)
     {
-        mExtras->reflection[0][i] = first[i];
-        mExtras->reflection[1][i] = second[i];
-        mExtras->reflection[2][i] = third[i];
+        rare.reflection[0][i] = first[i];
+        rare.reflection[1][i] = second[i];
+        rare.reflection[2][i] = third[i];
     }
     mHasReflection = 1;
 }
 
 void AsmLink::GetReflection(double first[3], double second[3], double third[3]) const
 {
-    const Extras none;
-    const Extras& extras = mExtras == nullptr ? none : *mExtras;
+    const Rare& extras = mRare == nullptr ? NoRare() : *mRare;
     for (int i = 0; i < 3; ++i)
     {
         first[i] = extras.reflection[0][i];

@@ -48,7 +48,7 @@ public:
     // Names and instance data.
     std::string GetInstanceName() const { return mInstanceName; }
     void SetInstanceName(const std::string& name) { mInstanceName = name; }
-    std::string GetExtInstanceName() const { return mExtInstanceName == nullptr ? std::string() : *mExtInstanceName; }
+    std::string GetExtInstanceName() const { return mRare == nullptr ? std::string() : mRare->extInstanceName; }
     void SetExtInstanceName(const std::string& name);
     std::string GetAssembledInstanceName(int force, int variant);
     std::string GetProductDescription() const { return mRare == nullptr ? std::string() : mRare->description; }
@@ -106,44 +106,11 @@ private:
     void AttachAndNumber(int attach);
     void Init(AsmNode* father, AsmNode* child);
 
-    AsmNode* mFather = nullptr;
-    AsmNode* mChild = nullptr;
-    double mTranslation[3] = {0.0, 0.0, 0.0};
-    double mRotation[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
-    double mScale = 1.0;
-    // Axis rotation and reflection: nothing sets them in ordinary runs, so they
-    // live apart and cost a link nothing until they are set.
-    struct Extras
-    {
-        double rotationAngle = 0.0;
-        double rotationAxis[3] = {0.0, 0.0, 0.0};
-        double reflection[3][3] = {};
-    };
-    std::unique_ptr<Extras> mExtras;
-    std::string mInstanceName;
-    // Only exchange files (PLMXML, XPDM) name their instances: the others'
-    // links hold a pointer, not an empty text.
-    std::unique_ptr<std::string> mExtInstanceName;
-    // The assembled names the NX export asks of every link it places, for
-    // the three variants callers ask for (new, old and original name): a
-    // record of its own, so that a placed link carries nothing else it does
-    // not use. The three are nearly always the same name, so the record keeps
-    // one; a variant whose name differs from it keeps its own among the rare
-    // data.
-    struct Notes
-    {
-        static constexpr int kSlots = 3;
-        std::string name;
-        uint8_t known = 0;  // a bit per variant asked for
-        uint8_t shared = 0; // a bit per variant whose name is `name`
-    };
-    std::unique_ptr<Notes> mNotes;
-    Notes& EnsureNotes();
-    void KeepAssembledName(int variant, std::string name);
     // Assembled names of other variants (and of a usual one that differs
-    // from the kept name), description, markers, a colour and copied
-    // entities: most links have none, so they live apart and cost a link a
-    // pointer until one is set.
+    // from the kept name), description, markers, a colour, an exchange
+    // file's instance name, axis rotation, reflection and copied entities:
+    // most links have none, so they live apart and cost a link a pointer
+    // until one is set.
     struct Rare
     {
         Rare() = default;
@@ -155,11 +122,42 @@ private:
         std::string description;
         std::map<std::string, std::string> markers;
         float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        // Only exchange files (PLMXML, XPDM) name their instances.
+        std::string extInstanceName;
+        double rotationAngle = 0.0;
+        double rotationAxis[3] = {0.0, 0.0, 0.0};
+        double reflection[3][3] = {};
         // Entities this link copied for itself (CopyQlnEntity); nobody else holds them.
         std::vector<std::unique_ptr<OrvQLNEntity>> ownedQlnEntities;
     };
-    std::unique_ptr<Rare> mRare;
     Rare& EnsureRare();
+    static const Rare& NoRare();
+
+    // Most links place their child unturned: a rotation lives apart only
+    // when it is not exactly the identity (bit for bit, so that a -0 stays).
+    struct Rotation
+    {
+        double cells[3][3];
+    };
+    static const Rotation& Identity();
+    const double (&Turn() const)[3][3] { return (mRotation == nullptr ? Identity() : *mRotation).cells; }
+    void StoreRotation(const double rotation[3][3]);
+
+    // The assembled names the NX export asks of every link it places, for
+    // the three variants callers ask for (new, old and original name). The
+    // three are nearly always the same name, so the link keeps one; a
+    // variant whose name differs from it keeps its own among the rare data.
+    static constexpr int kNameSlots = 3;
+    void KeepAssembledName(int variant, std::string name);
+
+    AsmNode* mFather = nullptr;
+    AsmNode* mChild = nullptr;
+    double mTranslation[3] = {0.0, 0.0, 0.0};
+    double mScale = 1.0;
+    std::unique_ptr<Rotation> mRotation;
+    std::string mInstanceName;
+    std::string mAssembledName;
+    std::unique_ptr<Rare> mRare;
     int64_t mId = 0;
     OrvQLNEntity* mQlnEntity = nullptr;
     // Nothing sets it before the serializer writes it: start visible-neutral at 0.
@@ -170,6 +168,8 @@ private:
     int mLocalInstComponentTag = -1;
     uint8_t mHasAxisRotation = 0;
     uint8_t mHasReflection = 0;
+    uint8_t mNamesKnown = 0;  // a bit per variant asked for
+    uint8_t mNamesShared = 0; // a bit per variant whose name is mAssembledName
 
 public:
     // Process-wide state; a fresh one is the state at process start.

@@ -201,12 +201,11 @@ OrvQLNEntity* OrvMDManager::CreateDefaultRelEntity(AsmLink* link, OrvQLNEntity* 
     const std::string* knownType = KnownRelationType(kind);
     const uint64_t generation = OrvQLNTypeUtils::GetGeneration();
     const std::string type = knownType != nullptr ? *knownType : OrvQLNTypeUtils::CheckRelType(kind, 0);
-    auto created = std::make_unique<OrvQLNEntity>(type, ORV_QLN_SOURCE_INTERNAL);
-    OrvQLNEntity* relation = OrvQLNFile::GetInstance()->AdoptEntity(std::move(created));
     const bool withMatrix = kind != "j2PProDc";
     // Room for all its attributes at once: Obid, Class, both ends and their
     // classes, the matrix and the document type.
-    relation->ReserveAttrs(withMatrix ? 23 : 7);
+    auto created = std::make_unique<OrvQLNEntity>(type, ORV_QLN_SOURCE_INTERNAL, withMatrix ? 23 : 7);
+    OrvQLNEntity* relation = OrvQLNFile::GetInstance()->AdoptEntity(std::move(created));
     relation->SetArtificialIDs();
     const std::string relationClass = knownType != nullptr ? kind : OrvQLNTypeUtils::CheckRelType(kind, 1);
     if (knownType == nullptr && relationClass == kind)

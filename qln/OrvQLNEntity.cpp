@@ -569,6 +569,11 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source) :
 {
 }
 
+OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, int attrCount)
+    : OrvQLNEntity(type, source, attrCount, nullptr)
+{
+}
+
 OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, int attrCount, OrvQLNArena* arena)
     : mSerial(static_cast<uint32_t>(Registry().nextSerial++))
 {

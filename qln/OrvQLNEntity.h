@@ -40,6 +40,9 @@ public:
     void CopyAttributesTo(OrvXMLEntity& xml) const;
 
     OrvQLNEntity(const std::string& type, OrvQLNEntitySource source);
+    // The same with room for this many attributes, its class included: an
+    // entity the program fills itself is made at its size, not grown to it.
+    OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, int attrCount);
     // The copy takes over the entity's registration under its id.
     OrvQLNEntity(const OrvQLNEntity& other);
     OrvQLNEntity& operator=(const OrvQLNEntity&) = delete;

@@ -281,6 +281,45 @@ TEST_F(AsmLinkTest, ConversionToAndFromTransform)
     EXPECT_EQ(link->Compare(back, 1), 0);
 }
 
+// An identity rotation is held as none: a cell of -0 is no identity, and a
+// copy keeps its rotation, axis rotation and reflection apart from the source.
+TEST_F(AsmLinkTest, RotationAxisAndReflectionSurviveIdentityChecksAndCopies)
+{
+    const Placement negativeZero = {{{1, -0.0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}, 1.0};
+    auto signed0 = MakeLink(negativeZero);
+    double r[3][3];
+    double t[3];
+    double s = 0;
+    signed0->GetTransformation(r, t, s);
+    EXPECT_TRUE(std::signbit(r[0][1]));
+    EXPECT_TRUE(std::signbit(signed0->GetAsTransform().Get(1, 0)));
+
+    auto source = MakeLink(kRotZ);
+    const double axis[3] = {0, 0, 1};
+    const double planes[3][3] = {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}};
+    source->SetAxisRotation(90.0, axis);
+    source->SetReflection(planes[0], planes[1], planes[2]);
+    AsmLink copy(*source);
+    source->SetTransformation(kIdentity.r, kIdentity.t, kIdentity.s);
+    EXPECT_EQ(source->IsIdentity(), 1);
+    ExpectPlacement(copy, kRotZ);
+    EXPECT_EQ(copy.HasAxisRotation(), 1);
+    EXPECT_EQ(copy.HasReflection(), 1);
+    double angle = 0;
+    double gotAxis[3];
+    double got[3][3];
+    copy.GetAxisRotation(angle, gotAxis);
+    copy.GetReflection(got[0], got[1], got[2]);
+    EXPECT_EQ(angle, 90.0);
+    EXPECT_EQ(gotAxis[2], 1.0);
+    EXPECT_EQ(got[1][1], -1.0);
+    AsmLink plain(nullptr, nullptr, 0);
+    plain.GetAxisRotation(angle, gotAxis);
+    plain.GetReflection(got[0], got[1], got[2]);
+    EXPECT_EQ(angle, 0.0);
+    EXPECT_EQ(got[1][1], 0.0);
+}
+
 TEST_F(AsmLinkTest, MirrorAndSubtract)
 {
     auto mirrored = MakeLink(kMirrorZ);
