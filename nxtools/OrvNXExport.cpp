@@ -2,7 +2,6 @@
 #include "nxtools/OrvNXExportChecks.h"
 #include "nxtools/OrvNXExport.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -169,11 +168,10 @@ public:
     NewWrappers(const NewWrappers&) = delete;
     NewWrappers& operator=(const NewWrappers&) = delete;
 
-    // The wrappers made so far, sorted; noting stops.
+    // The wrappers made so far; noting stops.
     std::vector<ORVNXObject*>& Take()
     {
         ORVNXObjectManager::GetInstance().NoteNewWrappers(mBefore);
-        std::sort(mMade.begin(), mMade.end(), std::less<ORVNXObject*>());
         return mMade;
     }
 
@@ -720,12 +718,21 @@ void OrvNXExport::ReleaseWalkedWrappers(const std::vector<ORVNXObject*>& made)
     const WalkedBelow& below = mWalkedBelow;
     // Only the clean-up walks ask for these occurrences, and they are done:
     // the wrappers the walks made for them go (those given a marker or the
-    // like stay), the lists that name them are dropped first.
+    // like stay), the lists that name them are dropped first. The walks
+    // list the same occurrences: each is taken once (the flag).
+    ORVNXHandleTable<bool> fresh;
+    for (ORVNXObject* object : made)
+        fresh.try_emplace(object);
     std::vector<ORVNXObject*> release;
     for (ORVNXComponent* occurrence : below.occurrences)
-        if (std::binary_search(made.begin(), made.end(), static_cast<ORVNXObject*>(occurrence),
-                               std::less<ORVNXObject*>()))
+    {
+        const auto entry = fresh.find(occurrence);
+        if (entry != fresh.end() && !entry->second)
+        {
+            entry->second = true;
             release.push_back(occurrence);
+        }
+    }
     if (release.empty())
         return;
     for (ORVNXComponent* parent : below.parents)

@@ -154,7 +154,7 @@ private:
     };
     WalkedBelow mWalkedBelow;
     // Releases the wrappers of those occurrences that the preparation made
-    // (made: sorted by address).
+    // (made: every wrapper registered meanwhile).
     void ReleaseWalkedWrappers(const std::vector<ORVNXObject*>& made);
     // The component's direct children (null where NX gave no list).
     const std::vector<ORVNXComponent*>* DirectChildren(ORVNXComponent* component, std::vector<ORVNXComponent*>& own);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <typeinfo>
 
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvClassTrace.h"
@@ -39,13 +38,6 @@ std::size_t SlotOf(const ORVNXObject* object, std::size_t mask)
 {
     const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object) >> 4);
     return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-}
-
-// The component class is final: its exact type answers what a cast would ask
-// of the class hierarchy, for every component walked.
-ORVNXComponent* AsComponent(ORVNXObject* object)
-{
-    return typeid(*object) == typeid(ORVNXComponent) ? static_cast<ORVNXComponent*>(object) : nullptr;
 }
 } // namespace
 
@@ -140,7 +132,7 @@ void OrvNXTraverser::Traverse()
         {
             if (tracing)
                 TraverserTrace("pCurrent (" + std::to_string(object->GetTag()) + ") does     match the comparator");
-            if (mCallback(AsComponent(object), mLevel) != 0)
+            if (mCallback(ORVNXWrapperCast<ORVNXComponent>(object), mLevel) != 0)
                 ++mHits;
         }
         else if (tracing)

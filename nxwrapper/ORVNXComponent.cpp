@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
@@ -81,27 +80,19 @@ NXOpen::Assemblies::Component* NXComponentOfTag(tag_t tag)
     return CastTo<NXOpen::Assemblies::Component>(NXOpen::NXObjectManager::Get(tag));
 }
 
-// The wrapper as the class, or null, as dynamic_cast answers: the classes
-// are final, so comparing the type is enough. Every child a walk meets is
-// wrapped here; a search of the class tree cost more than the look-up.
-template <typename Wrapper> Wrapper* AsWrapper(ORVNXObject& object)
-{
-    static_assert(std::is_final_v<Wrapper>);
-    return typeid(object) == typeid(Wrapper) ? static_cast<Wrapper*>(&object) : nullptr;
-}
-
 ORVNXComponent* WrapComponent(void* handle)
 {
     if (!handle)
         return nullptr;
-    return AsWrapper<ORVNXComponent>(ORVNXObjectManager::GetInstance().Get(handle, ORV_NXOBJECT_CLASSID_NXCOMPONENT));
+    return ORVNXWrapperCast<ORVNXComponent>(
+        &ORVNXObjectManager::GetInstance().Get(handle, ORV_NXOBJECT_CLASSID_NXCOMPONENT));
 }
 
 ORVNXPart* WrapPart(NXOpen::BasePart* part)
 {
     if (!part)
         return nullptr;
-    return AsWrapper<ORVNXPart>(ORVNXObjectManager::GetInstance().Get(part, ORV_NXOBJECT_CLASSID_NXPART));
+    return ORVNXWrapperCast<ORVNXPart>(&ORVNXObjectManager::GetInstance().Get(part, ORV_NXOBJECT_CLASSID_NXPART));
 }
 
 std::string ComponentBlanks(int indent)
@@ -294,6 +285,7 @@ void ORVNXComponent::ResetPointerCaches()
     mInstanceAsLocalOccurrence = NotAsked<ORVNXComponent>();
     mDirectOwnerPart = OwnerPart::NotAsked;
     mDirectOwnerAssembly = NotAsked<ORVNXComponentAssembly>();
+    mNXSuppressed = 0;
     if (mExtra)
         mExtra->childOccurrences.clear();
     DropWalkList();
@@ -990,6 +982,16 @@ ORVNXComponentList* ORVNXComponent::GetChildren(int allLevels, int countOnly, in
         this, allLevels, instances, occurrences, path,
         [](ORVNXComponent* component, std::vector<ORVNXComponent*>* wrappers, std::vector<ORVNXComponent*>* known)
         { return component->GetDirectChildrenHandles(wrappers, known); });
+    // NX was just asked for each child's instance: the occurrence keeps the
+    // answer, so that its next listing or question does not ask again.
+    for (std::size_t i = 0; i < occurrences.size() && i < instances.size(); ++i)
+    {
+        ORVNXComponent* occurrence = occurrences[i];
+        ORVNXComponent* instance = instances[i];
+        if (occurrence && instance && !occurrence->WasRemoved() && !instance->WasRemoved() &&
+            (!Asked(occurrence->mOccurrenceAsInstance) || !occurrence->mOccurrenceAsInstance))
+            occurrence->mOccurrenceAsInstance = instance;
+    }
     count = static_cast<int>(occurrences.size());
     if (countOnly)
         return nullptr;
@@ -1854,25 +1856,51 @@ int ORVNXComponent::IsTCBased()
 
 // ---------------------------------------------------------------- suppression
 
+namespace
+{
+// Counts the suppressions and unsuppressions made in this session. Only the
+// wrappers change suppression: an answer NX gave holds until the count moves.
+std::uint32_t s_suppressionChanges = 0;
+// The kept answers carry the count in 15 bits: past that NX is asked each time.
+constexpr std::uint32_t kMaxKeptSuppressionChanges = 0x7FFE;
+} // namespace
+
+void ORVNXComponent::NoteSuppressionChange()
+{
+    ++s_suppressionChanges;
+}
+
 int ORVNXComponent::IsNXSuppressed()
 {
     if (WasRemoved() || !GetHandle(1))
         return 0;
+    // Asked about five times of every component of a part being opened.
+    const bool keeps = s_suppressionChanges <= kMaxKeptSuppressionChanges;
+    const auto stamp = static_cast<std::uint16_t>(keeps ? (s_suppressionChanges + 1) << 1 : 0);
+    if (keeps && (mNXSuppressed & ~1u) == stamp)
+        return mNXSuppressed & 1;
     logical suppressed = 0;
+    int failed = 0;
     if (IsOccurrence() == 1)
     {
-        ORVNXError::UFReport("ORVNXComponent", __LINE__,
-                             "UF_ASSEM_ask_part_occ_suppress_state(GetTag(), &isSupp, NULL)",
-                             UF_ASSEM_ask_part_occ_suppress_state(GetTag(), &suppressed, nullptr));
+        failed = ORVNXError::UFReport("ORVNXComponent", __LINE__,
+                                      "UF_ASSEM_ask_part_occ_suppress_state(GetTag(), &isSupp, NULL)",
+                                      UF_ASSEM_ask_part_occ_suppress_state(GetTag(), &suppressed, nullptr));
     }
     else
     {
         const tag_t instance = UF_ASSEM_ask_inst_of_part_occ(GetTag());
         if (instance > 0)
-            ORVNXError::UFReport("ORVNXComponent", __LINE__, "UF_ASSEM_ask_suppress_state(insttag, &isSupp)",
-                                 UF_ASSEM_ask_suppress_state(instance, &suppressed));
+            failed = ORVNXError::UFReport("ORVNXComponent", __LINE__, "UF_ASSEM_ask_suppress_state(insttag, &isSupp)",
+                                          UF_ASSEM_ask_suppress_state(instance, &suppressed));
+        else
+            failed = 1;
     }
-    return suppressed == 1 ? 1 : 0;
+    const int answer = suppressed == 1 ? 1 : 0;
+    // A failed question is asked again: it reports its error each time.
+    if (failed == 0 && keeps)
+        mNXSuppressed = static_cast<std::uint16_t>(stamp | answer);
+    return answer;
 }
 
 ORV_NXCOMP_SUPPRESSION ORVNXComponent::IsSuppressed()
@@ -2525,6 +2553,7 @@ int ORVNXComponent::SetSuppression(ORV_NXCOMP_SUPPRESSION target)
         {
             ORVNXException::HandleException(exception, 0);
         }
+        NoteSuppressionChange();
         SetMarker(IS_NX_SUPPRESSED);
         SetMarker(IS_NX_SUPPRESSED_BY_DRAVONEL);
     }
@@ -2538,6 +2567,7 @@ int ORVNXComponent::SetSuppression(ORV_NXCOMP_SUPPRESSION target)
         {
             ORVNXException::HandleException(exception, 0);
         }
+        NoteSuppressionChange();
         SetMarker(WAS_NX_UNSUPPRESSED);
         UnsetMarker(IS_NX_SUPPRESSED);
         UnsetMarker(IS_BROKEN);

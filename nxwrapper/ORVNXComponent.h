@@ -213,6 +213,8 @@ private:
     HNXCOMPONENTLIST GetDirectChildrenHandles(std::vector<ORVNXComponent*>* occurrences = nullptr,
                                               std::vector<ORVNXComponent*>* knownInstances = nullptr);
     ORVNXComponentAssembly* GetDirectOwnerAssembly();
+    // Drops every kept answer of IsNXSuppressed (after NX was told to change one).
+    static void NoteSuppressionChange();
     ORVNXComponent* GetInstanceAsOccurrence(ORVNXComponent& child);
     void SetIsJTWrapper();
     // The removal guard: true when the operation must stop (removed, no handle
@@ -262,14 +264,19 @@ private:
     };
 
     // Three wrappers per placement (instance, local and global occurrence)
-    // live until the end of the run: the flags below are bytes and fill the
-    // last word of the base class.
+    // live until the end of the run: the flags below fill the last word of
+    // the base class; the yes/no/not-asked ones (-1) take two bits each.
     std::int8_t mLoadFailureCause;
-    std::int8_t mIsLocalEquivalent;
-    std::int8_t mIsOccurrence;
     std::int8_t mJTWrapperType;
-    std::int8_t mIsDraftingComponent;
     OwnerPart mDirectOwnerPart = OwnerPart::NotAsked;
+    std::int8_t mIsLocalEquivalent : 2;
+    std::int8_t mIsOccurrence : 2;
+    std::int8_t mIsDraftingComponent : 2;
+    // IsNXSuppressed's answer (lowest bit) and, above it, the count of
+    // suppression changes in the session when NX gave it, plus one; 0 when
+    // no answer is kept. Any change made through a wrapper may concern this
+    // component too (every occurrence of an instance shares its state).
+    std::uint16_t mNXSuppressed = 0;
     ORVNXPart* mPrototype;
     ORVNXPart* mGlobalOwnerPart;
     ORVNXComponent* mLocalEquivalent;

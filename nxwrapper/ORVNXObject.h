@@ -5,6 +5,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -280,3 +282,13 @@ protected:
     };
     static Statics s_statics;
 };
+
+// The wrapper as the given wrapper class, or null, as dynamic_cast answers.
+// The wrapper classes are final, so comparing the exact type is enough: a
+// walk casts every child it meets, and a search of the class tree cost more
+// than the look-up that found the child.
+template <typename Wrapper> Wrapper* ORVNXWrapperCast(ORVNXObject* object)
+{
+    static_assert(std::is_final_v<Wrapper> && std::is_base_of_v<ORVNXObject, Wrapper>);
+    return object && typeid(*object) == typeid(Wrapper) ? static_cast<Wrapper*>(object) : nullptr;
+}

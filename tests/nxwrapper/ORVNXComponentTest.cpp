@@ -336,6 +336,28 @@ TEST_F(ComponentTreeTest, BrokenAndSuppressedChildren)
     EXPECT_EQ(ORVNXComponent::SuppressionAsString(static_cast<ORV_NXCOMP_SUPPRESSION>(7)), "<unknown>");
 }
 
+// Every occurrence of an instance shares its suppression: a change made
+// through one wrapper shows in the others, whatever they were told before.
+TEST_F(ComponentTreeTest, SuppressionChangeShowsInEveryWrapperOfTheInstance)
+{
+    ORVNXComponent* first = BoltBelow(0);
+    ORVNXComponent* second = BoltBelow(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    ORVNXComponent* instance = second->GetOccurrenceAsInstance();
+    ASSERT_NE(instance, nullptr);
+    for (const ORV_NXCOMP_SUPPRESSION target : {ORV_NXCOMP_SUPPRESSED_IN_NX, ORV_NXCOMP_NOT_SUPPRESSED})
+    {
+        const int before = target == ORV_NXCOMP_NOT_SUPPRESSED ? 1 : 0;
+        for (ORVNXComponent* component : {first, second, instance})
+            EXPECT_EQ(component->IsNXSuppressed(), before);
+        EXPECT_EQ(first->SetSuppression(target), 0);
+        for (ORVNXComponent* component : {first, second, instance})
+            EXPECT_EQ(component->IsNXSuppressed(), 1 - before);
+    }
+}
+
 TEST_F(ComponentTreeTest, ChildListsAtOneAndAllLevels)
 {
     ORVNXComponentList* all = root_->GetAllChildren();
