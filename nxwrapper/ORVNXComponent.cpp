@@ -152,43 +152,52 @@ ORVNXComponent::Extra& ORVNXComponent::Extras()
     return *mExtra;
 }
 
-char ORVNXComponent::KeptValue::s_unset = 0;
-char ORVNXComponent::KeptValue::s_empty[sizeof(std::uint32_t)] = {};
-
 std::string ORVNXComponent::KeptValue::Text() const
 {
     if (!IsSet())
         return std::string();
+    if (IsHeld())
+    {
+        std::string text((m_word >> 1) & 7, '\0');
+        for (std::size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char>((m_word >> (8 * (i + 1))) & 0xFF);
+        return text;
+    }
+    const char* block = reinterpret_cast<const char*>(m_word);
     std::uint32_t length = 0;
-    std::memcpy(&length, m_block, sizeof length);
-    return std::string(m_block + sizeof length, length);
+    std::memcpy(&length, block, sizeof length);
+    return std::string(block + sizeof length, length);
 }
 
 void ORVNXComponent::KeptValue::Keep(const std::string& text)
 {
     Forget();
-    if (text.empty())
+    if (text.size() <= kHeldBytes)
     {
-        m_block = s_empty;
+        std::uintptr_t word = 1 | (text.size() << 1);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            word |= static_cast<std::uintptr_t>(static_cast<unsigned char>(text[i])) << (8 * (i + 1));
+        m_word = word;
         return;
     }
     const auto length = static_cast<std::uint32_t>(text.size());
-    m_block = new char[sizeof length + text.size()];
-    std::memcpy(m_block, &length, sizeof length);
-    std::memcpy(m_block + sizeof length, text.data(), text.size());
+    char* block = new char[sizeof length + text.size()];
+    std::memcpy(block, &length, sizeof length);
+    std::memcpy(block + sizeof length, text.data(), text.size());
+    m_word = reinterpret_cast<std::uintptr_t>(block);
 }
 
 void ORVNXComponent::KeptValue::KeepUnset()
 {
     Forget();
-    m_block = &s_unset;
+    m_word = kUnset;
 }
 
 void ORVNXComponent::KeptValue::Forget()
 {
-    if (IsSet() && m_block != s_empty)
-        delete[] m_block;
-    m_block = nullptr;
+    if (IsSet() && !IsHeld())
+        delete[] reinterpret_cast<char*>(m_word);
+    m_word = kNotAsked;
 }
 
 namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -229,9 +230,9 @@ private:
     Extra& Extras();
 
     // An attribute value asked once and kept: not asked, not set, or the
-    // text (its length first) in a block of its own. One word in the
-    // wrapper, where most values are either not asked or longer than a
-    // string holds without a heap block anyway.
+    // text. One word in the wrapper: a text of up to seven bytes (most
+    // effective part numbers) is held in the word itself, a longer one
+    // (its length first) in a block of its own.
     class KeptValue
     {
     public:
@@ -239,8 +240,8 @@ private:
         KeptValue(const KeptValue&) = delete;
         KeptValue& operator=(const KeptValue&) = delete;
         ~KeptValue() { Forget(); }
-        bool IsAsked() const { return m_block != nullptr; }
-        bool IsSet() const { return m_block != nullptr && m_block != &s_unset; }
+        bool IsAsked() const { return m_word != kNotAsked; }
+        bool IsSet() const { return m_word != kNotAsked && m_word != kUnset; }
         // The text; empty unless set.
         std::string Text() const;
         void Keep(const std::string& text);
@@ -248,10 +249,14 @@ private:
         void Forget();
 
     private:
-        static char s_unset;
-        // The block of every empty text (most effective part numbers).
-        static char s_empty[sizeof(std::uint32_t)];
-        char* m_block = nullptr;
+        // A held text has the lowest bit set, its length in the next three
+        // bits and its bytes from the second byte on; a block's address is
+        // even, and so is the mark of a value not set.
+        static constexpr std::uintptr_t kNotAsked = 0;
+        static constexpr std::uintptr_t kUnset = 2;
+        static constexpr std::size_t kHeldBytes = sizeof(std::uintptr_t) - 1;
+        bool IsHeld() const { return (m_word & 1) != 0; }
+        std::uintptr_t m_word = kNotAsked;
     };
 
     // Whether GetDirectOwnerPart was answered, and from where: its answer is

@@ -301,8 +301,10 @@ TEST_F(ComponentTreeTest, InstanceNameSetUnsetAndSetLater)
     EXPECT_EQ(Instance(1)->GetInstanceName(), "SUB_B_1");
     ASSERT_EQ(Instance(1)->SetAttributeFromStringC("TZR_INSTANCENAME", unset.c_str(), ORV_ATTR_TYPE_STRING), 0);
     EXPECT_EQ(Instance(1)->GetInstanceName(), unset);
-    // An empty name is set, not unset; a long one comes back whole.
-    for (const std::string& name : {std::string(), std::string(300, 'n') + "_1"})
+    // An empty name is set, not unset; short ones (up to seven bytes, any
+    // byte values) and long ones come back whole.
+    for (const std::string& name : {std::string(), std::string("SEVEN_7"), std::string("EIGHT__8"),
+                                    std::string("\xC3\xA9t\xC3\xA9"), std::string(300, 'n') + "_1"})
     {
         ASSERT_EQ(Instance(2)->SetAttributeFromStringC("TZR_INSTANCENAME", name.c_str(), ORV_ATTR_TYPE_STRING), 0);
         EXPECT_EQ(Instance(2)->GetInstanceName(), name);
