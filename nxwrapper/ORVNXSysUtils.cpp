@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <string_view>
 
 #include "nxsim/uf.h"
 #include "nxwrapper/ORVNXError.h"
@@ -37,21 +39,104 @@ const char* PrefixOfKind(int kind)
     }
 }
 
-void WriteToTargets(const std::string& line, const std::string& timeStamp, const std::string& countPrefix)
+// Whether lines go into NX's system log too (environment, read once).
+bool SysLogWanted()
 {
     ORVNXSysUtilsLogState& s = LogState();
-    std::string console = timeStamp + s.consolePrefix + line + "\n";
-    std::fwrite(console.data(), 1, console.size(), stdout);
+    if (s.sysLogMode == -1)
+    {
+        s.sysLogMode = ORVNXSysUtils_GetEnv("AddIntegratedSyslogDump").empty() ? 0 : 1;
+        if (!ORVNXSysUtils_GetEnv("AddIntegratedSyslogDumpWithStackTrace").empty())
+        {
+            s.sysLogMode = 2;
+        }
+    }
+    return s.sysLogMode != 0 && ORVNXSetup::IsUFInitialized() != 0;
+}
+
+// One log line (two with a suffix) made from its pieces: the line's text is
+// "head indent body", the line of a suffix "@@" and blanks, indent, suffix.
+struct LogLine
+{
+    std::string_view head;
+    std::string_view indent;
+    std::string_view body;
+};
+
+// Appends the line, framed by what goes in front of it, and its line end.
+// Most fronts and indents are empty.
+void AppendLine(std::string& to, std::string_view front1, std::string_view front2, const LogLine& line)
+{
+    for (std::string_view piece : {front1, front2, line.head, std::string_view(" "), line.indent, line.body})
+    {
+        if (!piece.empty())
+        {
+            to.append(piece);
+        }
+    }
+    to.push_back('\n');
+}
+
+// Every target receives the lines of one call in one piece: standard output
+// and the file log are flushed once, the log stream is flushed once with
+// both lines in it, so a killed run keeps all of them.
+void WriteToTargets(const LogLine* lines, int count, const std::string& timeStamp, const std::string& countPrefix)
+{
+    ORVNXSysUtilsLogState& s = LogState();
+    // Kept for the process: a log line makes no allocation once it has room.
+    // Never destroyed: objects that end after it may still write lines at exit.
+    static std::string& text = *new std::string;
+    text.clear();
+    for (int i = 0; i < count; ++i)
+    {
+        AppendLine(text, timeStamp, s.consolePrefix, lines[i]);
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
     if (s.logFile != nullptr)
     {
-        std::string fileLine = countPrefix + timeStamp + line + "\n";
-        std::fwrite(fileLine.data(), 1, fileLine.size(), s.logFile);
+        text.clear();
+        for (int i = 0; i < count; ++i)
+        {
+            AppendLine(text, countPrefix, timeStamp, lines[i]);
+        }
+        std::fwrite(text.data(), 1, text.size(), s.logFile);
     }
     if (s.stream != nullptr)
     {
-        *s.stream << countPrefix << timeStamp << s.streamPrefix << line << std::endl;
+        if (s.stream->width() != 0)
+        {
+            // A field width left on the stream pads the first piece of each line.
+            for (int i = 0; i < count; ++i)
+            {
+                *s.stream << countPrefix << timeStamp << s.streamPrefix << lines[i].head << " " << lines[i].indent
+                          << lines[i].body << std::endl;
+            }
+        }
+        else
+        {
+            text.clear();
+            for (int i = 0; i < count; ++i)
+            {
+                text.append(countPrefix);
+                AppendLine(text, timeStamp, s.streamPrefix, lines[i]);
+            }
+            s.stream->write(text.data(), static_cast<std::streamsize>(text.size()));
+            s.stream->flush();
+        }
     }
-    ORVNXSysUtils_SysLogDump(countPrefix + timeStamp + line);
+    if (SysLogWanted())
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            ORVNXSysUtils_SysLogDump(countPrefix + timeStamp + std::string(lines[i].head) + " " +
+                                     std::string(lines[i].indent) + std::string(lines[i].body));
+        }
+    }
+    // A long dump once must not hold its room for the rest of the run.
+    if (text.capacity() > 64 * 1024)
+    {
+        std::string().swap(text);
+    }
 }
 
 // "[" + context + "] " padded on the right to width; empty context gives nothing.
@@ -146,6 +231,10 @@ int ORVNXSysUtils_GetConsoleWarningCount()
 {
     return LogState().lineCounter;
 }
+int ORVNXSysUtils_CountConsoleLine()
+{
+    return ++LogState().lineCounter;
+}
 int ORVNXSysUtils_ErrorOccurred()
 {
     return LogState().errorFlag;
@@ -157,21 +246,12 @@ int ORVNXSysUtils_WarningOccurred()
 
 void ORVNXSysUtils_SysLogDump(const std::string& text)
 {
-    ORVNXSysUtilsLogState& s = LogState();
-    if (s.sysLogMode == -1)
-    {
-        s.sysLogMode = ORVNXSysUtils_GetEnv("AddIntegratedSyslogDump").empty() ? 0 : 1;
-        if (!ORVNXSysUtils_GetEnv("AddIntegratedSyslogDumpWithStackTrace").empty())
-        {
-            s.sysLogMode = 2;
-        }
-    }
-    if (s.sysLogMode == 0 || ORVNXSetup::IsUFInitialized() == 0)
+    if (!SysLogWanted())
     {
         return;
     }
     std::string line = "[EMBEDDED BY NXOPEN APP]   " + text + "\n";
-    UF_print_syslog(line.c_str(), s.sysLogMode == 2);
+    UF_print_syslog(line.c_str(), LogState().sysLogMode == 2);
 }
 
 void ORVNXSysUtils_InitGenericTestSwitch(const char* text)
@@ -326,15 +406,11 @@ void ORVNXSysUtils_WriteLogLine(int kind, const std::string& message, const std:
 {
     ORVNXSysUtilsLogState& s = LogState();
     ++s.lineCounter;
-    std::string first = std::string(PrefixOfKind(kind)) + " " + s.indent + message;
     std::string timeStamp = s.timeStamps != 0 ? "|" + ORVNXSysUtils_GetTime(1) + "| " : "";
     std::string countPrefix =
         ORVNXSysUtils_HasTestSwitch("DumpConsoleWarningCount") != 0 ? "[" + std::to_string(s.lineCounter) + "] " : "";
-    WriteToTargets(first, timeStamp, countPrefix);
-    if (!suffix.empty())
-    {
-        WriteToTargets(std::string(kContinuationPrefix) + " " + s.indent + suffix, timeStamp, countPrefix);
-    }
+    const LogLine lines[2] = {{PrefixOfKind(kind), s.indent, message}, {kContinuationPrefix, s.indent, suffix}};
+    WriteToTargets(lines, suffix.empty() ? 1 : 2, timeStamp, countPrefix);
     if (s.afterDump != nullptr)
     {
         s.afterDump(s.lineCounter);

@@ -48,6 +48,8 @@ void ORVNXSysUtils_SetLogFile(const std::string& fileName);
 void ORVNXSysUtils_AddTimeStamps();
 void ORVNXSysUtils_SetConsoleWarningCount(int count);
 int ORVNXSysUtils_GetConsoleWarningCount();
+// Counts one more line of the program's own and returns its number.
+int ORVNXSysUtils_CountConsoleLine();
 int ORVNXSysUtils_ErrorOccurred();
 int ORVNXSysUtils_WarningOccurred();
 void ORVNXSysUtils_SysLogDump(const std::string& text);

@@ -123,6 +123,33 @@ OrvLog& OrvLog::operator<<(unsigned char value)
     return WriteValue(value);
 }
 
+void OrvLog::WriteFlushed(std::string_view text)
+{
+    mMessageLevel = 0;
+    std::ostream* stream = mStream;
+    std::streambuf* buffer = stream != nullptr ? stream->rdbuf() : nullptr;
+    // A field width, a tied or unit-buffered stream or an error state is the
+    // formatting layer's business.
+    if (buffer == nullptr || !IsActive() || stream->rdstate() != std::ios::goodbit || stream->tie() != nullptr ||
+        stream->width() != 0 || (stream->flags() & std::ios::unitbuf) != 0)
+    {
+        WriteValue(text);
+        *this << std::flush;
+        return;
+    }
+    const auto put = [stream, buffer](std::string_view piece)
+    {
+        const auto size = static_cast<std::streamsize>(piece.size());
+        if (buffer->sputn(piece.data(), size) == size)
+            return true;
+        stream->setstate(std::ios::badbit);
+        return false;
+    };
+    if ((!mLineStart || mIndentation.empty() || put(mIndentation)) && put(text) && buffer->pubsync() == -1)
+        stream->setstate(std::ios::badbit);
+    mLineStart = true;
+}
+
 OrvLog& OrvLog::operator<<(std::ostream& (*manipulator)(std::ostream&))
 {
     if (IsActive())

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class OrvLog;
@@ -57,6 +58,11 @@ public:
     OrvLog& operator<<(std::ostream& (*manipulator)(std::ostream&));
     OrvLog& operator<<(OrvLog& (*manipulator)(OrvLog&));
     OrvLog& operator<<(const OrvLogManip& manipulator);
+
+    // The bytes, state and flush of `<< OrvLogAlways << text << std::flush`.
+    // Lines go through here one by one, so a stream in its plain state gets
+    // the text straight into its buffer, without the formatting layer.
+    void WriteFlushed(std::string_view text);
 
     char Fill(char fill);
     int Width(int width);

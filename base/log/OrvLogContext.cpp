@@ -25,6 +25,11 @@ void OrvLogContext::SetLineCount(int count)
     ORVNXSysUtils_SetConsoleWarningCount(count);
 }
 
+int OrvLogContext::CountLine()
+{
+    return ORVNXSysUtils_CountConsoleLine();
+}
+
 bool OrvLogContext::WrapperErrorOccurred()
 {
     return ORVNXSysUtils_ErrorOccurred() != 0;

@@ -14,6 +14,8 @@ public:
     // The running number of log lines of both deliverables.
     static int GetLineCount();
     static void SetLineCount(int count);
+    // Counts one more line and returns its number: one call for every line.
+    static int CountLine();
 
     // Sticky flags of the wrapper library's error and warning loggers.
     static bool WrapperErrorOccurred();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <initializer_list>
@@ -94,10 +95,13 @@ bool ReplacementTraced()
     return traced;
 }
 
+// Constant-initialised: ready before any static initialiser writes a line,
+// and asked for by every line without a guard.
+constinit WriterState gWriter;
+
 WriterState& Writer()
 {
-    static WriterState state;
-    return state;
+    return gWriter;
 }
 
 std::string FillUp(const std::string& text, int width, bool front, char fill)
@@ -142,6 +146,50 @@ void AfterLine(const WriterState& w, int lineNumber)
     OrvQuorel::ProcessAfterLineDump(lineNumber);
 }
 
+// The line's number; the count is shared with the wrapper library's lines.
+int NumberLine(WriterState& w)
+{
+    const int lineNumber = OrvLogContext::CountLine();
+    w.lineNumber = lineNumber;
+    return lineNumber;
+}
+
+// Whether the line is a heartbeat. Asked for every line, written or not:
+// the tick clock is exact enough for a delta of whole seconds.
+bool Heartbeat(WriterState& w)
+{
+    if (w.strict || w.delta <= 0)
+        return false;
+    const int64_t now = OrvLogContext::NowCoarse();
+    int64_t elapsed = now - w.lastHeartbeat;
+    if (elapsed < 1)
+        elapsed = 1;
+    if (elapsed <= w.delta)
+        return false;
+    w.lastHeartbeat = now;
+    ++w.heartbeatCount;
+    return true;
+}
+
+// A line that no log takes keeps its count, its heartbeat and its hook, and
+// nothing of its text is made; standard output has nothing new of it to flush.
+void DropLine(const WriterState& w, int lineNumber, int type, int target, int frame, int force, int stamp,
+              bool heartbeat)
+{
+    if (heartbeat && !w.timeStamps && stamp == 0)
+        OrvSystemTools::TrackMemoryUsage("<During delta time dump>");
+    if (frame == 2)
+        return;
+    if (frame == 1)
+    {
+        OrvQuorel::Output("", "", type, target, 2, force, 0);
+        OrvQuorel::Output("", "", type, target, 2, force, 0);
+    }
+    if (heartbeat && w.heartbeatCount % 5 == 0)
+        OrvHooks::TaskList(1);
+    AfterLine(w, lineNumber);
+}
+
 using Pieces = std::initializer_list<std::string_view>;
 
 // One line of a log: the pieces, a line end and a flush; with a second line
@@ -155,7 +203,9 @@ void WriteLine(OrvLog* log, Pieces pieces, const Pieces* second = nullptr)
     // at the same moment as with the pieces one by one. A field width left
     // on the stream would pad the first piece only, and a line written while
     // the buffer is in use must not overwrite it: both keep the pieces.
-    // Never destroyed: objects that end after it may still write lines at exit.
+    // The buffer only grows (its bytes past a line are stale), so a line
+    // costs no clearing. Never destroyed: objects that end after it may
+    // still write lines at exit.
     static std::string& line = *new std::string;
     static bool inUse = false;
     const std::ostream* stream = log->GetStream();
@@ -163,7 +213,7 @@ void WriteLine(OrvLog* log, Pieces pieces, const Pieces* second = nullptr)
     {
         // A log without a stream drops every piece: what is left of the line
         // is the state it leaves, at the start of the next line.
-        *log << OrvLogAlways << std::flush;
+        log->WriteFlushed({});
         return;
     }
     if (inUse || stream->width() != 0)
@@ -176,30 +226,49 @@ void WriteLine(OrvLog* log, Pieces pieces, const Pieces* second = nullptr)
             WriteLine(log, *second);
         return;
     }
-    struct Use
+    // The log indents every line that follows a line end.
+    const std::string_view indentation = second != nullptr ? log->GetIndentation() : std::string_view();
+    std::size_t size = 1 + indentation.size() + (second != nullptr ? 1 : 0);
+    for (std::string_view piece : pieces)
+        size += piece.size();
+    if (second != nullptr)
+        for (std::string_view piece : *second)
+            size += piece.size();
+    if (line.size() < size)
+        line.resize(size);
+    char* const begin = line.data();
+    char* at = begin;
+    const auto join = [&at](Pieces from)
     {
-        Use() { inUse = true; }
-        ~Use() { inUse = false; }
-    } use;
-    // Most pieces of most lines are empty (no prefix, no indentation).
-    const auto join = [](Pieces from)
-    {
+        // Most pieces of most lines are empty (no prefix, no indentation).
         for (std::string_view piece : from)
             if (!piece.empty())
-                line.append(piece);
-        line.push_back('\n');
+            {
+                std::memcpy(at, piece.data(), piece.size());
+                at += piece.size();
+            }
+        *at++ = '\n';
     };
-    line.clear();
     join(pieces);
     if (second != nullptr)
     {
-        // The log indents every line that follows a line end.
-        line.append(log->GetIndentation());
+        if (!indentation.empty())
+        {
+            std::memcpy(at, indentation.data(), indentation.size());
+            at += indentation.size();
+        }
         join(*second);
     }
-    *log << OrvLogAlways << line << std::flush;
+    {
+        struct Use
+        {
+            Use() { inUse = true; }
+            ~Use() { inUse = false; }
+        } use;
+        log->WriteFlushed(std::string_view(begin, static_cast<std::size_t>(at - begin)));
+    }
     // A long dump once must not hold its room for the rest of the run.
-    if (line.capacity() > kKeptLineRoom)
+    if (line.size() > kKeptLineRoom)
         std::string().swap(line);
 }
 } // namespace
@@ -263,10 +332,7 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
                               int force, int stamp)
 {
     WriterState& w = Writer();
-
-    const int lineNumber = OrvLogContext::GetLineCount() + 1;
-    w.lineNumber = lineNumber;
-    OrvLogContext::SetLineCount(lineNumber);
+    const int lineNumber = NumberLine(w);
 
     if (type == ORV_OUT_SEVERE_WARNING)
         AddSevereWarning(text, detail);
@@ -282,7 +348,7 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
     const bool strict = w.strict;
     bool console = false;
     bool file = strict ? false : target != 0;
-    const char* typePrefix = "";
+    std::string_view typePrefix;
     switch (type)
     {
     case ORV_OUT_ERROR:
@@ -293,10 +359,11 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
         if (strict)
             file = w.showsErrors;
         {
-            std::string entry = typePrefix + text;
+            std::string entry(typePrefix);
+            entry += text;
             if (!detail.empty())
-                entry += " - " + detail;
-            w.errorList.push_back(entry);
+                entry.append(" - ").append(detail);
+            w.errorList.push_back(std::move(entry));
         }
         break;
     case ORV_OUT_WARNING:
@@ -335,61 +402,34 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
     }
     const bool compressed = target != 0 && force != 0;
 
-    bool heartbeat = false;
-    if (!strict && w.delta > 0)
-    {
-        // Asked for every line, written or not: the tick clock is exact
-        // enough for a delta of whole seconds.
-        const int64_t now = OrvLogContext::NowCoarse();
-        int64_t elapsed = now - w.lastHeartbeat;
-        if (elapsed < 1)
-            elapsed = 1;
-        if (elapsed > w.delta)
-        {
-            if (!console && type == ORV_OUT_INFO)
-                console = true;
-            heartbeat = true;
-            w.lastHeartbeat = now;
-            ++w.heartbeatCount;
-        }
-    }
+    const bool heartbeat = Heartbeat(w);
+    if (heartbeat && type == ORV_OUT_INFO)
+        console = true;
 
     OrvMeasuredTaskMgr::GetInstance()->DeltaWriteTachometerFile();
 
     if (!console && !file && !compressed)
     {
-        // No log takes the line: it keeps its count, its heartbeat and its
-        // hook, and nothing of its text is made; standard output has
-        // nothing new of it to flush.
-        if (heartbeat && !w.timeStamps && stamp == 0)
-            OrvSystemTools::TrackMemoryUsage("<During delta time dump>");
-        if (frame == 2)
-            return;
-        if (frame == 1)
-        {
-            Output("", "", type, target, 2, force, 0);
-            Output("", "", type, target, 2, force, 0);
-        }
-        if (heartbeat && w.heartbeatCount % 5 == 0)
-            OrvHooks::TaskList(1);
-        AfterLine(w, lineNumber);
+        DropLine(w, lineNumber, type, target, frame, force, stamp, heartbeat);
         return;
     }
 
     // Formatting the time costs more than most lines: only when a line shows it.
-    const std::string time = w.timeStamps || stamp != 0 || heartbeat ? TimeOfDay() : std::string();
-
     std::string linePrefix;
     std::string timeNote;
     std::string workText;
-    if (w.timeStamps)
-        linePrefix = "|" + time + "| ";
-    else if (stamp != 0)
-        workText = "[" + time + "] " + text;
-    else if (heartbeat)
+    if (w.timeStamps || stamp != 0 || heartbeat)
     {
-        timeNote = "(current time = [" + time + "]) ";
-        OrvSystemTools::TrackMemoryUsage("<During delta time dump>");
+        const std::string time = TimeOfDay();
+        if (w.timeStamps)
+            linePrefix = "|" + time + "| ";
+        else if (stamp != 0)
+            workText = "[" + time + "] " + text;
+        else
+        {
+            timeNote = "(current time = [" + time + "]) ";
+            OrvSystemTools::TrackMemoryUsage("<During delta time dump>");
+        }
     }
     const std::string& lineText = stamp != 0 && !w.timeStamps ? workText : text;
 
@@ -443,17 +483,21 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
             fileDetail = replace ? std::string_view(fileMade) : std::string_view(detail);
         }
     }
-    const Pieces consoleSecond{linePrefix, w.consolePrefix, continuationMark, w.indentation, consoleDetail};
-    const Pieces fileSecond{linePrefix, w.filePrefix, continuationMark, w.indentation, timeNote, fileDetail};
     if (console)
+    {
+        const Pieces second{linePrefix, w.consolePrefix, continuationMark, w.indentation, consoleDetail};
         WriteLine(smpConsoleLog, {linePrefix, w.consolePrefix, typePrefix, w.indentation, lineText},
-                  hasDetail && !detail.empty() ? &consoleSecond : nullptr);
-    if (file)
-        WriteLine(smpFileLog, {linePrefix, w.filePrefix, typePrefix, w.indentation, lineText},
-                  hasDetail ? &fileSecond : nullptr);
-    if (compressed)
-        WriteLine(smpCompressedLog, {linePrefix, w.filePrefix, typePrefix, w.indentation, lineText},
-                  hasDetail ? &fileSecond : nullptr);
+                  hasDetail && !detail.empty() ? &second : nullptr);
+    }
+    if (file || compressed)
+    {
+        const Pieces second{linePrefix, w.filePrefix, continuationMark, w.indentation, timeNote, fileDetail};
+        const Pieces first{linePrefix, w.filePrefix, typePrefix, w.indentation, lineText};
+        if (file)
+            WriteLine(smpFileLog, first, hasDetail ? &second : nullptr);
+        if (compressed)
+            WriteLine(smpCompressedLog, first, hasDetail ? &second : nullptr);
+    }
 
     if (frame == 1)
         Output("", "", type, target, 2, force, 0);
@@ -516,9 +560,21 @@ void OrvQuorel::DebugOutput(std::string_view context, std::string_view text, std
 {
     if (!DebugLineIsWritten(target, force))
     {
-        // Counted and hooked like any line, without its text.
-        static const std::string none;
-        ConsoleOutput(none, none, ORV_OUT_DEBUG, target, frame, force, stamp);
+        // Counted and hooked like any line, without its text. Most lines of
+        // a run end here: once the settings are read, the line goes straight
+        // to what a dropped line does.
+        WriterState& w = Writer();
+        if (!w.prefixesRead || w.lineNumberSwitch < 0)
+        {
+            static const std::string none;
+            ConsoleOutput(none, none, ORV_OUT_DEBUG, target, frame, force, stamp);
+            return;
+        }
+        const int lineNumber = NumberLine(w);
+        SetStatus(ORV_OUT_DEBUG);
+        const bool heartbeat = Heartbeat(w);
+        OrvMeasuredTaskMgr::GetInstance()->DeltaWriteTachometerFile();
+        DropLine(w, lineNumber, ORV_OUT_DEBUG, target, frame, force, stamp, heartbeat);
         return;
     }
     if (context.empty())
@@ -804,27 +860,11 @@ void OrvQuorel::PrintErrorSummary(const std::string& path)
 
 void OrvQuorel::SetStatus(int type)
 {
+    // Every line sets it. 1 (severe) wins over 2 (warning) over 3 (info)
+    // over 4 (debug); an abort's 204 wins over all and stays.
     int& status = Instance().mStatus;
-    if (status == 204)
-        return;
-    switch (type)
-    {
-    case 204: status = 204; break;
-    case 1: status = 1; break;
-    case 2:
-        if (status != 1)
-            status = 2;
-        break;
-    case 3:
-        if (status != 1 && status != 2)
-            status = 3;
-        break;
-    case 4:
-        if (status != 1 && status != 2 && status != 3)
-            status = 4;
-        break;
-    default: break;
-    }
+    if (status != 204 && (type == 204 || (type >= 1 && type < status)))
+        status = type;
 }
 
 int OrvQuorel::GetStatus()

@@ -1,6 +1,7 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 
 #include <cstdlib>
+#include <sstream>
 
 #include "NxWrapperTestSupport.h"
 #include "nxsim/uf.h"
@@ -51,6 +52,40 @@ TEST_F(ORVNXSysUtilsTest, ALineWithASuffixCountsOnceAndRunsTheCallbacksOnce)
     EXPECT_EQ(g_calls.afterDump, 1);
     EXPECT_EQ(g_calls.lastCount, 42);
     EXPECT_EQ(g_calls.tachometer, 1);
+}
+
+// A message and its suffix reach the log stream with one flush, so a killed
+// run keeps both; a field width left on the stream pads the first piece of
+// each line, as when the pieces are inserted one by one.
+TEST_F(ORVNXSysUtilsTest, AMessageAndItsSuffixReachTheStreamInOneFlush)
+{
+    struct CountingBuffer : std::stringbuf
+    {
+        int flushes = 0;
+        int sync() override
+        {
+            ++flushes;
+            return std::stringbuf::sync();
+        }
+    } buffer;
+    std::ostream stream(&buffer);
+    ORVNXSysUtils_SetLogStream(&stream, "S> ", "");
+    ORVNXSysUtils_InitGenericTestSwitch("DumpConsoleWarningCount");
+    ORVNXSysUtils_SetConsoleWarningCount(1);
+    ORVNXSysUtils_IncreaseIndent(2);
+    testing::internal::CaptureStdout();
+    ORVNXSysUtils_LogInfo("first", "second");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "@@ INFO    :   first\n@@             second\n");
+    EXPECT_EQ(buffer.str(), "[2] S> @@ INFO    :   first\n[2] S> @@             second\n");
+    EXPECT_EQ(buffer.flushes, 1);
+    buffer.str("");
+    stream.width(5);
+    testing::internal::CaptureStdout();
+    ORVNXSysUtils_LogInfo("a", "b");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(buffer.str(), " [3] S> @@ INFO    :   a\n[3] S> @@             b\n");
+    ORVNXSysUtils_DecreaseIndent(2);
+    ORVNXSysUtils_SetLogStream(&log_, "", "");
 }
 
 TEST_F(ORVNXSysUtilsTest, PrefixesTargetsAndCountPrefix)

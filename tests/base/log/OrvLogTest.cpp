@@ -106,3 +106,56 @@ TEST(OrvLog, NullStreamSwitchesOffButLevelsStillChange)
     log.DashLine(3);
     EXPECT_EQ(out.str(), std::string(50, '-') + "---");
 }
+
+// The direct write must leave the same bytes and state as the formatting
+// chain it replaces, in every state a stream can be in.
+TEST(OrvLog, WriteFlushedMatchesTheChain)
+{
+    struct Case
+    {
+        const char* name;
+        void (*prepare)(OrvLog& log, std::ostringstream& out);
+    } cases[] = {
+        {"plain", [](OrvLog&, std::ostringstream&) {}},
+        {"indented line start",
+         [](OrvLog& log, std::ostringstream&)
+         {
+             log.PushIndent(2);
+             log << std::flush;
+         }},
+        {"indented mid-line",
+         [](OrvLog& log, std::ostringstream&)
+         {
+             log.PushIndent(2);
+             log << OrvLogAlways << "x";
+         }},
+        {"field width", [](OrvLog&, std::ostringstream& out) { out.width(12); }},
+        {"failed stream", [](OrvLog&, std::ostringstream& out) { out.setstate(std::ios::failbit); }},
+        {"unit-buffered",
+         [](OrvLog& log, std::ostringstream& out)
+         {
+             out.setf(std::ios::unitbuf);
+             log.PushIndent(1);
+             log << std::flush;
+         }},
+        {"below verbosity", [](OrvLog& log, std::ostringstream&) { log.SetVerbosity(-1); }},
+    };
+    for (const Case& c : cases)
+    {
+        LogUnderTest chain;
+        LogUnderTest direct;
+        c.prepare(chain.log, chain.out);
+        c.prepare(direct.log, direct.out);
+        chain.log << OrvLogTrace;
+        direct.log << OrvLogTrace;
+        chain.log << OrvLogAlways << std::string("line\n") << std::flush;
+        direct.log.WriteFlushed("line\n");
+        EXPECT_EQ(direct.out.str(), chain.out.str()) << c.name;
+        EXPECT_EQ(direct.out.rdstate(), chain.out.rdstate()) << c.name;
+        EXPECT_EQ(direct.log.GetMessageLevel(), chain.log.GetMessageLevel()) << c.name;
+        // Both end at a line start: the next value is indented alike.
+        chain.log << "next";
+        direct.log << "next";
+        EXPECT_EQ(direct.out.str(), chain.out.str()) << c.name;
+    }
+}
