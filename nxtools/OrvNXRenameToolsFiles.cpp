@@ -36,8 +36,9 @@ void OrvNXRenameTools::AdjustCasing()
 {
     if (OrvSystemTools::TestSwitchIsSetTo("DontAdjustCasing"))
         return;
-    // Every file of a folder asks about that folder.
-    OrvStatCache::Scope folders;
+    // Every file of a folder asks about that folder, and nearly every node's
+    // file is one of them: one reading of the folder answers for its files.
+    OrvStatCache::Scope folders(true);
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);

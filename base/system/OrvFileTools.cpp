@@ -199,14 +199,11 @@ std::string OrvFileTools::GetBaseName(const std::string& path)
     return RemoveExtension(name);
 }
 
-std::string OrvFileTools::GetDirPath(const std::string& path)
+namespace
 {
-    if (OrvFolderTools::IsDir(path))
-    {
-        if (!path.empty() && path.back() == OrvSystemTools::PathDelimChar())
-            return path;
-        return path + OrvSystemTools::PathDelimStr();
-    }
+// The folder part of a path that names no folder, taken from its text.
+std::string FolderPartOf(const std::string& path)
+{
     std::string result;
     for (char delim : {OrvSystemTools::PathDelimChar(), OrvFilePort::kAltDelim})
     {
@@ -220,6 +217,18 @@ std::string OrvFileTools::GetDirPath(const std::string& path)
         }
     }
     return result;
+}
+} // namespace
+
+std::string OrvFileTools::GetDirPath(const std::string& path)
+{
+    if (OrvFolderTools::IsDir(path))
+    {
+        if (!path.empty() && path.back() == OrvSystemTools::PathDelimChar())
+            return path;
+        return path + OrvSystemTools::PathDelimStr();
+    }
+    return FolderPartOf(path);
 }
 
 std::string OrvFileTools::GetDirectory(const std::string& path)
@@ -852,8 +861,15 @@ int OrvFileTools::FileHasCaseConflict(const std::string& path, std::string& phys
     // The path's own answer, asked to tell a folder from a file, also says
     // whether its exact spelling exists.
     OrvStatCache::Scope asked;
-    std::string dirPart = GetDirPath(path);
     std::string name = GetFileName(path);
+    // A plain file that a reading of its folder lists is no folder, and its
+    // exact spelling exists: the path needs no look of its own.
+    const size_t delim = path.rfind(OrvSystemTools::PathDelimChar());
+    const bool lastPart = delim != std::string::npos && delim != 0 && delim + 1 + name.size() == path.size();
+    std::string dirPart = lastPart ? FolderPartOf(path) : std::string();
+    const bool listed = lastPart && !name.empty() && OrvStatCache::ListsPlainFile(dirPart, name);
+    if (!listed)
+        dirPart = GetDirPath(path);
     std::string scanDir = dirPart.empty() ? "." : dirPart;
     // The names on disk are compared, not the existence of the given spelling:
     // on a case-sensitive file system the wrongly cased path does not exist.
@@ -863,7 +879,8 @@ int OrvFileTools::FileHasCaseConflict(const std::string& path, std::string& phys
     // Listing the folder for every file of a large assembly costs time
     // squared in the number of files; where the exact spelling exists on a
     // folder that tells case apart, there is nothing to find.
-    if (!name.empty() && ExactNameExists(path, dirPart, scanDir, name) && FolderIsCaseSensitive(scanDir, folder))
+    if (!name.empty() && (listed || ExactNameExists(path, dirPart, scanDir, name)) &&
+        FolderIsCaseSensitive(scanDir, folder))
     {
         physicalPath =
             dirPart.empty() ? name : OrvSystemTools::GetUniquePath(dirPart + OrvSystemTools::PathDelimStr() + name);

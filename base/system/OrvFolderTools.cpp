@@ -988,6 +988,10 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
     if (plainPattern)
         listing = ListedPaths(reading);
 
+    // The entries are looked at relative to the open folder: the folder's
+    // own path is walked once, not once for every file it holds.
+    const std::string prefix = dir + OrvSystemTools::PathDelimStr();
+    const int folderFd = ::open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::vector<DumpEntry> entries;
     entries.reserve(listing.size());
     for (const std::string& path : listing)
@@ -999,7 +1003,11 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
         DumpEntry entry;
         entry.path = path;
         struct stat st;
-        const bool found = OrvStatCache::Stat(path, st) == 0;
+        const bool inFolder = folderFd >= 0 && path.size() > prefix.size() &&
+                              path.compare(0, prefix.size(), prefix) == 0 &&
+                              path.find('/', prefix.size()) == std::string::npos;
+        const bool found = (inFolder ? OrvStatCache::StatAt(folderFd, path.c_str() + prefix.size(), path, st)
+                                     : OrvStatCache::Stat(path, st)) == 0;
         const bool valid = OrvFilePort::IsValidUTF8(path);
         if (found && valid)
         {
@@ -1014,6 +1022,8 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
             entry.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
         entries.push_back(std::move(entry));
     }
+    if (folderFd >= 0)
+        ::close(folderFd);
 
     std::string marker =
         (dir.find("subassy_") != std::string::npos || dir.find("tmp_") != std::string::npos) ? "[OMIT-IN-DIFF] " : "";

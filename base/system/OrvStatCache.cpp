@@ -1,9 +1,13 @@
 #include "base/system/OrvStatCache.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -11,7 +15,10 @@ struct StatCacheState
 {
     std::mutex mutex;
     int scopes = 0;
+    int folderReaders = 0;
     std::unordered_map<std::string, struct stat> kept;
+    // Per folder the names of its plain files.
+    std::unordered_map<std::string, std::unordered_set<std::string>> listings;
 };
 
 StatCacheState& Shared()
@@ -32,31 +39,78 @@ std::string KeyOf(const std::string& path)
             key.push_back(c);
     return key;
 }
+
+// A read that fails part way leaves no names: a name missing from the
+// listing must mean that the folder does not hold it as a plain file.
+void ReadPlainFiles(const std::string& folder, std::unordered_set<std::string>& names)
+{
+    DIR* handle = ::opendir(folder.c_str());
+    if (handle == nullptr)
+        return;
+    for (;;)
+    {
+        errno = 0;
+        const struct dirent* entry = ::readdir(handle);
+        if (entry == nullptr)
+        {
+            if (errno != 0)
+                names.clear();
+            break;
+        }
+        if (entry->d_type == DT_REG)
+            names.emplace(entry->d_name);
+    }
+    ::closedir(handle);
+}
 } // namespace
 
-OrvStatCache::Scope::Scope()
+OrvStatCache::Scope::Scope(bool readFolders) : mReadFolders(readFolders)
 {
     StatCacheState& state = Shared();
     const std::lock_guard<std::mutex> lock(state.mutex);
     ++state.scopes;
+    if (mReadFolders)
+        ++state.folderReaders;
 }
 
 OrvStatCache::Scope::~Scope()
 {
     StatCacheState& state = Shared();
     const std::lock_guard<std::mutex> lock(state.mutex);
+    if (mReadFolders && --state.folderReaders == 0)
+        state.listings.clear();
     if (--state.scopes == 0)
+    {
         state.kept.clear();
+        state.listings.clear();
+    }
+}
+
+bool OrvStatCache::ListsPlainFile(const std::string& folder, const std::string& name)
+{
+    StatCacheState& state = Shared();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.folderReaders == 0 || folder.empty())
+        return false;
+    const auto [listing, fresh] = state.listings.try_emplace(folder);
+    if (fresh)
+        ReadPlainFiles(folder, listing->second);
+    return listing->second.count(name) != 0;
 }
 
 int OrvStatCache::Stat(const std::string& path, struct stat& info)
+{
+    return StatAt(AT_FDCWD, path.c_str(), path, info);
+}
+
+int OrvStatCache::StatAt(int folderFd, const char* name, const std::string& path, struct stat& info)
 {
     StatCacheState& state = Shared();
     std::unique_lock<std::mutex> lock(state.mutex);
     if (state.scopes == 0)
     {
         lock.unlock();
-        return ::stat(path.c_str(), &info);
+        return ::fstatat(folderFd, name, &info, 0) == 0 ? 0 : -1;
     }
     const bool plain = path.find("//") == std::string::npos;
     const std::string folded = plain ? std::string() : KeyOf(path);
@@ -66,7 +120,7 @@ int OrvStatCache::Stat(const std::string& path, struct stat& info)
         info = kept->second;
         return 0;
     }
-    if (::stat(path.c_str(), &info) != 0)
+    if (::fstatat(folderFd, name, &info, 0) != 0)
         return -1;
     state.kept.emplace(key, info);
     return 0;
@@ -77,4 +131,5 @@ void OrvStatCache::Forget()
     StatCacheState& state = Shared();
     const std::lock_guard<std::mutex> lock(state.mutex);
     state.kept.clear();
+    state.listings.clear();
 }

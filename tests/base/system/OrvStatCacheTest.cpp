@@ -91,4 +91,41 @@ TEST_F(OrvStatCacheTest, DoubledDelimitersShareTheAnswer)
     EXPECT_EQ(OrvFileTools::FileExists(doubled), 0);
 }
 
+// A scope that reads folders lists plain files only, from one reading that the
+// program's own changes drop; without such a scope nothing is listed.
+TEST_F(OrvStatCacheTest, AFolderReadingListsItsPlainFilesUntilTheProgramChangesOne)
+{
+    Write(Path("w/a.prt"), "x");
+    Write(Path("w/sub/b.prt"), "x");
+    ASSERT_EQ(::symlink("a.prt", Path("w/link.prt").c_str()), 0);
+    const std::string folder = Path("w") + "/";
+    EXPECT_FALSE(OrvStatCache::ListsPlainFile(folder, "a.prt"));
+    {
+        OrvStatCache::Scope plain;
+        EXPECT_FALSE(OrvStatCache::ListsPlainFile(folder, "a.prt"));
+    }
+    OrvStatCache::Scope reading(true);
+    EXPECT_TRUE(OrvStatCache::ListsPlainFile(folder, "a.prt"));
+    for (const char* name : {"A.prt", "sub", "link.prt", "b.prt"})
+        EXPECT_FALSE(OrvStatCache::ListsPlainFile(folder, name)) << name;
+
+    Write(Path("w/late.prt"), "x"); // behind the program's back
+    EXPECT_FALSE(OrvStatCache::ListsPlainFile(folder, "late.prt"));
+    OrvFileTools::RemoveFile(Path("w/a.prt"));
+    EXPECT_FALSE(OrvStatCache::ListsPlainFile(folder, "a.prt"));
+    EXPECT_TRUE(OrvStatCache::ListsPlainFile(folder, "late.prt"));
+}
+
+// A folder dump looks at its entries relative to the open folder: inside a
+// scope those looks are the kept answers for the entries' full paths.
+TEST_F(OrvStatCacheTest, ADumpKeepsItsLooksForTheFullPaths)
+{
+    const std::string file = Path("a.prt");
+    Write(file, "12345");
+    OrvStatCache::Scope scope;
+    OrvFolderTools::DumpDir(mDir, "*", 0, 1, 0, 0, 0);
+    ASSERT_EQ(::unlink(file.c_str()), 0); // behind the program's back
+    EXPECT_EQ(OrvFileTools::GetFileSize(file), 5u);
+}
+
 } // namespace
