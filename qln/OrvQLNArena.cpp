@@ -30,15 +30,8 @@ void OrvQLNArena::Rewind()
     mBlocks.push_back(std::move(kept));
 }
 
-void* OrvQLNArena::Allocate(size_t size, size_t alignment)
+void* OrvQLNArena::AllocateInNewBlock(size_t size)
 {
-    const auto next = reinterpret_cast<uintptr_t>(mNext);
-    const uintptr_t aligned = (next + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
-    if (mNext != nullptr && aligned + size <= reinterpret_cast<uintptr_t>(mEnd))
-    {
-        mNext = reinterpret_cast<char*>(aligned + size);
-        return reinterpret_cast<char*>(aligned);
-    }
     // A large request takes a block of its own, so that the rest of the
     // current block stays in use.
     const bool own = size > kBlockSize / 8;

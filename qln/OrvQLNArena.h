@@ -20,7 +20,19 @@ public:
 
     // Room for size bytes at the given alignment (a power of two up to that
     // of max_align_t); never null.
-    void* Allocate(size_t size, size_t alignment);
+    void* Allocate(size_t size, size_t alignment)
+    {
+        // Asked for every entity a scan makes and for its records: the
+        // common case, room left in the current block, stays inline.
+        const auto next = reinterpret_cast<uintptr_t>(mNext);
+        const uintptr_t aligned = (next + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
+        if (mNext != nullptr && aligned + size <= reinterpret_cast<uintptr_t>(mEnd))
+        {
+            mNext = reinterpret_cast<char*>(aligned + size);
+            return reinterpret_cast<char*>(aligned);
+        }
+        return AllocateInNewBlock(size);
+    }
     // Gives back all that was placed, keeping one block for what comes
     // next: nothing placed before may be used after.
     void Rewind();
@@ -42,6 +54,7 @@ public:
     static constexpr size_t kSmallestBlock = size_t{64} << 10;
 
 private:
+    void* AllocateInNewBlock(size_t size);
     std::vector<std::unique_ptr<std::max_align_t[]>> mBlocks;
     // The block pieces are carved from now, and its size.
     char* mBlock = nullptr;

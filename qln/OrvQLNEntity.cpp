@@ -50,11 +50,19 @@ using Registrations = OrvQLNEntityRegistrations;
 using EntityRegistry = OrvQLNEntityRegistry;
 
 // Never destroyed: entities owned by other process-wide objects may die after
-// the end of main and still leave the registry.
-EntityRegistry& Registry()
+// the end of main and still leave the registry. Asked several times for every
+// entity made: a plain pointer test, not the guard of a function's static.
+EntityRegistry* g_Registry = nullptr;
+
+[[gnu::noinline]] EntityRegistry& MakeRegistry()
 {
-    static EntityRegistry* registry = new EntityRegistry();
-    return *registry;
+    g_Registry = new EntityRegistry();
+    return *g_Registry;
+}
+
+inline EntityRegistry& Registry()
+{
+    return g_Registry != nullptr ? *g_Registry : MakeRegistry();
 }
 
 std::string Key(const std::string& prefixedId)
@@ -335,10 +343,19 @@ size_t g_LiveEntities = 0;
 using TypeFacts = OrvQLNEntityTypeFacts;
 using TypeNames = OrvQLNEntityTypeNames;
 
-TypeNames& GetTypeNames()
+// Asked for every entity made and every type test: a plain pointer test,
+// not the guard of a function's static. Never destroyed.
+TypeNames* g_TypeNames = nullptr;
+
+[[gnu::noinline]] TypeNames& MakeTypeNames()
 {
-    static auto* names = new TypeNames();
-    return *names;
+    g_TypeNames = new TypeNames();
+    return *g_TypeNames;
+}
+
+inline TypeNames& GetTypeNames()
+{
+    return g_TypeNames != nullptr ? *g_TypeNames : MakeTypeNames();
 }
 
 uint32_t InternTypeNumber(const std::string& name)
@@ -363,16 +380,38 @@ const std::string& TypeNameOf(uint32_t number)
     return *GetTypeNames().names[number];
 }
 
+// Equal texts; type names are short, so compared in words that may
+// overlap rather than in a call into the library.
+[[gnu::always_inline]] inline bool SameShortText(std::string_view a, std::string_view b)
+{
+    const size_t size = a.size();
+    if (size != b.size())
+        return false;
+    if (size < 8 || size > 16)
+        return std::memcmp(a.data(), b.data(), size) == 0;
+    uint64_t wordsA[2] = {};
+    uint64_t wordsB[2] = {};
+    std::memcpy(&wordsA[0], a.data(), 8);
+    std::memcpy(&wordsB[0], b.data(), 8);
+    std::memcpy(&wordsA[1], a.data() + size - 8, 8);
+    std::memcpy(&wordsB[1], b.data() + size - 8, 8);
+    return wordsA[0] == wordsB[0] && wordsA[1] == wordsB[1];
+}
+
 const TypeFacts& FactsOf(const std::string& type)
 {
     TypeNames& names = GetTypeNames();
     TypeFacts* found = nullptr;
-    for (const TypeNames::Recent& recent : names.recent)
+    const size_t count = names.recent.size();
+    for (size_t tried = 0, at = names.recentTried; tried < count; ++tried, ++at)
     {
-        if (recent.type != nullptr && recent.type->size() == type.size() &&
-            std::memcmp(recent.type->data(), type.data(), type.size()) == 0)
+        if (at >= count)
+            at = 0;
+        const TypeNames::Recent& recent = names.recent[at];
+        if (recent.type != nullptr && SameShortText(*recent.type, type))
         {
             found = recent.facts;
+            names.recentTried = at + 1;
             break;
         }
     }
@@ -834,7 +873,23 @@ void OrvQLNEntity::ResetTypeTestCaches()
 int OrvQLNEntity::GetIdAsInt() const
 {
     const std::string_view id = mId.View();
-    if (id.empty() || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (id.empty())
+        return -1;
+    // Asked of every entity a scan keeps, and ids are short: up to nine
+    // digits surely fit, read in one walk.
+    if (id.size() <= 9)
+    {
+        int value = 0;
+        for (const char c : id)
+        {
+            const auto digit = static_cast<unsigned>(c - '0');
+            if (digit > 9)
+                return -1;
+            value = value * 10 + static_cast<int>(digit);
+        }
+        return value;
+    }
+    if (!std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return -1;
     const size_t first = id.find_first_not_of('0');
     if (first == std::string_view::npos)
@@ -927,7 +982,11 @@ void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEnt
 void OrvQLNEntity::Register(uint32_t key, OrvQLNEntity* entity)
 {
     EntityRegistry& registry = Registry();
-    if (key >= registry.byId.size())
+    // A scan registers its ids in the order they were numbered: mostly the
+    // key is the next one.
+    if (key == registry.byId.size())
+        registry.byId.emplace_back();
+    else if (key > registry.byId.size())
         registry.byId.resize(static_cast<size_t>(key) + 1);
     Registrations& registrations = registry.byId[key];
     if (entity == nullptr)

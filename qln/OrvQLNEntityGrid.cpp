@@ -71,7 +71,11 @@ void OrvQLNEntityGrid::Reserve(size_t count)
 
 OrvQLNEntityGrid::IdRecord& OrvQLNEntityGrid::RecordAt(uint32_t number)
 {
-    if (number >= mIds.size())
+    // A scan numbers its ids one after the other: the next record is
+    // mostly the one added here.
+    if (number == mIds.size())
+        return mIds.emplace_back();
+    if (number > mIds.size())
         mIds.resize(static_cast<size_t>(number) + 1);
     return mIds[number];
 }

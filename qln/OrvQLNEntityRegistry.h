@@ -220,6 +220,9 @@ struct OrvQLNEntityTypeNames
     };
     std::array<Recent, 8> recent{};
     size_t recentNext = 0;
+    // Where the search starts: the entry after the one found last, as the
+    // types come in the same order again and again.
+    size_t recentTried = 0;
     // Per class name's number: 1 an old-style file class, 2 a 12.1-style
     // one, 0 neither, -1 not asked yet. The lists are fixed, so an answer holds.
     std::vector<int8_t> classStyles;

@@ -38,6 +38,8 @@
 
 namespace
 {
+// Records an entity scanned only to be dropped starts with.
+const int kDroppedEntityRecords = 8;
 // Characters one stored line keeps; the warning names one more.
 const size_t kMaxLineLength = 4194302;
 const int kFileModeImportPatch = 3;
@@ -120,7 +122,7 @@ size_t NameEndAt(const char* text, size_t at, size_t end)
 // Where the value starting at this place of an element's text ends (its
 // closing quote, else end), and whether an "&" stands before that: a value
 // without one needs no unescaping and may stay a view into the file.
-size_t ValueEndAt(const char* text, size_t at, size_t end, bool* ampersand)
+[[gnu::always_inline]] inline size_t ValueEndAt(const char* text, size_t at, size_t end, bool* ampersand)
 {
 #if defined(__SSE2__)
     for (; at + 16 <= end; at += 16)
@@ -246,15 +248,31 @@ public:
         Reserve(1);
         m_data[m_size++] = c;
     }
-    void append(const char* text, size_t size)
+    [[gnu::always_inline]] void append(const char* text, size_t size)
     {
         if (size == 0)
             return;
         Reserve(size);
-        std::memcpy(m_data.get() + m_size, text, size);
+        char* const to = m_data.get() + m_size;
+        // Nearly every piece is a line of a few dozen bytes: copied in two
+        // words or blocks that may overlap, not in a call.
+        if (size >= 16 && size <= 32)
+        {
+            std::memcpy(to, text, 16);
+            std::memcpy(to + size - 16, text + size - 16, 16);
+        }
+        else if (size >= 8 && size < 16)
+        {
+            std::memcpy(to, text, 8);
+            std::memcpy(to + size - 8, text + size - 8, 8);
+        }
+        else
+        {
+            std::memcpy(to, text, size);
+        }
         m_size += size;
     }
-    void append(std::string_view text) { append(text.data(), text.size()); }
+    [[gnu::always_inline]] void append(std::string_view text) { append(text.data(), text.size()); }
     void InsertBlank(size_t at)
     {
         Reserve(1);
@@ -301,12 +319,29 @@ bool MayBeEndClassOrId(std::string_view name)
     return true;
 }
 
-// Asked of every line: a plain loop, lines carry only a few blanks.
-std::string_view TrimBlanks(std::string_view text)
+// Where the first byte other than a blank stands from this place on (else
+// end). Asked of every line, which mostly starts with a few blanks: where
+// sixteen bytes are left, one look at them.
+[[gnu::always_inline]] inline size_t FirstNonBlankAt(const char* text, size_t at, size_t end)
 {
-    size_t first = 0;
-    while (first < text.size() && text[first] == ' ')
-        ++first;
+#if defined(__SSE2__)
+    if (at + 16 <= end)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const unsigned others = ~Matches(block, ' ') & 0xFFFFu;
+        if (others != 0)
+            return at + static_cast<size_t>(__builtin_ctz(others));
+        at += 16;
+    }
+#endif
+    while (at < end && text[at] == ' ')
+        ++at;
+    return at;
+}
+
+[[gnu::always_inline]] inline std::string_view TrimBlanks(std::string_view text)
+{
+    const size_t first = FirstNonBlankAt(text.data(), 0, text.size());
     size_t last = text.size();
     while (last > first && text[last - 1] == ' ')
         --last;
@@ -1036,9 +1071,7 @@ void OrvQLNFile::ReadLines()
         if (m_lineCount % kLinesPerMark == 0)
             m_lineMarks.push_back(pos);
         const size_t end = LineEnd(pos);
-        size_t first = pos;
-        while (first < end && text[first] == ' ')
-            ++first;
+        const size_t first = FirstNonBlankAt(text, pos, end);
         if (first + 1 < end && text[first] == '<' && text[first + 1] != '/')
             ++m_elementStarts;
         if (first < end && text[first] == '<')
@@ -1153,7 +1186,11 @@ int OrvQLNFile::DetectInEncoding()
 void OrvQLNFile::ScanPass(int pass)
 {
     const char* context = "OrvQLNFile::ScanInFile";
-    if (m_debugLevel >= 1)
+    // Set when the file is opened; held here, as the calls made for each
+    // line would have it read again from the file object every time.
+    const int debugLevel = m_debugLevel;
+    const size_t lineCount = LineCount();
+    if (debugLevel >= 1)
         Debug(context, "pass #" + std::to_string(pass));
     GatheredText entityText;
     std::vector<TextPiece> pieces;
@@ -1204,9 +1241,9 @@ void OrvQLNFile::ScanPass(int pass)
     // Outside an entity the first pass goes straight to the next line
     // starting an element it reads (lines it skips do nothing there). Not
     // while lines are traced or cut: both need every line as read.
-    const bool jump = pass == 0 && m_firstPassStartsNoted && m_debugLevel < 2 && m_changedLines.empty();
+    const bool jump = pass == 0 && m_firstPassStartsNoted && debugLevel < 2 && m_changedLines.empty();
     size_t nextStart = 0;
-    for (size_t index = 0; index < LineCount(); ++index)
+    for (size_t index = 0; index < lineCount; ++index)
     {
         if (jump && !within)
         {
@@ -1236,11 +1273,11 @@ void OrvQLNFile::ScanPass(int pass)
         {
             copy = Line(index);
         }
-        if (m_debugLevel >= 2)
+        if (debugLevel >= 2)
             Debug(context, "currLine = >" + std::string(copy) + "<");
         if (!copy.empty() && copy.back() == '\r')
         {
-            if (m_debugLevel >= 2)
+            if (debugLevel >= 2)
                 Debug(context, "currLine ends with ^M");
             copy.remove_suffix(1);
         }
@@ -1259,7 +1296,7 @@ void OrvQLNFile::ScanPass(int pass)
         const bool elementStart = IsElementStart(copy);
         // Outside an entity only the start of one matters: the lines of the
         // elements a pass does not read go by at once.
-        if (!within && !elementStart && m_debugLevel < 2)
+        if (!within && !elementStart && debugLevel < 2)
             continue;
         bool startedHere = false;
         if (elementStart)
@@ -1287,7 +1324,7 @@ void OrvQLNFile::ScanPass(int pass)
             }
             current = entry;
             const std::string& possibleType = entry->written;
-            if (m_debugLevel >= 2)
+            if (debugLevel >= 2)
                 Debug(context, "possibleType = >" + possibleType + "<");
             if (!entry->known && pass == 0)
             {
@@ -1302,7 +1339,7 @@ void OrvQLNFile::ScanPass(int pass)
                 entry->known = entry->starts;
             }
             const bool starts = entry->starts;
-            if (m_debugLevel >= 2)
+            if (debugLevel >= 2)
             {
                 if (pass == 0)
                     Debug(context, possibleType + (starts ? " is an itemrev/itmtovis, register left/right class"
@@ -1331,21 +1368,27 @@ void OrvQLNFile::ScanPass(int pass)
                 pieces.clear();
                 append(copy);
                 startLine = n;
-                if (m_debugLevel >= 2)
+                if (debugLevel >= 2)
                     Debug(context, "entityLine 0 = >" + entityText.str() + "<");
             }
         }
         // An element the pass does not read: nothing below acts on it.
-        if (!within && m_debugLevel < 2)
+        if (!within && debugLevel < 2)
             continue;
         const std::string& closingTag = current->closingTag;
         const bool usual = (copy.size() >= 2 && EndsWith(copy, "/>")) || copy == closingTag;
         // Most lines hold no "<" at all: one look for it spares the search.
-        const bool marvo = !copy.empty() && (copy[0] == '<' || (pass == 1 ? laterLtSeen : laterLt())) &&
-                           copy.find(closingTag) != std::string_view::npos;
+        // The tag starts with "</": at the line's start it is seen at once,
+        // further on only where a later "<" stands.
+        bool marvo = false;
+        if (!copy.empty())
+        {
+            marvo = (copy.size() >= 2 && copy[0] == '<' && copy[1] == '/' && copy.starts_with(closingTag)) ||
+                    ((pass == 1 ? laterLtSeen : laterLt()) && copy.find(closingTag, 1) != std::string_view::npos);
+        }
         // Only asked when neither other end form holds, or when traced.
-        const bool osb = (m_debugLevel >= 2 || (!usual && !marvo)) && EndsWith(copy, "</osb:ctn>");
-        if (m_debugLevel >= 2)
+        const bool osb = (debugLevel >= 2 || (!usual && !marvo)) && EndsWith(copy, "</osb:ctn>");
+        if (debugLevel >= 2)
         {
             Debug(context, "entityLine 1b = >" + entityText.str() + "<");
             Debug(context, std::string("usualfinish   = ") + (usual ? "YES" : "NO"));
@@ -1359,7 +1402,7 @@ void OrvQLNFile::ScanPass(int pass)
             // the last entity on a second time.
             if (within)
             {
-                if (m_debugLevel >= 2)
+                if (debugLevel >= 2)
                     Debug(context, "entityLine 1c = " + entityText.str());
                 if (usual && !marvo)
                 {
@@ -1374,7 +1417,7 @@ void OrvQLNFile::ScanPass(int pass)
                         append(copy.substr(0, copy.size() - 2));
                         entityText.append(" />", 3);
                     }
-                    if (m_debugLevel >= 2)
+                    if (debugLevel >= 2)
                         Debug(context, "entityLine 1d = " + entityText.str());
                 }
                 else if (marvo)
@@ -1401,10 +1444,10 @@ void OrvQLNFile::ScanPass(int pass)
                         entityText.push_back(' ');
                         append(StripTrailingGt(copy.substr(0, copy.size() - closingTag.size())));
                         entityText.append(" />", 3);
-                        if (m_debugLevel >= 2)
+                        if (debugLevel >= 2)
                             Debug(context, "entityLine 1f = " + entityText.str());
                     }
-                    if (m_debugLevel >= 2)
+                    if (debugLevel >= 2)
                         Debug(context, "entityLine 1g = " + entityText.str());
                 }
                 else
@@ -1412,10 +1455,10 @@ void OrvQLNFile::ScanPass(int pass)
                     entityText.push_back(' ');
                     append(copy.substr(0, copy.size() - 10));
                     entityText.append(" </osb:ctn>", 11);
-                    if (m_debugLevel >= 2)
+                    if (debugLevel >= 2)
                         Debug(context, "entityLine 1e = " + entityText.str());
                 }
-                if (m_debugLevel >= 2)
+                if (debugLevel >= 2)
                     Debug(context, "entityLine 2  = " + entityText.str());
                 {
                     if (pass == 1 && (++handedOn & 63) == 0)
@@ -1427,7 +1470,7 @@ void OrvQLNFile::ScanPass(int pass)
                         RefuseLayout(startLine, n);
                     if (entity != nullptr)
                         HandleScannedEntity(pass, std::move(entity), startLine, n);
-                    else if (m_debugLevel >= 1)
+                    else if (debugLevel >= 1)
                         Debug(context, "[DBGWARNING] Line did not spawn a scannable entity :", entityText.str());
                 }
                 if (pass == 0)
@@ -1440,7 +1483,7 @@ void OrvQLNFile::ScanPass(int pass)
         {
             entityText.push_back(' ');
             append(StripTrailingGt(copy));
-            if (m_debugLevel >= 2)
+            if (debugLevel >= 2)
                 Debug(context, "entityLine 1 = " + entityText.str());
         }
     }
@@ -1713,24 +1756,37 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
             namesHeld |= nameBit(attribute.name);
     };
     const size_t end = text.size() - 2;
+    // The value from this place up to its closing quote in one piece; where
+    // the loop goes on (the quote, or end).
+    auto readValue = [&](size_t at) __attribute__((always_inline))
+    {
+        itemAmpersand = false;
+        const size_t quote = ValueEndAt(text.data(), at, end, &itemAmpersand);
+        valueAt = at;
+        itemVal = std::string_view(text.data() + at, quote - at);
+        withinVal = quote == end;
+        return quote;
+    };
+    // An opening quote: its value is read at once when a byte follows it.
+    auto openQuote = [&](size_t quote) __attribute__((always_inline))
+    {
+        if (quote + 1 < end)
+            return readValue(quote + 1);
+        withinVal = true;
+        itemVal = std::string_view();
+        itemAmpersand = false;
+        return quote;
+    };
     for (size_t ic = 1; ic < end; ++ic)
     {
         const char c = text[ic];
         if (withinVal)
         {
-            // The value up to its closing quote in one piece.
-            itemAmpersand = false;
-            const size_t quote = ValueEndAt(text.data(), ic, end, &itemAmpersand);
-            valueAt = ic;
-            itemVal = std::string_view(text.data() + ic, quote - ic);
-            withinVal = quote == end;
-            ic = quote;
+            ic = readValue(ic);
         }
         else if (c == '"')
         {
-            withinVal = true;
-            itemVal = std::string_view();
-            itemAmpersand = false;
+            ic = openQuote(ic);
         }
         else if (c == '<')
         {
@@ -1755,7 +1811,12 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
                 joinedName.append(run);
                 itemName = joinedName;
             }
-            ic = stop - 1;
+            // Nearly every name is followed by ="value": read on at once,
+            // as the bytes between would be.
+            if (stop + 1 < end && text[stop] == '=' && text[stop + 1] == '"')
+                ic = openQuote(stop + 1);
+            else
+                ic = stop - 1;
         }
         else if (c == ' ' && !itemName.empty())
         {
@@ -1780,8 +1841,15 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
                 if (m_debugLevel >= 2)
                     Debug(context, "Creating a new OrvQLNEntity");
                 // One attribute per quoted value, and the class the entity is made with.
-                const OrvQLNAttrSlots slots = OrvQLNAttrSlots::Count(text.data() + ic, text.data() + text.size());
-                const int attrCount = static_cast<int>(slots.quotes / 2) + (slots.classNamed ? 0 : 1);
+                // An entity dropped right after takes a few records in
+                // the scratch blocks, and more only if it needs them:
+                // its text is not counted.
+                int attrCount = kDroppedEntityRecords;
+                if (!endClassesOnly)
+                {
+                    const OrvQLNAttrSlots slots = OrvQLNAttrSlots::Count(text.data() + ic, text.data() + text.size());
+                    attrCount = static_cast<int>(slots.quotes / 2) + (slots.classNamed ? 0 : 1);
+                }
                 if (arena != nullptr)
                 {
                     entity.reset(new (arena->Allocate(sizeof(OrvQLNEntity), alignof(OrvQLNEntity)))
