@@ -49,6 +49,29 @@ TEST_F(OrvQLNEntityTest, IdPrefixRules)
     EXPECT_EQ(fresh.GetOutputId(), std::string("ID101") + OrvQLNEntity::GetPlaceholderId());
 }
 
+TEST_F(OrvQLNEntityTest, IdAsIntAroundNineDigits)
+{
+    // Short ids are read in one walk, longer ones by their significant digits.
+    struct Case
+    {
+        const char* given;
+        int value;
+    } cases[] = {{"ID7", 7},
+                 {"ID000000000", 0},
+                 {"ID999999999", 999999999},
+                 {"ID12a", -1},
+                 {"ID0123456789", 123456789},
+                 {"ID1234567890", -1},
+                 {"ID000000000x", -1},
+                 {"ID-12", -1}};
+    for (const Case& c : cases)
+    {
+        OrvQLNEntity entity("J0prtver", ORV_QLN_SOURCE_INFILE);
+        entity.SetId(c.given, 0);
+        EXPECT_EQ(entity.GetIdAsInt(), c.value) << c.given;
+    }
+}
+
 TEST_F(OrvQLNEntityTest, ConstructionAndClass)
 {
     OrvQLNEntity version("J0prtver", ORV_QLN_SOURCE_INTERNAL);
