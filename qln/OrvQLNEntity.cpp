@@ -49,20 +49,27 @@ using ListIndex = OrvQLNEntityListIndex;
 using Registrations = OrvQLNEntityRegistrations;
 using EntityRegistry = OrvQLNEntityRegistry;
 
-// Never destroyed: entities owned by other process-wide objects may die after
-// the end of main and still leave the registry. Asked several times for every
-// entity made: a plain pointer test, not the guard of a function's static.
-EntityRegistry* g_Registry = nullptr;
-
-[[gnu::noinline]] EntityRegistry& MakeRegistry()
+// A process-wide table made at first use and never destroyed, asked for
+// through its pointer: a plain pointer test, not the guard of a function's
+// static, for tables asked several times for every entity made.
+template <typename Table> [[gnu::noinline]] Table& MakeNeverDestroyed(Table*& slot)
 {
-    g_Registry = new EntityRegistry();
-    return *g_Registry;
+    slot = new Table();
+    return *slot;
 }
+
+template <typename Table> inline Table& NeverDestroyed(Table*& slot)
+{
+    return slot != nullptr ? *slot : MakeNeverDestroyed(slot);
+}
+
+// Never destroyed: entities owned by other process-wide objects may die after
+// the end of main and still leave the registry.
+EntityRegistry* g_Registry = nullptr;
 
 inline EntityRegistry& Registry()
 {
-    return g_Registry != nullptr ? *g_Registry : MakeRegistry();
+    return NeverDestroyed(g_Registry);
 }
 
 std::string Key(const std::string& prefixedId)
@@ -343,19 +350,12 @@ size_t g_LiveEntities = 0;
 using TypeFacts = OrvQLNEntityTypeFacts;
 using TypeNames = OrvQLNEntityTypeNames;
 
-// Asked for every entity made and every type test: a plain pointer test,
-// not the guard of a function's static. Never destroyed.
+// Asked for every entity made and every type test. Never destroyed.
 TypeNames* g_TypeNames = nullptr;
-
-[[gnu::noinline]] TypeNames& MakeTypeNames()
-{
-    g_TypeNames = new TypeNames();
-    return *g_TypeNames;
-}
 
 inline TypeNames& GetTypeNames()
 {
-    return g_TypeNames != nullptr ? *g_TypeNames : MakeTypeNames();
+    return NeverDestroyed(g_TypeNames);
 }
 
 uint32_t InternTypeNumber(const std::string& name)

@@ -7,6 +7,7 @@
 #include "nxsim/uf.h"
 #include "nxwrapper/ORVNXError.h"
 #include "nxwrapper/ORVNXSetup.h"
+#include "tests/support/CountingStringBuf.h"
 
 #include <unistd.h>
 
@@ -59,15 +60,7 @@ TEST_F(ORVNXSysUtilsTest, ALineWithASuffixCountsOnceAndRunsTheCallbacksOnce)
 // each line, as when the pieces are inserted one by one.
 TEST_F(ORVNXSysUtilsTest, AMessageAndItsSuffixReachTheStreamInOneFlush)
 {
-    struct CountingBuffer : std::stringbuf
-    {
-        int flushes = 0;
-        int sync() override
-        {
-            ++flushes;
-            return std::stringbuf::sync();
-        }
-    } buffer;
+    CountingStringBuf buffer;
     std::ostream stream(&buffer);
     ORVNXSysUtils_SetLogStream(&stream, "S> ", "");
     ORVNXSysUtils_InitGenericTestSwitch("DumpConsoleWarningCount");

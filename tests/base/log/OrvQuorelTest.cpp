@@ -3,6 +3,7 @@
 #include "base/strings/OrvError.h"
 #include "base/system/OrvTime.h"
 #include "base/system/OrvSystemTools.h"
+#include "tests/support/CountingStringBuf.h"
 #include "tests/support/ORVNXTestState.h"
 #include "tests/support/OrvLogTestState.h"
 
@@ -294,15 +295,7 @@ TEST_F(LogTest, LinesReachTheFileAtOnceWithTheLogsIndentationAndWidth)
 // with the log's indentation as when written one by one.
 TEST_F(LogTest, AMessageAndItsDetailReachTheFileInOneFlush)
 {
-    struct CountingBuffer : std::stringbuf
-    {
-        int flushes = 0;
-        int sync() override
-        {
-            ++flushes;
-            return std::stringbuf::sync();
-        }
-    } buffer;
+    CountingStringBuf buffer;
     std::ostream stream(&buffer);
     smpFileLog->SetStream(&stream);
     smpFileLog->PushIndent(2);
