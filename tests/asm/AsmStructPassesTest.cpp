@@ -68,6 +68,15 @@ protected:
         }
         return names;
     }
+    // The instance names and relation counts of a node's father links, in order.
+    static void FatherNamesAndCounts(AsmNode* node, std::vector<std::string>& names, std::vector<int>& counts)
+    {
+        for (uint64_t i = 0; i < node->GetNumFathers(); ++i)
+        {
+            names.push_back(node->GetFatherLink(i)->GetInstanceName());
+            counts.push_back(node->GetFatherLink(i)->GetRelCount());
+        }
+    }
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
 };
 
@@ -264,11 +273,7 @@ TEST_F(AsmStructPassesTest, InstanceCountersAndLinkOrderings)
     g_MasterAsmStruct.ProcessInstanceCounters(1, 1);
     std::vector<std::string> names;
     std::vector<int> counts;
-    for (uint64_t i = 0; i < c->GetNumFathers(); ++i)
-    {
-        names.push_back(c->GetFatherLink(i)->GetInstanceName());
-        counts.push_back(c->GetFatherLink(i)->GetRelCount());
-    }
+    FatherNamesAndCounts(c, names, counts);
     EXPECT_EQ(names, (std::vector<std::string>{"1", "2", "3", "1", "2"}));
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 1, 2})); // F was bad, G keeps its counts
     // Only the repeat of F's count 2 is reported; G's counts differ.
@@ -342,11 +347,7 @@ TEST_F(AsmStructPassesTest, InstanceCountersFollowEachFatherAcrossInterleavedLin
     g_MasterAsmStruct.ProcessInstanceCounters(1, 1);
     std::vector<std::string> names;
     std::vector<int> counts;
-    for (uint64_t i = 0; i < c->GetNumFathers(); ++i)
-    {
-        names.push_back(c->GetFatherLink(i)->GetInstanceName());
-        counts.push_back(c->GetFatherLink(i)->GetRelCount());
-    }
+    FatherNamesAndCounts(c, names, counts);
     EXPECT_EQ(names, (std::vector<std::string>{"1", "1", "2", "3"}));
     EXPECT_EQ(counts, (std::vector<int>{1, 1, 2, 3}));
     // Each repeat of F's count writes its own line, the same text twice.
