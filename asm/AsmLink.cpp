@@ -474,7 +474,7 @@ void AsmLink::KeepAssembledName(int variant, std::string name)
     mNamesKnown |= bit;
 }
 
-std::string AsmLink::GetAssembledInstanceName(int force, int variant)
+const std::string& AsmLink::GetAssembledInstanceName(int force, int variant)
 {
     const bool slotted = variant >= 0 && variant < kNameSlots;
     const auto bit = static_cast<uint8_t>(slotted ? 1u << variant : 0u);

@@ -50,7 +50,9 @@ public:
     void SetInstanceName(const std::string& name) { mInstanceName = name; }
     std::string GetExtInstanceName() const { return mRare == nullptr ? std::string() : mRare->extInstanceName; }
     void SetExtInstanceName(const std::string& name);
-    std::string GetAssembledInstanceName(int force, int variant);
+    // Kept by the link: the name stays valid until it is assembled again
+    // (force) or the link is gone.
+    const std::string& GetAssembledInstanceName(int force, int variant);
     std::string GetProductDescription() const { return mRare == nullptr ? std::string() : mRare->description; }
     void SetProductDescription(const std::string& text);
     int GetRelCount() const { return mRelCount; }

@@ -167,12 +167,19 @@ int OrvNXCSTTools::SuppressConstraints(ORVNXPart* part, int componentTag)
 
 void OrvNXCSTTools::CheckCSTLinkStatus(ORVNXPart* part, const std::string& label)
 {
-    if (OrvSystemTools::TestSwitchIsSetTo("OmitCheckCSTLinkStatus") != 0 || part == nullptr || part->IsProduct() == 0)
+    // Asked twice for every product: the switch name is made once, the trace
+    // lines only when written.
+    static const std::string kOmitSwitch = "OmitCheckCSTLinkStatus";
+    if (OrvSystemTools::TestSwitchIsSetTo(kOmitSwitch) != 0 || part == nullptr || part->IsProduct() == 0)
         return;
     const bool trace = Traced();
     const std::string fileName = OrvNXPDMTools::GetFileName(part);
-    const std::string phase = "checking       CST status for >" + fileName + "<";
-    OrvQuorel::DebugOutput("", "Start    " + phase);
+    const auto phaseLine = [&fileName](const char* step)
+    {
+        return OrvQuorel::DebugLineIsWritten() ? step + ("checking       CST status for >" + fileName + "<")
+                                               : std::string();
+    };
+    OrvQuorel::DebugOutput("", phaseLine("Start    "));
     if (trace)
         ORVNXSession::DumpLoadedParts(0);
     ORVNXObjectList* constraints = part->GetConstraints(-1, 1);
@@ -228,7 +235,7 @@ void OrvNXCSTTools::CheckCSTLinkStatus(ORVNXPart* part, const std::string& label
                               (worst == ORV_OBJECT_VALIDITY_POTENTIALLY_INVALID ? " is not guaranteed to be valid"
                                                                                 : " is invalid/broken"),
                           "", ORV_OUT_MINOR_WARNING);
-    OrvQuorel::DebugOutput("", "Finished " + phase);
+    OrvQuorel::DebugOutput("", phaseLine("Finished "));
 }
 
 void OrvNXCSTTools::RemoveInvalidConstraints(ORVNXPart* part)

@@ -6,20 +6,21 @@
 #include "nxwrapper/ORVNXComponentAssembly.h"
 #include "nxwrapper/ORVNXPart.h"
 
-namespace
-{
-std::string Key(const std::string& fileName, const std::string& instanceName)
+const std::string& OrvNXComponentMatchIndex::Key(const std::string& fileName, const std::string& instanceName)
 {
     // A file name holds no NUL, so the pair cannot be confused with another.
-    return fileName + '\0' + instanceName;
+    // Built in one buffer: every link looks up a key and every child enters one.
+    mKey.assign(fileName).push_back('\0');
+    mKey.append(instanceName);
+    return mKey;
 }
-} // namespace
 
 std::string OrvNXComponentMatchIndex::FileKey(ORVNXComponent* component)
 {
-    ORVNXPart* prototype = component->GetPrototype();
-    const std::string name = prototype != nullptr ? prototype->GetFullPath() : component->GetBrokenLinkFileName();
-    return OrvFileTools::GetFileName(name);
+    // The part's path is read in place: the file name alone is kept.
+    if (ORVNXPart* prototype = component->GetPrototype())
+        return OrvFileTools::GetFileName(prototype->GetFullPath());
+    return OrvFileTools::GetFileName(component->GetBrokenLinkFileName());
 }
 
 OrvNXComponentMatchIndex::Children& OrvNXComponentMatchIndex::Of(ORVNXComponentAssembly& assembly)
@@ -43,9 +44,9 @@ void OrvNXComponentMatchIndex::Enter(Children& children, ORVNXComponent* compone
     const std::size_t position = children.all.size();
     children.all.push_back(component);
     std::string file = FileKey(component);
-    children.byFileAndName[Key(file, component->GetInstanceName())].children.push_back(position);
+    children.byFileAndName[Key(file, component->GetInstanceName())].Add(position);
     if (children.byFileBuilt)
-        children.byFile[std::move(file)].children.push_back(position);
+        children.byFile[std::move(file)].Add(position);
     else
         children.files.push_back(std::move(file));
 }
@@ -55,7 +56,7 @@ OrvNXComponentMatchIndex::Table& OrvNXComponentMatchIndex::ByFile(Children& chil
     if (!children.byFileBuilt)
     {
         for (std::size_t position = 0; position < children.files.size(); ++position)
-            children.byFile[std::move(children.files[position])].children.push_back(position);
+            children.byFile[std::move(children.files[position])].Add(position);
         children.files = std::vector<std::string>();
         children.byFileBuilt = true;
     }
@@ -104,13 +105,13 @@ ORVNXComponent* OrvNXComponentMatchIndex::Scan(Children& children, Candidates& c
 {
     // A claimed component stays claimed for the rest of the placement, so
     // the leading claimed ones are passed once and never looked at again.
-    while (candidates.firstFree < candidates.children.size() &&
-           children.all[candidates.children[candidates.firstFree]]->IsMarked(
-               HAS_MASTER_EQUIVALENCE, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0)
+    while (candidates.firstFree < candidates.Size() &&
+           children.all[candidates.At(candidates.firstFree)]->IsMarked(HAS_MASTER_EQUIVALENCE,
+                                                                       ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0)
         ++candidates.firstFree;
-    for (std::size_t i = candidates.firstFree; i < candidates.children.size(); ++i)
+    for (std::size_t i = candidates.firstFree; i < candidates.Size(); ++i)
     {
-        ORVNXComponent* component = children.all[candidates.children[i]];
+        ORVNXComponent* component = children.all[candidates.At(i)];
         if (component->IsMarked(WAS_REMOVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0)
             continue;
         if (component->Matches(comparator) != 0)

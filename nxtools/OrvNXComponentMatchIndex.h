@@ -42,7 +42,20 @@ public:
 private:
     struct Candidates
     {
-        std::vector<std::size_t> children;
+        // Nearly every key has one child: the first is kept in place.
+        void Add(std::size_t position)
+        {
+            if (count++ == 0)
+                first = position;
+            else
+                more.push_back(position);
+        }
+        std::size_t Size() const { return count; }
+        std::size_t At(std::size_t i) const { return i == 0 ? first : more[i - 1]; }
+
+        std::size_t first = 0;
+        std::size_t count = 0;
+        std::vector<std::size_t> more;
         // Children before this position are claimed by a link already.
         std::size_t firstFree = 0;
     };
@@ -59,6 +72,7 @@ private:
         Table byFileAndName;
     };
 
+    const std::string& Key(const std::string& fileName, const std::string& instanceName);
     Children& Of(ORVNXComponentAssembly& assembly);
     static Table& ByFile(Children& children);
     void Enter(Children& children, ORVNXComponent* component);
@@ -66,4 +80,5 @@ private:
 
     std::map<ORVNXComponentAssembly*, Children> mAssemblies;
     std::unordered_set<std::string> mExistingFiles;
+    std::string mKey;
 };

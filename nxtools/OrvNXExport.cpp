@@ -280,8 +280,9 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
         OrvQuorel::Abort("NX 'components' are NYI, child = >" + childName() + "<");
         return;
     }
-    const std::string fatherPath = father->GetExternalFullPath();
-    const std::string childPath = child->GetExternalFullPath();
+    // Read in place: placing a link renames no node.
+    const std::string& fatherPath = father->GetExternalFullPath();
+    const std::string& childPath = child->GetExternalFullPath();
     if (child->GetClassId() == ASMNODE_LEAF_NX_KIN_ARC)
         return OrvQuorel::DebugOutput(kMethod, "Do not add a child of type 'KIN'");
     if (AsmStructUtils::IsXLSNode(child) != 0)
@@ -343,8 +344,8 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
             mLastFather = {father, part, assembly, ORVNXObjectManager::GetStructureGeneration()};
     }
     ORVNXTransform transform = link->GetAsTransform();
-    const std::string oldName = link->GetAssembledInstanceName(0, 1);
-    const std::string newName = link->GetAssembledInstanceName(0, 0);
+    const std::string& oldName = link->GetAssembledInstanceName(0, 1);
+    const std::string& newName = link->GetAssembledInstanceName(0, 0);
     // The name to insert with is made only when a component is added, unless
     // making it writes a warning of its own here.
     std::optional<std::string> insertName;
@@ -356,7 +357,8 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
     };
     if (AsmInstanceNames::AssemblingWarns(child, link))
         nameToInsert();
-    const bool transient = child->HasMarker("ORV_NXPART_CREATION_AS_TRANSIENT_ASM") != 0;
+    static const std::string kTransientMarker = "ORV_NXPART_CREATION_AS_TRANSIENT_ASM";
+    const bool transient = child->HasMarker(kTransientMarker) != 0;
 
     int byNewName = 0;
     ORVNXComponent* component = nullptr;
@@ -452,13 +454,16 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
     }
 
     if (component != nullptr && !OnlyReplaceComponent())
+    {
+        const auto label = [&] {
+            return ">" + (byNewName != 0 ? newName : oldName) + "< within >" + OrvFileTools::GetFileName(fatherPath) +
+                   "<";
+        };
+        // Handed on by one reference, which the function keeps in place: no
+        // allocation for every link.
         TransformComponent(
-            part, component, transform,
-            [&] {
-                return ">" + (byNewName != 0 ? newName : oldName) + "< within >" +
-                       OrvFileTools::GetFileName(fatherPath) + "<";
-            },
-            1);
+            part, component, transform, [&label] { return label(); }, 1);
+    }
     if (component != nullptr)
     {
         component->SetMarker(HAS_MASTER_EQUIVALENCE);
@@ -648,7 +653,8 @@ void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
         mWalkedBelow.active = true;
         SetInitialChildMarkers(part);
         OrvNXExportChecks::CheckForDisallowedNXPrt(part);
-        OrvNXExportChecks::CheckLinkStatusOfPart(part, "After initial file/open");
+        static const std::string kCheckLabel = "After initial file/open";
+        OrvNXExportChecks::CheckLinkStatusOfPart(part, kCheckLabel);
         if (!OnlyReplaceComponent() && (OrvRunState::GetCustMode() == 1 || ExportSwitch("PAVIX-6495")))
         {
             RemoveBrokenWrapperLinks(part);

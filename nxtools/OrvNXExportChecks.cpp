@@ -26,9 +26,17 @@ bool Switch(const std::string& name)
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
 
+// Asked for every part: the switch names are made once.
+const std::string& EnforceSwitch()
+{
+    static const std::string name = "EnforceCheckForLinkStatus";
+    return name;
+}
+
 bool ChecksOmitted()
 {
-    return Switch("OmitCheckForLinkStatus") && !Switch("EnforceCheckForLinkStatus");
+    static const std::string omit = "OmitCheckForLinkStatus";
+    return Switch(omit) && !Switch(EnforceSwitch());
 }
 } // namespace
 
@@ -58,7 +66,7 @@ void OrvNXExportChecks::CheckLinkStatusOfPart(ORVNXPart* part, const std::string
 {
     if (part == nullptr || ChecksOmitted())
         return;
-    if (OrvRunState::GetCustMode() != 1 && !Switch("EnforceCheckForLinkStatus"))
+    if (OrvRunState::GetCustMode() != 1 && !Switch(EnforceSwitch()))
         return;
     OrvNXCSTTools::CheckCSTLinkStatus(part, label);
     OrvNXMMLTools::CheckWaveLinkStatus(part, label);

@@ -1,6 +1,9 @@
 // The NX exporter's closed-file pre-processing and its transientification:
 // assemblies that hold only JT documents become transient parts.
 
+#include <set>
+#include <string>
+
 #include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -38,7 +41,9 @@ void AddDeleteCandidate(const std::string& path)
 // The driver's placeholder files, reached through the structure services.
 bool IsPersistifiedFile(const std::string& path)
 {
-    return AsmStructServices::Get().getPersistifiedFiles().count(OrvSystemTools::GetUniquePath(path)) != 0;
+    const std::set<std::string> files = AsmStructServices::Get().getPersistifiedFiles();
+    // Most runs have none: no path is made unique for an empty set.
+    return !files.empty() && files.count(OrvSystemTools::GetUniquePath(path)) != 0;
 }
 
 int QLNProcessType()
@@ -69,7 +74,8 @@ void OrvNXExport::PreProcessClosed(AsmNode* node)
     const std::string path = node->GetUniqueExternalFullPath();
     if (!OrvFileTools::FileExists(path))
         return;
-    OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask("OrvNXExport::PreProcessClosed", 1);
+    static const std::string kTask = "OrvNXExport::PreProcessClosed";
+    OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kTask, 1);
     if (OrvNXPDMTools::IsJtOnlyAssembly(node) && IsPersistifiedFile(path))
     {
         const bool recreate = ORVNXSession::MultiCADIsEnabled() != 0 &&
@@ -111,11 +117,14 @@ void OrvNXExport::TransientifyAll(int effective, int deleteFiles)
     }
     if (effective != 0)
         OrvQuorel::DebugOutput(kMethod, "Start    " + pass);
+    // Asked of every node: the marker names are made once.
+    static const std::string kParked = "ASM-NODE-IS-PARKED-PRODUCT";
+    static const std::string kTurnsTransient = "ORV_NXPART_TURNS_TRANSIENT";
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);
         const std::string name = node->GetExternalName();
-        const bool parked = node->HasMarker("ASM-NODE-IS-PARKED-PRODUCT") != 0;
+        const bool parked = node->HasMarker(kParked) != 0;
         if (parked)
             OrvQuorel::DebugOutput(kMethod, name + " is parked");
         const bool newInRepair = IsPersistifiedFile(node->GetExternalFullPath()) && QLNProcessType() == 3;
@@ -124,7 +133,7 @@ void OrvNXExport::TransientifyAll(int effective, int deleteFiles)
             OrvQuorel::DebugOutput(kMethod, name + " is a new product within copy collection repair");
             OrvQuorelStats::AddStats(node->GetExternalFullPath(), QUOR_STATS_WAS_PERSISTIFIED);
         }
-        const bool marked = node->HasMarker("ORV_NXPART_TURNS_TRANSIENT") != 0;
+        const bool marked = node->HasMarker(kTurnsTransient) != 0;
         if (marked)
             OrvQuorel::DebugOutput(kMethod, name + " is marked to turn transient");
         if (!(parked || newInRepair || marked) || !OrvNXPDMTools::IsJtOnlyAssembly(node))

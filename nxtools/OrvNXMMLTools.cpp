@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string_view>
 
 #include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
@@ -47,6 +48,20 @@ const char* const kPartIds = "/browsermodel/displayednodecollection/parts/object
 const char* const kGeometryLinks = "/browsermodel/terminuscollection/geometrylinks";
 const char* const kBrokenLinks = "/browsermodel/terminuscollection/brokenlinks";
 const char* const kRelations = "/browsermodel/relationscollection/objectobjectrelations";
+
+// Whether the path, lowered in ASCII, is the lower-case path.
+bool IsPathOf(std::string_view path, std::string_view lowerPath)
+{
+    if (path.size() != lowerPath.size())
+        return false;
+    for (std::size_t i = 0; i < path.size(); ++i)
+    {
+        const char c = path[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lowerPath[i])
+            return false;
+    }
+    return true;
+}
 
 std::string Padded(const std::string& name)
 {
@@ -174,16 +189,18 @@ ORV_WAVE_LINK_STATUS OrvNXMMLTools::EvaluateWaveLinks(ORVNXPart* part, const std
         // The same text as before a reset has its maps already.
         if (!smMapsOfParse)
         {
+            // One buffer for the path of every entity of the text.
+            std::string path;
             for (OrvXMLEntity* entity : smpWaveQueryReader->GetXMLFile()->GetAllEntities())
             {
-                const std::string path = OrvStringTools::ToLower(entity->GetPathString());
-                if (path == kPartIds)
+                entity->WritePathString(path);
+                if (IsPathOf(path, kPartIds))
                     smPartIdMap[entity->GetAttrValIfPresent("tag")].push_back(entity);
-                else if (path == kGeometryLinks)
+                else if (IsPathOf(path, kGeometryLinks))
                     smGeometryLinkMap[entity->GetAttrVal("owningPart")].push_back(entity);
-                else if (path == kBrokenLinks)
+                else if (IsPathOf(path, kBrokenLinks))
                     smBrokenLinkMap[entity->GetAttrVal("owningPart")].push_back(entity);
-                else if (path == kRelations)
+                else if (IsPathOf(path, kRelations))
                     smRelationMap[entity->GetAttrVal("id")].push_back(entity);
             }
             smMapsOfParse = true;
@@ -308,11 +325,15 @@ ORV_WAVE_LINK_STATUS OrvNXMMLTools::GetWaveLinkStatus(ORVNXPart* part, const std
 
 void OrvNXMMLTools::CheckWaveLinkStatus(ORVNXPart* part, const std::string& label)
 {
-    if (OrvSystemTools::TestSwitchIsSetTo("OmitCheckWaveLinkStatus") != 0 || part == nullptr || part->IsPart() == 0 ||
+    // Asked twice for every part: the switch name is made once, the trace
+    // lines only when written.
+    static const std::string kOmitSwitch = "OmitCheckWaveLinkStatus";
+    if (OrvSystemTools::TestSwitchIsSetTo(kOmitSwitch) != 0 || part == nullptr || part->IsPart() == 0 ||
         part->IsJTWrapper() != 0)
         return;
     const std::string file = OrvNXPDMTools::GetFileName(part);
-    OrvQuorel::DebugOutput("", "Start    checking wave link status for >" + file + "<");
+    OrvQuorel::DebugOutput("", OrvQuorel::DebugLineIsWritten() ? "Start    checking wave link status for >" + file + "<"
+                                                               : std::string());
     if (gNXMMLToolsStatics.trace.On())
         ORVNXSession::DumpLoadedParts(0);
     int count = 0;
@@ -340,7 +361,8 @@ void OrvNXMMLTools::CheckWaveLinkStatus(ORVNXPart* part, const std::string& labe
             part->DumpTimelyValidities(2);
         }
     }
-    OrvQuorel::DebugOutput("", "Finished checking wave link status for >" + file + "<");
+    OrvQuorel::DebugOutput("", OrvQuorel::DebugLineIsWritten() ? "Finished checking wave link status for >" + file + "<"
+                                                               : std::string());
 }
 
 void OrvNXMMLTools::ResetWaveLinkStatus()

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -187,9 +188,13 @@ void OrvNXMetaDataMgr::Dump(int indent)
 
 int OrvNXMetaDataMgr::SynchFromNode(AsmNode* node)
 {
-    const std::string context = "OrvNXMetaDataMgr::SynchFromNode";
-    OrvQuorel::DebugOutput(context, "Entering for >" + OrvNXObjectUtils::GetShortCharacteristicName(mObject) + "<");
-    if (MetaDataSwitch("Omit" + context))
+    // Asked for every part: the names are made once, the trace line only when written.
+    static const std::string context = "OrvNXMetaDataMgr::SynchFromNode";
+    static const std::string omitSwitch = "Omit" + context;
+    OrvQuorel::DebugOutput(context, OrvQuorel::DebugLineIsWritten()
+                                        ? "Entering for >" + OrvNXObjectUtils::GetShortCharacteristicName(mObject) + "<"
+                                        : std::string());
+    if (MetaDataSwitch(omitSwitch))
     {
         OrvQuorel::Print("Omitting " + context);
         return 0;
@@ -209,17 +214,17 @@ int OrvNXMetaDataMgr::SynchFromNode(AsmNode* node)
     const bool skipUnread = OrvOpt::QuorelPLMXMLSkipMissingMetaData();
     int changes = 0;
     // A value no importer has set is left alone when the option asks for it.
-    auto write = [&](int isSet, const std::string& what, const std::string& value,
-                     int (*setter)(ORVNXPart*, const std::string&, int), const std::string& line)
+    auto write = [&](int isSet, std::string_view what, const std::string& value,
+                     int (*setter)(ORVNXPart*, const std::string&, int), std::string_view line)
     {
         if (skipUnread && isSet == 0)
         {
-            OrvQuorel::DebugOutput("", "Skip to set 'unread' part " + what);
+            OrvQuorel::DebugOutput("", "Skip to set 'unread' part " + std::string(what));
             return;
         }
         if (setter(part, value, encoding) == 0)
             return;
-        OrvQuorel::DebugOutput(context, line + value + "<");
+        OrvQuorel::DebugOutput(context, std::string(line) + value + "<");
         ++changes;
     };
     write(node->IsProductIdentifierSet(), "number", node->GetProductIdentifier(), OrvNXPDMTools::SetPartNumber,
@@ -310,9 +315,11 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
     static const std::string addTagsSwitch = "AddComponentTags";
     static const std::string noStableIdsSwitch = "DontSetStableIDs";
     static const std::string omitJtSwitch = "OmitJTInstanceMetaData";
-    std::string name = link->GetAssembledInstanceName(0, 0);
+    // Most names carry no note: the link's own name is read in place.
+    const std::string& assembled = link->GetAssembledInstanceName(0, 0);
+    std::string notes;
     if (MetaDataSwitch(addTagsSwitch))
-        name += "  [" + std::to_string(component->GetTag()) + "]";
+        notes += "  [" + std::to_string(component->GetTag()) + "]";
     if (options.markMirrorComps)
     {
         bool mirrored = component->IsMarked(IS_MIRROR, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0;
@@ -322,8 +329,9 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
             mirrored = local != nullptr && local->IsMarked(IS_MIRROR, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0;
         }
         if (mirrored)
-            name += "  [USE REFSET MIRRORED]";
+            notes += "  [USE REFSET MIRRORED]";
     }
+    const std::string& name = notes.empty() ? assembled : notes.insert(0, assembled);
 
     // Asked for every component: a line is made only for a change a log takes.
     auto count = [&](int result, const auto& line)
@@ -412,7 +420,7 @@ AsmNode* OrvNXMetaDataMgr::FindNodeForPart(ORVNXPart* part)
 
 void OrvNXMetaDataMgr::AddPartMetaData(ORVNXPart* part)
 {
-    const std::string context = "OrvNXMetaDataMgr::AddPartMetaData";
+    static const std::string context = "OrvNXMetaDataMgr::AddPartMetaData";
     if (part == nullptr)
     {
         OrvQuorel::Abort("Internal error in " + context);
@@ -422,7 +430,7 @@ void OrvNXMetaDataMgr::AddPartMetaData(ORVNXPart* part)
         return;
     const std::string name = OrvNXPDMTools::GetFileName(part);
     const std::string title = "to set part meta data on >" + name + "<";
-    OrvQuorel::DebugOutput("", "Start    " + title);
+    OrvQuorel::DebugOutput("", OrvQuorel::DebugLineIsWritten() ? "Start    " + title : std::string());
     AsmNode* node = FindNodeForPart(part);
     if (node == nullptr)
     {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDManager.h"
@@ -59,14 +62,23 @@ bool UtilsTrace()
 // The omit list is split at "; " exactly: "A;B" is one name.
 bool IsOmitted(const std::string& name)
 {
-    const std::string list = OrvOpt::QuorelOmitAttrSynch();
+    // Asked for every attribute: the list is read again only after an
+    // option may have changed, and its names are compared in place.
+    static unsigned generation = 0;
+    static std::string list;
+    if (generation != OrvOptionGeneration::Current())
+    {
+        list = OrvOpt::QuorelOmitAttrSynch();
+        generation = OrvOptionGeneration::Current();
+    }
+    const std::string_view names(list);
     size_t start = 0;
     while (true)
     {
-        const size_t at = list.find("; ", start);
-        if (list.substr(start, at == std::string::npos ? std::string::npos : at - start) == name)
+        const size_t at = names.find("; ", start);
+        if (names.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start) == name)
             return true;
-        if (at == std::string::npos)
+        if (at == std::string_view::npos)
             return false;
         start = at + 2;
     }

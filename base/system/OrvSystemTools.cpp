@@ -1112,7 +1112,10 @@ bool IsNormalPath(std::string_view path)
 }
 } // namespace
 
-std::string OrvSystemTools::GetUniquePath(const std::string& path, int /*shortName: paths have no short form*/)
+namespace
+{
+// Whether the unique form of the path is the path itself.
+bool IsUniqueAsItIs(const std::string& path)
 {
     // Asked for every node name: the switch is read again only after an
     // option may have changed.
@@ -1120,19 +1123,31 @@ std::string OrvSystemTools::GetUniquePath(const std::string& path, int /*shortNa
     static bool omit = false;
     if (omitGeneration != OrvOptionGeneration::Current())
     {
-        omit = TestSwitchIsSetTo("OmitGetUniquePath") != 0;
+        omit = OrvSystemTools::TestSwitchIsSetTo("OmitGetUniquePath") != 0;
         omitGeneration = OrvOptionGeneration::Current();
     }
-    if (omit)
-        return path;
-    if (path.empty())
+    if (omit || path.empty())
+        return true;
+    if (path.size() >= 2 && path[0] == '.' && (path[1] == '/' || path[1] == '\\'))
+        return false;
+    return path.find_first_of("/\\") == std::string::npos || IsNormalPath(path);
+}
+} // namespace
+
+std::string OrvSystemTools::GetUniquePath(std::string&& path, int shortName)
+{
+    // Most paths are unique already: a path built for the call is handed back.
+    if (IsUniqueAsItIs(path))
+        return std::move(path);
+    return GetUniquePath(static_cast<const std::string&>(path), shortName);
+}
+
+std::string OrvSystemTools::GetUniquePath(const std::string& path, int /*shortName: paths have no short form*/)
+{
+    if (IsUniqueAsItIs(path))
         return path;
     if (path.size() >= 2 && path[0] == '.' && (path[1] == '/' || path[1] == '\\'))
         return path.substr(2);
-    if (path.find_first_of("/\\") == std::string::npos)
-        return path;
-    if (IsNormalPath(path))
-        return path;
 
     auto isDelim = [](char c) { return c == '/' || c == '\\'; };
     std::string prefix;

@@ -170,6 +170,7 @@ public:
     static std::string TrimPathDelim(const std::string& path);
     static std::string CorrectPathDelim(const std::string& path);
     static std::string GetUniquePath(const std::string& path, int shortName = 0);
+    static std::string GetUniquePath(std::string&& path, int shortName = 0);
     static std::string ReplaceEnvVars(const std::string& text);
     static int SetEnvVar(const std::string& name, const std::string& value);
     static std::string GetEnvVar(const std::string& name);

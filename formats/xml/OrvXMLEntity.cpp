@@ -353,16 +353,25 @@ std::string OrvXMLEntity::GetChildCData(const std::string& childName, int option
 
 std::string OrvXMLEntity::GetPathString() const
 {
-    std::vector<const OrvXMLEntity*> line;
-    for (const OrvXMLEntity* entity = this; entity != nullptr; entity = entity->mpFather)
-        line.push_back(entity);
     std::string path;
-    for (auto it = line.rbegin(); it != line.rend(); ++it)
-    {
-        path += '/';
-        path.append((*it)->GetNameView());
-    }
+    WritePathString(path);
     return path;
+}
+
+void OrvXMLEntity::WritePathString(std::string& path) const
+{
+    // Sized first and filled from the end: the names are met leaf first.
+    std::size_t size = 0;
+    for (const OrvXMLEntity* entity = this; entity != nullptr; entity = entity->mpFather)
+        size += 1 + entity->GetNameView().size();
+    path.resize(size);
+    for (const OrvXMLEntity* entity = this; entity != nullptr; entity = entity->mpFather)
+    {
+        const std::string_view name = entity->GetNameView();
+        size -= name.size();
+        name.copy(path.data() + size, name.size());
+        path[--size] = '/';
+    }
 }
 
 // -------------------------------------------------------------------- output

@@ -91,6 +91,8 @@ public:
     // ---- Paths
     // "/" and the names from the root down to this entity: /A/B/C.
     std::string GetPathString() const;
+    // The same into the caller's buffer, for callers that ask for many entities.
+    void WritePathString(std::string& path) const;
     OrvPath GetPath() const { return OrvPath(GetPathString()); }
 
     // ---- Output
