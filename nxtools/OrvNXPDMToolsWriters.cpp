@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <map>
+#include <string>
+#include <string_view>
 
 #include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
@@ -36,11 +38,14 @@ bool OmittedBySynchList(const std::string& name)
     return names.count(name) != 0;
 }
 
-bool Omitted(const std::string& qualifiedName)
+bool Omitted(std::string_view qualifiedName)
 {
-    if (OrvSystemTools::TestSwitchIsSetTo("Omit" + qualifiedName) == 0)
+    // Asked for every part: the switch name is built in one buffer.
+    static std::string switchName;
+    switchName.assign("Omit").append(qualifiedName);
+    if (OrvSystemTools::TestSwitchIsSetTo(switchName) == 0)
         return false;
-    OrvQuorel::Print("Omitting " + qualifiedName);
+    OrvQuorel::Print("Omitting " + std::string(qualifiedName));
     return true;
 }
 

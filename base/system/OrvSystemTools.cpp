@@ -1158,7 +1158,9 @@ std::string OrvSystemTools::GetUniquePath(const std::string& path, int /*shortNa
     const bool rooted = !prefix.empty();
 
     // The parts point into the path: a scan asks this for every component.
+    // There is at most one more part than delimiters: the list grows once.
     std::vector<std::string_view> parts;
+    parts.reserve(static_cast<size_t>(std::count_if(path.begin(), path.end(), isDelim)) + 1);
     const std::string_view whole(path);
     for (size_t start = 0; start <= whole.size();)
     {
