@@ -42,7 +42,7 @@ public:
 private:
     struct Candidates
     {
-        // Nearly every key has one child: the first is kept in place.
+        // Most keys name one child: the first is kept in place.
         void Add(std::size_t position)
         {
             if (count++ == 0)

@@ -246,7 +246,13 @@ TEST_F(OrvSystemToolsTest, UniquePath)
         {"///x", "/x"},
     };
     for (const auto& c : cases)
+    {
+        // A path built for the call and a path kept by the caller give the same.
+        const std::string kept = c.in;
         EXPECT_EQ(OrvSystemTools::GetUniquePath(c.in, 0), c.out) << c.in;
+        EXPECT_EQ(OrvSystemTools::GetUniquePath(kept, 0), c.out) << c.in;
+        EXPECT_EQ(kept, c.in);
+    }
 }
 
 TEST_F(OrvSystemToolsTest, PathDelimiters)

@@ -136,6 +136,12 @@ TEST_F(OrvXMLEntityTest, FatherPathAndRepeatedFather)
     c.SetFather(&b);
     EXPECT_EQ(a.GetPathString(), "/A");
     EXPECT_EQ(c.GetPathString(), "/A/B/C");
+    // The buffer form leaves nothing of what the buffer held before.
+    std::string buffer = "a longer text left from before";
+    c.WritePathString(buffer);
+    EXPECT_EQ(buffer, "/A/B/C");
+    a.WritePathString(buffer);
+    EXPECT_EQ(buffer, "/A");
     EXPECT_EQ(c.GetPath().GetDepth(), 3);
     EXPECT_EQ(Log(), "");
     c.SetFather(&a);
