@@ -19,6 +19,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvDriverOptions.h"
 #include "nxtools/OrvNXSingleton.h"
@@ -90,6 +91,14 @@ std::uint64_t CallbackFileSize(const char* path)
     return OrvFileTools::GetFileSize(Text(path));
 }
 
+// NX saves and the library's own file helpers change files behind the kept
+// answers.
+void CallbackFilesChanged(int writtenFd)
+{
+    OrvStatCache::Forget();
+    OrvStatCache::KeepsGrowing(writtenFd);
+}
+
 void CallbackDeltaWriteTachometerFile()
 {
     OrvMeasuredTaskMgr::GetInstance()->DeltaWriteTachometerFile();
@@ -128,6 +137,7 @@ void RegisterCallbacks()
     ORVNXSysUtils_SetFileExists(CallbackFileExists);
     ORVNXSysUtils_SetFileIsDirectory(CallbackFileIsDirectory);
     ORVNXSysUtils_SetFileSize(CallbackFileSize);
+    ORVNXSysUtils_SetFilesChanged(CallbackFilesChanged);
     ORVNXSysUtils_SetDeltaWriteTachometerFile(CallbackDeltaWriteTachometerFile);
     ORVNXSysUtils_SetAfterDumpCallbackMethod(CallbackAfterDump);
     ORVNXSysUtils_SetStatsCallbackMethod(&OrvQuorelStats::StatsCallback);

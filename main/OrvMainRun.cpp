@@ -14,6 +14,7 @@
 #include "base/strings/OrvOpt.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvRelocator.h"
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvConverter.h"
 #include "main/OrvExportRegistry.h"
@@ -59,6 +60,9 @@ struct ExportRegistryScope
 void OrvMainRun()
 {
     ExportRegistryScope exporters;
+    // From the first dump of the folder to the last, the steps ask about the
+    // same part files again and again.
+    const OrvStatCache::RunScope partFiles;
     OrvInputFile myImport(OrvOpt::InFile());
     OrvOptionListItf* options = OrvOptionList::Get();
     std::string outFmtOrig;

@@ -419,6 +419,7 @@ int ORVNXAssemblyClone::Run(bool dryRun)
     ORVNXSysUtils_LogInfoAlways("Start    the NX assembly clone process");
     const int performed =
         ORVNX_UF_REPORT("UF_CLONE_perform_clone(&cloneNamingFailures)", UF_CLONE_perform_clone(&failures));
+    ORVNXSysUtils_FilesChanged();
     const int result = ReportNamingFailures(&failures);
     if (performed != 0)
     {

@@ -795,6 +795,7 @@ void ORVNXObjectManager::SaveAllParts(ORV_NXPART_TYPE)
         bool anyModified = true;
         NXOpen::PartSaveStatus* status = nullptr;
         parts->SaveAll(&anyModified, &status);
+        ORVNXSysUtils_FilesChanged();
         if (status)
         {
             if (GetHooks().printSaveStatus)
@@ -805,6 +806,7 @@ void ORVNXObjectManager::SaveAllParts(ORV_NXPART_TYPE)
     }
     catch (const NXOpen::NXException& exception)
     {
+        ORVNXSysUtils_FilesChanged();
         ORVNXException::HandleException(exception, 0);
         ORVNXSysUtils_Abort("Failed to save all parts", 240);
     }

@@ -1363,6 +1363,7 @@ int ORVNXPart::Save()
     {
         SetWork();
         const int rc = UF_PART_save_work_only();
+        ORVNXSysUtils_FilesChanged();
         if (rc != 0)
         {
             ORVNX_UF_REPORT("UF_PART_save_work_only()", rc);
@@ -1376,6 +1377,7 @@ int ORVNXPart::Save()
         {
             std::unique_ptr<NXOpen::PartSaveStatus> nxStatus(
                 part->Save(NXOpen::BasePart::SaveComponentsFalse, NXOpen::BasePart::CloseAfterSaveFalse));
+            ORVNXSysUtils_FilesChanged();
             ORVNXPartSaveStatus status(nxStatus.get());
             if (status.TestSaveFailure(this) == 1)
             {
@@ -1385,6 +1387,7 @@ int ORVNXPart::Save()
         }
         catch (const NXOpen::NXException& e)
         {
+            ORVNXSysUtils_FilesChanged();
             ORVNXException::HandleException(e, 0);
             HandleSaveFailure();
         }
@@ -1480,6 +1483,7 @@ int ORVNXPart::SaveAs(const std::string& newFileName)
     try
     {
         std::unique_ptr<NXOpen::PartSaveStatus> nxStatus(AsPart(GetHandle(0))->SaveAs(target));
+        ORVNXSysUtils_FilesChanged();
         ORVNXPartSaveStatus status(nxStatus.get());
         if (status.TestSaveFailure(this) == 1)
         {
@@ -1489,6 +1493,7 @@ int ORVNXPart::SaveAs(const std::string& newFileName)
     }
     catch (const NXOpen::NXException& e)
     {
+        ORVNXSysUtils_FilesChanged();
         ORVNXException::HandleException(e, 0);
         HandleSaveFailure();
     }

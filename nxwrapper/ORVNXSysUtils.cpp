@@ -292,6 +292,10 @@ void ORVNXSysUtils_SetFileSize(ORVNXFileSizeCallback callback)
 {
     LogState().fileSize = callback;
 }
+void ORVNXSysUtils_SetFilesChanged(ORVNXFilesChangedCallback callback)
+{
+    LogState().filesChanged = callback;
+}
 void ORVNXSysUtils_SetDeltaWriteTachometerFile(ORVNXTachometerCallback callback)
 {
     LogState().tachometer = callback;
@@ -483,6 +487,14 @@ void ORVNXSysUtils_ReportStats(const std::string& text, int code)
     if (LogState().stats != nullptr)
     {
         LogState().stats(text.c_str(), code);
+    }
+}
+
+void ORVNXSysUtils_FilesChanged(int writtenFd)
+{
+    if (LogState().filesChanged != nullptr)
+    {
+        LogState().filesChanged(writtenFd);
     }
 }
 

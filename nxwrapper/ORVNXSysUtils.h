@@ -32,6 +32,9 @@ enum ORVNX_LOG_KIND
 typedef int (*ORVNXFileExistsCallback)(const char* path);
 typedef int (*ORVNXFileIsDirectoryCallback)(const char* path);
 typedef std::uint64_t (*ORVNXFileSizeCallback)(const char* path);
+// Files changed under the program's eyes; writtenFd: a descriptor held open
+// for writing from now on, or -1.
+typedef void (*ORVNXFilesChangedCallback)(int writtenFd);
 typedef void (*ORVNXTachometerCallback)();
 typedef void (*ORVNXAfterDumpCallback)(int lineCount);
 typedef void (*ORVNXStatsCallback)(const char* text, int code);
@@ -62,6 +65,7 @@ void ORVNXSysUtils_GetLastNXErrorMessageC(char* buffer, std::size_t bufferSize);
 void ORVNXSysUtils_SetFileExists(ORVNXFileExistsCallback callback);
 void ORVNXSysUtils_SetFileIsDirectory(ORVNXFileIsDirectoryCallback callback);
 void ORVNXSysUtils_SetFileSize(ORVNXFileSizeCallback callback);
+void ORVNXSysUtils_SetFilesChanged(ORVNXFilesChangedCallback callback);
 void ORVNXSysUtils_SetDeltaWriteTachometerFile(ORVNXTachometerCallback callback);
 void ORVNXSysUtils_SetAfterDumpCallbackMethod(ORVNXAfterDumpCallback callback);
 void ORVNXSysUtils_SetStatsCallbackMethod(ORVNXStatsCallback callback);
@@ -90,6 +94,8 @@ std::string ORVNXSysUtils_GetGenericTestSwitch();
 int ORVNXSysUtils_HasTestSwitch(std::string_view name);
 int ORVNXSysUtils_GetImAtHome();
 void ORVNXSysUtils_ReportStats(const std::string& text, int code);
+// Tells the program that the library or NX wrote, replaced or removed files.
+void ORVNXSysUtils_FilesChanged(int writtenFd = -1);
 void ORVNXSysUtils_MonitorEnter(const char* name, int line, const char* file);
 void ORVNXSysUtils_MonitorExit(const char* name, int line, const char* file);
 std::string ORVNXSysUtils_GetLogFile();

@@ -274,6 +274,7 @@ std::string ORVNXSysUtils_GetFileSizeAsString(const std::string& path)
 void ORVNXSysUtils_ORVRemoveFile(const std::string& path)
 {
     int result = ::unlink(path.c_str());
+    ORVNXSysUtils_FilesChanged();
     Trace("ORVNXSysUtils_ORVRemoveFile", " DeleteFileA returns " + std::to_string(result == 0 ? 1 : 0));
 }
 
@@ -288,6 +289,7 @@ void ORVNXSysUtils_ORVCopyFile(const std::string& source, const std::string& tar
     }
     std::error_code ec;
     std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+    ORVNXSysUtils_FilesChanged();
 }
 
 void ORVNXSysUtils_ORVMoveFile(const std::string& source, const std::string& target)
@@ -300,11 +302,14 @@ void ORVNXSysUtils_ORVMoveFile(const std::string& source, const std::string& tar
     // letter case; copying is only the fallback across file systems.
     if (std::rename(source.c_str(), target.c_str()) == 0)
     {
+        ORVNXSysUtils_FilesChanged();
         return;
     }
     std::error_code ec;
-    if (std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec) &&
-        ORVNXSysUtils_FileExists(target) != 0)
+    const bool copied =
+        std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+    ORVNXSysUtils_FilesChanged();
+    if (copied && ORVNXSysUtils_FileExists(target) != 0)
     {
         ORVNXSysUtils_ORVRemoveFile(source);
     }
@@ -421,6 +426,7 @@ FILE* ORVNXSysUtils_OpenFileForWriting(const std::string& fileName)
     FILE* file = ::fdopen(fd, "w");
     if (file == nullptr)
         ::close(fd);
+    ORVNXSysUtils_FilesChanged(file != nullptr ? fd : -1);
     return file;
 }
 

@@ -30,6 +30,7 @@ struct ORVNXSysUtilsLogState
     ORVNXFileExistsCallback fileExists = nullptr;
     ORVNXFileIsDirectoryCallback fileIsDirectory = nullptr;
     ORVNXFileSizeCallback fileSize = nullptr;
+    ORVNXFilesChangedCallback filesChanged = nullptr;
     ORVNXTachometerCallback tachometer = nullptr;
     ORVNXAfterDumpCallback afterDump = nullptr;
     ORVNXStatsCallback stats = nullptr;

@@ -242,6 +242,7 @@ int OpenNoFollow(const std::string& path, std::ios::openmode mode)
         ::close(fd);
         return -1;
     }
+    OrvStatCache::KeepsGrowing(fd);
     return fd;
 }
 

@@ -546,6 +546,7 @@ OrvFileHandle OrvFileTools::OpenFileHandle(const char* path, int mode)
         fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
+    OrvStatCache::KeepsGrowing(fd);
     return new OrvFileHandleRec{fd};
 }
 

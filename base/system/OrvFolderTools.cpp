@@ -1006,8 +1006,12 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
         const bool inFolder = folderFd >= 0 && path.size() > prefix.size() &&
                               path.compare(0, prefix.size(), prefix) == 0 &&
                               path.find('/', prefix.size()) == std::string::npos;
-        const bool found = (inFolder ? OrvStatCache::StatAt(folderFd, path.c_str() + prefix.size(), path, st)
-                                     : OrvStatCache::Stat(path, st)) == 0;
+        const char* name = inFolder ? path.c_str() + prefix.size() : path.c_str();
+        bool found = (inFolder ? OrvStatCache::StatAt(folderFd, name, path, st) : OrvStatCache::Stat(path, st)) == 0;
+        // A folder's time changes with every file made in it, temporary files
+        // included, which pass by the kept answers unseen.
+        if (found && S_ISDIR(st.st_mode))
+            found = ::fstatat(inFolder ? folderFd : AT_FDCWD, name, &st, 0) == 0;
         const bool valid = OrvFilePort::IsValidUTF8(path);
         if (found && valid)
         {

@@ -1,4 +1,5 @@
 #include "base/system/OrvRunTempFolder.h"
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 
 #include <dirent.h>
@@ -187,6 +188,7 @@ void OrvRunTempFolder::Remove()
         return;
     // The folder was made by this run under a name of its own: all of it is ours.
     std::error_code ignored;
+    OrvStatCache::Forget();
     std::filesystem::remove_all(state.folder, ignored);
     if (state.hadTmpDir)
         ::setenv("TMPDIR", state.oldTmpDir.c_str(), 1);

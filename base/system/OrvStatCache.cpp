@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace
 {
@@ -16,9 +18,23 @@ struct StatCacheState
     std::mutex mutex;
     int scopes = 0;
     int folderReaders = 0;
+    int runs = 0;
+    bool otherProgramRuns = false;
     std::unordered_map<std::string, struct stat> kept;
     // Per folder the names of its plain files.
     std::unordered_map<std::string, std::unordered_set<std::string>> listings;
+    // Device and inode of the files this program holds open for writing.
+    std::set<std::pair<dev_t, ino_t>> growing;
+
+    bool Keeps() const { return scopes > 0 || (runs > 0 && !otherProgramRuns); }
+    void DropUnlessKept()
+    {
+        if (!Keeps())
+        {
+            kept.clear();
+            listings.clear();
+        }
+    }
 };
 
 StatCacheState& Shared()
@@ -79,11 +95,24 @@ OrvStatCache::Scope::~Scope()
     const std::lock_guard<std::mutex> lock(state.mutex);
     if (mReadFolders && --state.folderReaders == 0)
         state.listings.clear();
-    if (--state.scopes == 0)
-    {
-        state.kept.clear();
-        state.listings.clear();
-    }
+    --state.scopes;
+    state.DropUnlessKept();
+}
+
+OrvStatCache::RunScope::RunScope()
+{
+    StatCacheState& state = Shared();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    ++state.runs;
+}
+
+OrvStatCache::RunScope::~RunScope()
+{
+    StatCacheState& state = Shared();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    if (--state.runs == 0)
+        state.otherProgramRuns = false;
+    state.DropUnlessKept();
 }
 
 bool OrvStatCache::ListsPlainFile(const std::string& folder, const std::string& name)
@@ -107,7 +136,7 @@ int OrvStatCache::StatAt(int folderFd, const char* name, const std::string& path
 {
     StatCacheState& state = Shared();
     std::unique_lock<std::mutex> lock(state.mutex);
-    if (state.scopes == 0)
+    if (!state.Keeps())
     {
         lock.unlock();
         return ::fstatat(folderFd, name, &info, 0) == 0 ? 0 : -1;
@@ -122,7 +151,8 @@ int OrvStatCache::StatAt(int folderFd, const char* name, const std::string& path
     }
     if (::fstatat(folderFd, name, &info, 0) != 0)
         return -1;
-    state.kept.emplace(key, info);
+    if (state.growing.count({info.st_dev, info.st_ino}) == 0)
+        state.kept.emplace(key, info);
     return 0;
 }
 
@@ -132,4 +162,33 @@ void OrvStatCache::Forget()
     const std::lock_guard<std::mutex> lock(state.mutex);
     state.kept.clear();
     state.listings.clear();
+}
+
+void OrvStatCache::KeepsGrowing(int fd)
+{
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        return;
+    StatCacheState& state = Shared();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.growing.emplace(info.st_dev, info.st_ino);
+    state.kept.clear();
+}
+
+void OrvStatCache::OtherProgramRuns()
+{
+    StatCacheState& state = Shared();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.otherProgramRuns = state.runs > 0;
+    state.DropUnlessKept();
+}
+
+void OrvStatCache::Reset()
+{
+    StatCacheState& state = Shared();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.kept.clear();
+    state.listings.clear();
+    state.growing.clear();
+    state.otherProgramRuns = false;
 }

@@ -802,6 +802,7 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     CollectedChildren().erase(pid);
     if (mode != ORV_SYS_WAIT)
     {
+        OrvStatCache::OtherProgramRuns();
         if (processHandle)
             *processHandle = HandleFromPid(pid);
         else

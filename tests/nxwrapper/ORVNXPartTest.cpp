@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -169,6 +170,36 @@ TEST_F(ORVNXPartTest, MissingFilesAreWarnedAboutOrCreated)
     ASSERT_NE(fromTemplate, nullptr);
     EXPECT_EQ(fromTemplate->GetAttributeAsString("TEMPLATE"), "yes");
     EXPECT_EQ(fromTemplate->IsNewDoc(), 1);
+}
+
+// The program keeps what it learnt about files until told that files
+// changed: the size after a save is the saved file's only if the save says so.
+TEST_F(ORVNXPartTest, ASaveTellsTheProgramThatFilesChanged)
+{
+    static std::map<std::string, std::uint64_t> kept;
+    kept.clear();
+    ORVNXSysUtils_SetFileSize(
+        [](const char* path) -> std::uint64_t
+        {
+            const auto [known, fresh] = kept.try_emplace(path);
+            if (fresh)
+                known->second = std::filesystem::file_size(path);
+            return known->second;
+        });
+    ORVNXSysUtils_SetFilesChanged([](int) { kept.clear(); });
+    WritePart(dir_ / "a.prt");
+    const std::uint64_t before = std::filesystem::file_size(dir_ / "a.prt");
+    ORVNXPart* part = Open(dir_ / "a.prt");
+    ASSERT_NE(part, nullptr);
+    part->SetMarker(PART_IS_DIRTY);
+    EXPECT_EQ(part->Save(), 0);
+    const std::uint64_t after = std::filesystem::file_size(dir_ / "a.prt");
+    ASSERT_NE(after, before);
+    ASSERT_LT(after, 1000u);
+    EXPECT_TRUE(LogHas("[formerly " + std::string(10 - std::to_string(before).size(), ' ') + std::to_string(before) +
+                       " bytes]"));
+    EXPECT_TRUE(
+        LogHas("[now      " + std::string(10 - std::to_string(after).size(), ' ') + std::to_string(after) + " bytes]"));
 }
 
 TEST_F(ORVNXPartTest, FailedCreationFailsTheOpenWithoutLeavingAWrapper)

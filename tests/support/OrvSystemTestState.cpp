@@ -6,6 +6,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSTLTools.h"
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpDir.h"
@@ -27,6 +28,11 @@ void OrvSystemTestState::ResetFileTools()
 void OrvSystemTestState::ResetFolderTools()
 {
     OrvFolderTools::State() = OrvFolderTools::Statics();
+}
+
+void OrvSystemTestState::ResetStatCache()
+{
+    OrvStatCache::Reset();
 }
 
 void OrvSystemTestState::ResetSTLTools()

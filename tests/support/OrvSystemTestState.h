@@ -11,6 +11,8 @@ public:
     static void ResetFileTools();
     static void ResetFolderTools();
     static void ResetSTLTools();
+    // Also forgets the files once held open for writing.
+    static void ResetStatCache();
     // Drops the instance, so that the next use loads the INI file afresh.
     static void ResetConfig();
     // Forgets every registered file.

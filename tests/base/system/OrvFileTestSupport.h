@@ -44,6 +44,7 @@ protected:
         OrvSystemTestState::ResetSystemTools();
         OrvSystemTestState::ResetFileTools();
         OrvSystemTestState::ResetFolderTools();
+        OrvSystemTestState::ResetStatCache();
     }
 
     void TearDown() override

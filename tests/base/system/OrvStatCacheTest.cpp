@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
 #include "OrvFileTestSupport.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
@@ -126,6 +128,35 @@ TEST_F(OrvStatCacheTest, ADumpKeepsItsLooksForTheFullPaths)
     OrvFolderTools::DumpDir(mDir, "*", 0, 1, 0, 0, 0);
     ASSERT_EQ(::unlink(file.c_str()), 0); // behind the program's back
     EXPECT_EQ(OrvFileTools::GetFileSize(file), 5u);
+}
+
+// A run keeps answers across its steps, never for a file the program holds
+// open for writing, and none once another program runs beside it.
+TEST_F(OrvStatCacheTest, ARunKeepsAnswersUntilAnotherProgramRunsBeside)
+{
+    const std::string part = Path("a.prt");
+    const std::string log = Path("run.log");
+    Write(part, "12345");
+    std::ofstream out;
+    ASSERT_TRUE(OrvFilePort::OpenNoFollow(out, log, std::ios::trunc));
+    OrvStatCache::RunScope run;
+    ASSERT_EQ(OrvFileTools::GetFileSize(part), 5u);
+    {
+        OrvStatCache::Scope step;
+    }
+    ASSERT_EQ(::truncate(part.c_str(), 1), 0); // behind the program's back
+    EXPECT_EQ(OrvFileTools::GetFileSize(part), 5u);
+
+    for (const char* line : {"abc", "de"})
+    {
+        out << line << std::flush;
+        EXPECT_EQ(OrvFileTools::GetFileSize(log), static_cast<uint64_t>(out.tellp())) << line;
+    }
+
+    OrvStatCache::OtherProgramRuns();
+    EXPECT_EQ(OrvFileTools::GetFileSize(part), 1u);
+    ASSERT_EQ(::truncate(part.c_str(), 0), 0);
+    EXPECT_EQ(OrvFileTools::GetFileSize(part), 0u);
 }
 
 } // namespace
