@@ -13,18 +13,28 @@
 // "Class=" (else the class the entity is made with takes a record of its
 // own). One walk over the text for both, sixteen bytes at a time where the
 // processor offers it: this is asked of every element a scan reads.
+// kLineFeedBlank: the text is an element's lines as they stand in the file,
+// where a line feed parts names as a blank does.
 struct OrvQLNAttrSlots
 {
     size_t quotes = 0;
     bool classNamed = false;
 
-    static OrvQLNAttrSlots Count(const char* at, const char* end)
+    template <bool kLineFeedBlank = false> static OrvQLNAttrSlots Count(const char* at, const char* end)
     {
         OrvQLNAttrSlots slots;
 #if defined(__SSE2__)
         const char* const start = at;
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i blank = _mm_set1_epi8(' ');
+        const __m128i feed = _mm_set1_epi8('\n');
+        auto blanksOf = [&](__m128i block)
+        {
+            __m128i found = _mm_cmpeq_epi8(block, blank);
+            if constexpr (kLineFeedBlank)
+                found = _mm_or_si128(found, _mm_cmpeq_epi8(block, feed));
+            return found;
+        };
         // Quotes are counted per byte lane (a match is -1) and summed before
         // a lane could overflow.
         const __m128i zero = _mm_setzero_si128();
@@ -48,7 +58,7 @@ struct OrvQLNAttrSlots
             }
             if (slots.classNamed)
                 continue;
-            for (auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, blank))); blanks != 0;
+            for (auto blanks = static_cast<unsigned>(_mm_movemask_epi8(blanksOf(block))); blanks != 0;
                  blanks &= blanks - 1)
             {
                 if (ClassNamedAt(at + __builtin_ctz(blanks), end))
@@ -70,8 +80,7 @@ struct OrvQLNAttrSlots
             lanes = _mm_sub_epi8(lanes, _mm_and_si128(_mm_cmpeq_epi8(block, quote), tail));
             if (!slots.classNamed)
             {
-                const auto blanks =
-                    static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(block, blank), tail)));
+                const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(blanksOf(block), tail)));
                 for (unsigned left = blanks; left != 0; left &= left - 1)
                 {
                     if (ClassNamedAt(end - 16 + __builtin_ctz(left), end))
@@ -88,17 +97,18 @@ struct OrvQLNAttrSlots
         for (; at < end; ++at)
         {
             slots.quotes += static_cast<size_t>(*at == '"');
-            if (!slots.classNamed && *at == ' ')
+            if (!slots.classNamed && (*at == ' ' || (kLineFeedBlank && *at == '\n')))
                 slots.classNamed = ClassNamedAt(at, end);
         }
         return slots;
     }
 
 private:
+    // Asked only at a blank (or a line feed where it counts as one).
     static bool ClassNamedAt(const char* blank, const char* end)
     {
-        constexpr std::string_view kClass = " Class=";
-        return static_cast<size_t>(end - blank) >= kClass.size() &&
-               std::memcmp(blank, kClass.data(), kClass.size()) == 0;
+        constexpr std::string_view kClass = "Class=";
+        return static_cast<size_t>(end - blank) > kClass.size() &&
+               std::memcmp(blank + 1, kClass.data(), kClass.size()) == 0;
     }
 };

@@ -103,20 +103,98 @@ unsigned Matches(__m128i block, char c)
 // Where the name starting at this place of an element's text ends (the
 // first character that ends a name, else end). Asked for every name of
 // every element: sixteen bytes at a time where the processor offers it.
-size_t NameEndAt(const char* text, size_t at, size_t end)
+// kLineFeedBlank: a line feed ends a name too (the element read in place).
+template <bool kLineFeedBlank> size_t NameEndAt(const char* text, size_t at, size_t end)
 {
 #if defined(__SSE2__)
     for (; at + 16 <= end; at += 16)
     {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-        const unsigned ends = Matches(block, '"') | Matches(block, '=') | Matches(block, ' ') | Matches(block, '<');
+        unsigned ends = Matches(block, '"') | Matches(block, '=') | Matches(block, ' ') | Matches(block, '<');
+        if constexpr (kLineFeedBlank)
+            ends |= Matches(block, '\n');
         if (ends != 0)
             return at + static_cast<size_t>(__builtin_ctz(ends));
     }
 #endif
-    while (at < end && !EndsName(text[at]))
+    while (at < end && !EndsName(text[at]) && (!kLineFeedBlank || text[at] != '\n'))
         ++at;
     return at;
+}
+
+// The lines from this place of the text (a line's start) on that hold no
+// "<", ">" or carriage return and end outside a value: inside an element
+// read in place the passes do nothing with such a line, and these are most
+// of its lines. Sixteen bytes at a time: the count of them, and where the
+// last of them starts and ends (its line feed); the lines after the last
+// full block are left to the caller.
+[[gnu::always_inline]] inline size_t PlainLinesFrom(const char* text, size_t at, size_t size, size_t* lastStart,
+                                                    size_t* lastEnd)
+{
+    size_t lines = 0;
+#if defined(__SSE2__)
+    size_t lineStart = at;
+    // Whether the bytes so far stand inside a value.
+    unsigned inside = 0;
+    for (; at + 16 <= size; at += 16)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const unsigned quotes = Matches(block, '"');
+        unsigned feeds = Matches(block, '\n');
+        // Each byte's place inside or outside a value: the quotes up to it, odd or even.
+        unsigned within = quotes;
+        within ^= within << 1;
+        within ^= within << 2;
+        within ^= within << 4;
+        within ^= within << 8;
+        within = (within ^ inside) & 0xFFFFu;
+        const unsigned stops = Matches(block, '<') | Matches(block, '>') | Matches(block, '\r') | (feeds & within);
+        if (stops != 0)
+            feeds &= (stops & (~stops + 1)) - 1;
+        for (; feeds != 0; feeds &= feeds - 1)
+        {
+            ++lines;
+            *lastStart = lineStart;
+            *lastEnd = at + static_cast<size_t>(__builtin_ctz(feeds));
+            lineStart = *lastEnd + 1;
+        }
+        if (stops != 0)
+            break;
+        inside = (within & 0x8000u) != 0 ? 0xFFFFu : 0;
+    }
+#else
+    (void)text;
+    (void)at;
+    (void)size;
+    (void)lastStart;
+    (void)lastEnd;
+#endif
+    return lines;
+}
+
+// Whether a line holds an even number of double quotes: then no value of an
+// element runs on past its end.
+[[gnu::always_inline]] inline bool QuotesEven(std::string_view line)
+{
+    const char* const text = line.data();
+    const size_t size = line.size();
+    size_t at = 0;
+    unsigned odd = 0;
+#if defined(__SSE2__)
+    unsigned quotes = 0;
+    for (; at + 16 <= size; at += 16)
+        quotes ^= Matches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), '"');
+    if (at < size && size >= 16)
+    {
+        const unsigned live = 0xFFFFu << (16 - (size - at)) & 0xFFFFu;
+        quotes ^= Matches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + size - 16)), '"') & live;
+        at = size;
+    }
+    odd = static_cast<unsigned>(__builtin_parity(quotes));
+#endif
+    for (; at < size; ++at)
+        odd ^= text[at] == '"' ? 1u : 0u;
+    return odd == 0;
 }
 
 // Where the value starting at this place of an element's text ends (its
@@ -427,6 +505,36 @@ std::string_view StripTrailingGt(std::string_view text)
     while (!text.empty() && text.back() == '>')
         text.remove_suffix(1);
     return text;
+}
+
+// An element read in place (its lines in the file, from its "<" to its
+// closing "/>") as the passes gather it: each line without the blanks around
+// it, joined by a blank, the lines between without their closing ">", a blank
+// before the "/>". Only for messages that show the element.
+std::string GatheredForm(std::string_view lines)
+{
+    std::string gathered;
+    for (size_t at = 0, line = 0;; ++line)
+    {
+        const size_t feed = lines.find('\n', at);
+        const std::string_view body =
+            TrimBlanks(lines.substr(at, feed == std::string_view::npos ? std::string_view::npos : feed - at));
+        if (line == 0)
+        {
+            gathered.append(body);
+        }
+        else if (feed == std::string_view::npos)
+        {
+            gathered.append(" ").append(body.substr(0, body.size() - 2)).append(" />");
+        }
+        else
+        {
+            gathered.append(" ").append(StripTrailingGt(body));
+        }
+        if (feed == std::string_view::npos)
+            return gathered;
+        at = feed + 1;
+    }
 }
 
 // Asked of every line twice: the last character first rules out most lines
@@ -1219,6 +1327,36 @@ void OrvQLNFile::ScanPass(int pass)
         if (!pieces.empty() && pieces.back().at + pieces.back().size > size)
             pieces.back().size = size - pieces.back().at;
     };
+    // An entity whose lines are plain (no carriage return, no value running
+    // on past a line, no line between starting with "<" or ending with ">",
+    // the last one a "/>" after a blank) is read in place, from its "<" in
+    // the file to its "/>": nothing is gathered. Only while the lines stand
+    // as read and nothing is traced.
+    const bool inPlaceAllowed = linesAsRead && debugLevel == 0;
+    bool inPlace = false;
+    const char* inPlaceStart = nullptr;
+    // A line that is not plain: the lines read in place so far, up to
+    // (without) this place of the text, are gathered as they would have been.
+    auto gatherInPlace = [&](const char* upTo)
+    {
+        inPlace = false;
+        for (const char* at = inPlaceStart; at < upTo;)
+        {
+            const void* feed = std::memchr(at, '\n', static_cast<size_t>(upTo - at));
+            const char* const lineEnd = feed != nullptr ? static_cast<const char*>(feed) : upTo;
+            const std::string_view body = TrimBlanks(std::string_view(at, static_cast<size_t>(lineEnd - at)));
+            if (at == inPlaceStart)
+            {
+                append(body);
+            }
+            else
+            {
+                entityText.push_back(' ');
+                append(StripTrailingGt(body));
+            }
+            at = lineEnd + 1;
+        }
+    };
     bool within = false;
     int startLine = -1;
     size_t handedOn = 0;
@@ -1275,12 +1413,15 @@ void OrvQLNFile::ScanPass(int pass)
         }
         if (debugLevel >= 2)
             Debug(context, "currLine = >" + std::string(copy) + "<");
+        bool carriageReturn = false;
         if (!copy.empty() && copy.back() == '\r')
         {
             if (debugLevel >= 2)
                 Debug(context, "currLine ends with ^M");
             copy.remove_suffix(1);
+            carriageReturn = true;
         }
+        const char* const lineBegin = copy.data();
         copy = TrimBlanks(copy);
         // Whether a "<" stands past the first character (nearly every line
         // holds none): looked for once in the second pass, for both uses.
@@ -1348,6 +1489,8 @@ void OrvQLNFile::ScanPass(int pass)
                     Debug(context, possibleType + (starts ? " is a registered node/rel type"
                                                           : " is not a registered node/rel type"));
             }
+            if (inPlace)
+                gatherInPlace(lineBegin);
             // Inside an entity only the rows of a list block begin with "<": any
             // other element there would be read as part of the open one. An
             // entity of a registered type drops the open one in both passes, so
@@ -1366,7 +1509,11 @@ void OrvQLNFile::ScanPass(int pass)
                 startedHere = true;
                 entityText.clear();
                 pieces.clear();
-                append(copy);
+                inPlace = inPlaceAllowed && !carriageReturn;
+                if (inPlace)
+                    inPlaceStart = copy.data();
+                else
+                    append(copy);
                 startLine = n;
                 if (debugLevel >= 2)
                     Debug(context, "entityLine 0 = >" + entityText.str() + "<");
@@ -1395,7 +1542,61 @@ void OrvQLNFile::ScanPass(int pass)
             Debug(context, std::string("osbfinish     = ") + (osb ? "YES" : "NO"));
             Debug(context, std::string("marvofinish   = ") + (marvo ? "YES" : "NO"));
         }
-        if (!entityText.empty() && (usual || marvo || osb))
+        const bool ends = usual || marvo || osb;
+        if (inPlace)
+        {
+            bool plain = false;
+            if (startedHere)
+                plain = !ends && QuotesEven(copy);
+            else if (ends)
+                // The byte before "/>" parts the last value from it, as the
+                // blank the passes add before it does.
+                plain = usual && !marvo && !carriageReturn && QuotesEven(copy) &&
+                        (copy.data()[copy.size() - 3] == ' ' || copy.data()[copy.size() - 3] == '\n');
+            else
+                plain = !carriageReturn && (copy.empty() || copy.back() != '>') && QuotesEven(copy);
+            if (!plain)
+                gatherInPlace(startedHere ? copy.data() + copy.size() : lineBegin);
+            // The plain lines after this one go by at once.
+            if (plain && !ends && m_lineCursor.index == index)
+            {
+                size_t lastStart = 0;
+                size_t lastEnd = 0;
+                const size_t skipped =
+                    PlainLinesFrom(m_inText.data(), m_lineCursor.end + 1, m_inText.size(), &lastStart, &lastEnd);
+                if (skipped != 0)
+                {
+                    index += skipped;
+                    m_lineCursor = LineCursor{index, lastStart, lastEnd};
+                }
+                continue;
+            }
+        }
+        // Hands the entity's text on to be scanned, in place or gathered.
+        auto handOn = [&](auto scan)
+        {
+            if (pass == 1 && (++handedOn & 63) == 0)
+                ExpectArenaUse(m_lineCursor.end);
+            // Pass 0 drops each entity at once: the next one takes its room.
+            ScannedEntity entity = scan(pass == 1 ? &m_arena : &scratch);
+            if (m_secondElement)
+                RefuseLayout(startLine, n);
+            if (entity != nullptr)
+                HandleScannedEntity(pass, std::move(entity), startLine, n);
+            else if (debugLevel >= 1)
+                Debug(context, "[DBGWARNING] Line did not spawn a scannable entity :", entityText.str());
+            if (pass == 0)
+                scratch.Rewind();
+        };
+        if (inPlace && ends)
+        {
+            const std::string_view lines(inPlaceStart, static_cast<size_t>(copy.data() + copy.size() - inPlaceStart));
+            handOn([&](OrvQLNArena* arena) { return ScanEntityText<true>(lines, nullptr, arena, pass == 0); });
+            inPlace = false;
+            within = false;
+            continue;
+        }
+        if (!entityText.empty() && ends)
         {
             // Only an entity being gathered is handed on: a stray end form
             // (of a block or an element of no registered type) must not hand
@@ -1460,26 +1661,13 @@ void OrvQLNFile::ScanPass(int pass)
                 }
                 if (debugLevel >= 2)
                     Debug(context, "entityLine 2  = " + entityText.str());
-                {
-                    if (pass == 1 && (++handedOn & 63) == 0)
-                        ExpectArenaUse(m_lineCursor.end);
-                    // Pass 0 drops each entity at once: the next one takes its room.
-                    ScannedEntity entity =
-                        ScanEntityText(entityText.view(), &pieces, pass == 1 ? &m_arena : &scratch, pass == 0);
-                    if (m_secondElement)
-                        RefuseLayout(startLine, n);
-                    if (entity != nullptr)
-                        HandleScannedEntity(pass, std::move(entity), startLine, n);
-                    else if (debugLevel >= 1)
-                        Debug(context, "[DBGWARNING] Line did not spawn a scannable entity :", entityText.str());
-                }
-                if (pass == 0)
-                    scratch.Rewind();
+                handOn([&](OrvQLNArena* arena)
+                       { return ScanEntityText<false>(entityText.view(), &pieces, arena, pass == 0); });
             }
             within = false;
             continue;
         }
-        if (within && !startedHere)
+        if (within && !startedHere && !inPlace)
         {
             entityText.push_back(' ');
             append(StripTrailingGt(copy));
@@ -1610,8 +1798,8 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
     // closed right after its last value gets one before its "/>", as the
     // passes give every element they gather.
     if (text.size() >= 3 && EndsWith(text, "/>") && text[text.size() - 3] != ' ')
-        return ScanEntityText(text.substr(0, text.size() - 2) + " />", nullptr, nullptr, false).release();
-    return ScanEntityText(text, nullptr, nullptr, false).release();
+        return ScanEntityText<false>(text.substr(0, text.size() - 2) + " />", nullptr, nullptr, false).release();
+    return ScanEntityText<false>(text, nullptr, nullptr, false).release();
 }
 
 // Asked of every value a scan keeps.
@@ -1701,12 +1889,15 @@ __attribute__((always_inline)) inline const OrvQLNFile::AttrNameSlot& OrvQLNFile
     return entry;
 }
 
+template <bool kInFile>
 OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, const std::vector<TextPiece>* pieces,
                                                      OrvQLNArena* arena, bool endClassesOnly)
 {
     const char* context = "OrvQLNFile::ScanEntityLine";
+    // Messages show the element as the passes gather it.
+    auto shown = [text]() { return kInFile ? GatheredForm(text) : std::string(text); };
     if (m_debugLevel >= 2)
-        Debug(context, "Entering with line", std::string(text));
+        Debug(context, "Entering with line", shown());
     if (text.rfind("<osb", 0) == 0)
     {
         if (m_debugLevel >= 2)
@@ -1715,7 +1906,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
     }
     if (text.size() < 3 || text[0] != '<' || !EndsWith(text, "/>"))
     {
-        OrvQuorel::PrintSevereWarning("Bad input for ScanEntityLine : ", std::string(text));
+        OrvQuorel::PrintSevereWarning("Bad input for ScanEntityLine : ", shown());
         m_errorOccurred = 1;
         return nullptr;
     }
@@ -1794,10 +1985,10 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
             m_secondElement = true;
             return nullptr;
         }
-        else if (c != '=' && c != ' ')
+        else if (c != '=' && c != ' ' && (!kInFile || c != '\n'))
         {
             const char* const data = text.data();
-            const size_t stop = NameEndAt(data, ic + 1, end);
+            const size_t stop = NameEndAt<kInFile>(data, ic + 1, end);
             const std::string_view run(data + ic, stop - ic);
             if (itemName.empty() && !joined)
             {
@@ -1818,7 +2009,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
             else
                 ic = stop - 1;
         }
-        else if (c == ' ' && !itemName.empty())
+        else if ((c == ' ' || (kInFile && c == '\n')) && !itemName.empty())
         {
             name = itemName;
             if (entity == nullptr)
@@ -1829,7 +2020,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
                 {
                     OrvQuorel::PrintSevereWarning("Suspicious qln entity scan, itemName/itemVal = >" + typeName +
                                                       "<|>" + std::string(itemVal) + "<",
-                                                  std::string(text));
+                                                  shown());
                     m_errorOccurred = 1;
                     suspicious = true;
                 }
@@ -1847,7 +2038,8 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
                 int attrCount = kDroppedEntityRecords;
                 if (!endClassesOnly)
                 {
-                    const OrvQLNAttrSlots slots = OrvQLNAttrSlots::Count(text.data() + ic, text.data() + text.size());
+                    const OrvQLNAttrSlots slots =
+                        OrvQLNAttrSlots::Count<kInFile>(text.data() + ic, text.data() + text.size());
                     attrCount = static_cast<int>(slots.quotes / 2) + (slots.classNamed ? 0 : 1);
                 }
                 if (arena != nullptr)
@@ -1874,7 +2066,8 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
             else if (const AttrNameSlot& slot = AttrNameOf(name);
                      const char* view = itemAmpersand || slot.notedata || m_inEncoding == ORV_QLN_ATTR_ENCODING_ISO8859
                                             ? nullptr
-                                            : FileTextAt(pieces, valueAt, itemVal, &pieceHint))
+                                        : kInFile ? (itemVal.empty() ? nullptr : itemVal.data())
+                                                  : FileTextAt(pieces, valueAt, itemVal, &pieceHint))
             {
                 // Standing unchanged in the file: kept as a view, not copied.
                 // Every record the scan makes is marked UTF-8, the class the
@@ -1920,6 +2113,15 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
             itemVal = std::string_view();
             itemAmpersand = false;
         }
+        // A line's indent read in place: its blanks would each do nothing.
+        if constexpr (kInFile)
+        {
+            if (text[ic] == '\n')
+            {
+                while (ic + 1 < end && text[ic + 1] == ' ')
+                    ++ic;
+            }
+        }
     }
     if (entity == nullptr)
     {
@@ -1951,7 +2153,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
         return nullptr;
     }
     if (m_debugLevel >= 2)
-        Debug(context, "Leaving for line", std::string(text));
+        Debug(context, "Leaving for line", shown());
     return entity;
 }
 

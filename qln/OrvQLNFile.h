@@ -159,6 +159,10 @@ private:
     // records are placed there.
     // endClassesOnly: the entity serves only to learn a relation's end
     // classes and is dropped right after.
+    // kInFile: the text is the element's own lines in the file's text, read
+    // in place; their line feeds and indents part names as a blank does, and
+    // every value stands in the file (pieces are not asked).
+    template <bool kInFile>
     ScannedEntity ScanEntityText(std::string_view text, const std::vector<TextPiece>* pieces, OrvQLNArena* arena,
                                  bool endClassesOnly);
     // An element name as written, its normal form and whether it names a

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "qln/OrvQLNRunModes.h"
@@ -625,6 +626,53 @@ TEST_F(OrvQLNFileTest, EntityForms)
         EXPECT_EQ(file->GetEntityAtLine(c.endLine, 0), entity) << c.body;
         EXPECT_EQ(entity->GetOptAttrVal(c.attr), c.value) << c.body;
         EXPECT_EQ(entity->GetAttrCount(), 3) << c.body;
+    }
+}
+
+// An element whose lines are plain is read where it stands in the file, any
+// other is gathered line by line: a carriage return at every line's end forces
+// the latter, so each layout read both ways must give the same entities, the
+// same values and the same messages.
+TEST_F(OrvQLNFileTest, ElementsReadInPlaceReadAsGathered)
+{
+    const char* const bodies[] = {
+        "<J0prtmst x-id=\"ID7\"\n  A=\"1\"\n  B=\"x y\"\n/>\n",
+        "<J0prtmst\nx-id=\"ID7\"\nClass=\"j0PrtMst\"\nA=\"1\"\n/>\n",
+        // A value over two lines; a line ending in ">"; the last value right before "/>".
+        "<J0prtmst x-id=\"ID7\"\n  A=\"one\n   two\"\n  B=\"2\"\n/>\n",
+        "<J0prtmst x-id=\"ID7\"\n  A=\"1\">\n  B=\"2\"\n/>\n",
+        "<J0prtmst x-id=\"ID7\"\n  A=\"1\"/>\n",
+        "<J0prtmst x-id=\"ID7\"\n  A=\"1\" />\n",
+        // Names and values parted by line ends, empty and blank lines, tabs.
+        "<J0prtmst x-id=\"ID7\"\n  A\n  =\"1\"\n  B=\n\"2\"\n  C\n\n   \n\tD=\"4\"\n/>\n",
+        "<J0prtmst x-id=\"ID7\"\n  A=\"a &amp; b\" E=\"\" F=\"<f>\"\n  Notedata=\"n\"\n  "
+        "G=\"a value longer than a block of sixteen\" H=\"8\"\n/>\n",
+        "<J0prtmst x-id=\"ID7\"\n  A=\"1\">\n</J0prtmst>\n",
+        "<Itemrev x-id=\"ID7\"\n  Left-r=\"ID5\"\n  Right-r=\"ID6\"\n  Class1=\"j0PrtMst\"\n  Class2=\"j0PrtVer\"\n/>\n"
+        "<J0prtmst x-id=\"ID5\"\n/>\n",
+    };
+    auto read = [this](const std::string& body)
+    {
+        ClearLogs();
+        OrvQLNFile* file = Scan(kHead + body + kTail);
+        std::ostringstream out;
+        for (const OrvQLNEntity* entity : file->GetEntities())
+        {
+            out << entity->GetAttrCount() << ' ';
+            entity->Serialize(out);
+        }
+        return std::make_pair(out.str(), Log());
+    };
+    for (const char* body : bodies)
+    {
+        std::string returns;
+        for (const char c : std::string(body))
+            returns += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        const auto inPlace = read(body);
+        const auto gathered = read(returns);
+        EXPECT_NE(inPlace.first.find("ID7"), std::string::npos) << body;
+        EXPECT_EQ(inPlace.first, gathered.first) << body;
+        EXPECT_EQ(inPlace.second, gathered.second) << body;
     }
 }
 
