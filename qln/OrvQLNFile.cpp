@@ -1968,6 +1968,14 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
         itemAmpersand = false;
         return quote;
     };
+    // A line's indent read in place, from its line feed: its blanks would
+    // each do nothing. Where the loop goes on (the last blank).
+    auto indentEnd = [&](size_t feed) __attribute__((always_inline))
+    {
+        while (feed + 1 < end && text[feed + 1] == ' ')
+            ++feed;
+        return feed;
+    };
     for (size_t ic = 1; ic < end; ++ic)
     {
         const char c = text[ic];
@@ -2112,15 +2120,12 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
             joined = false;
             itemVal = std::string_view();
             itemAmpersand = false;
+            if (kInFile && c == '\n')
+                ic = indentEnd(ic);
         }
-        // A line's indent read in place: its blanks would each do nothing.
-        if constexpr (kInFile)
+        else if (kInFile && c == '\n')
         {
-            if (text[ic] == '\n')
-            {
-                while (ic + 1 < end && text[ic + 1] == ' ')
-                    ++ic;
-            }
+            ic = indentEnd(ic);
         }
     }
     if (entity == nullptr)
