@@ -1549,10 +1549,13 @@ void OrvQLNFile::ScanPass(int pass)
             if (startedHere)
                 plain = !ends && QuotesEven(copy);
             else if (ends)
-                // The byte before "/>" parts the last value from it, as the
-                // blank the passes add before it does.
-                plain = usual && !marvo && !carriageReturn && QuotesEven(copy) &&
-                        (copy.data()[copy.size() - 3] == ' ' || copy.data()[copy.size() - 3] == '\n');
+            {
+                // The byte before "/>" (before the line when it holds no
+                // more) parts the last value from it, as the blank the passes
+                // add before it does.
+                const char before = copy.data()[static_cast<std::ptrdiff_t>(copy.size()) - 3];
+                plain = usual && !marvo && !carriageReturn && QuotesEven(copy) && (before == ' ' || before == '\n');
+            }
             else
                 plain = !carriageReturn && (copy.empty() || copy.back() != '>') && QuotesEven(copy);
             if (!plain)
