@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "nxsim/NXOpen.h"
+#include "nxwrapper/ORVNXBlockPool.h"
 #include "nxwrapper/ORVNXComparator.h"
 #include "nxwrapper/ORVNXComponentAssembly.h"
 #include "nxwrapper/ORVNXEquiManager.h"
@@ -122,7 +123,52 @@ bool IsLeafName(const std::string& name)
     return name.find_first_of("/\\:") == std::string::npos && name.find("..") == std::string::npos;
 }
 
+// The pool of a block size; never destroyed, as wrappers released at exit
+// still give their blocks back.
+ORVNXBlockPool& PoolOf(std::size_t blockSize)
+{
+    static std::unordered_map<std::size_t, ORVNXBlockPool*>& pools =
+        *new std::unordered_map<std::size_t, ORVNXBlockPool*>();
+    ORVNXBlockPool*& pool = pools[blockSize];
+    if (!pool)
+        pool = new ORVNXBlockPool(blockSize);
+    return *pool;
+}
+
+ORVNXBlockPool& ComponentPool()
+{
+    static ORVNXBlockPool& pool = PoolOf(sizeof(ORVNXComponent));
+    return pool;
+}
+
+// Kept texts up to this size (with their length) come from pools by size,
+// one per word count; longer ones from the heap.
+constexpr std::size_t kPooledTextBlock = 64;
+ORVNXBlockPool& TextPool(std::size_t bytes)
+{
+    static ORVNXBlockPool* pools[kPooledTextBlock / 8 + 1] = {};
+    ORVNXBlockPool*& pool = pools[(bytes + 7) / 8];
+    if (!pool)
+        pool = &PoolOf((bytes + 7) / 8 * 8);
+    return *pool;
+}
+
 } // namespace
+
+void* ORVNXComponent::operator new(std::size_t size)
+{
+    if (size != sizeof(ORVNXComponent))
+        return ::operator new(size);
+    return ComponentPool().Allocate();
+}
+
+void ORVNXComponent::operator delete(void* block, std::size_t size)
+{
+    if (size != sizeof(ORVNXComponent))
+        ::operator delete(block);
+    else
+        ComponentPool().Free(block);
+}
 
 struct ORVNXComponent::Extra
 {
@@ -181,7 +227,8 @@ void ORVNXComponent::KeptValue::Keep(const std::string& text)
         return;
     }
     const auto length = static_cast<std::uint32_t>(text.size());
-    char* block = new char[sizeof length + text.size()];
+    const std::size_t bytes = sizeof length + text.size();
+    char* block = bytes <= kPooledTextBlock ? static_cast<char*>(TextPool(bytes).Allocate()) : new char[bytes];
     std::memcpy(block, &length, sizeof length);
     std::memcpy(block + sizeof length, text.data(), text.size());
     m_word = reinterpret_cast<std::uintptr_t>(block);
@@ -196,7 +243,16 @@ void ORVNXComponent::KeptValue::KeepUnset()
 void ORVNXComponent::KeptValue::Forget()
 {
     if (IsSet() && !IsHeld())
-        delete[] reinterpret_cast<char*>(m_word);
+    {
+        char* block = reinterpret_cast<char*>(m_word);
+        std::uint32_t length = 0;
+        std::memcpy(&length, block, sizeof length);
+        const std::size_t bytes = sizeof length + length;
+        if (bytes <= kPooledTextBlock)
+            TextPool(bytes).Free(block);
+        else
+            delete[] block;
+    }
     m_word = kNotAsked;
 }
 
@@ -216,7 +272,23 @@ bool OnlyTranslates(const double matrix[4][4])
                 return false;
     return true;
 }
+
+ORVNXBlockPool& TransformPool(bool whole)
+{
+    static ORVNXBlockPool& translation = PoolOf(sizeof(std::uint64_t) * kTranslationWords);
+    static ORVNXBlockPool& matrix = PoolOf(sizeof(std::uint64_t) * kMatrixWords);
+    return whole ? matrix : translation;
+}
 } // namespace
+
+void ORVNXComponent::KeptTransform::Release()
+{
+    if (!m_block)
+        return;
+    const bool whole = (m_block[0] & kWholeMatrix) != 0;
+    TransformPool(whole).Free(m_block);
+    m_block = nullptr;
+}
 
 bool ORVNXComponent::KeptTransform::IsCurrent(std::uint64_t generation) const
 {
@@ -243,12 +315,9 @@ void ORVNXComponent::KeptTransform::Keep(const ORVNXTransform& transform, std::u
     const bool whole = !OnlyTranslates(matrix);
     const bool wasWhole = m_block && (m_block[0] & kWholeMatrix);
     if (m_block && whole != wasWhole)
-    {
-        delete[] m_block;
-        m_block = nullptr;
-    }
+        Release();
     if (!m_block)
-        m_block = new std::uint64_t[whole ? kMatrixWords : kTranslationWords];
+        m_block = static_cast<std::uint64_t*>(TransformPool(whole).Allocate());
     m_block[0] = generation | (whole ? kWholeMatrix : 0);
     if (whole)
         std::memcpy(m_block + 1, matrix, sizeof matrix);
@@ -257,8 +326,8 @@ void ORVNXComponent::KeptTransform::Keep(const ORVNXTransform& transform, std::u
             std::memcpy(m_block + 1 + row, &matrix[row][3], sizeof(double));
 }
 
-// Two or three wrappers per placement live to the end of a run: 136 bytes
-// take a 144-byte heap block, one more word a 160-byte one.
+// Two or three wrappers per placement live to the end of a run, each a
+// block of its pool: every word more is one more per placement.
 static_assert(sizeof(void*) != 8 || sizeof(ORVNXComponent) <= 136, "a component wrapper grew past 136 bytes");
 
 // ---------------------------------------------------------------- construction

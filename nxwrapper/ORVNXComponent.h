@@ -56,6 +56,10 @@ public:
     ~ORVNXComponent() override;
     ORVNXComponent(const ORVNXComponent&) = delete;
     ORVNXComponent& operator=(const ORVNXComponent&) = delete;
+    // Hundreds of thousands live until the end of a run: they come from a
+    // pool of their own, without the heap's header and rounding.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
 
     // A component that NX removed leaves the registry but stays alive for the
     // callers that hold it; it is released with the object manager.
@@ -298,7 +302,7 @@ private:
         KeptTransform() = default;
         KeptTransform(const KeptTransform&) = delete;
         KeptTransform& operator=(const KeptTransform&) = delete;
-        ~KeptTransform() { delete[] m_block; }
+        ~KeptTransform() { Release(); }
         bool IsKept() const { return m_block != nullptr; }
         bool IsCurrent(std::uint64_t generation) const;
         // Exactly the transform kept (identity when none is).
@@ -306,6 +310,7 @@ private:
         void Keep(const ORVNXTransform& transform, std::uint64_t generation);
 
     private:
+        void Release();
         // Element 0 is the generation, its top bit set when the whole
         // matrix follows; the numbers follow as bit patterns.
         std::uint64_t* m_block = nullptr;

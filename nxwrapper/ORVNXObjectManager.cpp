@@ -161,17 +161,14 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
         m_newWrappers->push_back(object);
     IndexClass(handle, object);
     const int tag = object->GetTag();
-    const auto [byTag, fresh] = m_objectsByTag.try_emplace(tag, object);
-    if (!fresh)
+    if (ORVNXObject* earlier = m_objectsByTag.Put(tag, object))
     {
         ORVNXSysUtils_LogWarning("Adding the same object tag " + ORVNXSysUtils_IntToString(tag) + " twice");
         // The earlier wrapper stays findable by the fallback while it is registered.
-        ORVNXObject* earlier = byTag->second;
-        void* earlierHandle = earlier ? earlier->GetHandle(1) : nullptr;
+        void* earlierHandle = earlier->GetHandle(1);
         const auto registered = m_objectOfHandle.find(earlierHandle);
         if (registered != m_objectOfHandle.end() && registered->second.Object() == earlier)
             m_displacedByTag[tag][earlierHandle] = earlier;
-        byTag->second = object;
     }
     QueueName(handle, object);
     if (object->GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
@@ -287,22 +284,17 @@ void ORVNXObjectManager::Remove(ORVNXObject* object)
         ORVNXSysUtils_LogTrace(
             context, "Not removing >" + ORVNXSysUtils_PtrToString(object) + "<: its handle belongs to another wrapper",
             "");
-        const auto byTag = m_objectsByTag.find(tag);
-        if (byTag != m_objectsByTag.end() && byTag->second == object)
-            m_objectsByTag.erase(byTag);
+        m_objectsByTag.EraseIf(tag, object);
         return;
     }
     Unindex(handle, byHandle, object);
     NoteStructureChange();
-    const auto byTag = m_objectsByTag.find(tag);
-    if (byTag == m_objectsByTag.end())
+    if (m_objectsByTag.Find(tag) == nullptr)
     {
         ORVNXSysUtils_Abort("Cannot remove unmanaged object (II)", 210);
         return;
     }
-    if (byTag->second == object)
-        m_objectsByTag.erase(byTag);
-    else
+    if (!m_objectsByTag.EraseIf(tag, object))
         ORVNXSysUtils_LogTrace(
             context, "Tag entry " + ORVNXSysUtils_IntToString(tag) + " belongs to another wrapper and stays", "");
 }
@@ -333,10 +325,7 @@ std::size_t ORVNXObjectManager::Release(const std::vector<ORVNXObject*>& objects
             continue;
         void* handle = object->GetHandle(1);
         Unindex(handle, m_objectOfHandle.find(handle), object);
-        const int tag = object->GetTag();
-        const auto byTag = m_objectsByTag.find(tag);
-        if (byTag != m_objectsByTag.end() && byTag->second == object)
-            m_objectsByTag.erase(byTag);
+        m_objectsByTag.EraseIf(object->GetTag(), object);
         delete object;
         ++released;
     }
@@ -420,10 +409,8 @@ ORVNXObject& ORVNXObjectManager::Get(void* handle, ORV_NXOBJECT_CLASSID classId)
 ORVNXObject* ORVNXObjectManager::Get(int tag, ORV_NXOBJECT_CLASSID classId, int create)
 {
     const std::string context = "ORVNXObjectManager::Get";
-    const auto byTag = m_objectsByTag.find(tag);
-    if (byTag != m_objectsByTag.end())
+    if (ORVNXObject* object = m_objectsByTag.Find(tag))
     {
-        ORVNXObject* object = byTag->second;
         if (object->GetTag() != tag)
         {
             ORVNXSysUtils_Abort("Internal error in " + context, 210);

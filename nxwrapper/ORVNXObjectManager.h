@@ -12,6 +12,7 @@
 #include "nxwrapper/ORVNXHandleTable.h"
 #include "nxwrapper/ORVNXObjectEnums.h"
 #include "nxwrapper/ORVNXObjectList.h"
+#include "nxwrapper/ORVNXTagTable.h"
 
 class ORVNXObject;
 class ORVNXSession;
@@ -184,7 +185,7 @@ private:
     // each. Declared first: it outlives the indexes that use it.
     std::pmr::unsynchronized_pool_resource m_indexPool;
     ORVNXHandleTable<Entry> m_objectOfHandle;
-    std::pmr::unordered_map<int, ORVNXObject*> m_objectsByTag{&m_indexPool};
+    ORVNXTagTable m_objectsByTag;
     std::map<int, int> m_trackedTags;
     std::map<std::string, int> m_trackedPtrs;
     ORVNXSession* m_pSession = nullptr;

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class ORVNXObject;
+
+// The wrapper registered last under each NX tag, in one open-addressed
+// array. Every wrapped component has an entry: a node-based map spent a
+// pooled node and a bucket per entry, besides an allocation per insert.
+// Tags are handed out in sequence, which the multiplicative hash spreads
+// evenly: the array may fill to seven eighths. A null wrapper marks a free
+// slot, so a wrapper is never null here.
+class ORVNXTagTable
+{
+public:
+    std::size_t size() const { return m_size; }
+
+    // The wrapper under the tag, null when there is none.
+    ORVNXObject* Find(int tag) const
+    {
+        if (m_size == 0)
+            return nullptr;
+        for (std::size_t index = Home(tag);; index = (index + 1) & m_mask)
+        {
+            const Slot& slot = m_slots[index];
+            if (slot.object == nullptr)
+                return nullptr;
+            if (slot.tag == tag)
+                return slot.object;
+        }
+    }
+
+    // Puts the wrapper under the tag; returns the one it replaced (null when
+    // the tag was not there).
+    ORVNXObject* Put(int tag, ORVNXObject* object)
+    {
+        if ((m_size + 1) * 8 > m_slots.size() * 7)
+            Grow();
+        for (std::size_t index = Home(tag);; index = (index + 1) & m_mask)
+        {
+            Slot& slot = m_slots[index];
+            if (slot.object == nullptr)
+            {
+                slot = Slot{tag, object};
+                ++m_size;
+                return nullptr;
+            }
+            if (slot.tag == tag)
+                return std::exchange(slot.object, object);
+        }
+    }
+
+    // Removes the tag's entry when it holds the wrapper; true when it did.
+    bool EraseIf(int tag, const ORVNXObject* object)
+    {
+        if (m_size == 0)
+            return false;
+        for (std::size_t index = Home(tag);; index = (index + 1) & m_mask)
+        {
+            if (m_slots[index].object == nullptr)
+                return false;
+            if (m_slots[index].tag == tag)
+            {
+                if (m_slots[index].object != object)
+                    return false;
+                EraseAt(index);
+                return true;
+            }
+        }
+    }
+
+    void clear()
+    {
+        std::vector<Slot>().swap(m_slots);
+        m_size = 0;
+        m_mask = 0;
+        m_shift = 63;
+    }
+
+private:
+    struct Slot
+    {
+        int tag = 0;
+        ORVNXObject* object = nullptr;
+    };
+
+    std::size_t Home(int tag) const
+    {
+        // The top bits of the product: consecutive tags land far apart.
+        const auto bits = static_cast<std::uint64_t>(static_cast<std::uint32_t>(tag));
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> m_shift);
+    }
+
+    // The entries after the hole in its run move back, so that no look-up
+    // needs markers of removed entries.
+    void EraseAt(std::size_t hole)
+    {
+        for (std::size_t index = (hole + 1) & m_mask; m_slots[index].object != nullptr; index = (index + 1) & m_mask)
+        {
+            const std::size_t home = Home(m_slots[index].tag);
+            if (((index - home) & m_mask) >= ((index - hole) & m_mask))
+            {
+                m_slots[hole] = m_slots[index];
+                hole = index;
+            }
+        }
+        m_slots[hole] = Slot{};
+        --m_size;
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        const std::size_t capacity = old.empty() ? 64 : old.size() * 2;
+        m_slots.assign(capacity, Slot{});
+        m_mask = capacity - 1;
+        m_shift = 64;
+        for (std::size_t rest = capacity; rest > 1; rest >>= 1)
+            --m_shift;
+        for (const Slot& slot : old)
+        {
+            if (slot.object == nullptr)
+                continue;
+            std::size_t index = Home(slot.tag);
+            while (m_slots[index].object != nullptr)
+                index = (index + 1) & m_mask;
+            m_slots[index] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_size = 0;
+    std::size_t m_mask = 0;
+    unsigned m_shift = 63;
+};
