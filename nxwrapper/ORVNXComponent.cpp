@@ -191,11 +191,41 @@ struct ORVNXComponent::Extra
     std::uint64_t walkGeneration = 0;
 };
 
+namespace
+{
+// Never destroyed: wrappers released at exit still drop their extras.
+std::unordered_map<const void*, void*>& ExtrasByComponent()
+{
+    static auto& extras = *new std::unordered_map<const void*, void*>();
+    return extras;
+}
+} // namespace
+
+ORVNXComponent::Extra* ORVNXComponent::ExtraIfMade() const
+{
+    if (!mHasExtra)
+        return nullptr;
+    return static_cast<Extra*>(ExtrasByComponent().find(this)->second);
+}
+
 ORVNXComponent::Extra& ORVNXComponent::Extras()
 {
-    if (!mExtra)
-        mExtra = std::make_unique<Extra>();
-    return *mExtra;
+    if (Extra* extra = ExtraIfMade())
+        return *extra;
+    auto made = std::make_unique<Extra>();
+    ExtrasByComponent()[this] = made.get();
+    mHasExtra = 1;
+    return *made.release();
+}
+
+void ORVNXComponent::DropExtra()
+{
+    Extra* extra = ExtraIfMade();
+    if (!extra)
+        return;
+    ExtrasByComponent().erase(this);
+    mHasExtra = 0;
+    delete extra;
 }
 
 std::string ORVNXComponent::KeptValue::Text() const
@@ -328,7 +358,7 @@ void ORVNXComponent::KeptTransform::Keep(const ORVNXTransform& transform, std::u
 
 // Two or three wrappers per placement live to the end of a run, each a
 // block of its pool: every word more is one more per placement.
-static_assert(sizeof(void*) != 8 || sizeof(ORVNXComponent) <= 136, "a component wrapper grew past 136 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(ORVNXComponent) <= 128, "a component wrapper grew past 128 bytes");
 
 // ---------------------------------------------------------------- construction
 
@@ -352,6 +382,7 @@ ORVNXComponent::~ORVNXComponent()
 {
     TrackObject("ORVNXComponent::~ORVNXComponent", this);
     DropWalkList();
+    DropExtra();
 }
 
 void ORVNXComponent::ResetPointerCaches()
@@ -364,8 +395,8 @@ void ORVNXComponent::ResetPointerCaches()
     mDirectOwnerPart = OwnerPart::NotAsked;
     mDirectOwnerAssembly = NotAsked<ORVNXComponentAssembly>();
     mNXSuppressed = 0;
-    if (mExtra)
-        mExtra->childOccurrences.clear();
+    if (Extra* extra = ExtraIfMade())
+        extra->childOccurrences.clear();
     DropWalkList();
     // A registered component being reset was edited: what walks found may differ now.
     ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
@@ -892,8 +923,9 @@ void ORVNXComponent::SetPreferredReferenceSet(const std::string& name)
 
 void ORVNXComponent::GetPreferredReferenceSetC(char* buffer)
 {
-    const bool known = mExtra && mExtra->preferredReferenceSetKnown;
-    CopyToBuffer(known ? mExtra->preferredReferenceSet : std::string(kComponentUndefined), buffer, kNameBufferSize,
+    const Extra* extra = ExtraIfMade();
+    const bool known = extra && extra->preferredReferenceSetKnown;
+    CopyToBuffer(known ? extra->preferredReferenceSet : std::string(kComponentUndefined), buffer, kNameBufferSize,
                  "Reference set name");
 }
 
@@ -1129,7 +1161,7 @@ int ORVNXComponent::GetNumAllChildren(ORV_NXOBJECT_CHILDTYPE /*childType*/)
 int ORVNXComponent::GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE /*childType*/)
 {
     int count = 0;
-    if (mExtra && mExtra->walkList)
+    if (const Extra* extra = ExtraIfMade(); extra && extra->walkList)
     {
         GetChildren(0, 1, count);
         return count;
@@ -1154,8 +1186,8 @@ int ORVNXComponent::GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE /*childType*/)
 
 void ORVNXComponent::DropWalkList()
 {
-    if (mExtra && mExtra->walkList)
-        TidyChildrenList(mExtra->walkList);
+    if (Extra* extra = ExtraIfMade(); extra && extra->walkList)
+        TidyChildrenList(extra->walkList);
 }
 
 ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE childType)
@@ -1164,7 +1196,9 @@ ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE ch
     TrackObject(method, this);
     // A walk over the indices 0, 1, 2, ... (each maybe asked in several forms) is served
     // from the list its first call built.
-    Extra* walk = mExtra && mExtra->walkList ? mExtra.get() : nullptr;
+    Extra* walk = ExtraIfMade();
+    if (walk && !walk->walkList)
+        walk = nullptr;
     const bool fromCount = walk && walk->walkIndex == -1;
     const bool countStillHolds = !fromCount || (index == 0 && walk->walkQuery == s_childQueries &&
                                                 walk->walkGeneration == ORVNXObjectManager::GetStructureGeneration());
@@ -1213,7 +1247,7 @@ ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE ch
                             210);
         return nullptr;
     }
-    if (mExtra && mExtra->walkList && index == mExtra->walkList->mCount - 1)
+    if (const Extra* extra = ExtraIfMade(); extra && extra->walkList && index == extra->walkList->mCount - 1)
         DropWalkList();
     return result;
 }
@@ -1418,7 +1452,8 @@ std::string ORVNXComponent::Name()
     {
         ORVNXException::HandleException(exception, 0);
     }
-    return mExtra && mExtra->nxNameKnown ? mExtra->nxName : std::string(kComponentUndefined);
+    const Extra* extra = ExtraIfMade();
+    return extra && extra->nxNameKnown ? extra->nxName : std::string(kComponentUndefined);
 }
 
 std::string ORVNXComponent::CharacteristicName()
@@ -1756,10 +1791,10 @@ ORVNXComponent* ORVNXComponent::GetInstanceAsOccurrence(ORVNXComponent& child)
 {
     const char* const method = "ORVNXComponent::GetInstanceAsOccurrence";
     const int key = child.GetTag();
-    if (mExtra)
+    if (const Extra* extra = ExtraIfMade())
     {
-        const auto found = mExtra->childOccurrences.find(key);
-        if (found != mExtra->childOccurrences.end())
+        const auto found = extra->childOccurrences.find(key);
+        if (found != extra->childOccurrences.end())
             return found->second;
     }
     if (RemovalGuardStops(method, true))

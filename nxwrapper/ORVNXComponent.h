@@ -232,6 +232,10 @@ private:
     // three per placement): made on first use.
     struct Extra;
     Extra& Extras();
+    // The extras when made, else null; they are held by a table of their
+    // own, so that the many components without any spend no word on them.
+    Extra* ExtraIfMade() const;
+    void DropExtra();
 
     // An attribute value asked once and kept: not asked, not set, or the
     // text. One word in the wrapper: a text of up to seven bytes (most
@@ -281,6 +285,8 @@ private:
     std::int8_t mIsLocalEquivalent : 2;
     std::int8_t mIsOccurrence : 2;
     std::int8_t mIsDraftingComponent : 2;
+    // Whether ExtraIfMade finds extras in their table.
+    std::uint8_t mHasExtra : 1 = 0;
     // IsNXSuppressed's answer (lowest bit) and, above it, the count of
     // suppression changes in the session when NX gave it, plus one; 0 when
     // no answer is kept. Any change made through a wrapper may concern this
@@ -292,7 +298,6 @@ private:
     ORVNXComponent* mOccurrenceAsInstance;
     ORVNXComponent* mInstanceAsLocalOccurrence;
     ORVNXComponentAssembly* mDirectOwnerAssembly;
-    std::unique_ptr<Extra> mExtra;
     // The transform last read (in a scan only instances are asked), with the
     // count of repositions when it was read; one word in the wrapper. Most
     // placements only translate: those keep three numbers, not sixteen.
