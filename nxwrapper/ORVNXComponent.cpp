@@ -201,10 +201,8 @@ std::unordered_map<const void*, void*>& ExtrasByComponent()
 }
 } // namespace
 
-ORVNXComponent::Extra* ORVNXComponent::ExtraIfMade() const
+ORVNXComponent::Extra* ORVNXComponent::FindExtra() const
 {
-    if (!mHasExtra)
-        return nullptr;
     return static_cast<Extra*>(ExtrasByComponent().find(this)->second);
 }
 

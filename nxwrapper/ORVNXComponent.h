@@ -234,7 +234,8 @@ private:
     Extra& Extras();
     // The extras when made, else null; they are held by a table of their
     // own, so that the many components without any spend no word on them.
-    Extra* ExtraIfMade() const;
+    Extra* ExtraIfMade() const { return mHasExtra ? FindExtra() : nullptr; }
+    Extra* FindExtra() const;
     void DropExtra();
 
     // An attribute value asked once and kept: not asked, not set, or the
