@@ -58,7 +58,7 @@ std::string AsmNodeError(const std::string& function, int line, const std::strin
     return OrvStringTools::InternalError(function, line, "AsmNode", reason);
 }
 
-bool AsmNodeSwitch(const std::string& name)
+bool AsmNodeSwitch(std::string_view name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }

@@ -57,7 +57,7 @@ std::string WithoutBlanks(const std::string& text)
     return OrvStringTools::ReplaceSubString(text, " ", "");
 }
 
-bool AsmStructSwitch(const std::string& name)
+bool AsmStructSwitch(std::string_view name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }

@@ -82,17 +82,17 @@ std::string Suffix(const AsmNode* node)
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-void SetLinkForTag(std::unordered_map<int, AsmLink*>& map, int tag, AsmLink* link, const char* mapName)
+void SetLinkForTag(AsmTagLinkMap& map, int tag, AsmLink* link, const char* mapName)
 {
     // Every placed link records its tags: one lookup finds or makes the entry.
-    const auto [entry, inserted] = map.try_emplace(tag, link);
-    if (inserted || entry->second == link)
+    const auto [entry, inserted] = map.TryEmplace(tag, link);
+    if (inserted || *entry == link)
         return;
     const std::string instanceName = link == nullptr ? std::string() : link->GetInstanceName();
     const std::string address = link == nullptr ? std::string("NULL") : link->GetAddressText();
     OrvQuorel::PrintSevereWarning(std::string("Resetting ") + mapName + " for >" + std::to_string(tag) +
                                   "< and link [" + instanceName + "|" + address + "]");
-    entry->second = link;
+    *entry = link;
 }
 
 // Reference types of multi-model links that belong together.
@@ -459,28 +459,22 @@ void AsmStructUtils::SetLinkFromLocalInstComponent(int tag, AsmLink* link)
 
 AsmLink* AsmStructUtils::GetLinkFromLocalOccComponent(int tag)
 {
-    auto found = Tags().occurrences.find(tag);
-    return found == Tags().occurrences.end() ? nullptr : found->second;
+    AsmLink* const* found = Tags().occurrences.Find(tag);
+    return found == nullptr ? nullptr : *found;
 }
 
 AsmLink* AsmStructUtils::GetLinkFromLocalInstComponent(int tag)
 {
-    auto found = Tags().instances.find(tag);
-    return found == Tags().instances.end() ? nullptr : found->second;
+    AsmLink* const* found = Tags().instances.Find(tag);
+    return found == nullptr ? nullptr : *found;
 }
 
 void AsmStructUtils::ForgetLink(AsmLink* link, int occurrenceTag, int instanceTag)
 {
-    auto forget = [link](std::unordered_map<int, AsmLink*>& map, int tag)
-    {
-        auto found = map.find(tag);
-        if (found != map.end() && found->second == link)
-            map.erase(found);
-    };
     if (occurrenceTag != -1)
-        forget(Tags().occurrences, occurrenceTag);
+        Tags().occurrences.EraseIfLinkedTo(occurrenceTag, link);
     if (instanceTag != -1)
-        forget(Tags().instances, instanceTag);
+        Tags().instances.EraseIfLinkedTo(instanceTag, link);
 }
 
 std::map<std::string, std::string> AsmStructUtils::GetNameMapping(AsmStruct& structure, int namesOnly,
@@ -1372,8 +1366,7 @@ void AsmStructUtils::GetAllFathers(AsmNode* node, AsmNodeSet& fathers, const std
 void AsmStructUtils::DumpLocalComponentTagMap()
 {
     // Listed by tag.
-    const std::map<int, AsmLink*> byTag(Tags().occurrences.begin(), Tags().occurrences.end());
-    for (const auto& [tag, link] : byTag)
+    for (const auto& [tag, link] : Tags().occurrences.SortedByTag())
     {
         OrvQuorel::Print("TAGMAP[" + std::to_string(tag) + "] = [" + link->GetAssembledInstanceName(0, 0) + "]", "",
                          ORV_OUT_INFO);

@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "asm/AsmTagLinkMap.h"
+
 class AsmNode;
 class AsmLink;
 class AsmStruct;
@@ -192,10 +194,9 @@ public:
     // start. The tag maps of the local components:
     struct TagMaps
     {
-        // A link of each placed component: hashed, as a tree node per tag
-        // cost each link half as much again.
-        std::unordered_map<int, AsmLink*> occurrences;
-        std::unordered_map<int, AsmLink*> instances;
+        // A link of each placed component.
+        AsmTagLinkMap occurrences;
+        AsmTagLinkMap instances;
         int transientifications = -1;
         int kinematicLoadAndSave = -1;
         // Nodes handled during the current outermost loading call: asked once

@@ -92,7 +92,7 @@ bool OnlyReplaceComponent()
     return only;
 }
 
-bool ExportSwitch(const std::string& name)
+bool ExportSwitch(std::string_view name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }

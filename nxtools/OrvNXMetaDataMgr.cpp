@@ -115,7 +115,7 @@ OrvNXMetaDataMgr::NodeIndexScope::~NodeIndexScope()
 namespace
 {
 
-bool MetaDataSwitch(const std::string& name)
+bool MetaDataSwitch(std::string_view name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }

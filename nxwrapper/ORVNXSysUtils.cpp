@@ -474,7 +474,9 @@ std::string ORVNXSysUtils_GetGenericTestSwitch()
 
 int ORVNXSysUtils_HasTestSwitch(std::string_view name)
 {
-    return LogState().testSwitch.find(name) != std::string::npos ? 1 : 0;
+    // The view's search is inline: most names asked are longer than the
+    // whole text and are rejected at once.
+    return std::string_view(LogState().testSwitch).find(name) != std::string_view::npos ? 1 : 0;
 }
 
 int ORVNXSysUtils_GetImAtHome()

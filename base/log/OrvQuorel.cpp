@@ -666,7 +666,9 @@ void OrvQuorel::AddSevereWarning(const std::string& text, const std::string& det
         return;
     ++self.mNumSevereWarnings;
     OrvSevereWarning record{ETimeStamp(), key.first, key.second, OrvOpt::QuorelConsoleLogPrefix()};
-    self.mSevereWarnings[FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0')] = std::move(record);
+    // The numbers count up: the new record goes last, which the hint says.
+    self.mSevereWarnings.insert_or_assign(
+        self.mSevereWarnings.end(), FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0'), std::move(record));
     self.mSevereWarningKeys.emplace_hint(place, std::move(key));
 }
 
@@ -681,7 +683,8 @@ void OrvQuorel::AddSevereWarningRecord(const OrvSevereWarning& record)
         return;
     OrvQuorel& self = Instance();
     ++self.mNumSevereWarnings;
-    self.mSevereWarnings[FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0')] = record;
+    self.mSevereWarnings.insert_or_assign(self.mSevereWarnings.end(),
+                                          FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0'), record);
     self.mSevereWarningKeys.insert({record.mText, record.mDetail});
 }
 
@@ -1001,11 +1004,17 @@ void OrvQuorel::PrintFinalMessage()
 
 void OrvQuorel::PrintSevereWarningSummary()
 {
-    const auto records = Instance().mSevereWarnings; // the summary lines may add none, but copy for safety
+    // Walked in place, the first n records only: the summary lines are
+    // severe warnings themselves, and a record they added would come after
+    // these (insertion leaves the walk valid). Both callers stop recording
+    // first, so there are none.
+    const auto& records = Instance().mSevereWarnings;
     const int n = static_cast<int>(records.size());
     const bool subProcess = OrvOpt::QuorelSubProcLevel() > 0;
-    for (const auto& [key, record] : records)
+    auto entry = records.begin();
+    for (int walked = 0; walked < n; ++walked, ++entry)
     {
+        const auto& [key, record] = *entry;
         const int i = std::stoi(key);
         const std::string label = "#" + OrvStringTools::CounterText(i, n) + " " + record.mTimeStamp;
         const std::string origin =

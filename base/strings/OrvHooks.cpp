@@ -207,7 +207,7 @@ std::string gSwitchText;
 int gSwitchState = -1; // -1 unread, 0 empty, 1 holds text
 } // namespace
 
-bool OrvHooks::TestSwitchIsSetTo(const std::string& word)
+bool OrvHooks::TestSwitchIsSetTo(std::string_view word)
 {
     if (gSwitchState == -1)
     {
@@ -216,7 +216,10 @@ bool OrvHooks::TestSwitchIsSetTo(const std::string& word)
     }
     if (gSwitchState == 0)
         return false;
-    return gSwitchText.find(word) != std::string::npos;
+    // Asked hundreds of thousands of times a run, nearly always for a name
+    // longer than the whole text: the view's search is inline and gives up
+    // at once then.
+    return std::string_view(gSwitchText).find(word) != std::string_view::npos;
 }
 
 void OrvHooks::ResetTestSwitchCache()

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Message types of the typed log lines.
@@ -112,7 +113,7 @@ public:
     static void ReplaceOptionValues(const std::string& text, const std::string& replacement);
     // Whether the option QuorelGenericTestSwitch holds the word; the option
     // is read once, until the cache is reset.
-    static bool TestSwitchIsSetTo(const std::string& word);
+    static bool TestSwitchIsSetTo(std::string_view word);
     static void ResetTestSwitchCache();
     // The default of an option in the option table, in the accessor's spelling.
     static std::string DefaultOptionText(const std::string& name);

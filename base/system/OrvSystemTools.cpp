@@ -1552,7 +1552,7 @@ void OrvSystemTools::OutDebugString(const char* text)
 // Test switches
 // ---------------------------------------------------------------------------
 
-int OrvSystemTools::TestSwitchIsSetTo(const std::string& name)
+int OrvSystemTools::TestSwitchIsSetTo(std::string_view name)
 {
     return OrvHooks::TestSwitchIsSetTo(name) ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -206,7 +207,7 @@ public:
     static void OutDebugString(const char* text);
 
     // ---- Test switches
-    static int TestSwitchIsSetTo(const std::string& name);
+    static int TestSwitchIsSetTo(std::string_view name);
     // A class's trace lines: its own test switch or the switch for all classes.
     static bool ClassIsTraced(const std::string& className);
     static void ResetTestSwitchCache();
