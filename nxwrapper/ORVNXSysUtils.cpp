@@ -474,9 +474,11 @@ std::string ORVNXSysUtils_GetGenericTestSwitch()
 
 int ORVNXSysUtils_HasTestSwitch(std::string_view name)
 {
-    // The view's search is inline: most names asked are longer than the
-    // whole text and are rejected at once.
-    return std::string_view(LogState().testSwitch).find(name) != std::string_view::npos ? 1 : 0;
+    // Most names asked are longer than the whole text: no search for them.
+    const std::string& text = LogState().testSwitch;
+    if (name.size() > text.size())
+        return 0;
+    return std::string_view(text).find(name) != std::string_view::npos ? 1 : 0;
 }
 
 int ORVNXSysUtils_GetImAtHome()

@@ -205,21 +205,29 @@ namespace
 {
 std::string gSwitchText;
 int gSwitchState = -1; // -1 unread, 0 empty, 1 holds text
+
+// Apart from the question so that it stays a few instructions long.
+[[gnu::noinline]] void ReadSwitchText()
+{
+    gSwitchText = OrvHooks::OptionText(OrvOptName(OrvOptId::QuorelGenericTestSwitch));
+    gSwitchState = gSwitchText.empty() ? 0 : 1;
+}
+
+[[gnu::noinline]] bool SwitchTextHolds(std::string_view word)
+{
+    return std::string_view(gSwitchText).find(word) != std::string_view::npos;
+}
 } // namespace
 
 bool OrvHooks::TestSwitchIsSetTo(std::string_view word)
 {
     if (gSwitchState == -1)
-    {
-        gSwitchText = OptionText(OrvOptName(OrvOptId::QuorelGenericTestSwitch));
-        gSwitchState = gSwitchText.empty() ? 0 : 1;
-    }
-    if (gSwitchState == 0)
-        return false;
+        ReadSwitchText();
     // Asked hundreds of thousands of times a run, nearly always for a name
-    // longer than the whole text: the view's search is inline and gives up
-    // at once then.
-    return std::string_view(gSwitchText).find(word) != std::string_view::npos;
+    // longer than the whole text: answered then without a search.
+    if (gSwitchState == 0 || word.size() > gSwitchText.size())
+        return false;
+    return SwitchTextHolds(word);
 }
 
 void OrvHooks::ResetTestSwitchCache()
