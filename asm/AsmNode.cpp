@@ -177,23 +177,19 @@ AsmNode::AsmNode(const AsmNode& source, bool copyLinks)
     : mClassId(source.mClassId), mSerialNo(gAsmNodeStatics.nextSerialNo++), mFilename(source.mFilename),
       mLocalname(source.mLocalname), mExternalName(source.mExternalName), mExternalPath(source.mExternalPath),
       mExternalNameNew(source.mExternalNameNew), mExternalPathNew(source.mExternalPathNew),
-      mExternalNameRefd(source.mExternalNameRefd), mMetaDataEncoding(source.mMetaDataEncoding),
-      mFilenameEncoding(source.mFilenameEncoding), mCharacteristicName(source.mCharacteristicName),
-      mShortCharacteristicName(source.mShortCharacteristicName), mProductIdentifier(source.mProductIdentifier),
-      mProductLabel(source.mProductLabel), mProductRevision(source.mProductRevision),
-      mProductDefinition(source.mProductDefinition), mProductDescription(source.mProductDescription),
-      mProductIdentifierSet(source.mProductIdentifierSet), mProductLabelSet(source.mProductLabelSet),
-      mProductRevisionSet(source.mProductRevisionSet), mProductDefinitionSet(source.mProductDefinitionSet),
-      mProductDescriptionSet(source.mProductDescriptionSet), mIsAdditionalRep(source.mIsAdditionalRep),
-      mCreateFile(source.mCreateFile), mIsExternal(source.mIsExternal), mIsExternalImported(source.mIsExternalImported),
-      mVisited(source.mVisited), mSubProcessStatus(source.mSubProcessStatus), mIsNewFile(source.mIsNewFile),
-      mIsArtificial(source.mIsArtificial), mId(source.mId), mIsEmitted(source.mIsEmitted),
-      mConverted(source.mConverted), mLU(source.mLU), mIsKTV(source.mIsKTV), mIsSuppressed(source.mIsSuppressed),
-      mIsComponent(source.mIsComponent), mIsOrigRoot(source.mIsOrigRoot), mClassification(source.mClassification),
-      mFileSize(source.mFileSize), mFileSizeNew(source.mFileSizeNew), mPostFixed(source.mPostFixed),
-      mInitialProductIdentifier(source.mInitialProductIdentifier),
-      mPendingExtNamePostfix(source.mPendingExtNamePostfix),
-      mPendingExtNameNewPostfix(source.mPendingExtNameNewPostfix), mInRoof(source.mInRoof),
+      mMetaDataEncoding(source.mMetaDataEncoding), mFilenameEncoding(source.mFilenameEncoding),
+      mProductIdentifier(source.mProductIdentifier), mProductLabel(source.mProductLabel),
+      mProductRevision(source.mProductRevision), mProductIdentifierSet(source.mProductIdentifierSet),
+      mProductLabelSet(source.mProductLabelSet), mProductRevisionSet(source.mProductRevisionSet),
+      mProductDefinitionSet(source.mProductDefinitionSet), mProductDescriptionSet(source.mProductDescriptionSet),
+      mIsAdditionalRep(source.mIsAdditionalRep), mCreateFile(source.mCreateFile), mIsExternal(source.mIsExternal),
+      mIsExternalImported(source.mIsExternalImported), mVisited(source.mVisited),
+      mSubProcessStatus(source.mSubProcessStatus), mIsNewFile(source.mIsNewFile), mIsArtificial(source.mIsArtificial),
+      mId(source.mId), mIsEmitted(source.mIsEmitted), mConverted(source.mConverted), mLU(source.mLU),
+      mIsKTV(source.mIsKTV), mIsSuppressed(source.mIsSuppressed), mIsComponent(source.mIsComponent),
+      mIsOrigRoot(source.mIsOrigRoot), mClassification(source.mClassification), mFileSize(source.mFileSize),
+      mFileSizeNew(source.mFileSizeNew), mPostFixed(source.mPostFixed),
+      mInitialProductIdentifier(source.mInitialProductIdentifier), mInRoof(source.mInRoof),
       mExternalFullPath(source.mExternalFullPath), mUniqueExternalFullPath(source.mUniqueExternalFullPath),
       mUniqueExternalFullPathNew(source.mUniqueExternalFullPathNew), mpOrvKTVArchive(source.mpOrvKTVArchive), mHash(0),
       mPLMXMLNodeType(source.mPLMXMLNodeType), mpNXPart(source.mpNXPart), mpKinematics(source.mpKinematics),
@@ -260,16 +256,11 @@ void AsmNode::CopyFrom(const AsmNode& source)
     mExternalPath = source.mExternalPath;
     mExternalNameNew = source.mExternalNameNew;
     mExternalPathNew = source.mExternalPathNew;
-    mExternalNameRefd = source.mExternalNameRefd;
     mMetaDataEncoding = source.mMetaDataEncoding;
     mFilenameEncoding = source.mFilenameEncoding;
-    mCharacteristicName = source.mCharacteristicName;
-    mShortCharacteristicName = source.mShortCharacteristicName;
     mProductIdentifier = source.mProductIdentifier;
     mProductLabel = source.mProductLabel;
     mProductRevision = source.mProductRevision;
-    mProductDefinition = source.mProductDefinition;
-    mProductDescription = source.mProductDescription;
     mProductIdentifierSet = source.mProductIdentifierSet;
     mProductLabelSet = source.mProductLabelSet;
     mProductRevisionSet = source.mProductRevisionSet;
@@ -301,8 +292,6 @@ void AsmNode::CopyFrom(const AsmNode& source)
     mFileSizeNew = source.mFileSizeNew;
     mPostFixed = source.mPostFixed;
     mInitialProductIdentifier = source.mInitialProductIdentifier;
-    mPendingExtNamePostfix = source.mPendingExtNamePostfix;
-    mPendingExtNameNewPostfix = source.mPendingExtNameNewPostfix;
     mInRoof = source.mInRoof;
     mExternalFullPath = source.mExternalFullPath;
     mUniqueExternalFullPath = source.mUniqueExternalFullPath;
@@ -587,15 +576,15 @@ void AsmNode::RefreshUniqueFullPathNew()
         mUniqueExternalFullPathNew = UniqueJoin(mExternalPathNew, mExternalNameNew);
 }
 
-std::string AsmNode::StoreExternalName(const std::string& name, std::string& pendingPostfix)
+std::string AsmNode::StoreExternalName(const std::string& name, std::string Rare::*pendingPostfix)
 {
     if (IsNoFileName(name))
         return name;
     std::string stored = OrvSystemTools::GetUniquePath(name, 0);
-    if (!pendingPostfix.empty())
+    if (mpRare != nullptr && !(mpRare.get()->*pendingPostfix).empty())
     {
-        stored = OrvFileTools::AddPostfix(stored, pendingPostfix);
-        pendingPostfix.clear();
+        stored = OrvFileTools::AddPostfix(stored, mpRare.get()->*pendingPostfix);
+        (mpRare.get()->*pendingPostfix).clear();
     }
     return stored;
 }
@@ -605,7 +594,7 @@ void AsmNode::SetExternalName(const std::string& name, int subTree)
     const bool trace = AsmNodeSwitch("AsmNode::SetExternalName");
     const std::string oldName = mExternalName;
     TouchNames();
-    mExternalName = StoreExternalName(name, mPendingExtNamePostfix);
+    mExternalName = StoreExternalName(name, &Rare::mPendingExtNamePostfix);
     if (subTree != 0)
     {
         OrvQuorel::Abort("Obsolete usage of AsmNode::SetExternalName", 1);
@@ -624,7 +613,7 @@ void AsmNode::SetExternalNameNew(const std::string& name, int subTree)
     if (name.empty())
         OrvQuorel::PrintSevereWarning("Setting empty new extname", "");
     TouchNames();
-    mExternalNameNew = StoreExternalName(name, mPendingExtNameNewPostfix);
+    mExternalNameNew = StoreExternalName(name, &Rare::mPendingExtNameNewPostfix);
     if (subTree != 0)
     {
         OrvQuorel::Abort("Obsolete usage of AsmNode::SetExternalName", 1);
@@ -685,7 +674,8 @@ std::string AsmNode::GetExternalFullPathOrDefault() const
 {
     if (IsNoFileName(mExternalName))
     {
-        return mExternalPath + OrvSystemTools::PathDelimStr() + mProductIdentifier + mPendingExtNamePostfix + ".prt";
+        return mExternalPath + OrvSystemTools::PathDelimStr() + mProductIdentifier +
+               RareOrEmpty().mPendingExtNamePostfix + ".prt";
     }
     return GetExternalFullPath();
 }
@@ -840,45 +830,49 @@ std::string AsmNode::GetCharacteristicName()
 {
     if (OrvFileTools::FileExistsInDir(OrvFileTools::GetFileName(mExternalName), OrvHooks::GetWorkingDir(0)) == 0)
     {
-        mCharacteristicName = mExternalName;
-        return mCharacteristicName;
+        SetRareText(&Rare::mCharacteristicName, mExternalName);
+        return RareOrEmpty().mCharacteristicName;
     }
-    if (mCharacteristicName.empty())
+    const std::string& characteristicName = RareOrEmpty().mCharacteristicName;
+    if (characteristicName.empty())
     {
         OrvQuorel::Output("Try to access empty characteristic name for existing " + mExternalName, "", ORV_OUT_WARNING);
     }
-    return mCharacteristicName;
+    return characteristicName;
 }
 
 void AsmNode::SetCharacteristicName(const std::string& name)
 {
-    if (!mCharacteristicName.empty() && mCharacteristicName != name)
+    const std::string& characteristicName = RareOrEmpty().mCharacteristicName;
+    if (!characteristicName.empty() && characteristicName != name)
     {
-        OrvQuorel::DebugOutput("", "Resetting characteristic name >" + mCharacteristicName + "< => >" + name +
+        OrvQuorel::DebugOutput("", "Resetting characteristic name >" + characteristicName + "< => >" + name +
                                        "< for >" + mExternalName + "<");
     }
-    mCharacteristicName = name;
+    SetRareText(&Rare::mCharacteristicName, name);
 }
 
 std::string AsmNode::GetShortCharacteristicName() const
 {
-    if (mShortCharacteristicName.empty())
+    const std::string& shortName = RareOrEmpty().mShortCharacteristicName;
+    if (shortName.empty())
     {
         OrvQuorel::Abort(AsmNodeError("AsmNode::GetShortCharacteristicName", __LINE__,
                                       "Try to access empty ShortCharacteristic name for node " + mExternalName),
                          1);
     }
-    return mShortCharacteristicName;
+    return shortName;
 }
 
 void AsmNode::SetShortCharacteristicName(const std::string& name)
 {
-    if (!mShortCharacteristicName.empty() && mShortCharacteristicName != name)
+    const std::string& shortName = RareOrEmpty().mShortCharacteristicName;
+    if (!shortName.empty() && shortName != name)
     {
-        OrvQuorel::DebugOutput("", "Resetting short characteristic name >" + mShortCharacteristicName + "< => >" +
-                                       name + "< for >" + mExternalName + "<");
+        OrvQuorel::DebugOutput("", "Resetting short characteristic name >" + shortName + "< => >" + name + "< for >" +
+                                       mExternalName + "<");
     }
-    mShortCharacteristicName = name;
+    SetRareText(&Rare::mShortCharacteristicName, name);
 }
 
 // ---------------------------------------------------------------------------
@@ -957,13 +951,13 @@ void AsmNode::SetProductRevision(const std::string& revision)
 
 void AsmNode::SetProductDefinition(const std::string& definition)
 {
-    mProductDefinition = definition;
+    SetRareText(&Rare::mProductDefinition, definition);
     mProductDefinitionSet = 1;
 }
 
 void AsmNode::SetProductDescription(const std::string& description)
 {
-    mProductDescription = description;
+    SetRareText(&Rare::mProductDescription, description);
     mProductDescriptionSet = 1;
 }
 
@@ -1036,7 +1030,7 @@ std::string AsmNode::GetLongProductIdentifier(const char* separator) const
         return mProductIdentifier;
     const std::pair<const char*, const std::string*> placeholders[] = {{"#PN#", &mProductIdentifier},
                                                                        {"#RE#", &mProductRevision},
-                                                                       {"#DF#", &mProductDefinition},
+                                                                       {"#DF#", &RareOrEmpty().mProductDefinition},
                                                                        {"#NO#", &mProductLabel}};
     std::map<size_t, const std::string*> byPosition;
     for (const auto& [key, value] : placeholders)
@@ -1762,8 +1756,11 @@ void AsmNode::PostFix()
     SetProductIdentifier(oldId + postfix);
     OrvQuorel::DebugOutput(context, "Changing product identifier from >" + oldId + "< to >" + mProductIdentifier + "<");
     mInitialProductIdentifier = oldId;
-    mPendingExtNamePostfix.clear();
-    mPendingExtNameNewPostfix.clear();
+    if (mpRare != nullptr)
+    {
+        mpRare->mPendingExtNamePostfix.clear();
+        mpRare->mPendingExtNameNewPostfix.clear();
+    }
     const std::string oldName = mExternalName;
     const std::string newName = OrvFileTools::AddPostfix(oldName, postfix);
     if (!IsNoFileName(oldName))
@@ -1996,10 +1993,10 @@ void AsmNode::DumpInfo()
     }
     if (LineAMinus("NPlbl"))
         line("prod lbl|rev = " + mProductLabel + "|" + mProductRevision);
-    if (!mProductDefinition.empty() && LineAMinus("NPdef"))
-        line("prod def     = " + mProductDefinition);
-    if (!mProductDescription.empty() && LineAMinus("NPdes"))
-        line("prod desc    = " + mProductDescription);
+    if (!rare.mProductDefinition.empty() && LineAMinus("NPdef"))
+        line("prod def     = " + rare.mProductDefinition);
+    if (!rare.mProductDescription.empty() && LineAMinus("NPdes"))
+        line("prod desc    = " + rare.mProductDescription);
     if (!rare.mDocUUID.empty() && LineAMinus("NUuid"))
         line("doc UUID     = " + rare.mDocUUID);
     if (LineAPlus("NIKtv", longDump))
@@ -2015,15 +2012,15 @@ void AsmNode::DumpInfo()
     if (LineAMinus("NExto"))
     {
         std::string text = "ext_name     = " + mExternalName;
-        if (!mPendingExtNamePostfix.empty())
-            text += " [" + mPendingExtNamePostfix + "]";
+        if (!rare.mPendingExtNamePostfix.empty())
+            text += " [" + rare.mPendingExtNamePostfix + "]";
         line(text);
     }
     if (!rare.mExternalNameIt.empty() && LineAMinus("NExtoi"))
         line("ext_name_it  = " + rare.mExternalNameIt);
-    if (!mExternalNameRefd.empty() && mExternalNameRefd != mExternalName && LineAMinus("NExnrfd"))
+    if (!rare.mExternalNameRefd.empty() && rare.mExternalNameRefd != mExternalName && LineAMinus("NExnrfd"))
     {
-        line("ext_name_refd= " + mExternalNameRefd);
+        line("ext_name_refd= " + rare.mExternalNameRefd);
     }
     if (LineAPlus("NExpo", longDump))
         line("ext_path     = " + mExternalPath);
@@ -2035,8 +2032,8 @@ void AsmNode::DumpInfo()
         if (LineAMinus("NExtn"))
         {
             std::string text = "ext_name_new = " + mExternalNameNew;
-            if (!mPendingExtNameNewPostfix.empty())
-                text += " [" + mPendingExtNameNewPostfix + "]";
+            if (!rare.mPendingExtNameNewPostfix.empty())
+                text += " [" + rare.mPendingExtNameNewPostfix + "]";
             line(text);
         }
         if (!rare.mExternalNameNewIt.empty() && LineAMinus("NExtni"))

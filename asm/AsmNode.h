@@ -158,8 +158,8 @@ public:
     void SetExternalPathNew(const std::string& path, int subTree);
     std::string GetExternalFullPathNew() const;
     std::string GetUniqueExternalFullPathNew() const { return mUniqueExternalFullPathNew; }
-    std::string GetExternalNameRefd() const { return mExternalNameRefd; }
-    void SetExternalNameRefd(const std::string& name) { mExternalNameRefd = name; }
+    std::string GetExternalNameRefd() const { return mpRare ? mpRare->mExternalNameRefd : std::string(); }
+    void SetExternalNameRefd(const std::string& name) { SetRareText(&Rare::mExternalNameRefd, name); }
     std::string GetExternalNameIt() const { return mpRare ? mpRare->mExternalNameIt : std::string(); }
     void SetExternalNameIt(const std::string& name) { SetRareText(&Rare::mExternalNameIt, name); }
     std::string GetExternalNameNewIt() const { return mpRare ? mpRare->mExternalNameNewIt : std::string(); }
@@ -199,9 +199,9 @@ public:
     void SetProductLabelEn(const std::string& label);
     std::string GetProductRevision() const { return mProductRevision; }
     void SetProductRevision(const std::string& revision);
-    std::string GetProductDefinition() const { return mProductDefinition; }
+    std::string GetProductDefinition() const { return mpRare ? mpRare->mProductDefinition : std::string(); }
     void SetProductDefinition(const std::string& definition);
-    std::string GetProductDescription() const { return mProductDescription; }
+    std::string GetProductDescription() const { return mpRare ? mpRare->mProductDescription : std::string(); }
     void SetProductDescription(const std::string& description);
     std::string GetDocUUID() const { return mpRare ? mpRare->mDocUUID : std::string(); }
     void SetDocUUID(const std::string& uuid) { SetRareText(&Rare::mDocUUID, uuid); }
@@ -304,7 +304,7 @@ public:
     // or by rules read from it once for many properties.
     void AddMetaAttributePerOption(const std::shared_ptr<OrvMetaAttribute>& attribute);
     void AddMetaAttributePerOption(const std::shared_ptr<OrvMetaAttribute>& attribute, const AsmMetaRouting& routing);
-    std::string GetPLMXMLNodeType() const { return mPLMXMLNodeType; }
+    const std::string& GetPLMXMLNodeType() const { return mPLMXMLNodeType; }
     void SetPLMXMLNodeType(const std::string& type) { mPLMXMLNodeType = type; }
 
     // QLN entities. A slot is filled by its first non-forced set; a forced set
@@ -445,7 +445,6 @@ private:
     void RefreshExternalFullPath();
     void RefreshUniqueFullPath();
     void RefreshUniqueFullPathNew();
-    std::string StoreExternalName(const std::string& name, std::string& pendingPostfix);
     void ForEachInSubTree(const std::function<void(AsmNode*)>& action);
     std::string RevisionTag(std::set<const AsmNode*>& visited) const;
     void DumpTree(std::set<const AsmNode*>& path);
@@ -468,7 +467,15 @@ private:
         std::string mExternalNameIt;
         std::string mExternalNameNewIt;
         std::map<std::string, std::string> mInvalidations;
+        std::string mExternalNameRefd;
+        std::string mCharacteristicName;
+        std::string mShortCharacteristicName;
+        std::string mProductDefinition;
+        std::string mProductDescription;
+        std::string mPendingExtNamePostfix;
+        std::string mPendingExtNameNewPostfix;
     };
+    std::string StoreExternalName(const std::string& name, std::string Rare::*pendingPostfix);
     Rare& MakeRare();
     // The record, or an empty one when none is made.
     const Rare& RareOrEmpty() const;
@@ -484,16 +491,11 @@ private:
     std::string mExternalPath;
     std::string mExternalNameNew;
     std::string mExternalPathNew;
-    std::string mExternalNameRefd;
     int mMetaDataEncoding = 0;
     int mFilenameEncoding = 0;
-    std::string mCharacteristicName;
-    std::string mShortCharacteristicName;
     std::string mProductIdentifier;
     std::string mProductLabel;
     std::string mProductRevision;
-    std::string mProductDefinition;
-    std::string mProductDescription;
     int mProductIdentifierSet = 0;
     int mProductLabelSet = 0;
     int mProductRevisionSet = 0;
@@ -520,8 +522,6 @@ private:
     int64_t mFileSizeNew = 0;
     int mPostFixed = 0;
     std::string mInitialProductIdentifier;
-    std::string mPendingExtNamePostfix;
-    std::string mPendingExtNameNewPostfix;
     int mInRoof = 1;
     std::string mExternalFullPath;
     std::string mUniqueExternalFullPath;

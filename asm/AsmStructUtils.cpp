@@ -136,7 +136,8 @@ int AsmStructUtils::NodeIsA(AsmNode* node, int nodeType)
         return 0;
     if (nodeType == 1)
         return 1;
-    const std::string nodeTypeText = node->GetPLMXMLNodeType();
+    // Asked for nearly every node and kind: the type is read, not copied.
+    const std::string& nodeTypeText = node->GetPLMXMLNodeType();
     if (!nodeTypeText.empty() && CompareOrvNodeType(nodeType, nodeTypeText) != 0)
         return 1;
     auto any = [node](std::initializer_list<int> kinds)
