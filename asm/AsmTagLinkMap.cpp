@@ -20,8 +20,9 @@ size_t AsmTagLinkMap::SlotOf(int tag) const
 
 std::pair<AsmLink**, bool> AsmTagLinkMap::TryEmplace(int tag, AsmLink* link)
 {
-    // At most four in five slots taken: the runs of taken slots stay short.
-    if ((mSize + 1) * 5 > mSlots.size() * 4)
+    // At most half the slots taken: a new tag, which is searched for to its
+    // run's end, finds a free slot after a step or two.
+    if ((mSize + 1) * 2 > mSlots.size())
         Grow();
     Slot& slot = mSlots[SlotOf(tag)];
     if (slot.used)

@@ -58,8 +58,12 @@ TEST(AsmTagLinkMapTest, AgreesWithAStandardMapThroughInsertsAndErasures)
     for (size_t i = 1; i < sorted.size(); ++i)
         EXPECT_LT(sorted[i - 1].first, sorted[i].first);
     for (int tag = -60; tag < 0; ++tag)
+    {
         if (expected.count(tag) == 0)
+        {
             EXPECT_EQ(map.Find(tag), nullptr) << tag;
+        }
+    }
 
     map.clear();
     EXPECT_EQ(map.size(), 0u);
