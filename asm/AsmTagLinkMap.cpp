@@ -4,9 +4,13 @@
 
 size_t AsmTagLinkMap::Home(int tag) const
 {
-    // Tags are mostly handed out one after another: the multiplication
-    // spreads neighbours over the table.
-    return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(tag)) * 0x9E3779B97F4A7C15ull) >> mShift);
+    // Tags are mostly handed out one after another, and the links of one
+    // father are asked for in a row: eight neighbouring tags keep their
+    // order in one block of slots (two cache lines), the blocks spread over
+    // the table by a multiplication.
+    const uint32_t value = static_cast<uint32_t>(tag);
+    const uint64_t block = (static_cast<uint64_t>(value >> 3) * 0x9E3779B97F4A7C15ull) >> (mShift + 3);
+    return static_cast<size_t>(block << 3 | (value & 7u));
 }
 
 size_t AsmTagLinkMap::SlotOf(int tag) const
