@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-size_t AsmTagLinkMap::Home(int tag) const
+inline size_t AsmTagLinkMap::Home(int tag) const
 {
     // Tags are mostly handed out one after another, and the links of one
     // father are asked for in a row: eight neighbouring tags keep their
@@ -13,7 +13,7 @@ size_t AsmTagLinkMap::Home(int tag) const
     return static_cast<size_t>(block << 3 | (value & 7u));
 }
 
-size_t AsmTagLinkMap::SlotOf(int tag) const
+inline size_t AsmTagLinkMap::SlotOf(int tag) const
 {
     const size_t mask = mSlots.size() - 1;
     size_t i = Home(tag);
