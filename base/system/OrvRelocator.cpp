@@ -1,4 +1,5 @@
 #include "base/system/OrvRelocator.h"
+#include "base/system/OrvStatCache.h"
 
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
@@ -121,6 +122,8 @@ void OrvRelocator::Finish()
         std::string kept = work + "_kept";
         if (::rename(work.c_str(), kept.c_str()) != 0)
             kept = work;
+        // The working directory's files moved: no kept answer may name them.
+        OrvStatCache::Forget();
         OrvHooks::PrintSevereWarning("OrvRelocator - not every result came back to >" + mInputDir + "<",
                                      "The files stay in >" + kept + "<");
         if (kept == work)
