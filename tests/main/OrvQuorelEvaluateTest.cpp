@@ -10,6 +10,7 @@
 #include "main/OrvDriver.h"
 #include "base/log/OrvMonitor.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvStatCache.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "nxwrapper/ORVNXSysUtilsState.h"
@@ -430,14 +431,12 @@ TEST_F(OrvQuorelEvaluateTest, WrapperAbortsAndFileTestsReachTheProgram)
     // one left out would drop what the library tells the run. The monitor's
     // two are installed only while the monitor records.
     const ORVNXSysUtilsLogState& state = ORVNXSysUtils_LogState();
-    const std::map<std::string, bool> installed = {{"file exists", state.fileExists != nullptr},
-                                                   {"is a directory", state.fileIsDirectory != nullptr},
-                                                   {"file size", state.fileSize != nullptr},
-                                                   {"tachometer", state.tachometer != nullptr},
-                                                   {"after a dump", state.afterDump != nullptr},
-                                                   {"statistics", state.stats != nullptr},
-                                                   {"abort", state.abort != nullptr},
-                                                   {"error message", state.errorMsg != nullptr}};
+    const std::map<std::string, bool> installed = {
+        {"file exists", state.fileExists != nullptr}, {"is a directory", state.fileIsDirectory != nullptr},
+        {"file size", state.fileSize != nullptr},     {"files changed", state.filesChanged != nullptr},
+        {"tachometer", state.tachometer != nullptr},  {"after a dump", state.afterDump != nullptr},
+        {"statistics", state.stats != nullptr},       {"abort", state.abort != nullptr},
+        {"error message", state.errorMsg != nullptr}};
     for (const auto& [callback, set] : installed)
         EXPECT_TRUE(set) << callback;
     const bool monitoring = OrvMonitor::GetInstance()->IsActive();
@@ -452,6 +451,16 @@ TEST_F(OrvQuorelEvaluateTest, WrapperAbortsAndFileTestsReachTheProgram)
     const std::string big = mDir.Path() + "/big.prt";
     std::filesystem::resize_file(MakeFile("big.prt", ""), (5ULL << 30) + 7);
     EXPECT_EQ(ORVNXSysUtils_GetFileSize(big), (5ULL << 30) + 7);
+    // A file the library changes (an NX save) is asked about afresh: the
+    // run's kept answers go.
+    {
+        OrvStatCache::RunScope run;
+        const std::string saved = MakeFile("saved.prt", "x");
+        EXPECT_EQ(OrvFileTools::FileExists(saved), 1);
+        std::filesystem::remove(saved);
+        ORVNXSysUtils_FilesChanged();
+        EXPECT_EQ(OrvFileTools::FileExists(saved), 0);
+    }
     // A fact the library finds about a part file reaches the run's statistics.
     OrvRunTestState::ResetStats();
     ORVNXSysUtils_ReportStats(file, QUOR_STATS_IS_FAMILY_PART);
