@@ -82,17 +82,15 @@ std::string Suffix(const AsmNode* node)
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-void SetLinkForTag(AsmTagLinkMap& map, int tag, AsmLink* link, const char* mapName)
+void SetLinkForTag(ORVNXTagTable<AsmLink>& map, int tag, AsmLink* link, const char* mapName)
 {
-    // Every placed link records its tags: one lookup finds or makes the entry.
-    const auto [entry, inserted] = map.TryEmplace(tag, link);
-    if (inserted || *entry == link)
+    // Every placed link (never null: a link records itself) records its
+    // tags: one lookup puts the entry.
+    AsmLink* const earlier = map.Put(tag, link);
+    if (earlier == nullptr || earlier == link)
         return;
-    const std::string instanceName = link == nullptr ? std::string() : link->GetInstanceName();
-    const std::string address = link == nullptr ? std::string("NULL") : link->GetAddressText();
     OrvQuorel::PrintSevereWarning(std::string("Resetting ") + mapName + " for >" + std::to_string(tag) +
-                                  "< and link [" + instanceName + "|" + address + "]");
-    *entry = link;
+                                  "< and link [" + link->GetInstanceName() + "|" + link->GetAddressText() + "]");
 }
 
 // Reference types of multi-model links that belong together.
@@ -460,22 +458,20 @@ void AsmStructUtils::SetLinkFromLocalInstComponent(int tag, AsmLink* link)
 
 AsmLink* AsmStructUtils::GetLinkFromLocalOccComponent(int tag)
 {
-    AsmLink* const* found = Tags().occurrences.Find(tag);
-    return found == nullptr ? nullptr : *found;
+    return Tags().occurrences.Find(tag);
 }
 
 AsmLink* AsmStructUtils::GetLinkFromLocalInstComponent(int tag)
 {
-    AsmLink* const* found = Tags().instances.Find(tag);
-    return found == nullptr ? nullptr : *found;
+    return Tags().instances.Find(tag);
 }
 
 void AsmStructUtils::ForgetLink(AsmLink* link, int occurrenceTag, int instanceTag)
 {
     if (occurrenceTag != -1)
-        Tags().occurrences.EraseIfLinkedTo(occurrenceTag, link);
+        Tags().occurrences.EraseIf(occurrenceTag, link);
     if (instanceTag != -1)
-        Tags().instances.EraseIfLinkedTo(instanceTag, link);
+        Tags().instances.EraseIf(instanceTag, link);
 }
 
 std::map<std::string, std::string> AsmStructUtils::GetNameMapping(AsmStruct& structure, int namesOnly,
@@ -1367,7 +1363,11 @@ void AsmStructUtils::GetAllFathers(AsmNode* node, AsmNodeSet& fathers, const std
 void AsmStructUtils::DumpLocalComponentTagMap()
 {
     // Listed by tag.
-    for (const auto& [tag, link] : Tags().occurrences.SortedByTag())
+    std::vector<std::pair<int, AsmLink*>> entries;
+    entries.reserve(Tags().occurrences.size());
+    Tags().occurrences.ForEach([&entries](int tag, AsmLink* link) { entries.emplace_back(tag, link); });
+    std::sort(entries.begin(), entries.end());
+    for (const auto& [tag, link] : entries)
     {
         OrvQuorel::Print("TAGMAP[" + std::to_string(tag) + "] = [" + link->GetAssembledInstanceName(0, 0) + "]", "",
                          ORV_OUT_INFO);

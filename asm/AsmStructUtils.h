@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "asm/AsmTagLinkMap.h"
+#include "nxwrapper/ORVNXTagTable.h"
 
 class AsmNode;
 class AsmLink;
@@ -195,8 +195,8 @@ public:
     struct TagMaps
     {
         // A link of each placed component.
-        AsmTagLinkMap occurrences;
-        AsmTagLinkMap instances;
+        ORVNXTagTable<AsmLink> occurrences;
+        ORVNXTagTable<AsmLink> instances;
         int transientifications = -1;
         int kinematicLoadAndSave = -1;
         // Nodes handled during the current outermost loading call: asked once

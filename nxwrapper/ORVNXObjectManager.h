@@ -185,7 +185,7 @@ private:
     // each. Declared first: it outlives the indexes that use it.
     std::pmr::unsynchronized_pool_resource m_indexPool;
     ORVNXHandleTable<Entry> m_objectOfHandle;
-    ORVNXTagTable m_objectsByTag;
+    ORVNXTagTable<ORVNXObject> m_objectsByTag;
     std::map<int, int> m_trackedTags;
     std::map<std::string, int> m_trackedPtrs;
     ORVNXSession* m_pSession = nullptr;

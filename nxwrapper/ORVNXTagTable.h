@@ -5,21 +5,19 @@
 #include <utility>
 #include <vector>
 
-class ORVNXObject;
-
-// The wrapper registered last under each NX tag, in one open-addressed
-// array. Every wrapped component has an entry: a node-based map spent a
-// pooled node and a bucket per entry, besides an allocation per insert.
-// Tags are handed out in sequence, which the multiplicative hash spreads
-// evenly: the array may fill to seven eighths. A null wrapper marks a free
-// slot, so a wrapper is never null here.
-class ORVNXTagTable
+// An object by NX tag, in one open-addressed array: the registry's wrappers
+// and the structure's placed links. Every wrapped component and every placed
+// link has an entry: a node-based map spent a node and a bucket per entry,
+// besides an allocation per insert. Tags are handed out in sequence, which
+// the multiplicative hash spreads evenly: the array may fill to seven
+// eighths. A null object marks a free slot, so an object is never null here.
+template <class T> class ORVNXTagTable
 {
 public:
     std::size_t size() const { return m_size; }
 
-    // The wrapper under the tag, null when there is none.
-    ORVNXObject* Find(int tag) const
+    // The object under the tag, null when there is none.
+    T* Find(int tag) const
     {
         if (m_size == 0)
             return nullptr;
@@ -33,9 +31,9 @@ public:
         }
     }
 
-    // Puts the wrapper under the tag; returns the one it replaced (null when
+    // Puts the object under the tag; returns the one it replaced (null when
     // the tag was not there).
-    ORVNXObject* Put(int tag, ORVNXObject* object)
+    T* Put(int tag, T* object)
     {
         if ((m_size + 1) * 8 > m_slots.size() * 7)
             Grow();
@@ -53,8 +51,8 @@ public:
         }
     }
 
-    // Removes the tag's entry when it holds the wrapper; true when it did.
-    bool EraseIf(int tag, const ORVNXObject* object)
+    // Removes the tag's entry when it holds the object; true when it did.
+    bool EraseIf(int tag, const T* object)
     {
         if (m_size == 0)
             return false;
@@ -72,6 +70,14 @@ public:
         }
     }
 
+    // Calls visit(tag, object) for every entry, in no particular order.
+    template <class Visit> void ForEach(Visit visit) const
+    {
+        for (const Slot& slot : m_slots)
+            if (slot.object != nullptr)
+                visit(slot.tag, slot.object);
+    }
+
     void clear()
     {
         std::vector<Slot>().swap(m_slots);
@@ -84,7 +90,7 @@ private:
     struct Slot
     {
         int tag = 0;
-        ORVNXObject* object = nullptr;
+        T* object = nullptr;
     };
 
     std::size_t Home(int tag) const
