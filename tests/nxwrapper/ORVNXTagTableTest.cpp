@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+class ORVNXObject;
+
 namespace
 {
 ORVNXObject* Wrapper(std::uintptr_t n)
@@ -91,8 +93,12 @@ TEST(ORVNXTagTableTest, AgreesWithAStandardMapForTagsFarApartAndListsEveryEntry)
     for (const auto& [tag, object] : expected)
         EXPECT_EQ(table.Find(tag), object) << tag;
     for (int tag = -60; tag < 0; ++tag)
+    {
         if (expected.count(tag) == 0)
+        {
             EXPECT_EQ(table.Find(tag), nullptr) << tag;
+        }
+    }
     std::map<int, ORVNXObject*> listed;
     table.ForEach([&listed](int tag, ORVNXObject* object) { EXPECT_TRUE(listed.emplace(tag, object).second) << tag; });
     EXPECT_EQ(listed, expected);
