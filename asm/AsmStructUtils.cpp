@@ -84,13 +84,17 @@ std::string Suffix(const AsmNode* node)
 
 void SetLinkForTag(ORVNXTagTable<AsmLink>& map, int tag, AsmLink* link, const char* mapName)
 {
-    // Every placed link (never null: a link records itself) records its
-    // tags: one lookup puts the entry.
-    AsmLink* const earlier = map.Put(tag, link);
+    // Every placed link records its tags: one lookup puts the entry. No link
+    // (a caller clearing the tag) leaves no entry, as the table holds none.
+    AsmLink* const earlier = link != nullptr ? map.Put(tag, link) : map.Find(tag);
+    if (link == nullptr && earlier != nullptr)
+        map.EraseIf(tag, earlier);
     if (earlier == nullptr || earlier == link)
         return;
+    const std::string instanceName = link == nullptr ? std::string() : link->GetInstanceName();
+    const std::string address = link == nullptr ? std::string("NULL") : link->GetAddressText();
     OrvQuorel::PrintSevereWarning(std::string("Resetting ") + mapName + " for >" + std::to_string(tag) +
-                                  "< and link [" + link->GetInstanceName() + "|" + link->GetAddressText() + "]");
+                                  "< and link [" + instanceName + "|" + address + "]");
 }
 
 // Reference types of multi-model links that belong together.
