@@ -266,6 +266,36 @@ size_t CountLineFeeds(const char* text, size_t from, size_t to)
     return count;
 }
 
+// The line feeds and the "<" of sixty-four bytes, a bit for each, and the
+// count of the line feeds.
+[[gnu::always_inline]] inline size_t FeedsAndLts(const char* chunk, uint64_t* feeds, uint64_t* lts)
+{
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i lt = _mm_set1_epi8('<');
+    __m128i counts = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 16 * i));
+        const __m128i feedBytes = _mm_cmpeq_epi8(bytes, feed);
+        counts = _mm_sub_epi8(counts, feedBytes);
+        *feeds |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(feedBytes))) << (16 * i);
+        *lts |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lt)))) << (16 * i);
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    return static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+#else
+    size_t count = 0;
+    for (unsigned i = 0; i < 64; ++i)
+    {
+        *feeds |= chunk[i] == '\n' ? uint64_t{1} << i : 0;
+        *lts |= chunk[i] == '<' ? uint64_t{1} << i : 0;
+        count += chunk[i] == '\n' ? 1 : 0;
+    }
+    return count;
+#endif
+}
+
 // Where the line starting at this place of the text ends (its line feed,
 // else end) and, with lastLt, where its last "<" stands (left as it was when
 // none does). Asked of every line of the text, which is mostly short lines:
@@ -1173,58 +1203,115 @@ void OrvQLNFile::ReadLines()
     std::vector<std::pair<std::string, bool>> firstPassNames;
     size_t nextName = 0;
     std::vector<size_t> longLines;
-    size_t pos = 0;
-    while (pos < size)
+    // A line (its start) whose first character other than a blank is the
+    // "<" at this place: whether it starts an element the first pass reads.
+    auto noteLtLine = [&](size_t pos, size_t first) -> bool
     {
-        if (m_lineCount % kLinesPerMark == 0)
-            m_lineMarks.push_back(pos);
-        const size_t end = LineEnd(pos);
-        const size_t first = FirstNonBlankAt(text, pos, end);
-        if (first + 1 < end && text[first] == '<' && text[first + 1] != '/')
+        const size_t end = LineEnd(first);
+        if (first + 1 < end && text[first + 1] != '/')
             ++m_elementStarts;
-        if (first < end && text[first] == '<')
+        // Told as the passes tell it, from the line as they see it.
+        const std::string_view body = LineBody(std::string_view(text + pos, end - pos));
+        if (!IsElementStart(body))
+            return false;
+        const std::string_view written = ElementNameOf(body);
+        // From the one after the name met last: files list their elements
+        // in a repeating order.
+        const size_t count = firstPassNames.size();
+        size_t known = count;
+        for (size_t tried = 0, at = nextName; tried < count; ++tried, ++at)
         {
-            // Told as the passes tell it, from the line as they see it.
-            const std::string_view body = LineBody(std::string_view(text + pos, end - pos));
-            if (IsElementStart(body))
+            if (at >= count)
+                at = 0;
+            if (SameText(firstPassNames[at].first, written))
             {
-                const std::string_view written = ElementNameOf(body);
-                // From the one after the name met last: files list their
-                // elements in a repeating order.
-                const size_t count = firstPassNames.size();
-                size_t known = count;
-                for (size_t tried = 0, at = nextName; tried < count; ++tried, ++at)
-                {
-                    if (at >= count)
-                        at = 0;
-                    if (SameText(firstPassNames[at].first, written))
-                    {
-                        known = at;
-                        nextName = at + 1;
-                        break;
-                    }
-                }
-                bool reads = false;
-                if (known != count)
-                {
-                    reads = firstPassNames[known].second;
-                }
-                else
-                {
-                    const std::string name(written);
-                    reads =
-                        OrvQLNTypeUtils::IsItemRevRelType(name) != 0 || OrvQLNTypeUtils::IsItmToVisRelType(name) != 0;
-                    if (firstPassNames.size() < 64)
-                        firstPassNames.emplace_back(name, reads);
-                }
-                if (reads)
-                    m_firstPassStarts.push_back(LineStart{m_lineCount, pos});
+                known = at;
+                nextName = at + 1;
+                break;
             }
         }
-        if (end - pos > kMaxLineLength)
+        bool reads = false;
+        if (known != count)
+        {
+            reads = firstPassNames[known].second;
+        }
+        else
+        {
+            const std::string name(written);
+            reads = OrvQLNTypeUtils::IsItemRevRelType(name) != 0 || OrvQLNTypeUtils::IsItmToVisRelType(name) != 0;
+            if (firstPassNames.size() < 64)
+                firstPassNames.emplace_back(name, reads);
+        }
+        return reads;
+    };
+    // Sixty-four bytes at a time: most hold a few line feeds and no "<",
+    // and only the "<" and every 64th line need a closer look. The line
+    // feeds before the bytes, and where the line running into them starts.
+    static_assert(kLinesPerMark >= 64, "a mark at most once in sixty-four bytes");
+    size_t feedsBefore = 0;
+    size_t lineStart = 0;
+    if (size != 0)
+        m_lineMarks.push_back(0);
+    // The "<" of these bytes: those that stand first on their line, after blanks.
+    auto noteLts = [&](size_t at, uint64_t feeds, uint64_t lts) __attribute__((noinline))
+    {
+        for (; lts != 0; lts &= lts - 1)
+        {
+            const auto bit = static_cast<unsigned>(__builtin_ctzll(lts));
+            const size_t first = at + bit;
+            size_t pos = first;
+            while (pos > 0 && text[pos - 1] == ' ')
+                --pos;
+            if ((pos == 0 || text[pos - 1] == '\n') && noteLtLine(pos, first))
+            {
+                const uint64_t before = feeds & ((uint64_t{1} << bit) - 1);
+                m_firstPassStarts.push_back(
+                    LineStart{feedsBefore + static_cast<size_t>(__builtin_popcountll(before)), pos});
+            }
+        }
+    };
+    auto walk = [&](const char* chunk, size_t at) __attribute__((always_inline))
+    {
+        uint64_t feeds = 0;
+        uint64_t lts = 0;
+        const size_t count = FeedsAndLts(chunk, &feeds, &lts);
+        if (lts != 0)
+            noteLts(at, feeds, lts);
+        if (feeds == 0)
+            return;
+        if (at + static_cast<size_t>(__builtin_ctzll(feeds)) - lineStart > kMaxLineLength)
+            longLines.push_back(feedsBefore);
+        lineStart = at + 64 - static_cast<size_t>(__builtin_clzll(feeds));
+        // The line after the n-th line feed is line n: marked where n is a
+        // multiple of 64, at most once in these bytes.
+        const size_t marked = (feedsBefore / kLinesPerMark + 1) * kLinesPerMark;
+        if (marked <= feedsBefore + count)
+        {
+            uint64_t left = feeds;
+            for (size_t skip = marked - feedsBefore - 1; skip != 0; --skip)
+                left &= left - 1;
+            const size_t start = at + static_cast<size_t>(__builtin_ctzll(left)) + 1;
+            if (start < size)
+                m_lineMarks.push_back(start);
+        }
+        feedsBefore += count;
+    };
+    size_t at = 0;
+    for (; at + 64 <= size; at += 64)
+        walk(text + at, at);
+    if (at < size)
+    {
+        // The last bytes, padded with bytes that are neither.
+        char last[64] = {};
+        std::memcpy(last, text + at, size - at);
+        walk(last, at);
+    }
+    m_lineCount = feedsBefore;
+    if (size != 0 && text[size - 1] != '\n')
+    {
+        if (size - lineStart > kMaxLineLength)
             longLines.push_back(m_lineCount);
         ++m_lineCount;
-        pos = end + 1;
     }
     if (m_debugLevel >= 2)
     {
@@ -1697,6 +1784,9 @@ void OrvQLNFile::HandleScannedEntity(int pass, ScannedEntity entity, int startLi
 {
     const char* context = "OrvQLNFile::ScanInFile";
     OrvQLNEntity* raw = entity.get();
+    // Asked once: the class's style decides both below.
+    const bool isFile = raw->IsFile() != 0;
+    const bool style121 = isFile && raw->Has121StyleClass() != 0;
     if (pass == 0)
     {
         RegisterLeftRightType(raw);
@@ -1708,7 +1798,7 @@ void OrvQLNFile::HandleScannedEntity(int pass, ScannedEntity entity, int startLi
             Debug(context,
                   "QLN input file contains an entity of type " + raw->GetType() + ", this entity does not get patched");
     }
-    else if (raw->IsFile() != 0 && raw->Has121StyleClass() != 0 && raw->GetInflationClass().empty())
+    else if (style121 && raw->GetInflationClass().empty())
     {
         OrvQuorel::DebugOutput("", "File entity >" + raw->GetPrefixedId() +
                                        "< has an empty/unset J0masterfileclass/J0inflationsourceclass, this entity "
@@ -1738,9 +1828,8 @@ void OrvQLNFile::HandleScannedEntity(int pass, ScannedEntity entity, int startLi
         // the span owns this one now.
         (void)entity.release();
     }
-    if (raw->IsFile() != 0)
+    if (isFile)
     {
-        const bool style121 = raw->Has121StyleClass() != 0;
         if (style121 || raw->HasOldStyleClass() != 0)
         {
             const int mode = style121 ? 2 : 1;

@@ -232,6 +232,20 @@ TEST_F(OrvQLNFileTest, FirstPassFindsRelationsInEveryLayout)
             EXPECT_NE(OrvQLNEntity::GetEntityByPrefixedId(id), nullptr) << c.name << " " << id;
         EXPECT_EQ(OrvQLNTypeUtils::IsRegisteredMasterType("j5Mst"), 1) << c.name;
     }
+    // The text is read sixty-four bytes at a time: the relation's "<", and
+    // the blanks before it, at every place of such a piece; its line number
+    // counts the line feeds before it in the same piece.
+    for (size_t pad = 0; pad < 64; ++pad)
+    {
+        const std::string body =
+            nodes + std::string(pad, ' ') + "\n\n   <Itemrev x-id=\"ID301\" Class=\"ItemRev\" " + ends + "/>\n";
+        OrvQLNFile* file = Scan(kHead + body + kTail);
+        EXPECT_EQ(file->GetEntities().size(), 3u) << pad;
+        EXPECT_EQ(OrvQLNTypeUtils::IsRegisteredMasterType("j5Mst"), 1) << pad;
+        const OrvQLNEntity* relation = file->GetEntityAtLine(17, 1);
+        ASSERT_NE(relation, nullptr) << pad;
+        EXPECT_EQ(relation->GetPrefixedId(), "ID301") << pad;
+    }
 }
 
 // The scanner keeps the numbers of the attribute names it met: names alike in
