@@ -35,11 +35,16 @@ public:
         mSize = size;
         mBlocks.resize((size + kMask) >> kShift);
     }
+    // Whether the value's block is there; blocks held, and the values one holds.
+    bool HasBlockFor(uint64_t value) const { return value < mSize && mBlocks[value >> kShift] != nullptr; }
+    size_t Blocks() const { return mBlockCount; }
+    static constexpr size_t kValuesPerBlock = size_t{1} << 12;
     void Set(uint64_t value, uint32_t number)
     {
         std::unique_ptr<uint32_t[]>& block = mBlocks[value >> kShift];
         if (block == nullptr)
         {
+            ++mBlockCount;
             block = std::make_unique_for_overwrite<uint32_t[]>(kMask + 1);
             std::fill(block.get(), block.get() + kMask + 1, OrvQLNIdTable::kNone);
         }
@@ -48,9 +53,10 @@ public:
 
 private:
     static constexpr unsigned kShift = 12;
-    static constexpr uint64_t kMask = (uint64_t{1} << kShift) - 1;
+    static constexpr uint64_t kMask = kValuesPerBlock - 1;
     std::vector<std::unique_ptr<uint32_t[]>> mBlocks;
     size_t mSize = 0;
+    size_t mBlockCount = 0;
 };
 
 } // namespace
@@ -122,12 +128,23 @@ uint64_t NumericValue(std::string_view id)
     return value;
 }
 
-// Whether the array may grow to hold this value: at most a few entries per
-// id held, so that a single large value never costs a large array.
+// Whether the array may take this value. Its blocks hold at most a few
+// values' room per id held, and its index of blocks (a pointer for every
+// block's range up to the value) at most a byte per id: neither a single
+// large value nor scattered ones cost much, while a dense run far past the
+// ids held (the run's own ids, numbered after a large file's lines) goes
+// there rather than to the hash with a text each.
+uint64_t ArrayLimit(const Table& table)
+{
+    return 512 * (table.entries.size() + ValueArray::kValuesPerBlock);
+}
+
 bool FitsArray(const Table& table, uint64_t value)
 {
-    const uint64_t count = table.entries.size();
-    return value < 4 * (count + 4096);
+    if (value >= ArrayLimit(table))
+        return false;
+    return table.byValue.HasBlockFor(value) || (table.byValue.Blocks() + 1) * ValueArray::kValuesPerBlock <=
+                                                   4 * (table.entries.size() + ValueArray::kValuesPerBlock);
 }
 
 bool MayBeHashed(const Table& table, uint64_t value)
@@ -232,12 +249,12 @@ uint32_t OrvQLNIdTable::Intern(std::string_view prefixedId)
         return known;
     const size_t count = table.entries.size();
     const auto number = static_cast<uint32_t>(count);
-    if (value != kNotNumeric && !MayBeHashed(table, value) && (value < table.byValue.size() || FitsArray(table, value)))
+    if (value != kNotNumeric && !MayBeHashed(table, value) && FitsArray(table, value))
     {
         if (value >= table.byValue.size())
         {
-            const uint64_t limit = 4 * (count + 4096);
-            table.byValue.Resize(static_cast<size_t>(std::min(limit, std::max(value + 1, 2 * table.byValue.size()))));
+            table.byValue.Resize(
+                static_cast<size_t>(std::min(ArrayLimit(table), std::max(value + 1, 2 * table.byValue.size()))));
         }
         table.byValue.Set(value, number);
         table.entries.push_back(static_cast<uint32_t>((value << 1) | 1));

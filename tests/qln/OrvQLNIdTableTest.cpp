@@ -54,6 +54,25 @@ TEST(OrvQLNIdTableTest, NumericIdsFindTheirNumberWhereverTheyWent)
     EXPECT_EQ(OrvQLNIdTable::Key(dense[1999]), "ID2000000");
     EXPECT_EQ(OrvQLNIdTable::Find("ID2000001"), OrvQLNIdTable::kNone);
     EXPECT_EQ(OrvQLNIdTable::Find("ID1234567890"), OrvQLNIdTable::kNone);
+    // A dense run far past the ids held, and values scattered past it.
+    std::vector<uint32_t> run;
+    for (int i = 0; i < 10000; ++i)
+        run.push_back(OrvQLNIdTable::Intern("ID" + std::to_string(7000000 + i)));
+    std::vector<uint32_t> scattered;
+    for (int i = 1; i <= 50; ++i)
+        scattered.push_back(OrvQLNIdTable::Intern("ID" + std::to_string(7000000 + i * 40000)));
+    for (int i = 0; i < 10000; i += 999)
+    {
+        EXPECT_EQ(OrvQLNIdTable::Find("id" + std::to_string(7000000 + i)), run[static_cast<size_t>(i)]);
+        EXPECT_EQ(OrvQLNIdTable::Key(run[static_cast<size_t>(i)]), "ID" + std::to_string(7000000 + i));
+    }
+    for (int i = 1; i <= 50; i += 7)
+    {
+        const std::string id = "ID" + std::to_string(7000000 + i * 40000);
+        EXPECT_EQ(OrvQLNIdTable::Find(id), scattered[static_cast<size_t>(i - 1)]);
+        EXPECT_EQ(OrvQLNIdTable::Key(scattered[static_cast<size_t>(i - 1)]), id);
+    }
+    EXPECT_EQ(OrvQLNIdTable::Find("ID7010000"), OrvQLNIdTable::kNone);
 }
 
 } // namespace
