@@ -141,10 +141,10 @@ uint64_t ArrayLimit(const Table& table)
 
 bool FitsArray(const Table& table, uint64_t value)
 {
-    if (value >= ArrayLimit(table))
-        return false;
-    return table.byValue.HasBlockFor(value) || (table.byValue.Blocks() + 1) * ValueArray::kValuesPerBlock <=
-                                                   4 * (table.entries.size() + ValueArray::kValuesPerBlock);
+    if (table.byValue.HasBlockFor(value))
+        return true;
+    return value < ArrayLimit(table) && (table.byValue.Blocks() + 1) * ValueArray::kValuesPerBlock <=
+                                            4 * (table.entries.size() + ValueArray::kValuesPerBlock);
 }
 
 bool MayBeHashed(const Table& table, uint64_t value)
