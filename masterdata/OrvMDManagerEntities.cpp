@@ -74,8 +74,7 @@ constexpr int kFileAttrs = 16;
 // made only for an empty slot, so that no entity is left attached nowhere.
 OrvQLNEntity* NewEntity(const std::string& type, int attrCount)
 {
-    auto entity = std::make_unique<OrvQLNEntity>(type, ORV_QLN_SOURCE_INTERNAL, attrCount);
-    OrvQLNEntity* made = OrvQLNFile::GetInstance()->AdoptEntity(std::move(entity));
+    OrvQLNEntity* made = OrvQLNFile::GetInstance()->MakeEntity(type, ORV_QLN_SOURCE_INTERNAL, attrCount);
     made->SetArtificialIDs();
     return made;
 }

@@ -42,6 +42,7 @@ void SetNewISO8859(OrvQLNEntity* relation, OrvQLNEntity::AttrKey& key, std::stri
 
 struct RelationKeys
 {
+    OrvQLNEntity::AttrKey className{"Class"};
     OrvQLNEntity::AttrKey left{"Left-r"};
     OrvQLNEntity::AttrKey right{"Right-r"};
     OrvQLNEntity::AttrKey documentType{"J0documenttype"};
@@ -204,14 +205,13 @@ OrvQLNEntity* OrvMDManager::CreateDefaultRelEntity(AsmLink* link, OrvQLNEntity* 
     const bool withMatrix = kind != "j2PProDc";
     // Room for all its attributes at once: Obid, Class, both ends and their
     // classes, the matrix and the document type.
-    auto created = std::make_unique<OrvQLNEntity>(type, ORV_QLN_SOURCE_INTERNAL, withMatrix ? 23 : 7);
-    OrvQLNEntity* relation = OrvQLNFile::GetInstance()->AdoptEntity(std::move(created));
+    OrvQLNEntity* relation = OrvQLNFile::GetInstance()->MakeEntity(type, ORV_QLN_SOURCE_INTERNAL, withMatrix ? 23 : 7);
     relation->SetArtificialIDs();
     const std::string relationClass = knownType != nullptr ? kind : OrvQLNTypeUtils::CheckRelType(kind, 1);
     if (knownType == nullptr && relationClass == kind)
         KeepRelationType(kind, type, generation);
     // The new entity holds its class already.
-    relation->SetAttrValISO8859("Class", relationClass);
+    relation->SetAttrValISO8859(Keys().className, relationClass);
     SetNewISO8859(relation, Keys().left, leftEnd->GetPrefixedId());
     SetNewISO8859(relation, Keys().right, rightEnd->GetPrefixedId());
     relation->SetLeftClass(CheckedNodeClass(leftEnd->GetClass()));

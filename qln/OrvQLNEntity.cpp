@@ -1176,6 +1176,12 @@ bool OrvQLNEntity::RefreshKey(AttrKey& key, int qlnification, uint32_t namesKnow
         key.mFound = FindGivenName(key.mName, &key.mNumber);
         key.mQlnification = qlnification;
         key.mNamesKnown = namesKnown;
+        if (key.mFound)
+        {
+            const std::string& normalized = Names().names[key.mNumber];
+            key.mMatrix = IsMatrixAttrName(normalized);
+            key.mRelationEnd = IsRelationEnd(normalized);
+        }
     }
     return key.mFound;
 }
@@ -1508,7 +1514,53 @@ void OrvQLNEntity::SetAttrVal(AttrKey& key, std::string_view value, OrvQLNAttrEn
 {
     // A name no attribute had yet is numbered on the way, as by name.
     const bool named = RefreshKey(key, OrvQLNTypeUtils::GetQlnification(), static_cast<uint32_t>(Names().names.size()));
-    StoreNumberedAttrVal(named ? key.mNumber : kUnnumbered, key.mName, value, encoding, constant);
+    if (!named || mDebugLevel != 0 || key.mIdName || encoding == ORV_QLN_ATTR_ENCODING_UNDEFINED)
+    {
+        StoreNumberedAttrVal(named ? key.mNumber : kUnnumbered, key.mName, value, encoding, constant);
+        return;
+    }
+    // StoreNumberedAttrVal with what the key knows of the name: the entities
+    // the program makes set a few dozen names each this way.
+    Attribute* found = nullptr;
+    for (Attribute& attribute : mAttributes)
+    {
+        if (attribute.name == key.mNumber)
+        {
+            found = &attribute;
+            break;
+        }
+    }
+    if (found == nullptr)
+    {
+        if (!constant && mTextsInFile != 0 && value.size() <= static_cast<size_t>(INT32_MAX))
+        {
+            value = KeptText(value);
+            constant = true;
+        }
+        Attribute& attribute = mAttributes.emplace_back();
+        if (constant)
+            attribute.Borrow(value);
+        else
+            attribute.Assign(value);
+        attribute.name = key.mNumber;
+        attribute.valType = key.mMatrix ? ORV_QLN_ATTR_VAL_MATRIX : ORV_QLN_ATTR_VAL_PLAIN;
+        attribute.encoding = encoding;
+        if (Extras::Rare* rare = RareExtras())
+            rare->looseValTypes.erase(Names().names[key.mNumber]);
+    }
+    else if (found->View() != value)
+    {
+        if (constant)
+            found->Borrow(value);
+        else
+            found->Assign(value);
+    }
+    else
+    {
+        return;
+    }
+    if (mIsRelation != 0 && key.mRelationEnd)
+        ++Registry().generation;
 }
 
 void OrvQLNEntity::StoreAttrVal(std::string_view name, std::string_view value, OrvQLNAttrEncoding encoding, bool borrow)
@@ -1675,6 +1727,16 @@ void OrvQLNEntity::SetAttrValUTF8(const std::string& name, const std::string& va
 
 void OrvQLNEntity::SetAttrValUTF8(AttrKey& key, std::string_view value)
 {
+    SetAttrValMarked(key, value, ORV_QLN_ATTR_ENCODING_UTF8);
+}
+
+void OrvQLNEntity::SetAttrValISO8859(AttrKey& key, std::string_view value)
+{
+    SetAttrValMarked(key, value, ORV_QLN_ATTR_ENCODING_ISO8859);
+}
+
+void OrvQLNEntity::SetAttrValMarked(AttrKey& key, std::string_view value, OrvQLNAttrEncoding encoding)
+{
     SetAttrVal(key, value, ORV_QLN_ATTR_ENCODING_UTF8, false);
     const Attribute* attribute = FindKeyedAttr(key);
     if (attribute == nullptr)
@@ -1682,7 +1744,7 @@ void OrvQLNEntity::SetAttrValUTF8(AttrKey& key, std::string_view value)
         Warn("Trying to SetAttrEncoding for non-existing attribute " + key.Name() + " from entity " + GetPrefixedId());
         return;
     }
-    const_cast<Attribute*>(attribute)->encoding = ORV_QLN_ATTR_ENCODING_UTF8;
+    const_cast<Attribute*>(attribute)->encoding = encoding;
 }
 
 void OrvQLNEntity::SetAttrValInt(const std::string& name, int value)

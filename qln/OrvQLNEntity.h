@@ -147,7 +147,7 @@ public:
     class AttrKey
     {
     public:
-        explicit AttrKey(std::string name) : mName(std::move(name)) {}
+        explicit AttrKey(std::string name) : mName(std::move(name)), mIdName(mName == "x-id") {}
         const std::string& Name() const { return mName; }
 
     private:
@@ -157,6 +157,10 @@ public:
         uint32_t mNamesKnown = 0;
         int mQlnification = -1;
         bool mFound = false;
+        // What a new record of the name needs, learnt with its number.
+        bool mMatrix = false;
+        bool mRelationEnd = false;
+        bool mIdName = false;
     };
     // FindAttrVal by a key.
     bool FindAttrVal(AttrKey& key, std::string_view* value) const;
@@ -182,6 +186,8 @@ public:
     void SetAttrValUTF8(const std::string& name, const std::string& value);
     // The same by a key, for names set on every new entity.
     void SetAttrValUTF8(AttrKey& key, std::string_view value);
+    // SetAttrValISO8859 by a key.
+    void SetAttrValISO8859(AttrKey& key, std::string_view value);
     // Whether the attribute is the data of a note of feature data, whose
     // reading adds a line feed after every ">".
     bool IsFeatureDataNote(const std::string& name) const;
@@ -335,6 +341,9 @@ private:
     std::string GetRelationAttr(AttrKey& attribute, const char* what) const;
     // GetAttrVal by a key.
     std::string GetAttrVal(AttrKey& key) const;
+    // A value stored as UTF-8 and then marked with the encoding, also over
+    // an attribute marked otherwise before.
+    void SetAttrValMarked(AttrKey& key, std::string_view value, OrvQLNAttrEncoding encoding);
     // GetAttrVal's answer and trace for an attribute the entity lacks.
     std::string MissingAttrVal(const std::string& name) const;
     // The entity at one end of a relation ("Right-r" or "Left-r"), with the

@@ -670,6 +670,10 @@ OrvQLNFile::~OrvQLNFile()
         EntityOfSpan(static_cast<size_t>(&span - m_entitySpans.data()))->~OrvQLNEntity();
     m_entitySpans.clear();
     mOwnedEntities.clear();
+    for (OrvQLNEntity* entity : mMadeEntities)
+        if (entity != nullptr)
+            entity->~OrvQLNEntity();
+    mMadeEntities.clear();
 }
 
 void OrvQLNFile::ScannedDelete::operator()(OrvQLNEntity* entity) const
@@ -685,6 +689,18 @@ OrvQLNEntity* OrvQLNFile::AdoptEntity(std::unique_ptr<OrvQLNEntity> entity)
     KeepTextsOf(entity.get());
     mOwnedEntities.push_back(std::move(entity));
     return mOwnedEntities.back().get();
+}
+
+OrvQLNEntity* OrvQLNFile::MakeEntity(const std::string& type, OrvQLNEntitySource source, int attrCount)
+{
+    // Its place in the list first: a list that cannot grow leaves no entity
+    // made that nothing destroys.
+    mMadeEntities.push_back(nullptr);
+    void* place = m_arena.Allocate(sizeof(OrvQLNEntity), alignof(OrvQLNEntity));
+    auto* entity = new (place) OrvQLNEntity(type, source, attrCount, &m_arena);
+    mMadeEntities.back() = entity;
+    KeepTextsOf(entity);
+    return entity;
 }
 
 void OrvQLNFile::KeepTextsOf(OrvQLNEntity* entity)

@@ -63,6 +63,11 @@ public:
 
     // Takes ownership of an entity made during the run; returns it.
     OrvQLNEntity* AdoptEntity(std::unique_ptr<OrvQLNEntity> entity);
+    // A new entity owned by the file, as AdoptEntity leaves one, made with
+    // room for this many attributes in the file's blocks: the run adds tens
+    // of thousands, and a heap block each for the entity and its records
+    // cost a header apiece. It goes with the file, never on its own.
+    OrvQLNEntity* MakeEntity(const std::string& type, OrvQLNEntitySource source, int attrCount);
     // An entity the program adds to the scanned ones: owned by the file, it
     // joins the entity list and the entity grid as if it had been read.
     OrvQLNEntity* AppendEntity(std::unique_ptr<OrvQLNEntity> entity);
@@ -349,6 +354,8 @@ private:
     std::string m_last121StyleFile;
 
     std::vector<std::unique_ptr<OrvQLNEntity>> mOwnedEntities;
+    // Made by MakeEntity in the arena: destroyed with the file.
+    std::vector<OrvQLNEntity*> mMadeEntities;
 
 public:
     // Process-wide state; a fresh one is the state at process start.

@@ -574,6 +574,34 @@ TEST_F(OrvQLNFileTest, OwnedEntitiesKeepTheirValuesAndCopiesOutliveTheFile)
     EXPECT_EQ(copy->GetAttrVal("Nomenclature"), "step 29");
 }
 
+// An entity the file makes in its blocks takes more attributes than it was
+// made with room for, and goes with the file; a working copy outlives it.
+TEST_F(OrvQLNFileTest, MadeEntitiesGrowPastTheirRoomAndGoWithTheFile)
+{
+    OrvQLNFile* file = Scan(kHead + std::string(kEntities) + kTail);
+    OrvQLNEntity* made = file->MakeEntity("J0prtver", ORV_QLN_SOURCE_INTERNAL, 2);
+    made->SetArtificialIDs();
+    OrvQLNEntity::AttrKey nomenclature("Nomenclature");
+    made->SetAttrVal(nomenclature, "first", ORV_QLN_ATTR_ENCODING_UTF8, false);
+    for (int i = 0; i < 20; ++i)
+        made->SetAttrValUTF8("Extra" + std::to_string(i), "value " + std::to_string(i));
+    made->SetAttrVal(nomenclature, "second", ORV_QLN_ATTR_ENCODING_UTF8, false);
+    const std::string id = made->GetPrefixedId();
+    EXPECT_EQ(made->GetSource(), ORV_QLN_SOURCE_INTERNAL);
+    EXPECT_EQ(made->GetAttrVal("Obid"), "#" + made->GetId());
+    EXPECT_EQ(made->GetAttrVal("Extra0"), "value 0");
+    EXPECT_EQ(made->GetAttrVal("Extra19"), "value 19");
+    EXPECT_EQ(made->GetAttrVal("Nomenclature"), "second");
+    EXPECT_EQ(made->GetAttrPosition("Nomenclature"), 2);
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId(id), made);
+
+    std::unique_ptr<OrvQLNEntity> copy = made->MakeWorkingCopy();
+    OrvQLNTestState::ResetFile();
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId(id), nullptr);
+    EXPECT_EQ(copy->GetAttrVal("Extra19"), "value 19");
+    EXPECT_EQ(copy->GetAttrVal("Nomenclature"), "second");
+}
+
 // A process that reads file after file keeps the ids of none it left.
 TEST_F(OrvQLNFileTest, IdsGoWithTheLastEntity)
 {
