@@ -79,7 +79,7 @@ void AsmLink::AttachAndNumber(int attach)
 }
 
 AsmLink::AsmLink(const AsmLink& other)
-    : mFather(other.mFather), mChild(other.mChild), mScale(other.mScale),
+    : mFather(other.mFather), mChild(other.mChild),
       mRotation(other.mRotation == nullptr ? nullptr : std::make_unique<Rotation>(*other.mRotation)),
       mInstanceName(other.mInstanceName), mAssembledName(other.mAssembledName),
       mRare(other.mRare == nullptr ? nullptr : std::make_unique<Rare>(*other.mRare)), mId(gAsmLinkStatics.nextLinkId++),
@@ -170,20 +170,23 @@ void AsmLink::Revert()
 
 const AsmLink::Rotation& AsmLink::Identity()
 {
-    static constexpr Rotation identity = {{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}};
+    static constexpr Rotation identity = {{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}, 1.0};
     return identity;
 }
 
-void AsmLink::StoreRotation(const double rotation[3][3])
+void AsmLink::StoreRotation(const double rotation[3][3], double scale)
 {
-    if (std::memcmp(rotation, Identity().cells, sizeof(Rotation)) == 0)
+    const Rotation& identity = Identity();
+    if (std::memcmp(rotation, identity.cells, sizeof(identity.cells)) == 0 &&
+        std::memcmp(&scale, &identity.scale, sizeof(scale)) == 0)
     {
         mRotation.reset();
         return;
     }
     if (mRotation == nullptr)
         mRotation = std::make_unique<Rotation>();
-    std::memcpy(mRotation->cells, rotation, sizeof(Rotation));
+    std::memcpy(mRotation->cells, rotation, sizeof(identity.cells));
+    mRotation->scale = scale;
 }
 
 void AsmLink::GetTransformation(double rotation[3][3], double translation[3], double& scale) const
@@ -195,21 +198,20 @@ void AsmLink::GetTransformation(double rotation[3][3], double translation[3], do
         for (int j = 0; j < 3; ++j)
             rotation[i][j] = turn[i][j];
     }
-    scale = mScale;
+    scale = Scale();
 }
 
 void AsmLink::SetTransformation(const double rotation[3][3], const double translation[3], double scale)
 {
     for (int i = 0; i < 3; ++i)
         mTranslation[i] = translation[i];
-    StoreRotation(rotation);
-    mScale = scale;
+    StoreRotation(rotation, scale);
 }
 
 ORVNXTransform AsmLink::GetAsTransform() const
 {
     ORVNXTransform transform;
-    transform.SetScale(mScale);
+    transform.SetScale(Scale());
     transform.SetTransform(mTranslation);
     transform.SetRotation(Turn());
     return transform;
@@ -218,10 +220,11 @@ ORVNXTransform AsmLink::GetAsTransform() const
 void AsmLink::SetFromTransform(const ORVNXTransform& transform)
 {
     double rotation[3][3];
-    transform.GetScale(mScale);
+    double scale = 1.0;
+    transform.GetScale(scale);
     transform.GetTransform(mTranslation);
     transform.GetRotation(rotation);
-    StoreRotation(rotation);
+    StoreRotation(rotation, scale);
     SynchToQlnEntity();
 }
 
@@ -247,7 +250,7 @@ AsmLink* AsmLink::Multiply(const AsmLink* right) const
         OrvQuorel::PrintSevereWarning(AsmLinkError("AsmLink::Multiply", __LINE__, "pRight == NULL"), "");
         return result;
     }
-    if (Differs(mScale, 1.0) || Differs(right->mScale, 1.0))
+    if (Differs(Scale(), 1.0) || Differs(right->Scale(), 1.0))
     {
         OrvQuorel::PrintSevereWarning(
             AsmLinkError("AsmLink::Multiply", __LINE__, "Encountered a matrix with scale != 1"), "");
@@ -300,7 +303,7 @@ int AsmLink::IsIdentity() const
                 return 0;
         }
     }
-    return Differs(mScale, 1.0) ? 0 : 1;
+    return Differs(Scale(), 1.0) ? 0 : 1;
 }
 
 double AsmLink::GetDeterminant() const
@@ -316,10 +319,10 @@ int AsmLink::CheckTransformation() const
     // id is only spelt out for a warning.
     const auto context = [this]()
     { return mQlnEntity == nullptr ? std::string() : " on trafo entity >" + mQlnEntity->GetPrefixedId() + "<"; };
-    if (Differs(mScale, 1.0))
+    if (Differs(Scale(), 1.0))
     {
-        OrvQuorel::PrintSevereWarning(std::string("Bad trafo scale >") + OrvSystemTools::Ftoa(mScale) + "<" + context(),
-                                      "");
+        OrvQuorel::PrintSevereWarning(
+            std::string("Bad trafo scale >") + OrvSystemTools::Ftoa(Scale()) + "<" + context(), "");
         if (mQlnEntity != nullptr)
             mQlnEntity->Dump(nullptr, "Tmatrix*");
     }
@@ -351,7 +354,7 @@ std::string AsmLink::GetTransformationAsString(const char* format) const
     }
     for (double value : mTranslation)
         append(value);
-    append(mScale);
+    append(Scale());
     return text;
 }
 
@@ -369,9 +372,10 @@ int AsmLink::Compare(const AsmLink& other, int transformOnly) const
     };
     if (transformOnly == 0)
     {
-        if (mInstanceName != other.mInstanceName)
+        if (mInstanceName.View() != other.mInstanceName.View())
             ++differences;
-        framed("ret 1  ", "InstName >", mInstanceName, other.mInstanceName);
+        if (trace)
+            framed("ret 1  ", "InstName >", mInstanceName.Str(), other.mInstanceName.Str());
         if (mRelCount != other.mRelCount)
             ++differences;
         framed("ret 2  ", "RelCt    >", std::to_string(mRelCount), std::to_string(other.mRelCount));
@@ -405,10 +409,10 @@ int AsmLink::Compare(const AsmLink& other, int transformOnly) const
             }
         }
     }
-    if (Differs(mScale, other.mScale))
+    if (Differs(Scale(), other.Scale()))
         ++differences;
     if (trace)
-        log << "ret 7  " << differences << " sc1 = " << mScale << " sc2 = " << other.mScale << std::endl;
+        log << "ret 7  " << differences << " sc1 = " << Scale() << " sc2 = " << other.Scale() << std::endl;
     if (transformOnly == 0)
     {
         // Alpha first, then red, green, blue; compared exactly, so a NaN always differs.
@@ -659,7 +663,7 @@ void AsmLink::SetLocalOccComponentTag(int tag)
     if (mLocalOccComponentTag != -1 && mLocalOccComponentTag != tag)
     {
         OrvQuorel::PrintSevereWarning("Resetting mLocalOccComponentTag from >" + std::to_string(mLocalOccComponentTag) +
-                                          "< to >" + std::to_string(tag) + "< on [" + mInstanceName + "]",
+                                          "< to >" + std::to_string(tag) + "< on [" + mInstanceName.Str() + "]",
                                       "");
         AsmStructUtils::ForgetLink(this, mLocalOccComponentTag, -1);
     }
@@ -673,7 +677,7 @@ void AsmLink::SetLocalInstComponentTag(int tag)
     {
         OrvQuorel::PrintSevereWarning("Resetting mLocalInstComponentTag from >" +
                                           std::to_string(mLocalInstComponentTag) + "< to >" + std::to_string(tag) +
-                                          "< on [" + mInstanceName + "]",
+                                          "< on [" + mInstanceName.Str() + "]",
                                       "");
         AsmStructUtils::ForgetLink(this, -1, mLocalInstComponentTag);
     }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "asm/AsmPackedText.h"
+
 class AsmNode;
 class OrvQLNEntity;
 class ORVNXTransform;
@@ -46,8 +48,8 @@ public:
     int Compare(const AsmLink& other, int transformOnly) const;
 
     // Names and instance data.
-    std::string GetInstanceName() const { return mInstanceName; }
-    void SetInstanceName(const std::string& name) { mInstanceName = name; }
+    std::string GetInstanceName() const { return mInstanceName.Str(); }
+    void SetInstanceName(const std::string& name) { mInstanceName.Assign(name); }
     std::string GetExtInstanceName() const { return mRare == nullptr ? std::string() : mRare->extInstanceName; }
     void SetExtInstanceName(const std::string& name);
     // Kept by the link: the name stays valid until it is assembled again
@@ -135,15 +137,18 @@ private:
     Rare& EnsureRare();
     static const Rare& NoRare();
 
-    // Most links place their child unturned: a rotation lives apart only
-    // when it is not exactly the identity (bit for bit, so that a -0 stays).
+    // Most links place their child unturned and unscaled: rotation and scale
+    // live apart only when they are not exactly the identity and 1 (bit for
+    // bit, so that a -0 stays).
     struct Rotation
     {
         double cells[3][3];
+        double scale;
     };
     static const Rotation& Identity();
     const double (&Turn() const)[3][3] { return (mRotation == nullptr ? Identity() : *mRotation).cells; }
-    void StoreRotation(const double rotation[3][3]);
+    double Scale() const { return mRotation == nullptr ? 1.0 : mRotation->scale; }
+    void StoreRotation(const double rotation[3][3], double scale);
 
     // The assembled names the NX export asks of every link it places, for
     // the three variants callers ask for (new, old and original name). The
@@ -155,9 +160,9 @@ private:
     AsmNode* mFather = nullptr;
     AsmNode* mChild = nullptr;
     double mTranslation[3] = {0.0, 0.0, 0.0};
-    double mScale = 1.0;
     std::unique_ptr<Rotation> mRotation;
-    std::string mInstanceName;
+    // Mostly a short number: held in place.
+    AsmPackedText mInstanceName;
     std::string mAssembledName;
     std::unique_ptr<Rare> mRare;
     int64_t mId = 0;

@@ -192,10 +192,9 @@ AsmNode::AsmNode(const AsmNode& source, bool copyLinks)
       mInitialProductIdentifier(source.mInitialProductIdentifier), mInRoof(source.mInRoof),
       mExternalFullPath(source.mExternalFullPath), mUniqueExternalFullPath(source.mUniqueExternalFullPath),
       mUniqueExternalFullPathNew(source.mUniqueExternalFullPathNew), mpOrvKTVArchive(source.mpOrvKTVArchive), mHash(0),
-      mPLMXMLNodeType(source.mPLMXMLNodeType), mpNXPart(source.mpNXPart), mpKinematics(source.mpKinematics),
-      mpRare(source.mpRare ? std::make_unique<Rare>(*source.mpRare) : nullptr), mMarkers(source.mMarkers),
-      mMetaAttributes(source.mMetaAttributes), mGenAttributes(source.mGenAttributes),
-      mPhysicalMetaAttributes(source.mPhysicalMetaAttributes)
+      mpNXPart(source.mpNXPart), mpKinematics(source.mpKinematics),
+      mpRare(source.mpRare ? std::make_unique<Rare>(*source.mpRare) : nullptr),
+      mpAttrs(source.mpAttrs ? std::make_unique<Attrs>(*source.mpAttrs) : nullptr)
 {
     // A copy shares the entities but never owns them.
     for (int slot = 0; slot < ASMNODE_QLN_SLOT_COUNT; ++slot)
@@ -283,7 +282,8 @@ void AsmNode::CopyFrom(const AsmNode& source)
     mIsComponent = source.mIsComponent;
     mIsOrigRoot = source.mIsOrigRoot;
     mClassification = source.mClassification;
-    mGenAttributes = source.mGenAttributes;
+    if (mpAttrs != nullptr || source.mpAttrs != nullptr)
+        MakeAttrs().mGenAttributes = source.AttrsOrEmpty().mGenAttributes;
     // The entity pointers are shared; entities this node owned stay alive until
     // it is destroyed, since callers may still hold them.
     for (int slot = 0; slot < ASMNODE_QLN_SLOT_COUNT; ++slot)
@@ -757,7 +757,8 @@ void AsmNode::GetPhysicalFatherNames(std::string& fileName, std::string& externa
 
 void AsmNode::CopyMetaAttributes(const AsmNode& other)
 {
-    mMetaAttributes = other.mMetaAttributes;
+    if (mpAttrs != nullptr || other.mpAttrs != nullptr)
+        MakeAttrs().mMetaAttributes = other.AttrsOrEmpty().mMetaAttributes;
 }
 
 void AsmNode::AdjustFileNames(int stripExtension)
@@ -1245,7 +1246,7 @@ int64_t AsmNode::GetFileSize(int current, int refresh)
 void AsmNode::SetMarker(const std::string& name, const std::string& value)
 {
     // One search: a new marker is made in place.
-    auto [found, made] = mMarkers.try_emplace(name, value);
+    auto [found, made] = MakeAttrs().mMarkers.try_emplace(name, value);
     if (made)
         return;
     if (found->second != value)
@@ -1259,8 +1260,9 @@ void AsmNode::SetMarker(const std::string& name, const std::string& value)
 int AsmNode::GetMarker(const std::string& name, std::string& value) const
 {
     value.clear();
-    auto found = mMarkers.find(name);
-    if (found == mMarkers.end())
+    const auto& markers = AttrsOrEmpty().mMarkers;
+    auto found = markers.find(name);
+    if (found == markers.end())
         return 0;
     value = found->second;
     return 1;
@@ -1268,23 +1270,25 @@ int AsmNode::GetMarker(const std::string& name, std::string& value) const
 
 int AsmNode::HasMarker(const std::string& name) const
 {
-    return mMarkers.count(name) != 0 ? 1 : 0;
+    return mpAttrs != nullptr && mpAttrs->mMarkers.count(name) != 0 ? 1 : 0;
 }
 
 void AsmNode::DeleteMarker(const std::string& name)
 {
-    auto found = mMarkers.find(name);
-    if (found == mMarkers.end())
+    if (mpAttrs == nullptr)
+        return;
+    auto found = mpAttrs->mMarkers.find(name);
+    if (found == mpAttrs->mMarkers.end())
         return;
     OrvQuorel::DebugOutput("", "Deleting marker >" + name + "< on >" + mExternalName + "<");
-    mMarkers.erase(found);
+    mpAttrs->mMarkers.erase(found);
 }
 
 void AsmNode::CopyMarkers(const AsmNode& other)
 {
     if (&other == this)
         return;
-    for (const auto& [name, value] : other.mMarkers)
+    for (const auto& [name, value] : other.AttrsOrEmpty().mMarkers)
         SetMarker(name, value);
 }
 
@@ -1308,39 +1312,44 @@ void AsmNode::SetGenAttr(const std::string& name, const std::string& value)
 
 std::string AsmNode::GetGenAttr(const std::string& name) const
 {
-    auto found = mGenAttributes.find(name);
-    return found == mGenAttributes.end() || found->second == nullptr ? std::string() : found->second->GetStringValue();
+    const auto& attributes = AttrsOrEmpty().mGenAttributes;
+    auto found = attributes.find(name);
+    return found == attributes.end() || found->second == nullptr ? std::string() : found->second->GetStringValue();
 }
 
 void AsmNode::CopyGenAttrs(const AsmNode& other)
 {
     OrvMetaAttributeMap copy = other.GetGenAttrs();
     ClearGenAttrs();
-    mGenAttributes = copy;
+    if (!copy.empty())
+        MakeAttrs().mGenAttributes = copy;
 }
 
 void AsmNode::StoreGenAttr(const std::string& name, const std::shared_ptr<OrvMetaAttribute>& attribute)
 {
-    mGenAttributes[name] = attribute;
+    MakeAttrs().mGenAttributes[name] = attribute;
 }
 
 void AsmNode::SetGenAttrs(const OrvMetaAttributeMap& attributes)
 {
     OrvMetaAttributeMap copy = attributes;
-    mGenAttributes.clear();
-    mGenAttributes = copy;
+    ClearGenAttrs();
+    if (!copy.empty())
+        MakeAttrs().mGenAttributes = copy;
 }
 
 std::shared_ptr<OrvMetaAttribute> AsmNode::GetMetaAttribute(const std::string& name) const
 {
-    auto found = mMetaAttributes.find(name);
-    return found == mMetaAttributes.end() ? nullptr : found->second;
+    const auto& attributes = AttrsOrEmpty().mMetaAttributes;
+    auto found = attributes.find(name);
+    return found == attributes.end() ? nullptr : found->second;
 }
 
 std::shared_ptr<OrvMetaAttribute> AsmNode::GetPhysMetaAttribute(const std::string& name) const
 {
-    auto found = mPhysicalMetaAttributes.find(name);
-    return found == mPhysicalMetaAttributes.end() ? nullptr : found->second;
+    const auto& attributes = AttrsOrEmpty().mPhysicalMetaAttributes;
+    auto found = attributes.find(name);
+    return found == attributes.end() ? nullptr : found->second;
 }
 
 void AsmNode::AddMetaAttribute(const std::shared_ptr<OrvMetaAttribute>& attribute)
@@ -1362,7 +1371,7 @@ void AsmNode::AddMetaAttribute(const std::shared_ptr<OrvMetaAttribute>& attribut
     }
     if (name == "ORV_NODETYPE")
         SetPLMXMLNodeType(attribute->GetStringValue());
-    mMetaAttributes[name] = attribute;
+    MakeAttrs().mMetaAttributes[name] = attribute;
 }
 
 void AsmNode::AddMetaAttributes(const OrvMetaAttributeMap& attributes)
@@ -1392,7 +1401,7 @@ void AsmNode::AddPhysMetaAttribute(const std::shared_ptr<OrvMetaAttribute>& attr
         present->Dump(0);
         return;
     }
-    mPhysicalMetaAttributes[name] = attribute;
+    MakeAttrs().mPhysicalMetaAttributes[name] = attribute;
 }
 
 void AsmNode::AddPhysMetaAttributes(const OrvMetaAttributeMap& attributes)
@@ -1645,6 +1654,25 @@ AsmNode::Rare& AsmNode::MakeRare()
     if (mpRare == nullptr)
         mpRare = std::make_unique<Rare>();
     return *mpRare;
+}
+
+AsmNode::Attrs& AsmNode::MakeAttrs()
+{
+    if (mpAttrs == nullptr)
+        mpAttrs = std::make_unique<Attrs>();
+    return *mpAttrs;
+}
+
+const AsmNode::Attrs& AsmNode::AttrsOrEmpty() const
+{
+    static const Attrs kEmpty;
+    return mpAttrs != nullptr ? *mpAttrs : kEmpty;
+}
+
+void AsmNode::SetPLMXMLNodeType(const std::string& type)
+{
+    if (mpAttrs != nullptr || !type.empty())
+        MakeAttrs().mPLMXMLNodeType = type;
 }
 
 const AsmNode::Rare& AsmNode::RareOrEmpty() const
@@ -1953,9 +1981,10 @@ void AsmNode::DumpInfo()
     {
         line("AsmNode clsid= " + std::to_string(mClassId) + " [" + GetClassIdAsString(mClassId) + "]");
     }
-    if (!mPLMXMLNodeType.empty() && LineAMinus("Ncxpn"))
+    const std::string& nodeType = AttrsOrEmpty().mPLMXMLNodeType;
+    if (!nodeType.empty() && LineAMinus("Ncxpn"))
     {
-        line("ORV_NODETYPE = [" + mPLMXMLNodeType + "] (as per master PLMXML) ");
+        line("ORV_NODETYPE = [" + nodeType + "] (as per master PLMXML) ");
     }
     if (LineAMinus("NFths"))
     {
@@ -2164,7 +2193,7 @@ void AsmNode::DumpGenAttrs()
     if (verbosity != "Trace" && verbosity != "Info")
         return;
     OrvLog& log = *smpFileLog;
-    for (const auto& [name, attribute] : mGenAttributes)
+    for (const auto& [name, attribute] : AttrsOrEmpty().mGenAttributes)
     {
         DumpIndent();
         log << "GenAttr name = " << name << std::endl;
@@ -2246,7 +2275,7 @@ void AsmNode::DumpKinematics(int)
 void AsmNode::DumpMarkers(int)
 {
     OrvLog& log = *smpFileLog;
-    for (const auto& [name, value] : mMarkers)
+    for (const auto& [name, value] : AttrsOrEmpty().mMarkers)
     {
         DumpIndent();
         log << "marker       = " << name;
@@ -2258,13 +2287,13 @@ void AsmNode::DumpMarkers(int)
 
 void AsmNode::DumpMetaAttributes(int indentation)
 {
-    for (const auto& [name, attribute] : mMetaAttributes)
+    for (const auto& [name, attribute] : AttrsOrEmpty().mMetaAttributes)
     {
         (void)name;
         if (attribute != nullptr)
             attribute->DumpOneLine(indentation);
     }
-    for (const auto& [name, attribute] : mPhysicalMetaAttributes)
+    for (const auto& [name, attribute] : AttrsOrEmpty().mPhysicalMetaAttributes)
     {
         (void)name;
         if (attribute != nullptr)

@@ -278,20 +278,24 @@ public:
     void CopyMarkers(const AsmNode& other);
     // The node's own meta attributes replaced by those of the other node.
     void CopyMetaAttributes(const AsmNode& other);
-    std::map<std::string, std::string> GetMarkers() const { return mMarkers; }
+    std::map<std::string, std::string> GetMarkers() const { return AttrsOrEmpty().mMarkers; }
 
     // Generic attributes.
     void SetGenAttr(const std::string& name, const std::string& value);
     std::string GetGenAttr(const std::string& name) const;
     void CopyGenAttrs(const AsmNode& other);
-    OrvMetaAttributeMap GetGenAttrs() const { return mGenAttributes; }
-    void ClearGenAttrs() { mGenAttributes.clear(); }
+    OrvMetaAttributeMap GetGenAttrs() const { return AttrsOrEmpty().mGenAttributes; }
+    void ClearGenAttrs()
+    {
+        if (mpAttrs != nullptr)
+            mpAttrs->mGenAttributes.clear();
+    }
     void StoreGenAttr(const std::string& name, const std::shared_ptr<OrvMetaAttribute>& attribute);
     void SetGenAttrs(const OrvMetaAttributeMap& attributes);
 
     // Meta attributes.
-    OrvMetaAttributeMap GetMetaAttributes() const { return mMetaAttributes; }
-    OrvMetaAttributeMap GetPhysMetaAttributes() const { return mPhysicalMetaAttributes; }
+    OrvMetaAttributeMap GetMetaAttributes() const { return AttrsOrEmpty().mMetaAttributes; }
+    OrvMetaAttributeMap GetPhysMetaAttributes() const { return AttrsOrEmpty().mPhysicalMetaAttributes; }
     std::shared_ptr<OrvMetaAttribute> GetMetaAttribute(const std::string& name) const;
     // 1 and the attribute's text when the node has the meta attribute.
     int GetMetaAttributeText(const std::string& name, std::string& text) const;
@@ -304,8 +308,8 @@ public:
     // or by rules read from it once for many properties.
     void AddMetaAttributePerOption(const std::shared_ptr<OrvMetaAttribute>& attribute);
     void AddMetaAttributePerOption(const std::shared_ptr<OrvMetaAttribute>& attribute, const AsmMetaRouting& routing);
-    const std::string& GetPLMXMLNodeType() const { return mPLMXMLNodeType; }
-    void SetPLMXMLNodeType(const std::string& type) { mPLMXMLNodeType = type; }
+    const std::string& GetPLMXMLNodeType() const { return AttrsOrEmpty().mPLMXMLNodeType; }
+    void SetPLMXMLNodeType(const std::string& type);
 
     // QLN entities. A slot is filled by its first non-forced set; a forced set
     // replaces or empties it. The node deletes only the entities it copied for
@@ -475,6 +479,21 @@ private:
         std::string mPendingExtNamePostfix;
         std::string mPendingExtNameNewPostfix;
     };
+    // Markers and attribute maps: only some formats and runs set any, so a
+    // node without them spends a pointer on them. Copied with the node, apart
+    // from the rare-field record (CopyFrom treats them one by one).
+    struct Attrs
+    {
+        std::map<std::string, std::string> mMarkers;
+        OrvMetaAttributeMap mMetaAttributes;
+        OrvMetaAttributeMap mGenAttributes;
+        OrvMetaAttributeMap mPhysicalMetaAttributes;
+        std::string mPLMXMLNodeType;
+    };
+    Attrs& MakeAttrs();
+    // The record, or an empty one when none is made.
+    const Attrs& AttrsOrEmpty() const;
+
     std::string StoreExternalName(const std::string& name, std::string Rare::*pendingPostfix);
     Rare& MakeRare();
     // The record, or an empty one when none is made.
@@ -534,14 +553,10 @@ private:
     bool mBorrowsChildLinks = false;
     OrvKTVArchive* mpOrvKTVArchive = nullptr;
     uint32_t mHash = 0;
-    std::string mPLMXMLNodeType;
     ORVNXPart* mpNXPart = nullptr;
     OrvNXKinematics* mpKinematics = nullptr;
     std::unique_ptr<Rare> mpRare;
-    std::map<std::string, std::string> mMarkers;
-    OrvMetaAttributeMap mMetaAttributes;
-    OrvMetaAttributeMap mGenAttributes;
-    OrvMetaAttributeMap mPhysicalMetaAttributes;
+    std::unique_ptr<Attrs> mpAttrs;
 
     friend class AsmNodeSerialize;
     static inline uint64_t sNameEpoch = 0;
