@@ -13,7 +13,7 @@ static_assert(std::endian::native == std::endian::little);
 namespace
 {
 
-struct Block
+struct PackedBlock
 {
     uint32_t size;
     char bytes[1];
@@ -67,8 +67,8 @@ void AsmPackedText::Assign(std::string_view text)
     }
     else
     {
-        void* memory = ::operator new(offsetof(Block, bytes) + text.size());
-        auto* block = static_cast<Block*>(memory);
+        void* memory = ::operator new(offsetof(PackedBlock, bytes) + text.size());
+        auto* block = static_cast<PackedBlock*>(memory);
         block->size = static_cast<uint32_t>(text.size());
         std::memcpy(block->bytes, text.data(), text.size());
         word = reinterpret_cast<uintptr_t>(memory);
@@ -83,7 +83,7 @@ std::string_view AsmPackedText::View() const
         return {};
     if ((mWord & 1) == 0)
     {
-        const auto* block = reinterpret_cast<const Block*>(mWord);
+        const auto* block = reinterpret_cast<const PackedBlock*>(mWord);
         return {block->bytes, block->size};
     }
     // In place: the bytes after the length byte, viewed where they lie.

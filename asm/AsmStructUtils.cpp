@@ -808,7 +808,7 @@ void AsmStructUtils::AddSendtoMapping(const std::string& oldName, const std::str
                                  1);
     }
     maps.oldToNew[o] = n;
-    maps.oldToNewUpper[OrvStringTools::ToUpper(o)] = OrvStringTools::ToUpper(n);
+    maps.oldUpper.insert(OrvStringTools::ToUpper(o));
     auto back = maps.newToOld.find(n);
     if (back != maps.newToOld.end() && back->second != o && allowAmbiguity == 0)
     {
@@ -819,7 +819,7 @@ void AsmStructUtils::AddSendtoMapping(const std::string& oldName, const std::str
                                  1);
     }
     maps.newToOld[n] = o;
-    maps.newToOldUpper[OrvStringTools::ToUpper(n)] = OrvStringTools::ToUpper(o);
+    maps.newUpper.insert(OrvStringTools::ToUpper(n));
 }
 
 namespace
@@ -861,14 +861,14 @@ std::string AsmStructUtils::GetOldSendtoName(const std::string& newName)
 int AsmStructUtils::IsOldSendtoName(const std::string& name, int ignoreCase)
 {
     if (ignoreCase != 0)
-        return Sendto().oldToNewUpper.count(OrvStringTools::ToUpper(name)) != 0 ? 1 : 0;
+        return Sendto().oldUpper.count(OrvStringTools::ToUpper(name)) != 0 ? 1 : 0;
     return Sendto().oldToNew.count(name) != 0 ? 1 : 0;
 }
 
 int AsmStructUtils::IsNewSendtoName(const std::string& name, int ignoreCase)
 {
     if (ignoreCase != 0)
-        return Sendto().newToOldUpper.count(OrvStringTools::ToUpper(name)) != 0 ? 1 : 0;
+        return Sendto().newUpper.count(OrvStringTools::ToUpper(name)) != 0 ? 1 : 0;
     return Sendto().newToOld.count(name) != 0 ? 1 : 0;
 }
 

@@ -229,13 +229,14 @@ public:
         int traceOn = 0;
     };
 
-    // Send-to registry: exact maps and their upper-case copies.
+    // Send-to registry: exact maps, and the upper-case names of each side
+    // (only asked whether a name is known, so they hold no partner).
     struct SendtoMaps
     {
         std::map<std::string, std::string> oldToNew;
         std::map<std::string, std::string> newToOld;
-        std::map<std::string, std::string> oldToNewUpper;
-        std::map<std::string, std::string> newToOldUpper;
+        std::set<std::string> oldUpper;
+        std::set<std::string> newUpper;
     };
 
 private:

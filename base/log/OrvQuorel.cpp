@@ -658,18 +658,21 @@ void OrvQuorel::AddSevereWarning(const std::string& text, const std::string& det
                    ? OrvStringTools::ReplaceSubString(from, kOmitInDiff, "")
                    : from;
     };
-    std::pair<std::string, std::string> key{clean(text), clean(detail)};
+    std::string cleanText = clean(text);
+    std::string cleanDetail = clean(detail);
     OrvQuorel& self = Instance();
     // One look finds a known record and where a new one goes.
+    const std::pair<std::string_view, std::string_view> key{cleanText, cleanDetail};
     const auto place = self.mSevereWarningKeys.lower_bound(key);
     if (place != self.mSevereWarningKeys.end() && *place == key)
         return;
     ++self.mNumSevereWarnings;
-    OrvSevereWarning record{ETimeStamp(), key.first, key.second, OrvOpt::QuorelConsoleLogPrefix()};
+    OrvSevereWarning record{ETimeStamp(), std::move(cleanText), std::move(cleanDetail),
+                            OrvOpt::QuorelConsoleLogPrefix()};
     // The numbers count up: the new record goes last, which the hint says.
-    self.mSevereWarnings.insert_or_assign(
+    const auto stored = self.mSevereWarnings.insert_or_assign(
         self.mSevereWarnings.end(), FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0'), std::move(record));
-    self.mSevereWarningKeys.emplace_hint(place, std::move(key));
+    self.mSevereWarningKeys.emplace_hint(place, stored->second.mText, stored->second.mDetail);
 }
 
 bool OrvQuorel::IsSevereWarningKnown(const std::string& text, const std::string& detail)
@@ -683,9 +686,9 @@ void OrvQuorel::AddSevereWarningRecord(const OrvSevereWarning& record)
         return;
     OrvQuorel& self = Instance();
     ++self.mNumSevereWarnings;
-    self.mSevereWarnings.insert_or_assign(self.mSevereWarnings.end(),
-                                          FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0'), record);
-    self.mSevereWarningKeys.insert({record.mText, record.mDetail});
+    const auto stored = self.mSevereWarnings.insert_or_assign(
+        self.mSevereWarnings.end(), FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0'), record);
+    self.mSevereWarningKeys.emplace(stored->second.mText, stored->second.mDetail);
 }
 
 const std::map<std::string, OrvSevereWarning>& OrvQuorel::GetSevereWarnings()

@@ -149,8 +149,10 @@ private:
     std::map<std::string, OrvSevereWarning> mSevereWarnings;
     int mNumSevereWarnings = 0;
     // Text and detail of every record, so that the duplicate test does not
-    // walk the whole list for each new warning.
-    std::set<std::pair<std::string, std::string>> mSevereWarningKeys;
+    // walk the whole list for each new warning. They view the records' own
+    // texts, which stay in place: records are only added, or all cleared
+    // together with these.
+    std::set<std::pair<std::string_view, std::string_view>> mSevereWarningKeys;
     int64_t mMaxMemoryUsage = -1;
     int64_t mMaxSubProcMemoryUsage = -1;
 };

@@ -65,6 +65,7 @@ TEST_F(AsmLinkTest, NewLinksHaveDefaultsAndConsecutiveIds)
     EXPECT_EQ(first.GetRelCountAsString(), "");
     EXPECT_EQ(first.GetInstPID(), -1);
     EXPECT_EQ(first.GetLocalOccComponentTag(), -1);
+    EXPECT_EQ(first.GetInstanceName(), "");
     float r, g, b, a;
     first.GetColor(r, g, b, a);
     EXPECT_EQ(r + g + b + a, 4.0f);
@@ -318,6 +319,16 @@ TEST_F(AsmLinkTest, RotationAxisAndReflectionSurviveIdentityChecksAndCopies)
     plain.GetReflection(got[0], got[1], got[2]);
     EXPECT_EQ(angle, 0.0);
     EXPECT_EQ(got[1][1], 0.0);
+
+    // A scale alone is no identity either, and a copy keeps it.
+    Placement scaled = kIdentity;
+    scaled.s = 2.0;
+    auto big = MakeLink(scaled);
+    AsmLink bigCopy(*big);
+    EXPECT_EQ(big->IsIdentity(), 0);
+    big->SetTransformation(kIdentity.r, kIdentity.t, kIdentity.s);
+    EXPECT_EQ(big->IsIdentity(), 1);
+    ExpectPlacement(bigCopy, scaled);
 }
 
 TEST_F(AsmLinkTest, MirrorAndSubtract)
