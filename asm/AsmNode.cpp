@@ -656,8 +656,10 @@ void AsmNode::SetExternalPathNew(const std::string& path, int subTree)
 
 std::string AsmNode::GetExternalNameNoSuffix() const
 {
+    // Cut in place: the copy the tool returns is not needed.
     std::string name = mExternalName;
-    return OrvFileTools::RemoveExtension(name);
+    OrvFileTools::RemoveExtension(name);
+    return name;
 }
 
 std::string AsmNode::GetExternalFullPathNoSuffix() const
@@ -667,7 +669,8 @@ std::string AsmNode::GetExternalFullPathNoSuffix() const
         OrvQuorel::PrintSevereWarning("Internal error in GetExternalFullPathNoSuffix", "");
     }
     std::string path = GetExternalFullPath();
-    return OrvFileTools::RemoveExtension(path);
+    OrvFileTools::RemoveExtension(path);
+    return path;
 }
 
 std::string AsmNode::GetExternalFullPathOrDefault() const
@@ -1260,9 +1263,10 @@ void AsmNode::SetMarker(const std::string& name, const std::string& value)
 int AsmNode::GetMarker(const std::string& name, std::string& value) const
 {
     value.clear();
-    const auto& markers = AttrsOrEmpty().mMarkers;
-    auto found = markers.find(name);
-    if (found == markers.end())
+    if (mpAttrs == nullptr)
+        return 0;
+    auto found = mpAttrs->mMarkers.find(name);
+    if (found == mpAttrs->mMarkers.end())
         return 0;
     value = found->second;
     return 1;
@@ -1312,7 +1316,9 @@ void AsmNode::SetGenAttr(const std::string& name, const std::string& value)
 
 std::string AsmNode::GetGenAttr(const std::string& name) const
 {
-    const auto& attributes = AttrsOrEmpty().mGenAttributes;
+    if (mpAttrs == nullptr)
+        return std::string();
+    const auto& attributes = mpAttrs->mGenAttributes;
     auto found = attributes.find(name);
     return found == attributes.end() || found->second == nullptr ? std::string() : found->second->GetStringValue();
 }
@@ -1340,14 +1346,18 @@ void AsmNode::SetGenAttrs(const OrvMetaAttributeMap& attributes)
 
 std::shared_ptr<OrvMetaAttribute> AsmNode::GetMetaAttribute(const std::string& name) const
 {
-    const auto& attributes = AttrsOrEmpty().mMetaAttributes;
+    if (mpAttrs == nullptr)
+        return nullptr;
+    const auto& attributes = mpAttrs->mMetaAttributes;
     auto found = attributes.find(name);
     return found == attributes.end() ? nullptr : found->second;
 }
 
 std::shared_ptr<OrvMetaAttribute> AsmNode::GetPhysMetaAttribute(const std::string& name) const
 {
-    const auto& attributes = AttrsOrEmpty().mPhysicalMetaAttributes;
+    if (mpAttrs == nullptr)
+        return nullptr;
+    const auto& attributes = mpAttrs->mPhysicalMetaAttributes;
     auto found = attributes.find(name);
     return found == attributes.end() ? nullptr : found->second;
 }

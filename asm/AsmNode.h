@@ -308,7 +308,7 @@ public:
     // or by rules read from it once for many properties.
     void AddMetaAttributePerOption(const std::shared_ptr<OrvMetaAttribute>& attribute);
     void AddMetaAttributePerOption(const std::shared_ptr<OrvMetaAttribute>& attribute, const AsmMetaRouting& routing);
-    const std::string& GetPLMXMLNodeType() const { return AttrsOrEmpty().mPLMXMLNodeType; }
+    const std::string& GetPLMXMLNodeType() const { return mpAttrs != nullptr ? mpAttrs->mPLMXMLNodeType : sNoText; }
     void SetPLMXMLNodeType(const std::string& type);
 
     // QLN entities. A slot is filled by its first non-forced set; a forced set
@@ -559,6 +559,8 @@ private:
     std::unique_ptr<Attrs> mpAttrs;
 
     friend class AsmNodeSerialize;
+    // Asked of every node by the type tests: no guarded local static.
+    static inline const std::string sNoText;
     static inline uint64_t sNameEpoch = 0;
     static inline uint64_t sLinkEpoch = 0;
 
