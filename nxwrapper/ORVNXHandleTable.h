@@ -17,6 +17,13 @@ template <typename Value> class ORVNXHandleTable
 public:
     using Slot = std::pair<void*, Value>;
 
+    ORVNXHandleTable() = default;
+    // A table kept for long may fill further before it doubles (eighths of
+    // its slots, up to seven): the multiplicative hash spreads handles
+    // evenly, and the look-ups get only a little longer. Three quarters
+    // by default.
+    explicit ORVNXHandleTable(unsigned fullEighths) : m_fullEighths(fullEighths < 7 ? fullEighths : 7) {}
+
     class iterator
     {
     public:
@@ -78,7 +85,7 @@ public:
     {
         if (key == nullptr)
             return {end(), false};
-        if ((m_size + 1) * 4 > m_slots.size() * 3)
+        if ((m_size + 1) * 8 > m_slots.size() * m_fullEighths)
             Grow();
         Slot* slots = m_slots.data();
         for (std::size_t index = Home(key);; index = (index + 1) & m_mask)
@@ -145,4 +152,5 @@ private:
     std::vector<Slot> m_slots;
     std::size_t m_size = 0;
     std::size_t m_mask = 0;
+    std::size_t m_fullEighths = 6;
 };

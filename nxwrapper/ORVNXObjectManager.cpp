@@ -178,7 +178,8 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
         if (registered != m_objectOfHandle.end() && registered->second.Object() == object)
         {
             registered->second.SetPrototypePending(true);
-            m_prototypesPending.push_back(handle);
+            if (m_prototypesAsked)
+                m_prototypesPending.push_back(handle);
         }
     }
 }
@@ -495,7 +496,10 @@ void ORVNXObjectManager::UnindexName(void* handle)
 
 void ORVNXObjectManager::QueueName(void* handle, ORVNXObject* object)
 {
-    m_namesPending[static_cast<int>(object->GetClassId())].push_back(handle);
+    const ORV_NXOBJECT_CLASSID classId = object->GetClassId();
+    if (classId == ORV_NXOBJECT_CLASSID_NXCOMPONENT && !m_componentNamesAsked)
+        return;
+    m_namesPending[static_cast<int>(classId)].push_back(handle);
 }
 
 void ORVNXObjectManager::IndexPendingNames(ORV_NXOBJECT_CLASSID classId)
@@ -504,6 +508,16 @@ void ORVNXObjectManager::IndexPendingNames(ORV_NXOBJECT_CLASSID classId)
     // Naming an object can wrap further objects, which queue their names in
     // turn: work on a taken list until nothing of the class is pending.
     const bool any = classId == ORV_NXOBJECT_CLASSID_ANY;
+    if (!m_componentNamesAsked && (any || classId == ORV_NXOBJECT_CLASSID_NXCOMPONENT))
+    {
+        m_componentNamesAsked = true;
+        std::deque<void*>& components = m_namesPending[static_cast<int>(ORV_NXOBJECT_CLASSID_NXCOMPONENT)];
+        for (const auto& [handle, object] : ByHandle())
+            if (object && object->GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT && !m_nameKeyOfHandle.count(handle))
+                components.push_back(handle);
+        if (components.empty())
+            m_namesPending.erase(static_cast<int>(ORV_NXOBJECT_CLASSID_NXCOMPONENT));
+    }
     while (true)
     {
         // Most lookups find nothing queued: a queue is made only to take one.
@@ -656,7 +670,8 @@ void ORVNXObjectManager::PrototypeMayHaveChanged(ORVNXObject* component)
     if (component->GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
     {
         entry.SetPrototypePending(true);
-        m_prototypesPending.push_back(handle);
+        if (m_prototypesAsked)
+            m_prototypesPending.push_back(handle);
     }
 }
 
@@ -669,7 +684,18 @@ ORVNXObjectList ORVNXObjectManager::GetOccurrencesOfPrototype(int prototypeTag)
     // The queries may wrap parts or drop wrappers: work on the list taken
     // and look each entry up again after every query.
     std::deque<void*> pending;
-    pending.swap(m_prototypesPending);
+    if (!m_prototypesAsked)
+    {
+        m_prototypesAsked = true;
+        for (const auto& [handle, object] : ByHandle())
+        {
+            const auto found = m_objectOfHandle.find(handle);
+            if (found != m_objectOfHandle.end() && found->second.PrototypePending())
+                pending.push_back(handle);
+        }
+    }
+    else
+        pending.swap(m_prototypesPending);
     auto stillPending = [this](void* handle, ORVNXObject* component) -> Entry*
     {
         const auto found = m_objectOfHandle.find(handle);

@@ -159,7 +159,7 @@ private:
     // One entry per registered handle: the wrapper and, for a component, in
     // the lowest bit of its address, whether the prototype index must ask it
     // (again). With the handle a slot is two words: every wrapped component
-    // has one, and at least a quarter of the table's slots stay free.
+    // has one, and at least an eighth of the table's slots stay free.
     class Entry
     {
     public:
@@ -184,7 +184,8 @@ private:
     // from one pool: two wrappers per occurrence made some five allocations
     // each. Declared first: it outlives the indexes that use it.
     std::pmr::unsynchronized_pool_resource m_indexPool;
-    ORVNXHandleTable<Entry> m_objectOfHandle;
+    // Seven eighths full at most: one slot per wrapped component.
+    ORVNXHandleTable<Entry> m_objectOfHandle{7};
     ORVNXTagTable<ORVNXObject> m_objectsByTag;
     std::map<int, int> m_trackedTags;
     std::map<std::string, int> m_trackedPtrs;
@@ -209,6 +210,9 @@ private:
     // Queues of every wrapped component grow in blocks: a vector's doubling
     // would leave up to half of its hundreds of thousands of slots unused.
     std::unordered_map<int, std::deque<void*>> m_namesPending;
+    // Until the first lookup that names components, none is queued: the
+    // registry lists them all then, and most runs never ask.
+    bool m_componentNamesAsked = false;
     std::vector<ORVNXObject*> m_retired;
     std::vector<ORVNXObject*>* m_newWrappers = nullptr;
     // Registered wrappers by class (handle order), so that the lists of
@@ -222,6 +226,10 @@ private:
     // entry whose pending flag is off is skipped.
     std::pmr::unordered_map<int, std::pmr::map<void*, ORVNXObject*>> m_occurrencesByPrototype{&m_indexPool};
     std::deque<void*> m_prototypesPending;
+    // Until the index is first asked, components only carry their pending
+    // flag: the first question finds them in the registry, and most runs
+    // never ask.
+    bool m_prototypesAsked = false;
     // The prototype tag each indexed occurrence is held under (only runs
     // that ask for a part's referencing components fill the index).
     std::pmr::unordered_map<void*, int> m_prototypeTagOfHandle{&m_indexPool};

@@ -34,34 +34,39 @@ void ExpectSame(const ORVNXHandleTable<int>& table, const std::map<void*, int>& 
 TEST(ORVNXHandleTableTest, InsertsFindsAndErasesLikeAMap)
 {
     // Random inserts and erases over a small key range: long probe runs that
-    // wrap around the end of the array and erasures inside them.
-    ORVNXHandleTable<int> table;
-    std::map<void*, int> reference;
-    std::mt19937 random(53);
-    for (int step = 0; step < 20000; ++step)
+    // wrap around the end of the array and erasures inside them, in a table
+    // of the default fill and in one filled to seven eighths.
+    for (const unsigned fullEighths : {6u, 7u})
     {
-        void* key = Handle(1 + random() % 3000);
-        if (random() % 3 != 0)
+        SCOPED_TRACE(fullEighths);
+        ORVNXHandleTable<int> table(fullEighths);
+        std::map<void*, int> reference;
+        std::mt19937 random(53);
+        for (int step = 0; step < 20000; ++step)
         {
-            const auto [slot, made] = table.try_emplace(key);
-            EXPECT_EQ(made, reference.count(key) == 0);
-            if (made)
-                slot->second = step;
-            reference.emplace(key, step);
+            void* key = Handle(1 + random() % 3000);
+            if (random() % 3 != 0)
+            {
+                const auto [slot, made] = table.try_emplace(key);
+                EXPECT_EQ(made, reference.count(key) == 0);
+                if (made)
+                    slot->second = step;
+                reference.emplace(key, step);
+            }
+            else if (const auto found = table.find(key); found != table.end())
+            {
+                ASSERT_EQ(reference.erase(key), 1u);
+                table.erase(found);
+            }
+            else
+                EXPECT_EQ(reference.count(key), 0u);
+            if (step % 1000 == 0)
+                ExpectSame(table, reference);
         }
-        else if (const auto found = table.find(key); found != table.end())
-        {
-            ASSERT_EQ(reference.erase(key), 1u);
-            table.erase(found);
-        }
-        else
-            EXPECT_EQ(reference.count(key), 0u);
-        if (step % 1000 == 0)
-            ExpectSame(table, reference);
+        ExpectSame(table, reference);
+        for (std::uintptr_t n = 3001; n < 3100; ++n)
+            EXPECT_EQ(table.find(Handle(n)), table.end());
     }
-    ExpectSame(table, reference);
-    for (std::uintptr_t n = 3001; n < 3100; ++n)
-        EXPECT_EQ(table.find(Handle(n)), table.end());
 }
 
 TEST(ORVNXHandleTableTest, NullIsNoKeyAndClearEmpties)

@@ -193,6 +193,33 @@ TEST_F(ORVNXObjectManagerTest, NameLookupOfOneClassKeepsTheOtherClassesRight)
     EXPECT_EQ(Manager().GetC("a.prt", ORV_NXOBJECT_CLASSID_NXPART), part);
 }
 
+TEST_F(ORVNXObjectManagerTest, ComponentsWrappedBeforeAndAfterTheFirstQuestionAreFound)
+{
+    // Components wait for naming and for the prototype index in the
+    // registry itself until the first question, in queues after it.
+    static ORVNXObject* prototype = nullptr;
+    prototype = new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXPART, "bolt.prt", 900001);
+    ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
+    hooks.isOccurrence = [](ORVNXObject*) { return 1; };
+    hooks.getPrototype = [](ORVNXObject*) { return prototype; };
+    auto* early = new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "early", 900002);
+    auto* gone = new TestWrapper(FakeHandle(3), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "gone", 900003);
+    EXPECT_EQ(Manager().Release({gone}), 1u);
+    EXPECT_EQ(Manager().GetC("early", ORV_NXOBJECT_CLASSID_ANY), nullptr);
+    EXPECT_EQ(Manager().GetC("early", ORV_NXOBJECT_CLASSID_NXCOMPONENT), early);
+    EXPECT_EQ(Manager().GetC("gone", ORV_NXOBJECT_CLASSID_NXCOMPONENT), nullptr);
+    const ORVNXObjectList first = Manager().GetOccurrencesOfPrototype(900001);
+    ASSERT_EQ(first.Size(), 1u);
+    EXPECT_EQ(first.Get(0), early);
+
+    auto* late = new TestWrapper(FakeHandle(4), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "late", 900004);
+    EXPECT_EQ(Manager().GetC("late", ORV_NXOBJECT_CLASSID_NXCOMPONENT), late);
+    const ORVNXObjectList second = Manager().GetOccurrencesOfPrototype(900001);
+    ASSERT_EQ(second.Size(), 2u);
+    EXPECT_EQ(second.Get(0), early);
+    EXPECT_EQ(second.Get(1), late);
+}
+
 TEST_F(ORVNXObjectManagerTest, WrapperThatLostItsTagEntryIsStillFoundByTag)
 {
     auto* a = new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXPART, "a", 900001);
