@@ -24,10 +24,11 @@ public:
         for (std::size_t index = Home(tag);; index = (index + 1) & m_mask)
         {
             const Slot& slot = m_slots[index];
-            if (slot.object == nullptr)
+            T* object = slot.Object();
+            if (object == nullptr)
                 return nullptr;
             if (slot.tag == tag)
-                return slot.object;
+                return object;
         }
     }
 
@@ -40,14 +41,18 @@ public:
         for (std::size_t index = Home(tag);; index = (index + 1) & m_mask)
         {
             Slot& slot = m_slots[index];
-            if (slot.object == nullptr)
+            T* held = slot.Object();
+            if (held == nullptr)
             {
-                slot = Slot{tag, object};
+                slot = Slot(tag, object);
                 ++m_size;
                 return nullptr;
             }
             if (slot.tag == tag)
-                return std::exchange(slot.object, object);
+            {
+                slot.SetObject(object);
+                return held;
+            }
         }
     }
 
@@ -58,11 +63,11 @@ public:
             return false;
         for (std::size_t index = Home(tag);; index = (index + 1) & m_mask)
         {
-            if (m_slots[index].object == nullptr)
+            if (m_slots[index].Object() == nullptr)
                 return false;
             if (m_slots[index].tag == tag)
             {
-                if (m_slots[index].object != object)
+                if (m_slots[index].Object() != object)
                     return false;
                 EraseAt(index);
                 return true;
@@ -74,8 +79,8 @@ public:
     template <class Visit> void ForEach(Visit visit) const
     {
         for (const Slot& slot : m_slots)
-            if (slot.object != nullptr)
-                visit(slot.tag, slot.object);
+            if (T* object = slot.Object())
+                visit(slot.tag, object);
     }
 
     void clear()
@@ -87,11 +92,29 @@ public:
     }
 
 private:
+    // Three words of four bytes: the tag and the object's address in two
+    // halves, so that a slot takes twelve bytes, not sixteen (the address
+    // would want eight-byte alignment).
     struct Slot
     {
+        Slot() = default;
+        Slot(int slotTag, T* object) : tag(slotTag) { SetObject(object); }
+        T* Object() const
+        {
+            return reinterpret_cast<T*>(
+                static_cast<std::uintptr_t>(static_cast<std::uint64_t>(high) << 32 | static_cast<std::uint64_t>(low)));
+        }
+        void SetObject(T* object)
+        {
+            const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object));
+            low = static_cast<std::uint32_t>(bits);
+            high = static_cast<std::uint32_t>(bits >> 32);
+        }
         int tag = 0;
-        T* object = nullptr;
+        std::uint32_t low = 0;
+        std::uint32_t high = 0;
     };
+    static_assert(sizeof(void*) == 8 && sizeof(Slot) == 12);
 
     std::size_t Home(int tag) const
     {
@@ -104,7 +127,7 @@ private:
     // needs markers of removed entries.
     void EraseAt(std::size_t hole)
     {
-        for (std::size_t index = (hole + 1) & m_mask; m_slots[index].object != nullptr; index = (index + 1) & m_mask)
+        for (std::size_t index = (hole + 1) & m_mask; m_slots[index].Object() != nullptr; index = (index + 1) & m_mask)
         {
             const std::size_t home = Home(m_slots[index].tag);
             if (((index - home) & m_mask) >= ((index - hole) & m_mask))
@@ -129,10 +152,10 @@ private:
             --m_shift;
         for (const Slot& slot : old)
         {
-            if (slot.object == nullptr)
+            if (slot.Object() == nullptr)
                 continue;
             std::size_t index = Home(slot.tag);
-            while (m_slots[index].object != nullptr)
+            while (m_slots[index].Object() != nullptr)
                 index = (index + 1) & m_mask;
             m_slots[index] = slot;
         }
