@@ -2,6 +2,7 @@
 #include "main/OrvQLNExportTypes.h"
 #include "main/OrvQLNExport.h"
 
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -306,7 +307,15 @@ void OrvQLNExport::SaveOutput(AsmNode* node)
 // new one at the same address must not share ids.
 std::string OrvQLNExport::ObjectId(AsmNode* node, const char* suffix)
 {
-    return OrvQLNExportUtils::GetIntQLNID("N" + std::to_string(node->GetSerialNo()) + suffix);
+    // Asked up to three times per link: the key is put together in place.
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, node->GetSerialNo()).ptr;
+    std::string key;
+    key.reserve(1 + static_cast<size_t>(end - digits) + std::strlen(suffix));
+    key += 'N';
+    key.append(digits, static_cast<size_t>(end - digits));
+    key += suffix;
+    return OrvQLNExportUtils::GetIntQLNID(key);
 }
 
 std::string OrvQLNExport::GetMasterID(AsmNode* node)
@@ -431,10 +440,8 @@ void OrvQLNExport::OutAsmNode(AsmNode* node)
     TraceLine(context, "Entering for ", node);
     if (mClassicStream == nullptr)
         return;
-    const std::string key = GetMasterID(node);
-    if (mWrittenNodes.count(key) == 0)
+    if (mWrittenNodes.insert(GetMasterID(node)).second)
     {
-        mWrittenNodes[key] = 1;
         bool componentLike = node->IsComponent() != 0;
         if (IsParkedForExport(node))
         {

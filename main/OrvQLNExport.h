@@ -1,7 +1,6 @@
 #pragma once
 
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -115,7 +114,7 @@ private:
     std::unique_ptr<OrvReplacingFile> mInternalStream;
     int mWriteClassic = 1;
     int mWriteInternal = 0;
-    std::map<std::string, int> mWrittenNodes;
+    std::unordered_set<std::string> mWrittenNodes;
     // The nodes already in the structure file of this write.
     std::unordered_set<const AsmNode*> mWrittenAsmNodes;
     bool mModeFromSwitch = false;

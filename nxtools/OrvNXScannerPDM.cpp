@@ -124,11 +124,13 @@ bool IsLeafName(const std::string& name)
 }
 
 // The first four characters of the two name hashes read as a number: a
-// negative father hash contributes its sign.
-int HashKey(AsmNode* father, AsmNode* child)
+// negative father hash contributes its sign. The father's hash is made once
+// for all its children; mostly it fills the four characters alone.
+int HashKey(const std::string& fatherHash, AsmNode* child)
 {
-    const std::string text = OrvSystemTools::GetHashAsStr(father->GetExternalName()) +
-                             OrvSystemTools::GetHashAsStr(child->GetExternalName());
+    if (fatherHash.size() >= 4)
+        return std::abs(std::atoi(fatherHash.substr(0, 4).c_str()));
+    const std::string text = fatherHash + OrvSystemTools::GetHashAsStr(child->GetExternalName());
     return std::abs(std::atoi(text.substr(0, 4).c_str()));
 }
 
@@ -208,6 +210,9 @@ struct OrvNXScannerPDM::ChildContext
     bool scanBroken = true;
     bool addSuppressed = false;
     std::string tolerance;
+    // The hash of the father's name, made at the first child that needs it.
+    std::string fatherHash;
+    bool fatherHashed = false;
 };
 
 OrvNXScannerPDM::Statics& OrvNXScannerPDM::State()
@@ -572,7 +577,8 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
         }
     }
 
-    const std::string uniqueChildPath = OrvSystemTools::GetUniquePath(childPath, 0);
+    const FileFacts& childFacts = FactsOf(childPath);
+    const std::string& uniqueChildPath = childFacts.uniquePath;
     if (uniqueChildPath == context.uniqueFatherPath)
     {
         OrvQuorel::Abort(std::string("Unexpected flow in ") + kCreate + ", childname >" + childPath +
@@ -649,7 +655,12 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
     const std::string instanceName = OrvNXPDMTools::GetCompInstanceName(occurrence);
     if (!ScannerSwitch("DontAddPersistentIDs"))
     {
-        const int hashKey = ScannerSwitch("DontAddHash") ? 0 : HashKey(context.father, child);
+        if (!context.fatherHashed && !ScannerSwitch("DontAddHash"))
+        {
+            context.fatherHash = OrvSystemTools::GetHashAsStr(context.father->GetExternalName());
+            context.fatherHashed = true;
+        }
+        const int hashKey = ScannerSwitch("DontAddHash") ? 0 : HashKey(context.fatherHash, child);
         const int componentId =
             ScannerSwitch("useInstPID") ? instance->GetPersistentID() : occurrence->GetPersistentID();
         link->SetInstPID(hashKey + componentId);
@@ -667,8 +678,7 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
 
     // A link that finds its file only in another letter case is reported
     // before the child counts as missing (AcceptFile has looked at the disk).
-    const auto facts = mFileFacts.find(childPath);
-    if (facts != mFileFacts.end() ? !facts->second.exists : OrvFileTools::FileExists(childPath) == 0)
+    if (!childFacts.exists)
         OrvQuorelUtils::VerifyLowerCasing(childPath, context.fatherPath);
     CreateAsmStruct(childPath, broken ? 1 : 0, suppressed ? 1 : 0, structure, child, 0, 0, 0, 0, 0, context.level + 1);
 }
@@ -1079,25 +1089,36 @@ std::map<std::string, std::string> OrvNXScannerPDM::GetAllCompChildren(ORVNXComp
     return names;
 }
 
-int OrvNXScannerPDM::AcceptFile(const std::string& path)
+// A part used by many components is asked about once per scan; the paths
+// the stand-in of NX gives hold a double delimiter, whose normal form is
+// worth keeping.
+const OrvNXScannerPDM::FileFacts& OrvNXScannerPDM::FactsOf(const std::string& path)
 {
-    const std::string fileName = OrvFileTools::GetFileName(path);
-    // A part used by many components is asked about once per scan.
     auto facts = mFileFacts.find(path);
     if (facts == mFileFacts.end())
     {
-        const std::string dirPath = OrvFileTools::GetDirPath(path);
+        std::string directory = OrvFileTools::GetDirPath(path);
+        std::string uniqueDirectory = OrvSystemTools::GetUniquePath(directory, 0);
+        std::string uniquePath = OrvSystemTools::GetUniquePath(path, 0);
+        const bool exists = OrvFileTools::FileExists(path) != 0;
         facts = mFileFacts
-                    .emplace(path, FileFacts{dirPath, OrvSystemTools::GetUniquePath(dirPath, 0),
-                                             OrvFileTools::FileExists(path) != 0})
+                    .emplace(path,
+                             FileFacts{std::move(directory), std::move(uniqueDirectory), std::move(uniquePath), exists})
                     .first;
     }
+    return facts->second;
+}
+
+int OrvNXScannerPDM::AcceptFile(const std::string& path)
+{
+    const std::string fileName = OrvFileTools::GetFileName(path);
+    const FileFacts& facts = FactsOf(path);
     if (mUniqueRootDir.first != mRootDir)
         mUniqueRootDir = {mRootDir, OrvSystemTools::GetUniquePath(mRootDir, 0)};
-    const std::string& directory = facts->second.directory;
-    const bool exists = facts->second.exists;
+    const std::string& directory = facts.directory;
+    const bool exists = facts.exists;
     int result = 0;
-    if (facts->second.uniqueDirectory == mUniqueRootDir.second)
+    if (facts.uniqueDirectory == mUniqueRootDir.second)
         result = 1;
     else if (exists)
     {

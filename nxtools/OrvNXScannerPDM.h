@@ -126,14 +126,17 @@ private:
     AsmStruct* mpIndexed = nullptr;
     int mIndexedCount = -1;
     std::unordered_map<std::string, AsmNode*> mNodeIndex;
-    // What AcceptFile learnt of a path from the file system, and the
-    // normalised root directory it compares with.
+    // What the scan learnt of a path the first time a component led to it
+    // (its normalised form, its folder, whether it exists), and the
+    // normalised root directory AcceptFile compares with.
     struct FileFacts
     {
         std::string directory;
         std::string uniqueDirectory;
+        std::string uniquePath;
         bool exists = false;
     };
+    const FileFacts& FactsOf(const std::string& path);
     std::unordered_map<std::string, FileFacts> mFileFacts;
     std::pair<std::string, std::string> mUniqueRootDir{"", ""};
 };
