@@ -594,7 +594,7 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
         OrvQuorel::SetErrorCodeIfUnset(300);
         return;
     }
-    if (AcceptFile(childPath) == 0)
+    if (AcceptFile(childPath, childFacts) == 0)
         return;
 
     const int product = occurrence->IsProduct() != 0 ? 1 : 0;
@@ -1111,12 +1111,18 @@ const OrvNXScannerPDM::FileFacts& OrvNXScannerPDM::FactsOf(const std::string& pa
 
 int OrvNXScannerPDM::AcceptFile(const std::string& path)
 {
-    const std::string fileName = OrvFileTools::GetFileName(path);
-    const FileFacts& facts = FactsOf(path);
+    return AcceptFile(path, FactsOf(path));
+}
+
+int OrvNXScannerPDM::AcceptFile(const std::string& path, const FileFacts& facts)
+{
     if (mUniqueRootDir.first != mRootDir)
         mUniqueRootDir = {mRootDir, OrvSystemTools::GetUniquePath(mRootDir, 0)};
     const std::string& directory = facts.directory;
     const bool exists = facts.exists;
+    // The name shows only in the messages of files outside the root directory.
+    const std::string fileName =
+        facts.uniqueDirectory == mUniqueRootDir.second ? std::string() : OrvFileTools::GetFileName(path);
     int result = 0;
     if (facts.uniqueDirectory == mUniqueRootDir.second)
         result = 1;

@@ -137,6 +137,7 @@ private:
         bool exists = false;
     };
     const FileFacts& FactsOf(const std::string& path);
+    int AcceptFile(const std::string& path, const FileFacts& facts);
     std::unordered_map<std::string, FileFacts> mFileFacts;
     std::pair<std::string, std::string> mUniqueRootDir{"", ""};
 };
