@@ -14,6 +14,7 @@
 #include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionValue.h"
 #include "qln/OrvQLNRunModes.h"
 
@@ -199,10 +200,24 @@ void AsmInstanceNames::SetRelCountFromInstanceName(AsmLink* link)
     const std::string product = link->GetChild()->GetProductIdentifier();
     if (product.empty() || !OrvStringTools::StartsWith(name, product))
         return;
-    int count = 0;
-    const std::string rest = OrvStringTools::ReplaceSubString(name, product, "", &count);
-    if (count != 1)
-        return;
+    std::string rest;
+    if (OrvSystemTools::TestSwitchIsSetTo("OrvStringTools") != 0 ||
+        OrvSystemTools::TestSwitchIsSetTo("ORVTOOLSDEBUG") != 0)
+    {
+        // The string tools' switches: the replacement traces its steps.
+        int count = 0;
+        rest = OrvStringTools::ReplaceSubString(name, product, "", &count);
+        if (count != 1)
+            return;
+    }
+    else
+    {
+        // Removing the product text finds a further one only from the second
+        // character after the first: that is all the replacement would count.
+        if (name.find(product, product.size() + 1) != std::string::npos)
+            return;
+        rest = name.substr(product.size());
+    }
     const std::string number = ParseRelCountSuffix(rest);
     if (number != "-1")
         link->SetRelCountFromString(number);
