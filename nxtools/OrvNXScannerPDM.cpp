@@ -1097,14 +1097,10 @@ const OrvNXScannerPDM::FileFacts& OrvNXScannerPDM::FactsOf(const std::string& pa
     auto facts = mFileFacts.find(path);
     if (facts == mFileFacts.end())
     {
-        std::string directory = OrvFileTools::GetDirPath(path);
-        std::string uniqueDirectory = OrvSystemTools::GetUniquePath(directory, 0);
+        std::string uniqueDirectory = OrvSystemTools::GetUniquePath(OrvFileTools::GetDirPath(path), 0);
         std::string uniquePath = OrvSystemTools::GetUniquePath(path, 0);
         const bool exists = OrvFileTools::FileExists(path) != 0;
-        facts = mFileFacts
-                    .emplace(path,
-                             FileFacts{std::move(directory), std::move(uniqueDirectory), std::move(uniquePath), exists})
-                    .first;
+        facts = mFileFacts.emplace(path, FileFacts{std::move(uniqueDirectory), std::move(uniquePath), exists}).first;
     }
     return facts->second;
 }
@@ -1118,13 +1114,13 @@ int OrvNXScannerPDM::AcceptFile(const std::string& path, const FileFacts& facts)
 {
     if (mUniqueRootDir.first != mRootDir)
         mUniqueRootDir = {mRootDir, OrvSystemTools::GetUniquePath(mRootDir, 0)};
-    const std::string& directory = facts.directory;
     const bool exists = facts.exists;
-    // The name shows only in the messages of files outside the root directory.
-    const std::string fileName =
-        facts.uniqueDirectory == mUniqueRootDir.second ? std::string() : OrvFileTools::GetFileName(path);
+    // Name and folder show only for files outside the root directory.
+    const bool inRoot = facts.uniqueDirectory == mUniqueRootDir.second;
+    const std::string fileName = inRoot ? std::string() : OrvFileTools::GetFileName(path);
+    const std::string directory = inRoot ? std::string() : OrvFileTools::GetDirPath(path);
     int result = 0;
-    if (facts.uniqueDirectory == mUniqueRootDir.second)
+    if (inRoot)
         result = 1;
     else if (exists)
     {

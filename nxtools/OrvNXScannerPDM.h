@@ -127,11 +127,10 @@ private:
     int mIndexedCount = -1;
     std::unordered_map<std::string, AsmNode*> mNodeIndex;
     // What the scan learnt of a path the first time a component led to it
-    // (its normalised form, its folder, whether it exists), and the
+    // (its normalised folder and form, whether it exists), and the
     // normalised root directory AcceptFile compares with.
     struct FileFacts
     {
-        std::string directory;
         std::string uniqueDirectory;
         std::string uniquePath;
         bool exists = false;
