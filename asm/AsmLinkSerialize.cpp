@@ -1,6 +1,8 @@
 #include "asm/AsmLinkSerialize.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -158,14 +160,24 @@ bool AsmLinkSerialize::WriteRecord(std::ostream& out)
     double translation[3];
     double scale = 1.0;
     mLink->GetTransformation(rotation, translation, scale);
-    std::string numbers[13];
+    // Thirteen numbers per link: their texts are kept in place, each shorter
+    // than the buffer Ftoa writes it into.
+    char numbers[13][128];
+    std::string_view numberTexts[13];
+    const auto keep = [&numbers, &numberTexts](int k, double value)
+    {
+        const char* text = OrvSystemTools::Ftoa(value);
+        const size_t length = std::min(std::strlen(text), sizeof numbers[k]);
+        std::memcpy(numbers[k], text, length);
+        numberTexts[k] = std::string_view(numbers[k], length);
+    };
     for (int i = 0; i < 3; ++i)
     {
         for (int j = 0; j < 3; ++j)
-            numbers[3 * i + j] = OrvSystemTools::Ftoa(rotation[i][j]);
-        numbers[9 + i] = OrvSystemTools::Ftoa(translation[i]);
+            keep(3 * i + j, rotation[i][j]);
+        keep(9 + i, translation[i]);
     }
-    numbers[12] = OrvSystemTools::Ftoa(scale);
+    keep(12, scale);
     const std::string id = std::to_string(static_cast<int>(mLink->GetId()));
     const std::string fatherId = father->GetId();
     const std::string childId = child->GetId();
@@ -179,7 +191,7 @@ bool AsmLinkSerialize::WriteRecord(std::ostream& out)
     const std::string childKey = AsmNodeSerialize::GetNodeKey(child);
     std::string_view values[25] = {id, fatherId, childId};
     size_t count = 3;
-    for (const std::string& number : numbers)
+    for (const std::string_view number : numberTexts)
         values[count++] = number;
     for (const std::string* text : {&visState, &instanceName, &description, &relCount})
         values[count++] = *text;
