@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "asm/AsmPackedText.h"
+#include "nxwrapper/ORVNXPackedText.h"
 
 class AsmNode;
 class OrvQLNEntity;
@@ -162,7 +162,7 @@ private:
     double mTranslation[3] = {0.0, 0.0, 0.0};
     std::unique_ptr<Rotation> mRotation;
     // Mostly a short number: held in place.
-    AsmPackedText mInstanceName;
+    ORVNXPackedText mInstanceName;
     std::string mAssembledName;
     std::unique_ptr<Rare> mRare;
     int64_t mId = 0;

@@ -141,18 +141,6 @@ ORVNXBlockPool& ComponentPool()
     return pool;
 }
 
-// Kept texts up to this size (with their length) come from pools by size,
-// one per word count; longer ones from the heap.
-constexpr std::size_t kPooledTextBlock = 64;
-ORVNXBlockPool& TextPool(std::size_t bytes)
-{
-    static ORVNXBlockPool* pools[kPooledTextBlock / 8 + 1] = {};
-    ORVNXBlockPool*& pool = pools[(bytes + 7) / 8];
-    if (!pool)
-        pool = &PoolOf((bytes + 7) / 8 * 8);
-    return *pool;
-}
-
 } // namespace
 
 void* ORVNXComponent::operator new(std::size_t size)
@@ -228,38 +216,13 @@ void ORVNXComponent::DropExtra()
 
 std::string ORVNXComponent::KeptValue::Text() const
 {
-    if (!IsSet())
-        return std::string();
-    if (IsHeld())
-    {
-        std::string text((m_word >> 1) & 7, '\0');
-        for (std::size_t i = 0; i < text.size(); ++i)
-            text[i] = static_cast<char>((m_word >> (8 * (i + 1))) & 0xFF);
-        return text;
-    }
-    const char* block = reinterpret_cast<const char*>(m_word);
-    std::uint32_t length = 0;
-    std::memcpy(&length, block, sizeof length);
-    return std::string(block + sizeof length, length);
+    return IsSet() ? std::string(ORVNXPackedText::Unpack(m_word)) : std::string();
 }
 
 void ORVNXComponent::KeptValue::Keep(const std::string& text)
 {
     Forget();
-    if (text.size() <= kHeldBytes)
-    {
-        std::uintptr_t word = 1 | (text.size() << 1);
-        for (std::size_t i = 0; i < text.size(); ++i)
-            word |= static_cast<std::uintptr_t>(static_cast<unsigned char>(text[i])) << (8 * (i + 1));
-        m_word = word;
-        return;
-    }
-    const auto length = static_cast<std::uint32_t>(text.size());
-    const std::size_t bytes = sizeof length + text.size();
-    char* block = bytes <= kPooledTextBlock ? static_cast<char*>(TextPool(bytes).Allocate()) : new char[bytes];
-    std::memcpy(block, &length, sizeof length);
-    std::memcpy(block + sizeof length, text.data(), text.size());
-    m_word = reinterpret_cast<std::uintptr_t>(block);
+    m_word = ORVNXPackedText::Pack(text);
 }
 
 void ORVNXComponent::KeptValue::KeepUnset()
@@ -270,17 +233,8 @@ void ORVNXComponent::KeptValue::KeepUnset()
 
 void ORVNXComponent::KeptValue::Forget()
 {
-    if (IsSet() && !IsHeld())
-    {
-        char* block = reinterpret_cast<char*>(m_word);
-        std::uint32_t length = 0;
-        std::memcpy(&length, block, sizeof length);
-        const std::size_t bytes = sizeof length + length;
-        if (bytes <= kPooledTextBlock)
-            TextPool(bytes).Free(block);
-        else
-            delete[] block;
-    }
+    if (IsSet())
+        ORVNXPackedText::Free(m_word);
     m_word = kNotAsked;
 }
 

@@ -9,6 +9,7 @@
 
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXObjectList.h"
+#include "nxwrapper/ORVNXPackedText.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXTransform.h"
 
@@ -258,13 +259,11 @@ private:
         void Forget();
 
     private:
-        // A held text has the lowest bit set, its length in the next three
-        // bits and its bytes from the second byte on; a block's address is
-        // even, and so is the mark of a value not set.
+        // A set value is a packed text's word; the two marks are words the
+        // packing never makes.
         static constexpr std::uintptr_t kNotAsked = 0;
         static constexpr std::uintptr_t kUnset = 2;
-        static constexpr std::size_t kHeldBytes = sizeof(std::uintptr_t) - 1;
-        bool IsHeld() const { return (m_word & 1) != 0; }
+        static_assert(kUnset < ORVNXPackedText::kMarks);
         std::uintptr_t m_word = kNotAsked;
     };
 

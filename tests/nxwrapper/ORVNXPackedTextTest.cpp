@@ -1,10 +1,11 @@
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "asm/AsmPackedText.h"
+#include "nxwrapper/ORVNXPackedText.h"
 
 namespace
 {
@@ -15,26 +16,26 @@ const std::vector<std::string> kTexts = {
     "", "1", "1234567", "12345678", std::string("a\0b", 3), std::string(300, 'x'),
 };
 
-TEST(AsmPackedTextTest, KeepsCopiesAndMovesEveryLength)
+TEST(ORVNXPackedTextTest, KeepsCopiesAndMovesEveryLength)
 {
     for (const std::string& text : kTexts)
     {
         SCOPED_TRACE(text.size());
-        AsmPackedText packed;
+        ORVNXPackedText packed;
         packed.Assign(text);
         EXPECT_EQ(packed.View(), text);
         EXPECT_EQ(packed.Str(), text);
         EXPECT_EQ(packed.Empty(), text.empty());
 
-        AsmPackedText copy(packed);
-        AsmPackedText assigned;
+        ORVNXPackedText copy(packed);
+        ORVNXPackedText assigned;
         assigned.Assign("something longer than seven");
         assigned = packed;
         packed.Assign("other");
         EXPECT_EQ(copy.View(), text);
         EXPECT_EQ(assigned.View(), text);
 
-        AsmPackedText moved(std::move(copy));
+        ORVNXPackedText moved(std::move(copy));
         EXPECT_EQ(moved.View(), text);
         EXPECT_TRUE(copy.Empty());
         assigned = std::move(moved);
@@ -43,19 +44,37 @@ TEST(AsmPackedTextTest, KeepsCopiesAndMovesEveryLength)
 }
 
 // A text set from its own view, or assigned to itself, stays as it was.
-TEST(AsmPackedTextTest, SelfAssignmentKeepsTheText)
+TEST(ORVNXPackedTextTest, SelfAssignmentKeepsTheText)
 {
     for (const std::string& text : kTexts)
     {
         SCOPED_TRACE(text.size());
-        AsmPackedText packed;
+        ORVNXPackedText packed;
         packed.Assign(text);
         packed.Assign(packed.View());
         EXPECT_EQ(packed.View(), text);
-        AsmPackedText& same = packed;
+        ORVNXPackedText& same = packed;
         packed = same;
         packed = std::move(same);
         EXPECT_EQ(packed.View(), text);
+    }
+}
+
+// A holder's marks are words packing never makes, and they read as no text.
+TEST(ORVNXPackedTextTest, PackedWordsAreNeverMarks)
+{
+    for (std::uintptr_t mark = 0; mark < ORVNXPackedText::kMarks; mark += 2)
+    {
+        EXPECT_TRUE(ORVNXPackedText::Unpack(mark).empty());
+        ORVNXPackedText::Free(mark);
+    }
+    for (const std::string& text : kTexts)
+    {
+        SCOPED_TRACE(text.size());
+        const std::uintptr_t word = ORVNXPackedText::Pack(text);
+        EXPECT_FALSE(word < ORVNXPackedText::kMarks && (word & 1) == 0);
+        EXPECT_EQ(ORVNXPackedText::Unpack(word), text);
+        ORVNXPackedText::Free(word);
     }
 }
 
