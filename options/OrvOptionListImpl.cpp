@@ -14,6 +14,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvLogFileStream.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTime.h"
 #include "options/OrvOptError.h"
@@ -119,15 +120,15 @@ const SuffixRow kSuffixes[] = {
 };
 
 // The log streams live until the process ends: the logs keep pointing at them.
-std::ofstream*& LogFileStream()
+OrvLogFileStream*& LogFileStream()
 {
-    static std::ofstream* stream = nullptr;
+    static OrvLogFileStream* stream = nullptr;
     return stream;
 }
 
-std::ofstream*& CompressedLogStream()
+OrvLogFileStream*& CompressedLogStream()
 {
-    static std::ofstream* stream = nullptr;
+    static OrvLogFileStream* stream = nullptr;
     return stream;
 }
 
@@ -689,17 +690,14 @@ void OrvOptionListImpl::SetLogStream(int which)
     }
     logOption->SetValue(name);
 
-    std::ofstream*& stream = LogFileStream();
-    std::ofstream* previous = stream;
+    OrvLogFileStream*& stream = LogFileStream();
+    OrvLogFileStream* previous = stream;
     stream = nullptr;
     // Opening the log empties it: a log named like the input would wipe the input.
     // A link planted in the log's place is not followed: the run does not write through it.
     if (!IsSameFile(name, in))
-    {
-        stream = new std::ofstream();
-        OrvFilePort::OpenNoFollow(*stream, name, std::ios::trunc);
-    }
-    if (stream != nullptr && stream->is_open())
+        stream = new OrvLogFileStream(name, std::ios::trunc);
+    if (stream != nullptr && stream->IsOpen())
     {
         smpFileLog->SetStream(stream);
     }
@@ -711,7 +709,7 @@ void OrvOptionListImpl::SetLogStream(int which)
     }
     delete previous;
 
-    std::ofstream*& compressed = CompressedLogStream();
+    OrvLogFileStream*& compressed = CompressedLogStream();
     smpCompressedLog->SetStream(nullptr);
     delete compressed;
     compressed = nullptr;
@@ -723,9 +721,8 @@ void OrvOptionListImpl::SetLogStream(int which)
                                                            OrvFileTools::ExtractFileName(name));
         *smpConsoleLog << OrvLogAlways << "@@ INFO    : Compressed logfile will be written to: " << std::endl
                        << "@@           " << compressedName << std::endl;
-        compressed = new std::ofstream();
-        OrvFilePort::OpenNoFollow(*compressed, compressedName, std::ios::trunc);
-        if (compressed->is_open())
+        compressed = new OrvLogFileStream(compressedName, std::ios::trunc);
+        if (compressed->IsOpen())
         {
             smpCompressedLog->SetStream(compressed);
         }
