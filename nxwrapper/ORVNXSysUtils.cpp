@@ -67,14 +67,25 @@ struct LogLine
 // Most fronts and indents are empty.
 void AppendLine(std::string& to, std::string_view front1, std::string_view front2, const LogLine& line)
 {
-    for (std::string_view piece : {front1, front2, line.head, std::string_view(" "), line.indent, line.body})
+    // Sized once and copied: an append per piece costs more than the copy.
+    const std::string_view pieces[] = {front1, front2, line.head, std::string_view(" "), line.indent, line.body};
+    std::size_t size = 1;
+    for (std::string_view piece : pieces)
+    {
+        size += piece.size();
+    }
+    const std::size_t at = to.size();
+    to.resize(at + size);
+    char* out = to.data() + at;
+    for (std::string_view piece : pieces)
     {
         if (!piece.empty())
         {
-            to.append(piece);
+            std::memcpy(out, piece.data(), piece.size());
+            out += piece.size();
         }
     }
-    to.push_back('\n');
+    *out = '\n';
 }
 
 // Every target receives the lines of one call in one piece: standard output

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdio_ext.h>
 #include <ctime>
 #include <fstream>
 #include <initializer_list>
@@ -507,7 +508,10 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
 
     AfterLine(w, lineNumber);
 
-    std::fflush(stdout);
+    // What others left in standard output's buffer goes out with the line;
+    // nearly always there is nothing, and then the flush would only lock.
+    if (__fpending(stdout) != 0)
+        std::fflush(stdout);
 }
 
 void OrvQuorel::Output(const std::string& text, const std::string& detail, int type, int target, int frame, int force,
