@@ -92,7 +92,27 @@ OrvLogFileStream::Buffer::int_type OrvLogFileStream::Buffer::overflow(int_type c
 
 int OrvLogFileStream::Buffer::sync()
 {
-    return pptr() == pbase() || WriteOut(nullptr, 0) ? 0 : -1;
+    const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
+    if (size == 0)
+        return 0;
+    // A flushed line goes out whole in nearly every write.
+    const ssize_t written = ::write(mFd, pbase(), size);
+    if (written == static_cast<ssize_t>(size))
+    {
+        Restart();
+        return 0;
+    }
+    if (written < 0 && errno != EINTR)
+        return -1;
+    if (written > 0)
+    {
+        // The rest follows; what went out is not gathered any more.
+        const std::size_t rest = size - static_cast<std::size_t>(written);
+        std::memmove(mBlock.data(), pbase() + written, rest);
+        Restart();
+        pbump(static_cast<int>(rest));
+    }
+    return WriteOut(nullptr, 0) ? 0 : -1;
 }
 
 OrvLogFileStream::OrvLogFileStream(const std::string& path, std::ios::openmode mode) : std::ostream(nullptr)
