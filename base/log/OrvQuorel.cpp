@@ -574,8 +574,9 @@ void OrvQuorel::DebugOutput(std::string_view context, std::string_view text, std
             ConsoleOutput(none, none, ORV_OUT_DEBUG, target, frame, force, stamp);
             return;
         }
+        // No status call: the status starts at an info line's and only moves
+        // to a more severe one or to an abort's, so a debug line never sets it.
         const int lineNumber = NumberLine(w);
-        SetStatus(ORV_OUT_DEBUG);
         const bool heartbeat = Heartbeat(w);
         OrvMeasuredTaskMgr::GetInstance()->DeltaWriteTachometerFile();
         DropLine(w, lineNumber, ORV_OUT_DEBUG, target, frame, force, stamp, heartbeat);
