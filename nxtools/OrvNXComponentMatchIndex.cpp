@@ -1,12 +1,14 @@
 #include "nxtools/OrvNXComponentMatchIndex.h"
 
+#include <tuple>
+
 #include "base/system/OrvFileTools.h"
 #include "nxwrapper/ORVNXComparator.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXComponentAssembly.h"
 #include "nxwrapper/ORVNXPart.h"
 
-const std::string& OrvNXComponentMatchIndex::Key(const std::string& fileName, const std::string& instanceName)
+const std::string& OrvNXComponentMatchIndex::Key(std::string_view fileName, std::string_view instanceName)
 {
     // A file name holds no NUL, so the pair cannot be confused with another.
     // Built in one buffer: every link looks up a key and every child enters one.
@@ -31,6 +33,14 @@ OrvNXComponentMatchIndex::Children& OrvNXComponentMatchIndex::Of(ORVNXComponentA
     Children& children = mAssemblies[&assembly];
     ORVNXComponent* root = assembly.GetRootComponent();
     ORVNXComponentList* list = root != nullptr ? root->GetDirectChildrenOfRoot() : nullptr;
+    if (list != nullptr && list->mCount > 0)
+    {
+        // Sized once: the arena keeps what a growing table lets go.
+        const auto count = static_cast<std::size_t>(list->mCount);
+        children.all.reserve(count);
+        children.files.reserve(count);
+        children.byFileAndName.reserve(count);
+    }
     for (std::int32_t i = 0; list != nullptr && i < list->mCount; ++i)
         if (list->mOccurrences[i] != nullptr)
             Enter(children, list->mOccurrences[i]);
@@ -44,19 +54,28 @@ void OrvNXComponentMatchIndex::Enter(Children& children, ORVNXComponent* compone
     const std::size_t position = children.all.size();
     children.all.push_back(component);
     std::string file = FileKey(component);
-    children.byFileAndName[Key(file, component->GetInstanceName())].Add(position);
+    Entry(children.byFileAndName, Key(file, component->GetInstanceNameView())).Add(position);
     if (children.byFileBuilt)
-        children.byFile[std::move(file)].Add(position);
+        Entry(children.byFile, file).Add(position);
     else
         children.files.push_back(std::move(file));
+}
+
+OrvNXComponentMatchIndex::Candidates& OrvNXComponentMatchIndex::Entry(Table& table, std::string_view key)
+{
+    auto found = table.find(key);
+    if (found != table.end())
+        return found->second;
+    return table.emplace(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple()).first->second;
 }
 
 OrvNXComponentMatchIndex::Table& OrvNXComponentMatchIndex::ByFile(Children& children)
 {
     if (!children.byFileBuilt)
     {
+        children.byFile.reserve(children.files.size());
         for (std::size_t position = 0; position < children.files.size(); ++position)
-            children.byFile[std::move(children.files[position])].Add(position);
+            Entry(children.byFile, children.files[position]).Add(position);
         children.files = std::vector<std::string>();
         children.byFileBuilt = true;
     }
@@ -97,7 +116,8 @@ ORVNXComponent* OrvNXComponentMatchIndex::FindFirst(ORVNXComponentAssembly& asse
 {
     Children& children = Of(assembly);
     auto& table = instanceName != nullptr ? children.byFileAndName : ByFile(children);
-    auto found = table.find(instanceName != nullptr ? Key(fileName, *instanceName) : fileName);
+    const std::string_view key = instanceName != nullptr ? Key(fileName, *instanceName) : fileName;
+    auto found = table.find(key);
     return found == table.end() ? nullptr : Scan(children, found->second, comparator);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -59,9 +62,22 @@ private:
         // Children before this position are claimed by a link already.
         std::size_t firstFree = 0;
     };
-    using Table = std::unordered_map<std::string, Candidates>;
+    struct KeyHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+    };
+    // Keys and entries live in the arena of their children: an index holds
+    // an entry per child and is dropped whole, so they are never freed one
+    // by one. Looked up by views of the keys.
+    using Table = std::pmr::unordered_map<std::pmr::string, Candidates, KeyHash, std::equal_to<>>;
     struct Children
     {
+        Children() : byFile(&arena), byFileAndName(&arena) {}
+        Children(const Children&) = delete;
+        Children& operator=(const Children&) = delete;
+
+        std::pmr::monotonic_buffer_resource arena;
         std::vector<ORVNXComponent*> all;
         // Most links find their component by file and instance name: the
         // lookup by file alone is built only when a link asks for it. Until
@@ -72,7 +88,8 @@ private:
         Table byFileAndName;
     };
 
-    const std::string& Key(const std::string& fileName, const std::string& instanceName);
+    const std::string& Key(std::string_view fileName, std::string_view instanceName);
+    static Candidates& Entry(Table& table, std::string_view key);
     Children& Of(ORVNXComponentAssembly& assembly);
     static Table& ByFile(Children& children);
     void Enter(Children& children, ORVNXComponent* component);

@@ -38,17 +38,29 @@ void ORVNXComparator::SetLeftInstName(const std::string& name)
     m_leftInstNameSet = name != kUnsetInstName;
 }
 
-// A candidate's names are made for it and handed over, not copied.
+// A candidate's names made for it are handed over, not copied.
 void ORVNXComparator::SetRightPartName(std::string name)
 {
-    m_rightPartNameSet = name != kUnsetPartName;
-    m_rightPartName = std::move(name);
+    m_rightPartNameText = std::move(name);
+    SetRightPartNameView(m_rightPartNameText);
 }
 
 void ORVNXComparator::SetRightInstName(std::string name)
 {
+    m_rightInstNameText = std::move(name);
+    SetRightInstNameView(m_rightInstNameText);
+}
+
+void ORVNXComparator::SetRightPartNameView(std::string_view name)
+{
+    m_rightPartNameSet = name != kUnsetPartName;
+    m_rightPartName = name;
+}
+
+void ORVNXComparator::SetRightInstNameView(std::string_view name)
+{
     m_rightInstNameSet = name != kUnsetInstName;
-    m_rightInstName = std::move(name);
+    m_rightInstName = name;
 }
 
 void ORVNXComparator::SetLeftPartNameC(const char* name)
@@ -171,7 +183,10 @@ int ORVNXComparator::SetupRight(ORVNXObject* component, ORVNXTransform* transfor
     // Set up for every child compared: the name is made once, not per call.
     static const std::string context = "ORVNXComparator::SetupRight";
     const ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
-    std::string partName;
+    // The prototype's path is viewed where the part keeps it; only a broken
+    // link's file name is made for the candidate.
+    std::string_view partName;
+    std::string brokenName;
     ORVNXObject* prototype = nullptr;
     if (ComparesPartNames() || ComparesParts())
     {
@@ -183,7 +198,7 @@ int ORVNXComparator::SetupRight(ORVNXObject* component, ORVNXTransform* transfor
         prototype = hooks.getPrototype ? hooks.getPrototype(component) : nullptr;
         if (prototype)
         {
-            partName = hooks.getFullPath ? hooks.getFullPath(prototype) : std::string();
+            partName = hooks.getFullPath ? hooks.getFullPath(prototype) : std::string_view();
         }
         else
         {
@@ -196,10 +211,10 @@ int ORVNXComparator::SetupRight(ORVNXObject* component, ORVNXTransform* transfor
                                        component->CharacteristicName() + "<, but IsBroken==FALSE");
                 return 1;
             }
-            partName = hooks.getBrokenLinkFileName ? hooks.getBrokenLinkFileName(component) : std::string();
+            brokenName = hooks.getBrokenLinkFileName ? hooks.getBrokenLinkFileName(component) : std::string();
         }
     }
-    std::string instName;
+    std::string_view instName;
     if (ComparesInstNames())
     {
         if (!component)
@@ -207,7 +222,7 @@ int ORVNXComparator::SetupRight(ORVNXObject* component, ORVNXTransform* transfor
             ORVNXSysUtils_LogError("Internal error II in " + context + ", NULL component");
             return 1;
         }
-        instName = hooks.getInstanceName ? hooks.getInstanceName(component) : std::string();
+        instName = hooks.getInstanceName ? hooks.getInstanceName(component) : std::string_view();
     }
     if (ComparesTrafos() && !transform)
     {
@@ -218,9 +233,14 @@ int ORVNXComparator::SetupRight(ORVNXObject* component, ORVNXTransform* transfor
     if (ComparesTrafos())
         m_rightTrafo = transform;
     if (ComparesPartNames())
-        SetRightPartName(std::move(partName));
+    {
+        if (prototype)
+            SetRightPartNameView(partName);
+        else
+            SetRightPartName(std::move(brokenName));
+    }
     if (ComparesInstNames())
-        SetRightInstName(std::move(instName));
+        SetRightInstNameView(instName);
     if (ComparesParts())
         m_rightPart = prototype;
     if (ComparesAttributes())
@@ -333,7 +353,7 @@ bool ORVNXComparator::IsPartNameMatch()
             ORVNXSysUtils_LogInfoAlways("IsPartNameMatch  = >YES<", "");
         else
             ORVNXSysUtils_LogInfoAlways("IsPartNameMatch  = >NO<     partnames = >" + m_leftPartName + "|" +
-                                            m_rightPartName + "<" +
+                                            std::string(m_rightPartName) + "<" +
                                             (m_partialPartNameComparison ? "(partial comparison)" : ""),
                                         "");
     }
@@ -359,8 +379,9 @@ bool ORVNXComparator::IsInstNameMatch()
         if (match)
             ORVNXSysUtils_LogInfoAlways("IsInstNameMatch  = >YES<", "");
         else
-            ORVNXSysUtils_LogInfoAlways(
-                "IsInstNameMatch  = >NO<     instnames = >" + m_leftInstName + "|" + m_rightInstName + "<", "");
+            ORVNXSysUtils_LogInfoAlways("IsInstNameMatch  = >NO<     instnames = >" + m_leftInstName + "|" +
+                                            std::string(m_rightInstName) + "<",
+                                        "");
     }
     return match;
 }
@@ -452,14 +473,18 @@ void ORVNXComparator::Dump(int indent, int withRight)
         ORVNXSysUtils_LogInfo(blanks + "Matching PartName: >" + m_leftPartName + "<", "");
         if (withRight)
             ORVNXSysUtils_LogInfo(
-                blanks + "Compared PartName: >" + (m_rightPartNameSet ? m_rightPartName : kUnsetPartName) + "<", "");
+                blanks + "Compared PartName: >" +
+                    std::string(m_rightPartNameSet ? m_rightPartName : std::string_view(kUnsetPartName)) + "<",
+                "");
     }
     if (ComparesInstNames())
     {
         ORVNXSysUtils_LogInfo(blanks + "Matching InstName: >" + m_leftInstName + "<", "");
         if (withRight)
             ORVNXSysUtils_LogInfo(
-                blanks + "Compared InstName: >" + (m_rightInstNameSet ? m_rightInstName : kUnsetInstName) + "<", "");
+                blanks + "Compared InstName: >" +
+                    std::string(m_rightInstNameSet ? m_rightInstName : std::string_view(kUnsetInstName)) + "<",
+                "");
     }
     if (ComparesAttributes())
     {

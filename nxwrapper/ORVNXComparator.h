@@ -4,6 +4,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,9 @@ class ORVNXComparator
 public:
     ORVNXComparator();
     ~ORVNXComparator() = default;
+    // The right side's names may view texts the comparator holds.
+    ORVNXComparator(const ORVNXComparator&) = delete;
+    ORVNXComparator& operator=(const ORVNXComparator&) = delete;
 
     // ---- left side (wanted values)
     void SetLeftTrafo(ORVNXTransform* transform) { m_leftTrafo = transform; }
@@ -62,6 +66,8 @@ private:
     void SetLeftAttribute(const std::string& title, const std::string& value) { m_leftAttributes[title] = value; }
     void SetRightPartName(std::string name);
     void SetRightInstName(std::string name);
+    void SetRightPartNameView(std::string_view name);
+    void SetRightInstNameView(std::string_view name);
 
     bool IsTrafoMatch();
     bool IsPartMatch();
@@ -77,9 +83,14 @@ private:
     // A name holding the unset marker text counts as not set. A comparator is
     // made for every link placed: the flags spare it the marker texts.
     std::string m_leftPartName;
-    std::string m_rightPartName;
     std::string m_leftInstName;
-    std::string m_rightInstName;
+    // A candidate's names are viewed where its part and component keep them
+    // (they do not change while it is compared); a name made for the
+    // candidate is held in the texts below.
+    std::string_view m_rightPartName;
+    std::string_view m_rightInstName;
+    std::string m_rightPartNameText;
+    std::string m_rightInstNameText;
     bool m_leftPartNameSet = false;
     bool m_rightPartNameSet = false;
     bool m_leftInstNameSet = false;

@@ -219,7 +219,7 @@ std::string ORVNXComponent::KeptValue::Text() const
     return IsSet() ? std::string(ORVNXPackedText::Unpack(m_word)) : std::string();
 }
 
-void ORVNXComponent::KeptValue::Keep(const std::string& text)
+void ORVNXComponent::KeptValue::Keep(std::string_view text)
 {
     Forget();
     m_word = ORVNXPackedText::Pack(text);
@@ -1495,18 +1495,28 @@ void ORVNXComponent::ResetShortCharacteristicName()
 
 std::string ORVNXComponent::GetInstanceName()
 {
+    return std::string(GetInstanceNameView());
+}
+
+std::string_view ORVNXComponent::GetInstanceNameView()
+{
     // Asked for every child a match indexes: the title is made once.
     static const std::string title = "TZR_INSTANCENAME";
     static const std::string unset = GetUnsetMarker(title);
     if (!mInstanceName.IsAsked())
-    {
-        std::string text;
-        if (ReadAttribute(title, text))
-            mInstanceName.Keep(text);
-        else
-            mInstanceName.KeepUnset();
-    }
-    return mInstanceName.IsSet() ? mInstanceName.Text() : unset;
+        KeepAttribute(mInstanceName, title);
+    return mInstanceName.IsSet() ? mInstanceName.View() : std::string_view(unset);
+}
+
+void ORVNXComponent::KeepAttribute(KeptValue& kept, const std::string& title)
+{
+    // The text is packed where it is kept: the read goes to one buffer
+    // whose room every read of every component reuses.
+    static std::string text;
+    if (ReadAttribute(title, text))
+        kept.Keep(text);
+    else
+        kept.KeepUnset();
 }
 
 void ORVNXComponent::GetInstanceNameC(char* buffer)
@@ -1518,13 +1528,7 @@ std::string ORVNXComponent::GetEffPartNum()
 {
     static const std::string title = "EFFECTIVE_PART_NUMBER";
     if (!mEffPartNum.IsAsked())
-    {
-        std::string text;
-        if (ReadAttribute(title, text))
-            mEffPartNum.Keep(text);
-        else
-            mEffPartNum.KeepUnset();
-    }
+        KeepAttribute(mEffPartNum, title);
     return mEffPartNum.IsSet() ? mEffPartNum.Text() : GetUnsetMarker(title);
 }
 
@@ -2023,9 +2027,10 @@ void ORVNXComponent::InstallHooks()
     { return component ? static_cast<ORVNXComponent*>(component)->IsBroken(suppressedCounts) : 0; };
     hooks.getBrokenLinkFileName = [](ORVNXObject* component) -> std::string
     { return component ? static_cast<ORVNXComponent*>(component)->GetBrokenLinkFileName() : std::string(); };
-    hooks.getInstanceName = [](ORVNXObject* component) -> std::string {
-        return component ? static_cast<ORVNXComponent*>(component)->GetInstanceName()
-                         : std::string(kComponentUndefined);
+    hooks.getInstanceName = [](ORVNXObject* component) -> std::string_view
+    {
+        return component ? static_cast<ORVNXComponent*>(component)->GetInstanceNameView()
+                         : std::string_view(kComponentUndefined);
     };
     hooks.getGlobalOwnerPartName = [](ORVNXObject* component) -> std::string
     { return component ? static_cast<ORVNXComponent*>(component)->GetGlobalOwnerPartName() : std::string(); };

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nxwrapper/ORVNXObject.h"
@@ -128,6 +129,9 @@ public:
     void DisplayNameC(char* buffer);
     void ResetShortCharacteristicName();
     std::string GetInstanceName();
+    // The same, viewed where the wrapper keeps it: valid until the name is
+    // set or read anew. For the many lookups that only compare it.
+    std::string_view GetInstanceNameView();
     void GetInstanceNameC(char* buffer);
     std::string GetEffPartNum();
     void GetEffPartNumC(char* buffer);
@@ -254,7 +258,9 @@ private:
         bool IsSet() const { return m_word != kNotAsked && m_word != kUnset; }
         // The text; empty unless set.
         std::string Text() const;
-        void Keep(const std::string& text);
+        // The text where it is kept, valid until it is kept anew or forgotten.
+        std::string_view View() const { return IsSet() ? ORVNXPackedText::Unpack(m_word) : std::string_view(); }
+        void Keep(std::string_view text);
         void KeepUnset();
         void Forget();
 
@@ -324,6 +330,8 @@ private:
     // TZR_INSTANCENAME and EFFECTIVE_PART_NUMBER, asked of every instance.
     KeptValue mInstanceName;
     KeptValue mEffPartNum;
+    // Reads the attribute once and keeps its text, or that it is not set.
+    void KeepAttribute(KeptValue& kept, const std::string& title);
 };
 
 // Writes the old, target and new transform of a repositioning (as warnings when asWarning is set).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "nxsim/NXException.h"
@@ -88,6 +89,28 @@ std::string TextOf(const NXOpen::NXString& text)
 {
     const char* chars = text.GetText();
     return chars ? std::string(chars) : std::string();
+}
+
+// The NX text of an attribute title. A few titles are read for every part
+// and component, most too long to be held without a heap block: each is
+// made once. Titles come from the program and the parts' attributes, so
+// the table stays small; past its bound a title is made for the one read.
+const NXOpen::NXString& TitleText(std::string_view title, NXOpen::NXString& spare)
+{
+    struct Hash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    static std::unordered_map<std::string, NXOpen::NXString, Hash, std::equal_to<>> titles;
+    constexpr std::size_t kMaxTitles = 1024;
+    if (auto found = titles.find(title); found != titles.end())
+        return found->second;
+    std::string key(title);
+    if (titles.size() >= kMaxTitles)
+        return spare = NXOpen::NXString(key);
+    NXOpen::NXString text(key);
+    return titles.emplace(std::move(key), std::move(text)).first->second;
 }
 
 // Whole-text number parsing: "12abc" and "1,5" are refused, surrounding blanks allowed.
@@ -878,7 +901,7 @@ namespace
 constexpr std::string_view kUnsetSuffix = " : UNSET_ATTRIBUTE>";
 
 // Whether a text is the unset marker of the title, without making the marker.
-bool IsUnsetMarker(std::string_view text, const std::string& title)
+bool IsUnsetMarker(std::string_view text, std::string_view title)
 {
     return text.size() == title.size() + 1 + kUnsetSuffix.size() && text.front() == '<' &&
            text.compare(1, title.size(), title) == 0 &&
@@ -908,19 +931,22 @@ std::string NonTextAttributeText(NXOpen::NXObject* object, const NXOpen::NXStrin
 }
 
 // The text of an attribute the object is known to have, of the first
-// attribute of its title.
-std::string AttributeText(NXOpen::NXObject* object, const NXOpen::NXString& wanted)
+// attribute of its title, put into the caller's text (its room is reused).
+void PutAttributeText(NXOpen::NXObject* object, const NXOpen::NXString& wanted, std::string& result)
 {
     // Nearly every attribute read is of a text: asked for as one first, it
     // needs no second look-up for its type. NX refuses any other type.
     try
     {
-        return TextOf(object->GetStringAttribute(wanted));
+        const NXOpen::NXString text = object->GetStringAttribute(wanted);
+        const char* chars = text.GetText();
+        result.assign(chars ? chars : "");
+        return;
     }
     catch (const NXOpen::NXException&)
     {
     }
-    return NonTextAttributeText(object, wanted);
+    result = NonTextAttributeText(object, wanted);
 }
 
 // Whether a value of an attribute that is there counts: 0 for the unset
@@ -956,6 +982,11 @@ void CopyUnsetMarker(const std::string& title, char* value, std::size_t count)
 }
 } // namespace
 
+bool ORVNXObject::IsUnsetMarker(std::string_view text, std::string_view name)
+{
+    return ::IsUnsetMarker(text, name);
+}
+
 std::string ORVNXObject::GetAttributeAsStringInt(void* nxObject, const std::string& name)
 {
     std::string result;
@@ -970,10 +1001,11 @@ bool ReadText(NXOpen::NXObject* object, const std::string& name, std::string& re
     // attribute of the object for each read cost most of the read.
     if (!object)
         return false;
-    const NXOpen::NXString wanted(name);
+    NXOpen::NXString spare;
+    const NXOpen::NXString& wanted = TitleText(name, spare);
     if (!object->HasUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1))
         return false;
-    result = AttributeText(object, wanted);
+    PutAttributeText(object, wanted, result);
     return true;
 }
 } // namespace
@@ -1044,7 +1076,8 @@ int ORVNXObject::HasAttribute(const char* name)
         NXOpen::NXObject* object = AttributeHolder();
         if (object != nullptr)
         {
-            const NXOpen::NXString wanted(name ? name : "");
+            NXOpen::NXString spare;
+            const NXOpen::NXString& wanted = TitleText(name ? name : "", spare);
             if (!object->HasUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1))
                 return 0;
             // A text is judged where NX hands it over, not copied first.

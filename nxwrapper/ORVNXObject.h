@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -181,6 +182,8 @@ public:
     static bool ReadAttributeText(void* nxObject, const std::string& name, std::string& text);
     static void DumpAttributesInt(void* nxObject, int indent);
     static std::string GetUnsetMarker(const std::string& name);
+    // Whether the text is GetUnsetMarker(name), without making the marker.
+    static bool IsUnsetMarker(std::string_view text, std::string_view name);
 
     // Buffer sizes of the C-string variants across the library boundary.
     static constexpr int kNameBuffer = 512;

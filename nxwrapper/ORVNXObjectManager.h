@@ -31,13 +31,15 @@ public:
     {
         ORVNXObject* (*create[32])(void* handle) = {};
         ORVNXObject* (*getPrototype)(ORVNXObject* component) = nullptr;
-        std::string (*getFullPath)(ORVNXObject* part) = nullptr;
+        // The views of the two below stay valid while the part's path and
+        // the component's name are unchanged: a match compares them in place.
+        std::string_view (*getFullPath)(ORVNXObject* part) = nullptr;
         // Whether the path, a part's characteristic name, is the text: asked
         // for every part lookup by name, without a copy of the path.
         bool (*hasFullPath)(ORVNXObject* part, std::string_view path) = nullptr;
         int (*isBroken)(ORVNXObject* component, int suppressedCounts) = nullptr;
         std::string (*getBrokenLinkFileName)(ORVNXObject* component) = nullptr;
-        std::string (*getInstanceName)(ORVNXObject* component) = nullptr;
+        std::string_view (*getInstanceName)(ORVNXObject* component) = nullptr;
         int (*isNXSuppressed)(ORVNXObject* component) = nullptr;
         int (*isOccurrence)(ORVNXObject* component) = nullptr;
         std::string (*getGlobalOwnerPartName)(ORVNXObject* component) = nullptr;

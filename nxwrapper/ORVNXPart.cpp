@@ -429,7 +429,7 @@ namespace
 int MetaDataC(const std::string& name, const std::string& value, char* buffer, const char* what)
 {
     CopyIfFits(value, buffer, static_cast<std::size_t>(ORVNXObject::kMaxAttrValueBuffer), what);
-    return value == ORVNXObject::GetUnsetMarker(name) ? -1 : 1;
+    return ORVNXObject::IsUnsetMarker(value, name) ? -1 : 1;
 }
 } // namespace
 
@@ -660,9 +660,13 @@ int ORVNXPart::ClassifyOrValidate(ORV_CLASSIFY_VALIDATE_MODE mode, ORV_NXPART_IN
         break;
     default: break;
     }
-    ORVNXSysUtils_LogTrace("ORVNXPart::ClassifyOrValidate", "Best TZR type of >" + ShortCharacteristicName() +
-                                                                "< after Classify(AndValidate) = >" +
-                                                                GetBestTypeAsString() + "<");
+    // Asked of every part opened: the type is asked as ever (it may classify),
+    // the line made only where it is written.
+    const std::string name = ShortCharacteristicName();
+    const std::string type = GetBestTypeAsString();
+    if (ORVNXSysUtils_GetLogLevel() > 4)
+        ORVNXSysUtils_LogTrace("ORVNXPart::ClassifyOrValidate",
+                               "Best TZR type of >" + name + "< after Classify(AndValidate) = >" + type + "<");
     return 0;
 }
 
@@ -680,8 +684,10 @@ int ORVNXPart::Classify()
     }
     if (type != ORV_NXPART_TYPE_UNDEFINED)
     {
-        ORVNXSysUtils_LogTrace("ORVNXPart::Classify",
-                               "Set TZr type >" + GetBestTypeAsString() + "< on >" + ShortCharacteristicName() + "<");
+        const std::string typeText = GetBestTypeAsString();
+        const std::string name = ShortCharacteristicName();
+        if (ORVNXSysUtils_GetLogLevel() > 4)
+            ORVNXSysUtils_LogTrace("ORVNXPart::Classify", "Set TZr type >" + typeText + "< on >" + name + "<");
         SetTZRType(type);
     }
     else
@@ -1205,7 +1211,9 @@ void ORVNXPart::SetIsFamilyPart()
 void ORVNXPart::SetIsExactMirrorPart()
 {
     m_isExactMirrorPart = 0;
-    if (GetAttributeAsString("MirrorPartType") == "ExactMirror")
+    // Asked of every part, nearly all without the attribute: no unset marker is made.
+    std::string value;
+    if (ReadAttribute("MirrorPartType", value) && value == "ExactMirror")
     {
         ORVNXSysUtils_LogInfo(">" + ShortCharacteristicName() +
                               "< is an 'exact mirror part' (Attribute MirrorPartType is set to >ExactMirror<");
@@ -1732,8 +1740,10 @@ ORVNXComponent* ORVNXPart::GetRootComponent()
     void* root = GetRootComponentHandle();
     if (root)
         return dynamic_cast<ORVNXComponent*>(ComponentWrapper(root, ORV_NXOBJECT_CLASSID_NXCOMPONENT));
-    ORVNXSysUtils_LogTrace("ORVNXPart::GetRootComponent",
-                           "Cannot retrieve root component from >" + ShortCharacteristicName() + "<");
+    // Most parts have no components: the line is made only where it is written.
+    const std::string name = ShortCharacteristicName();
+    if (ORVNXSysUtils_GetLogLevel() > 4)
+        ORVNXSysUtils_LogTrace("ORVNXPart::GetRootComponent", "Cannot retrieve root component from >" + name + "<");
     return nullptr;
 }
 
@@ -2523,8 +2533,8 @@ void ORVNXPart::InstallHooks()
         part->InitOpenPart(ORVNXPartClassificator::GetClassifyValidateMode());
         return part;
     };
-    hooks.getFullPath = [](ORVNXObject* part) -> std::string
-    { return part ? static_cast<ORVNXPart*>(part)->GetFullPath() : std::string(); };
+    hooks.getFullPath = [](ORVNXObject* part) -> std::string_view
+    { return part ? std::string_view(static_cast<ORVNXPart*>(part)->GetFullPath()) : std::string_view(); };
     hooks.hasFullPath = [](ORVNXObject* part, std::string_view path)
     { return part != nullptr && static_cast<ORVNXPart*>(part)->GetFullPath() == path; };
     hooks.dumpPart = [](ORVNXObject* part, int indent, int dumpType)

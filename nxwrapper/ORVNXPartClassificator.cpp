@@ -138,9 +138,11 @@ ORV_NXPART_TYPE ORVNXPartClassificator::GetBestType()
     }
     else
     {
-        ORVNXSysUtils_LogTrace("ORVNXPartClassificator::GetBestType", "Consistent type classification >" +
-                                                                          GetPartTypeAsTZRString(heuristic) + "< on >" +
-                                                                          name + "<");
+        // Every part passes here: the line is made only where it is written.
+        const std::string type = GetPartTypeAsTZRString(heuristic);
+        if (ORVNXSysUtils_GetLogLevel() > 4)
+            ORVNXSysUtils_LogTrace("ORVNXPartClassificator::GetBestType",
+                                   "Consistent type classification >" + type + "< on >" + name + "<");
     }
     mBestType = result;
     return result;
@@ -449,13 +451,19 @@ ORV_NXPART_TYPE ORVNXPartClassificator::GetMyOwnHeuristicType(int& isDefinitive)
     {
         isDefinitive = 1;
     }
+    // Asked of every part: the marker and the trace lines are made once, and
+    // only when traces are written.
+    static const std::string unset = ORVNXObject::GetUnsetMarker(kTypeAttribute);
+    const bool traces = ORVNXSysUtils_GetLogLevel() > 4;
     const std::string value = mpPart->GetAttributeAsString(kTypeAttribute);
-    if (value != ORVNXObject::GetUnsetMarker(kTypeAttribute))
+    if (value != unset)
     {
-        ORVNXSysUtils_LogTrace(self, std::string(kTypeAttribute) + " is set to >" + value + "< on " + name);
+        if (traces)
+            ORVNXSysUtils_LogTrace(self, std::string(kTypeAttribute) + " is set to >" + value + "< on " + name);
         return GetMyFinalDrawingType(GetPartTypeFromTZRString(value));
     }
-    ORVNXSysUtils_LogTrace(self, std::string(kTypeAttribute) + " is not set on " + name);
+    if (traces)
+        ORVNXSysUtils_LogTrace(self, std::string(kTypeAttribute) + " is not set on " + name);
     // NX shows no components of a part it holds partially: such a part
     // looks like a geometry part until it is loaded fully.
     if (!root && mpPart->GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL)

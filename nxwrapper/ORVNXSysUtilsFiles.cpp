@@ -24,19 +24,19 @@ bool IsSeparator(char c)
     return c == '/' || c == '\\';
 }
 
-std::size_t LastSeparator(const std::string& path)
+std::size_t LastSeparator(std::string_view path)
 {
     return path.find_last_of("/\\");
 }
 
 // The part after the last separator; the whole path when there is none, when
 // the only one leads the path or when nothing follows it.
-std::string_view FileNameView(const std::string& path)
+std::string_view FileNameView(std::string_view path)
 {
     const std::size_t separator = LastSeparator(path);
-    if (separator != std::string::npos && separator != 0 && separator + 1 < path.size())
+    if (separator != std::string_view::npos && separator != 0 && separator + 1 < path.size())
     {
-        return std::string_view(path).substr(separator + 1);
+        return path.substr(separator + 1);
     }
     return path;
 }
@@ -199,20 +199,22 @@ std::string ORVNXSysUtils_GetUniquePathInDir(const std::string& directory, const
     return ORVNXSysUtils_GetUniquePath(directory + "/" + name);
 }
 
-int ORVNXSysUtils_HasPathSeparator(const std::string& path)
+int ORVNXSysUtils_HasPathSeparator(std::string_view path)
 {
     // Two scans for one character each: far cheaper than a scan for either on long paths.
     return std::memchr(path.data(), '/', path.size()) != nullptr ||
            std::memchr(path.data(), '\\', path.size()) != nullptr;
 }
 
-int ORVNXSysUtils_CompareFileNames(const std::string& name, const std::string& other, int substring)
+int ORVNXSysUtils_CompareFileNames(std::string_view name, std::string_view other, int substring)
 {
+    // Views: every candidate of a match is compared with the path its part keeps.
     bool nameHasSeparator = ORVNXSysUtils_HasPathSeparator(name) != 0;
     bool otherHasSeparator = ORVNXSysUtils_HasPathSeparator(other) != 0;
     if (nameHasSeparator && otherHasSeparator)
     {
-        return ORVNXSysUtils_GetUniquePath(name) == ORVNXSysUtils_GetUniquePath(other) ? 1 : 0;
+        return ORVNXSysUtils_GetUniquePath(std::string(name)) == ORVNXSysUtils_GetUniquePath(std::string(other)) ? 1
+                                                                                                                 : 0;
     }
     // Every candidate of every match is compared: the file name is looked at in place.
     if (nameHasSeparator)
@@ -225,7 +227,10 @@ int ORVNXSysUtils_CompareFileNames(const std::string& name, const std::string& o
     }
     if (substring != 0)
     {
-        return ORVNXSysUtils_Contains(name, other) != 0 || ORVNXSysUtils_Contains(other, name) != 0 ? 1 : 0;
+        const std::string nameText(name);
+        const std::string otherText(other);
+        return ORVNXSysUtils_Contains(nameText, otherText) != 0 || ORVNXSysUtils_Contains(otherText, nameText) != 0 ? 1
+                                                                                                                    : 0;
     }
     return name == other ? 1 : 0;
 }

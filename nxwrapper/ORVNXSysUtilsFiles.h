@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nxwrapper/ORVNXSysUtils.h"
@@ -18,8 +19,8 @@ std::string ORVNXSysUtils_GetBaseName(const std::string& path, int leafOnly);
 std::string ORVNXSysUtils_StripTrailingSeparators(const std::string& path);
 std::string ORVNXSysUtils_GetUniquePath(const std::string& path);
 std::string ORVNXSysUtils_GetUniquePathInDir(const std::string& directory, const std::string& name);
-int ORVNXSysUtils_HasPathSeparator(const std::string& path);
-int ORVNXSysUtils_CompareFileNames(const std::string& name, const std::string& other, int substring);
+int ORVNXSysUtils_HasPathSeparator(std::string_view path);
+int ORVNXSysUtils_CompareFileNames(std::string_view name, std::string_view other, int substring);
 
 int ORVNXSysUtils_FileExists(const std::string& path);
 int ORVNXSysUtils_IsDirectory(const std::string& path);

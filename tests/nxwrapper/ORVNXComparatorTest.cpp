@@ -38,10 +38,10 @@ void InstallComponentHooks()
 {
     ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
     hooks.getPrototype = [](ORVNXObject* c) -> ORVNXObject* { return AsComponent(c)->prototype; };
-    hooks.getFullPath = [](ORVNXObject* p) { return dynamic_cast<FakePart*>(p)->m_path; };
+    hooks.getFullPath = [](ORVNXObject* p) -> std::string_view { return dynamic_cast<FakePart*>(p)->m_path; };
     hooks.isBroken = [](ORVNXObject* c, int) { return AsComponent(c)->broken; };
     hooks.getBrokenLinkFileName = [](ORVNXObject* c) { return AsComponent(c)->brokenFile; };
-    hooks.getInstanceName = [](ORVNXObject* c) { return AsComponent(c)->instanceName; };
+    hooks.getInstanceName = [](ORVNXObject* c) -> std::string_view { return AsComponent(c)->instanceName; };
     hooks.isNXSuppressed = [](ORVNXObject* c) { return AsComponent(c) ? AsComponent(c)->suppressed : 0; };
     hooks.getLocalEquivalent = [](ORVNXObject* c) -> ORVNXObject*
     { return AsComponent(c) ? AsComponent(c)->localEquivalent : nullptr; };
