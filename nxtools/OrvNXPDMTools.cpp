@@ -231,10 +231,10 @@ int ReadMaster(ORVNXPart* part, const std::string& attribute, std::string& value
 // Read for every component: a value that comes through the wrapper's buffer
 // unchanged is taken as it is. A longer one (the wrapper reports it and
 // hands back nothing) or one with a zero byte goes through the buffer.
-bool FitsValueBuffer(const std::string& value)
+bool FitsValueBuffer(std::string_view value)
 {
     return value.size() < static_cast<std::size_t>(ORVNXObject::kMaxAttrValueBuffer) &&
-           value.find('\0') == std::string::npos;
+           value.find('\0') == std::string_view::npos;
 }
 
 // Instance name and effective part number belong to the instance.
@@ -900,6 +900,18 @@ std::string OrvNXPDMTools::GetCompInstanceName(ORVNXComponent* component)
     ValueBuffer buffer;
     instance->GetInstanceNameC(buffer.data());
     return buffer.data();
+}
+
+std::string_view OrvNXPDMTools::GetCompInstanceNameView(ORVNXComponent* component, std::string& made)
+{
+    if (component != nullptr)
+    {
+        const std::string_view name = InstanceOf(component)->GetInstanceNameView();
+        if (FitsValueBuffer(name))
+            return name;
+    }
+    made = GetCompInstanceName(component);
+    return made;
 }
 
 std::string OrvNXPDMTools::GetCompInstanceNameISO8859(ORVNXComponent* component)

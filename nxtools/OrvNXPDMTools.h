@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,9 @@ public:
     // Component getters; instance name and effective part number are asked
     // of the instance of an occurrence.
     static std::string GetCompInstanceName(ORVNXComponent* component);
+    // The same, viewed where the instance keeps it when it fits the readers'
+    // buffer (nearly always); otherwise made in `made`, which the view then shows.
+    static std::string_view GetCompInstanceNameView(ORVNXComponent* component, std::string& made);
     static std::string GetCompInstanceNameISO8859(ORVNXComponent* component);
     static std::string GetCompEffectivePartNumber(ORVNXComponent* component);
     static std::string GetCompEffectivePartNumberISO8859(ORVNXComponent* component);

@@ -107,7 +107,7 @@ int SetIfDue(ORVNXObject* object, const std::string& name, const std::string& va
 
     // Compared in NX's own encoding, so that a Latin-1 text that NX already
     // holds is not written again on every run.
-    const std::string current = readCurrent();
+    const auto current = readCurrent();
     // Asked for every attribute of every component: a UTF-8 value is compared
     // as it is, not copied first.
     const std::string converted = encoding == 1 ? OrvStringTools::ConvertToUTF8(value) : std::string();
@@ -217,7 +217,9 @@ int OrvNXPDMTools::SetCompInstanceName(ORVNXComponent* component, const std::str
 {
     // Written for every placed link: the names too long to be held inline are made once.
     static const std::string name = "TZR_INSTANCENAME";
-    return SetFixed(component, name, value, encoding, [&] { return GetCompInstanceName(component); });
+    // Compared where the instance keeps it: a name is made only for a too long one.
+    std::string made;
+    return SetFixed(component, name, value, encoding, [&] { return GetCompInstanceNameView(component, made); });
 }
 
 int OrvNXPDMTools::SetCompEffectivePartNumber(ORVNXComponent* component, const std::string& value, int encoding)

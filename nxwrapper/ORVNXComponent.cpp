@@ -1,5 +1,6 @@
 #include "nxwrapper/ORVNXComponent.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,15 @@ const std::size_t kNameBufferSize = 512 + 1;
 const std::size_t kValueBufferSize = 131072 + 1;
 // Counts the repositions of instances in this session.
 std::uint64_t s_placementGeneration = 0;
+
+// Room for `more` elements: the lists of all levels grow by a whole child
+// list at a time, so the room at least doubles where it must grow.
+void ReserveMore(std::vector<ORVNXComponent*>* list, std::size_t more)
+{
+    if (list == nullptr || list->capacity() - list->size() >= more)
+        return;
+    list->reserve(std::max(list->size() + more, 2 * list->capacity()));
+}
 
 // The not-asked value of a pointer cache: all bits set, apart from null.
 template <typename T> T* NotAsked()
@@ -927,6 +937,8 @@ HNXCOMPONENTLIST ORVNXComponent::GetDirectChildrenHandles(std::vector<ORVNXCompo
     if (count > 0)
     {
         handles.mSize = count;
+        ReserveMore(occurrences, static_cast<std::size_t>(count));
+        ReserveMore(knownInstances, static_cast<std::size_t>(count));
         handles.mInstanceHandles = new void*[static_cast<std::size_t>(count)];
         handles.mOccurrenceHandles = new void*[static_cast<std::size_t>(count)];
         for (int i = 0; i < count; ++i)
@@ -988,6 +1000,8 @@ void CollectChildren(ORVNXComponent* component, int allLevels, std::vector<ORVNX
     // search of the registry per occurrence.
     std::vector<ORVNXComponent*> known;
     HNXCOMPONENTLIST handles = handlesOf(component, &occurrences, &known);
+    if (handles.mSize > 0)
+        ReserveMore(&instances, static_cast<std::size_t>(handles.mSize));
     for (int i = 0; i < handles.mSize; ++i)
     {
         ORVNXComponent* instance = static_cast<std::size_t>(i) < known.size() ? known[i] : nullptr;
