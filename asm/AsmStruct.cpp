@@ -2584,24 +2584,56 @@ void AsmStruct::ProcessInstanceCounters(int renumber, int mode)
 namespace
 {
 
+// The group of each link, links to one child sharing a number below count.
+// Sorted pairs, not a tree of the children: the large assemblies' nodes have
+// thousands of links.
+std::vector<uint32_t> ChildGroups(const std::vector<AsmLink*>& links, size_t& count)
+{
+    std::vector<std::pair<AsmNode*, uint32_t>> byChild(links.size());
+    for (size_t i = 0; i < links.size(); ++i)
+        byChild[i] = {links[i]->GetChild(), static_cast<uint32_t>(i)};
+    std::sort(byChild.begin(), byChild.end(),
+              [](const auto& a, const auto& b)
+              { return std::less<AsmNode*>()(a.first, b.first) || (a.first == b.first && a.second < b.second); });
+    std::vector<uint32_t> groups(links.size());
+    count = 0;
+    for (size_t i = 0; i < byChild.size(); ++i)
+    {
+        if (i > 0 && byChild[i].first != byChild[i - 1].first)
+            ++count;
+        groups[byChild[i].second] = static_cast<uint32_t>(count);
+    }
+    if (!links.empty())
+        ++count;
+    return groups;
+}
+
 // Moves every link with a larger relation count than a later link to the
 // same child to the end, as long as there is one; each move is found in one
 // walk over the list.
 void OrderByRelationCount(std::vector<AsmLink*>& links)
 {
     const size_t n = links.size();
+    size_t groupCount = 0;
+    // Moved along with their links.
+    std::vector<uint32_t> groups = ChildGroups(links, groupCount);
+    std::vector<int> maxBefore(groupCount);
+    std::vector<char> seen(groupCount);
     while (true)
     {
-        std::map<AsmNode*, int> maxBefore;
+        std::fill(seen.begin(), seen.end(), 0);
         int64_t chosen = -1;
         for (size_t c = 0; c < n; ++c)
         {
-            AsmNode* child = links[c]->GetChild();
-            auto found = maxBefore.find(child);
-            if (found != maxBefore.end() && found->second > links[c]->GetRelCount())
+            const uint32_t group = groups[c];
+            const int count = links[c]->GetRelCount();
+            if (seen[group] != 0 && maxBefore[group] > count)
                 chosen = static_cast<int64_t>(c);
-            if (found == maxBefore.end() || found->second < links[c]->GetRelCount())
-                maxBefore[child] = links[c]->GetRelCount();
+            if (seen[group] == 0 || maxBefore[group] < count)
+            {
+                maxBefore[group] = count;
+                seen[group] = 1;
+            }
         }
         if (chosen < 0)
             return;
@@ -2611,8 +2643,11 @@ void OrderByRelationCount(std::vector<AsmLink*>& links)
             if (links[e]->GetChild() == target->GetChild() && links[e]->GetRelCount() > target->GetRelCount())
             {
                 AsmLink* moved = links[e];
+                const uint32_t group = groups[e];
                 links.erase(links.begin() + static_cast<std::ptrdiff_t>(e));
                 links.push_back(moved);
+                groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(e));
+                groups.push_back(group);
                 break;
             }
         }
@@ -2624,20 +2659,28 @@ void OrderByRelationCount(std::vector<AsmLink*>& links)
 // modulo the number of groups.
 void GroupByChild(std::vector<AsmLink*>& links)
 {
-    std::vector<AsmNode*> order;
-    std::map<AsmNode*, std::vector<AsmLink*>> groups;
-    for (AsmLink* link : links)
-    {
-        auto& group = groups[link->GetChild()];
-        if (group.empty())
-            order.push_back(link->GetChild());
-        group.push_back(link);
-    }
+    size_t groupCount = 0;
+    const std::vector<uint32_t> groups = ChildGroups(links, groupCount);
+    std::vector<uint32_t> order;
+    order.reserve(groupCount);
+    std::vector<size_t> sizes(groupCount);
+    for (const uint32_t group : groups)
+        if (sizes[group]++ == 0)
+            order.push_back(group);
     const size_t shift = links.size() % order.size();
     std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shift), order.end());
-    links.clear();
-    for (AsmNode* child : order)
-        links.insert(links.end(), groups[child].begin(), groups[child].end());
+    // Each group's links keep their order, from where the group starts.
+    std::vector<size_t> next(groupCount);
+    size_t at = 0;
+    for (const uint32_t group : order)
+    {
+        next[group] = at;
+        at += sizes[group];
+    }
+    std::vector<AsmLink*> grouped(links.size());
+    for (size_t i = 0; i < links.size(); ++i)
+        grouped[next[groups[i]]++] = links[i];
+    links.swap(grouped);
 }
 
 } // namespace
@@ -2658,6 +2701,7 @@ void AsmStruct::ScanForQuorelInstances(int order)
             if (node->GetNumChildren() < 2)
                 continue;
             std::vector<AsmLink*> links;
+            links.reserve(node->GetNumChildren());
             for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
                 links.push_back(node->GetChildLink(i));
             OrderByRelationCount(links);

@@ -205,6 +205,7 @@ void AddDesignTablesBelow(AsmStruct* asmStruct, AsmNode* node, int useNewNames, 
     // The design-table nodes hung below a node during its analysis are leaves:
     // the walk takes the children as they stand before it.
     std::vector<AsmNode*> children;
+    children.reserve(node->GetNumChildren());
     for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
         children.push_back(node->GetChildLink(i)->GetChild());
     for (AsmNode* child : children)

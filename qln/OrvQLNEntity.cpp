@@ -2519,9 +2519,15 @@ OrvQLNEntityList OrvQLNEntity::GetAllFatherOrChildRelEntities(const OrvQLNEntity
     const bool children = direction == 0;
     OrvQLNEntityList scanList;
     if (UsesEntityGrid() == 0 && IndexOf(list).hasNull)
+    {
         scanList = list; // walked as a whole, so that the gap is reported
+    }
     else
+    {
         scanList = RelationScanList(list, children);
+        // Nearly all of the entity's own relations pass: room for them at once.
+        result.reserve(scanList.size());
+    }
     const std::string own = Key(GetPrefixedId());
     for (OrvQLNEntity* element : scanList)
     {

@@ -276,6 +276,9 @@ OrvQLNEntityList OrvQLNEntityGrid::RelationsOf(const OrvQLNEntity* entity, bool 
         return {};
     const uint32_t wanted = fathers ? 0 : kChildEnd;
     OrvQLNEntityList result;
+    // Room for all relations of the entity at once: a growing list of a
+    // large assembly's thousands of relations would be copied again and again.
+    result.reserve(mRelationStarts[number + 1] - mRelationStarts[number]);
     for (uint32_t i = mRelationStarts[number]; i < mRelationStarts[number + 1]; ++i)
     {
         const uint32_t entry = mRelationPool[i];
