@@ -41,26 +41,26 @@ void ORVNXComparator::SetLeftInstName(const std::string& name)
 // A candidate's names made for it are handed over, not copied.
 void ORVNXComparator::SetRightPartName(std::string name)
 {
-    m_rightPartNameText = std::move(name);
-    SetRightPartNameView(m_rightPartNameText);
+    m_rightPartNameSet = name != kUnsetPartName;
+    m_rightPartName.Hold(std::move(name));
 }
 
 void ORVNXComparator::SetRightInstName(std::string name)
 {
-    m_rightInstNameText = std::move(name);
-    SetRightInstNameView(m_rightInstNameText);
+    m_rightInstNameSet = name != kUnsetInstName;
+    m_rightInstName.Hold(std::move(name));
 }
 
 void ORVNXComparator::SetRightPartNameView(std::string_view name)
 {
     m_rightPartNameSet = name != kUnsetPartName;
-    m_rightPartName = name;
+    m_rightPartName.View(name);
 }
 
 void ORVNXComparator::SetRightInstNameView(std::string_view name)
 {
     m_rightInstNameSet = name != kUnsetInstName;
-    m_rightInstName = name;
+    m_rightInstName.View(name);
 }
 
 void ORVNXComparator::SetLeftPartNameC(const char* name)
@@ -346,14 +346,14 @@ bool ORVNXComparator::IsPartNameMatch()
         return false;
     }
     const bool match =
-        ORVNXSysUtils_CompareFileNames(m_leftPartName, m_rightPartName, m_partialPartNameComparison) != 0;
+        ORVNXSysUtils_CompareFileNames(m_leftPartName, m_rightPartName.Get(), m_partialPartNameComparison) != 0;
     if (m_trace)
     {
         if (match)
             ORVNXSysUtils_LogInfoAlways("IsPartNameMatch  = >YES<", "");
         else
             ORVNXSysUtils_LogInfoAlways("IsPartNameMatch  = >NO<     partnames = >" + m_leftPartName + "|" +
-                                            std::string(m_rightPartName) + "<" +
+                                            std::string(m_rightPartName.Get()) + "<" +
                                             (m_partialPartNameComparison ? "(partial comparison)" : ""),
                                         "");
     }
@@ -373,14 +373,14 @@ bool ORVNXComparator::IsInstNameMatch()
         ORVNXSysUtils_LogError("Internal error in ORVNXComparator::IsInstNameMatch()");
         return false;
     }
-    const bool match = m_leftInstName == m_rightInstName;
+    const bool match = m_leftInstName == m_rightInstName.Get();
     if (m_trace)
     {
         if (match)
             ORVNXSysUtils_LogInfoAlways("IsInstNameMatch  = >YES<", "");
         else
             ORVNXSysUtils_LogInfoAlways("IsInstNameMatch  = >NO<     instnames = >" + m_leftInstName + "|" +
-                                            std::string(m_rightInstName) + "<",
+                                            std::string(m_rightInstName.Get()) + "<",
                                         "");
     }
     return match;
@@ -474,7 +474,7 @@ void ORVNXComparator::Dump(int indent, int withRight)
         if (withRight)
             ORVNXSysUtils_LogInfo(
                 blanks + "Compared PartName: >" +
-                    std::string(m_rightPartNameSet ? m_rightPartName : std::string_view(kUnsetPartName)) + "<",
+                    std::string(m_rightPartNameSet ? m_rightPartName.Get() : std::string_view(kUnsetPartName)) + "<",
                 "");
     }
     if (ComparesInstNames())
@@ -483,7 +483,7 @@ void ORVNXComparator::Dump(int indent, int withRight)
         if (withRight)
             ORVNXSysUtils_LogInfo(
                 blanks + "Compared InstName: >" +
-                    std::string(m_rightInstNameSet ? m_rightInstName : std::string_view(kUnsetInstName)) + "<",
+                    std::string(m_rightInstNameSet ? m_rightInstName.Get() : std::string_view(kUnsetInstName)) + "<",
                 "");
     }
     if (ComparesAttributes())

@@ -23,9 +23,6 @@ class ORVNXComparator
 public:
     ORVNXComparator();
     ~ORVNXComparator() = default;
-    // The right side's names may view texts the comparator holds.
-    ORVNXComparator(const ORVNXComparator&) = delete;
-    ORVNXComparator& operator=(const ORVNXComparator&) = delete;
 
     // ---- left side (wanted values)
     void SetLeftTrafo(ORVNXTransform* transform) { m_leftTrafo = transform; }
@@ -84,13 +81,47 @@ private:
     // made for every link placed: the flags spare it the marker texts.
     std::string m_leftPartName;
     std::string m_leftInstName;
-    // A candidate's names are viewed where its part and component keep them
-    // (they do not change while it is compared); a name made for the
-    // candidate is held in the texts below.
-    std::string_view m_rightPartName;
-    std::string_view m_rightInstName;
-    std::string m_rightPartNameText;
-    std::string m_rightInstNameText;
+    // A name of the candidate: viewed where its part or component keeps it
+    // (it does not change while the candidate is compared), or held here when
+    // made for it. A copy views its own held text.
+    class RightName
+    {
+    public:
+        RightName() = default;
+        RightName(const RightName& other) : m_text(other.m_text), m_held(other.m_held)
+        {
+            m_view = m_held ? std::string_view(m_text) : other.m_view;
+        }
+        RightName& operator=(const RightName& other)
+        {
+            if (this != &other)
+            {
+                m_text = other.m_text;
+                m_held = other.m_held;
+                m_view = m_held ? std::string_view(m_text) : other.m_view;
+            }
+            return *this;
+        }
+        void View(std::string_view name)
+        {
+            m_view = name;
+            m_held = false;
+        }
+        void Hold(std::string name)
+        {
+            m_text = std::move(name);
+            m_view = m_text;
+            m_held = true;
+        }
+        std::string_view Get() const { return m_view; }
+
+    private:
+        std::string m_text;
+        std::string_view m_view;
+        bool m_held = false;
+    };
+    RightName m_rightPartName;
+    RightName m_rightInstName;
     bool m_leftPartNameSet = false;
     bool m_rightPartNameSet = false;
     bool m_leftInstNameSet = false;

@@ -117,6 +117,38 @@ TEST_F(ORVNXComparatorTest, PartialPartNamesWithoutDirectories)
     }
 }
 
+// A candidate's names are viewed where it keeps them; names made for the
+// candidate are held, and a copy holds its own.
+TEST_F(ORVNXComparatorTest, CopiesHoldTheirOwnRightNames)
+{
+    auto original = std::make_unique<ORVNXComparator>();
+    original->SetLeftPartNameC("a.prt");
+    original->SetLeftInstNameC("I1");
+    original->SetRightPartNameC("/d/a.prt");
+    original->SetRightInstNameC("I1");
+    ORVNXComparator copy = *original;
+    ORVNXComparator assigned;
+    assigned = *original;
+    original->SetRightInstNameC("I2");
+    EXPECT_FALSE(original->IsFullMatch());
+    original.reset();
+    EXPECT_TRUE(copy.IsFullMatch());
+    EXPECT_TRUE(assigned.IsFullMatch());
+
+    // Names viewed where the candidate keeps them stay valid in a copy.
+    FakePart prototype(FakeHandle(1), "/d/a.prt");
+    FakeComponent candidate("cand");
+    candidate.prototype = &prototype;
+    candidate.instanceName = "I1";
+    auto viewing = std::make_unique<ORVNXComparator>();
+    viewing->SetLeftPartNameC("a.prt");
+    viewing->SetLeftInstNameC("I1");
+    ASSERT_EQ(viewing->SetupRight(&candidate, nullptr), 0);
+    ORVNXComparator viewCopy = *viewing;
+    viewing.reset();
+    EXPECT_TRUE(viewCopy.IsFullMatch());
+}
+
 TEST_F(ORVNXComparatorTest, TransformPartAttributesAndMarkers)
 {
     SimObject nx;
