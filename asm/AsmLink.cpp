@@ -12,6 +12,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "qln/OrvQLNRunModes.h"
+#include "nxwrapper/ORVNXBlockPool.h"
 #include "nxwrapper/ORVNXTransform.h"
 #include "qln/OrvQLNEntity.h"
 
@@ -118,6 +119,29 @@ AsmLink::~AsmLink()
     }
     mFather = nullptr;
     mChild = nullptr;
+}
+
+namespace
+{
+ORVNXBlockPool& LinkPool()
+{
+    // Never destroyed: links deleted at exit still give their blocks back.
+    static ORVNXBlockPool* pool = new ORVNXBlockPool(sizeof(AsmLink));
+    return *pool;
+}
+} // namespace
+
+void* AsmLink::operator new(std::size_t size)
+{
+    return size == sizeof(AsmLink) ? LinkPool().Allocate() : ::operator new(size);
+}
+
+void AsmLink::operator delete(void* link, std::size_t size)
+{
+    if (size == sizeof(AsmLink))
+        LinkPool().Free(link);
+    else
+        ::operator delete(link);
 }
 
 AsmLink::Statics& AsmLink::State()
@@ -459,13 +483,16 @@ void AsmLink::SetProductDescription(const std::string& text)
     EnsureRare().description = text;
 }
 
-void AsmLink::KeepAssembledName(int variant, std::string name)
+void AsmLink::KeepAssembledName(int variant, std::string&& name)
 {
     const auto bit = static_cast<uint8_t>(1u << variant);
+    // An equal name stays where it lies: views taken of it stay good.
+    const bool same = mAssembledName.View() == name;
     // The kept name may change only while no other variant reads it.
-    if ((mNamesShared & ~bit) == 0 || mAssembledName == name)
+    if (same || (mNamesShared & ~bit) == 0)
     {
-        mAssembledName = std::move(name);
+        if (!same)
+            mAssembledName.Assign(name);
         mNamesShared |= bit;
         if (mRare != nullptr)
             mRare->otherAssembledNames.erase(variant);
@@ -478,7 +505,7 @@ void AsmLink::KeepAssembledName(int variant, std::string name)
     mNamesKnown |= bit;
 }
 
-const std::string& AsmLink::GetAssembledInstanceName(int force, int variant)
+std::string_view AsmLink::GetAssembledInstanceName(int force, int variant)
 {
     const bool slotted = variant >= 0 && variant < kNameSlots;
     const auto bit = static_cast<uint8_t>(slotted ? 1u << variant : 0u);
@@ -498,7 +525,7 @@ const std::string& AsmLink::GetAssembledInstanceName(int force, int variant)
             EnsureRare().otherAssembledNames[variant] = std::move(name);
     }
     if (slotted && (mNamesShared & bit) != 0)
-        return mAssembledName;
+        return mAssembledName.View();
     return mRare->otherAssembledNames[variant];
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nxwrapper/ORVNXPackedText.h"
@@ -23,6 +25,10 @@ public:
     AsmLink(const AsmLink& other);
     AsmLink& operator=(const AsmLink&) = delete;
     ~AsmLink();
+    // A run holds one link per placement until its end: links come from a
+    // pool, without a heap header apiece.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* link, std::size_t size);
 
     AsmNode* GetFather() const { return mFather; }
     AsmNode* GetChild() const { return mChild; }
@@ -52,9 +58,9 @@ public:
     void SetInstanceName(const std::string& name) { mInstanceName.Assign(name); }
     std::string GetExtInstanceName() const { return mRare == nullptr ? std::string() : mRare->extInstanceName; }
     void SetExtInstanceName(const std::string& name);
-    // Kept by the link: the name stays valid until it is assembled again
-    // (force) or the link is gone.
-    const std::string& GetAssembledInstanceName(int force, int variant);
+    // Kept by the link: the view stays valid until the name is assembled
+    // again (force) or the link is gone.
+    std::string_view GetAssembledInstanceName(int force, int variant);
     std::string GetProductDescription() const { return mRare == nullptr ? std::string() : mRare->description; }
     void SetProductDescription(const std::string& text);
     int GetRelCount() const { return mRelCount; }
@@ -155,7 +161,7 @@ private:
     // three are nearly always the same name, so the link keeps one; a
     // variant whose name differs from it keeps its own among the rare data.
     static constexpr int kNameSlots = 3;
-    void KeepAssembledName(int variant, std::string name);
+    void KeepAssembledName(int variant, std::string&& name);
 
     AsmNode* mFather = nullptr;
     AsmNode* mChild = nullptr;
@@ -163,7 +169,7 @@ private:
     std::unique_ptr<Rotation> mRotation;
     // Mostly a short number: held in place.
     ORVNXPackedText mInstanceName;
-    std::string mAssembledName;
+    ORVNXPackedText mAssembledName;
     std::unique_ptr<Rare> mRare;
     int64_t mId = 0;
     OrvQLNEntity* mQlnEntity = nullptr;

@@ -1373,8 +1373,9 @@ void AsmStructUtils::DumpLocalComponentTagMap()
     std::sort(entries.begin(), entries.end());
     for (const auto& [tag, link] : entries)
     {
-        OrvQuorel::Print("TAGMAP[" + std::to_string(tag) + "] = [" + link->GetAssembledInstanceName(0, 0) + "]", "",
-                         ORV_OUT_INFO);
+        OrvQuorel::Print("TAGMAP[" + std::to_string(tag) + "] = [" + std::string(link->GetAssembledInstanceName(0, 0)) +
+                             "]",
+                         "", ORV_OUT_INFO);
     }
 }
 

@@ -112,7 +112,7 @@ bool OrvNXComponentMatchIndex::FileExists(const std::string& path)
 }
 
 ORVNXComponent* OrvNXComponentMatchIndex::FindFirst(ORVNXComponentAssembly& assembly, ORVNXComparator& comparator,
-                                                    const std::string& fileName, const std::string* instanceName)
+                                                    const std::string& fileName, const std::string_view* instanceName)
 {
     Children& children = Of(assembly);
     auto& table = instanceName != nullptr ? children.byFileAndName : ByFile(children);

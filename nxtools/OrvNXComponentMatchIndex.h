@@ -26,7 +26,7 @@ public:
     // The first child of the assembly that fully matches the comparator among
     // the children of the file, with the instance name when it is not null.
     ORVNXComponent* FindFirst(ORVNXComponentAssembly& assembly, ORVNXComparator& comparator,
-                              const std::string& fileName, const std::string* instanceName);
+                              const std::string& fileName, const std::string_view* instanceName);
     // A component added to the assembly goes behind the children it had.
     void Add(ORVNXComponentAssembly& assembly, ORVNXComponent* component);
     // Components were removed or replaced: every assembly is read again on its next use.

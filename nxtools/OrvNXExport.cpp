@@ -344,15 +344,15 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
             mLastFather = {father, part, assembly, ORVNXObjectManager::GetStructureGeneration()};
     }
     ORVNXTransform transform = link->GetAsTransform();
-    const std::string& oldName = link->GetAssembledInstanceName(0, 1);
-    const std::string& newName = link->GetAssembledInstanceName(0, 0);
+    const std::string_view oldName = link->GetAssembledInstanceName(0, 1);
+    const std::string_view newName = link->GetAssembledInstanceName(0, 0);
     // The name to insert with is made only when a component is added, unless
     // making it writes a warning of its own here.
     std::optional<std::string> insertName;
     const auto nameToInsert = [link, &insertName]() -> const std::string&
     {
         if (!insertName)
-            insertName = link->GetAssembledInstanceName(0, 2);
+            insertName.emplace(link->GetAssembledInstanceName(0, 2));
         return *insertName;
     };
     if (AsmInstanceNames::AssemblingWarns(child, link))
@@ -455,9 +455,10 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
 
     if (component != nullptr && !OnlyReplaceComponent())
     {
-        const auto label = [&] {
-            return ">" + (byNewName != 0 ? newName : oldName) + "< within >" + OrvFileTools::GetFileName(fatherPath) +
-                   "<";
+        const auto label = [&]
+        {
+            return ">" + std::string(byNewName != 0 ? newName : oldName) + "< within >" +
+                   OrvFileTools::GetFileName(fatherPath) + "<";
         };
         // Handed on by one reference, which the function keeps in place: no
         // allocation for every link.
@@ -499,8 +500,8 @@ void OrvNXExport::OutChildrenEnd(AsmNode* node)
     mIndexedFathers.erase(indexed);
 }
 
-ORVNXComponent* OrvNXExport::GetBestMatch(ORVNXComponentAssembly& assembly, const std::string& oldInstanceName,
-                                          const std::string& newInstanceName, const std::string& childPath,
+ORVNXComponent* OrvNXExport::GetBestMatch(ORVNXComponentAssembly& assembly, std::string_view oldInstanceName,
+                                          std::string_view newInstanceName, const std::string& childPath,
                                           bool transient, ORVNXTransform& transform, int* matchedByNewName,
                                           OrvNXComponentMatchIndex* index)
 {
@@ -517,7 +518,7 @@ ORVNXComponent* OrvNXExport::GetBestMatch(ORVNXComponentAssembly& assembly, cons
     struct Comparator
     {
         const char* omitSwitch;
-        const std::string* instanceName; // null: not compared
+        const std::string_view* instanceName; // null: not compared
         bool transform;
         const char* traceText;
     };
@@ -544,7 +545,8 @@ ORVNXComponent* OrvNXExport::GetBestMatch(ORVNXComponentAssembly& assembly, cons
         if (trace)
             OrvQuorel::DebugOutput(
                 kMethod, std::string("Call GetMatchingChildComponent with ") + c.traceText + ", " +
-                             (c.instanceName != nullptr ? "instName = " + pad(*c.instanceName) + ", " : std::string()) +
+                             (c.instanceName != nullptr ? "instName = " + pad(std::string(*c.instanceName)) + ", "
+                                                        : std::string()) +
                              "fileName = " + pad(fileName) + (c.transform ? ", DO trafo match" : ", NO trafo match"));
         ORVNXComponent* found = index != nullptr ? index->FindFirst(assembly, comparator, fileName, c.instanceName)
                                                  : assembly.GetMatchingChildComponent(comparator, 0);

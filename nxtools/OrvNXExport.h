@@ -92,9 +92,9 @@ public:
     // The first unclaimed child component of the assembly that stands for the
     // link: by old instance name, new instance name, place, then file alone.
     // With an index only the children of the child's file are looked at.
-    static ORVNXComponent* GetBestMatch(ORVNXComponentAssembly& assembly, const std::string& oldInstanceName,
-                                        const std::string& newInstanceName, const std::string& childPath,
-                                        bool transient, ORVNXTransform& transform, int* matchedByNewName,
+    static ORVNXComponent* GetBestMatch(ORVNXComponentAssembly& assembly, std::string_view oldInstanceName,
+                                        std::string_view newInstanceName, const std::string& childPath, bool transient,
+                                        ORVNXTransform& transform, int* matchedByNewName,
                                         OrvNXComponentMatchIndex* index = nullptr);
     // No replacement candidate is sought.
     static ORVNXComponent* GetBestReplaceMatch(ORVNXPart*, AsmNode*) { return nullptr; }

@@ -315,8 +315,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
     static const std::string addTagsSwitch = "AddComponentTags";
     static const std::string noStableIdsSwitch = "DontSetStableIDs";
     static const std::string omitJtSwitch = "OmitJTInstanceMetaData";
-    // Most names carry no note: the link's own name is read in place.
-    const std::string& assembled = link->GetAssembledInstanceName(0, 0);
+    const std::string_view assembled = link->GetAssembledInstanceName(0, 0);
     std::string notes;
     if (MetaDataSwitch(addTagsSwitch))
         notes += "  [" + std::to_string(component->GetTag()) + "]";
@@ -331,7 +330,9 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
         if (mirrored)
             notes += "  [USE REFSET MIRRORED]";
     }
-    const std::string& name = notes.empty() ? assembled : notes.insert(0, assembled);
+    // One buffer for every component: the name is not allocated anew for each.
+    static std::string name;
+    name.assign(assembled).append(notes);
 
     // Asked for every component: a line is made only for a change a log takes.
     auto count = [&](int result, const auto& line)

@@ -32,7 +32,7 @@ void ORVNXComparator::SetLeftPartName(const std::string& name)
     m_leftPartNameSet = name != kUnsetPartName;
 }
 
-void ORVNXComparator::SetLeftInstName(const std::string& name)
+void ORVNXComparator::SetLeftInstName(std::string_view name)
 {
     m_leftInstName = name;
     m_leftInstNameSet = name != kUnsetInstName;

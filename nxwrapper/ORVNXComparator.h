@@ -30,7 +30,7 @@ public:
     void SetLeftPartNameC(const char* name);
     void SetLeftInstNameC(const char* name);
     void SetLeftPartName(const std::string& name);
-    void SetLeftInstName(const std::string& name);
+    void SetLeftInstName(std::string_view name);
     void SetPartialPartNameComparison() { m_partialPartNameComparison = 1; }
     void SetLeftAttributeC(const char* title, const char* value);
     void SetLeftMarker(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering);

@@ -80,10 +80,8 @@ std::uintptr_t ORVNXPackedText::Pack(std::string_view text)
     return reinterpret_cast<std::uintptr_t>(block);
 }
 
-std::string_view ORVNXPackedText::Unpack(const std::uintptr_t& word)
+std::string_view ORVNXPackedText::UnpackBlock(std::uintptr_t word)
 {
-    if ((word & 1) != 0)
-        return {reinterpret_cast<const char*>(&word) + 1, static_cast<std::size_t>((word & 0xff) >> 1)};
     if (!IsBlock(word))
         return {};
     const char* block = reinterpret_cast<const char*>(word);

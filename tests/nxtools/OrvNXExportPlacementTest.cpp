@@ -563,7 +563,7 @@ TEST_F(OrvNXExportPlacementTest, IndexFindsComponentsAddedBeforeAndAfterItsLooku
     ORVNXComparator byName;
     byName.SetLeftInstName("C1");
     byName.SetLeftPartName("bolt.prt");
-    const std::string name = "C1";
+    const std::string_view name = "C1";
     EXPECT_EQ(index.FindFirst(*assembly, byName, "bolt.prt", &name), nullptr);
     ORVNXComponent* before = assembly->AddComponent(path.c_str(), transform, "", "C7");
     ASSERT_NE(before, nullptr);

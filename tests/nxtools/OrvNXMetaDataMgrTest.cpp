@@ -204,7 +204,7 @@ TEST_F(OrvNXMetaDataMgrTest, OwnedComponentsGetTheirInstanceNamesOnce)
     OrvNXMetaDataMgr::AddOwnedCompMetaData(part);
     for (size_t i = 0; i < mComponents.size(); ++i)
     {
-        const std::string wanted = mLinks[i]->GetAssembledInstanceName(0, 0);
+        const std::string wanted(mLinks[i]->GetAssembledInstanceName(0, 0));
         EXPECT_FALSE(wanted.empty());
         EXPECT_EQ(OrvNXPDMTools::GetCompInstanceName(mComponents[i]), wanted) << i;
     }
@@ -242,7 +242,8 @@ TEST_F(OrvNXMetaDataMgrTest, MirroredComponentsAreMarkedWhenAsked)
         OrvNXMetaDataMgr(mComponents[i]).SynchFromLink(mLinks[i]);
         const std::string tag = "  [" + std::to_string(mComponents[i]->GetTag()) + "]";
         EXPECT_EQ(OrvNXPDMTools::GetCompInstanceName(mComponents[i]),
-                  mLinks[i]->GetAssembledInstanceName(0, 0) + tag + (i == 0 ? "  [USE REFSET MIRRORED]" : ""))
+                  std::string(mLinks[i]->GetAssembledInstanceName(0, 0)) + tag +
+                      (i == 0 ? "  [USE REFSET MIRRORED]" : ""))
             << i;
     }
 }
