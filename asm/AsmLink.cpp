@@ -76,15 +76,15 @@ void AsmLink::AttachAndNumber(int attach)
             AsmStructUtils::ClearHasChildWithNameCaches();
         }
     }
-    mId = gAsmLinkStatics.nextLinkId++;
+    mId = static_cast<uint32_t>(gAsmLinkStatics.nextLinkId++);
 }
 
 AsmLink::AsmLink(const AsmLink& other)
     : mFather(other.mFather), mChild(other.mChild),
       mRotation(other.mRotation == nullptr ? nullptr : std::make_unique<Rotation>(*other.mRotation)),
       mInstanceName(other.mInstanceName), mAssembledName(other.mAssembledName),
-      mRare(other.mRare == nullptr ? nullptr : std::make_unique<Rare>(*other.mRare)), mId(gAsmLinkStatics.nextLinkId++),
-      mQlnEntity(other.mQlnEntity), mVisState(other.mVisState), mInstPID(other.mInstPID), mRelCount(other.mRelCount),
+      mRare(other.mRare == nullptr ? nullptr : std::make_unique<Rare>(*other.mRare)), mQlnEntity(other.mQlnEntity),
+      mId(static_cast<uint32_t>(gAsmLinkStatics.nextLinkId++)), mInstPID(other.mInstPID), mRelCount(other.mRelCount),
       mLocalOccComponentTag(other.mLocalOccComponentTag), mLocalInstComponentTag(other.mLocalInstComponentTag),
       mHasAxisRotation(other.mHasAxisRotation), mHasReflection(other.mHasReflection), mNamesKnown(other.mNamesKnown),
       mNamesShared(other.mNamesShared)
@@ -96,7 +96,7 @@ AsmLink::AsmLink(const AsmLink& other)
 
 AsmLink::Rare::Rare(const Rare& other)
     : otherAssembledNames(other.otherAssembledNames), description(other.description), markers(other.markers),
-      extInstanceName(other.extInstanceName), rotationAngle(other.rotationAngle)
+      extInstanceName(other.extInstanceName), rotationAngle(other.rotationAngle), visState(other.visState)
 {
     for (int i = 0; i < 4; ++i)
         color[i] = other.color[i];
@@ -474,6 +474,13 @@ void AsmLink::SetExtInstanceName(const std::string& name)
     if (mRare == nullptr && name.empty())
         return;
     EnsureRare().extInstanceName = name;
+}
+
+void AsmLink::SetVisState(int state)
+{
+    if (mRare == nullptr && state == 0)
+        return;
+    EnsureRare().visState = state;
 }
 
 void AsmLink::SetProductDescription(const std::string& text)

@@ -68,10 +68,10 @@ public:
     std::string GetRelCountAsString() const;
     void SetRelCountFromString(const std::string& text);
     int64_t GetId() const { return mId; }
-    void SetId(int64_t id) { mId = id; }
+    void SetId(int64_t id) { mId = static_cast<uint32_t>(id); }
     std::string GetAddressText() const;
-    int GetVisState() const { return mVisState; }
-    void SetVisState(int state) { mVisState = state; }
+    int GetVisState() const { return mRare == nullptr ? 0 : mRare->visState; }
+    void SetVisState(int state);
     int GetInstPID() const { return mInstPID; }
     void SetInstPID(int pid) { mInstPID = pid; }
     void GetColor(float& red, float& green, float& blue, float& alpha) const;
@@ -139,6 +139,8 @@ private:
         double reflection[3][3] = {};
         // Entities this link copied for itself (CopyQlnEntity); nobody else holds them.
         std::vector<std::unique_ptr<OrvQLNEntity>> ownedQlnEntities;
+        // Nothing sets it before the serializer writes it: start visible-neutral at 0.
+        int visState = 0;
     };
     Rare& EnsureRare();
     static const Rare& NoRare();
@@ -171,10 +173,10 @@ private:
     ORVNXPackedText mInstanceName;
     ORVNXPackedText mAssembledName;
     std::unique_ptr<Rare> mRare;
-    int64_t mId = 0;
     OrvQLNEntity* mQlnEntity = nullptr;
-    // Nothing sets it before the serializer writes it: start visible-neutral at 0.
-    int mVisState = 0;
+    // Serial numbers and exchange-file ids alike fit in 32 bits: with the
+    // visibility among the rare data a link takes 104 bytes, not 112.
+    uint32_t mId = 0;
     int mInstPID = -1;
     int mRelCount = -1;
     int mLocalOccComponentTag = -1;

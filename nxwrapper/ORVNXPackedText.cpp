@@ -80,16 +80,6 @@ std::uintptr_t ORVNXPackedText::Pack(std::string_view text)
     return reinterpret_cast<std::uintptr_t>(block);
 }
 
-std::string_view ORVNXPackedText::UnpackBlock(std::uintptr_t word)
-{
-    if (!IsBlock(word))
-        return {};
-    const char* block = reinterpret_cast<const char*>(word);
-    std::uint32_t length = 0;
-    std::memcpy(&length, block, sizeof length);
-    return {block + sizeof length, length};
-}
-
 void ORVNXPackedText::Free(std::uintptr_t word)
 {
     if (!IsBlock(word))

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,16 +34,20 @@ public:
     static constexpr std::uintptr_t kMarks = 4;
     static std::uintptr_t Pack(std::string_view text);
     // The word must outlive the view: a text in place is viewed where it lies.
-    // Inline: most texts are in place, and some are read for every link.
+    // Inline: some texts are read for every link.
     static std::string_view Unpack(const std::uintptr_t& word)
     {
         if ((word & 1) != 0)
             return {reinterpret_cast<const char*>(&word) + 1, static_cast<std::size_t>((word & 0xff) >> 1)};
-        return UnpackBlock(word);
+        if (word < kMarks)
+            return {};
+        const char* block = reinterpret_cast<const char*>(word);
+        std::uint32_t length = 0;
+        std::memcpy(&length, block, sizeof length);
+        return {block + sizeof length, length};
     }
     static void Free(std::uintptr_t word);
 
 private:
-    static std::string_view UnpackBlock(std::uintptr_t word);
     std::uintptr_t mWord = 0;
 };
