@@ -868,6 +868,9 @@ int OrvQLNImport::CreateAsmStruct(const std::string& fileName, const OrvQLNEntit
             g_MasterAsmStruct.Dump(1);
         }
     }
+    // Set up: the id index is made again should a relation be looked up
+    // later, and its memory serves what comes next.
+    Index() = NodeIndex{};
     OrvQuorel::PrintInfoForced("Finished to set up the master structure");
     return 0;
 }
