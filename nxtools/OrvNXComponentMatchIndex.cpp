@@ -98,16 +98,16 @@ void OrvNXComponentMatchIndex::Forget(ORVNXComponentAssembly& assembly)
 void OrvNXComponentMatchIndex::Clear()
 {
     mAssemblies.clear();
-    mExistingFiles.clear();
+    mExistingFiles.Clear();
 }
 
 bool OrvNXComponentMatchIndex::FileExists(const std::string& path)
 {
-    if (mExistingFiles.count(path) != 0)
+    if (mExistingFiles.Find(path) != OrvPathIndex::kNone)
         return true;
     if (OrvFileTools::FileExists(path) == 0)
         return false;
-    mExistingFiles.insert(path);
+    mExistingFiles.Add(path);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/system/OrvPathIndex.h"
+
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -7,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class ORVNXComparator;
@@ -96,6 +97,6 @@ private:
     static ORVNXComponent* Scan(Children& children, Candidates& candidates, ORVNXComparator& comparator);
 
     std::map<ORVNXComponentAssembly*, Children> mAssemblies;
-    std::unordered_set<std::string> mExistingFiles;
+    OrvPathIndex mExistingFiles;
     std::string mKey;
 };

@@ -79,7 +79,10 @@ OrvFileTools::Statics& OrvFileTools::State()
 
 int OrvFileTools::FileExists(const std::string& path)
 {
-    std::string trimmed = OrvSystemTools::TrimPathDelim(path);
+    // Nearly every path asked about ends in no delimiter: it is not copied.
+    const bool delimited = !path.empty() && (path.back() == '/' || path.back() == '\\');
+    const std::string trimmedCopy = delimited ? OrvSystemTools::TrimPathDelim(path) : std::string();
+    const std::string& trimmed = delimited ? trimmedCopy : path;
     if (trimmed.empty() || !OrvFilePort::IsValidUTF8(trimmed))
         return 0;
     struct stat st;

@@ -1,4 +1,5 @@
 #include "base/system/OrvStatCache.h"
+#include "base/system/OrvPathIndex.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,9 +8,8 @@
 #include <cerrno>
 #include <mutex>
 #include <set>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -20,9 +20,12 @@ struct StatCacheState
     int folderReaders = 0;
     int runs = 0;
     bool otherProgramRuns = false;
-    std::unordered_map<std::string, struct stat> kept;
+    // The answer for the path numbered n in keptPaths is kept[n].
+    OrvPathIndex keptPaths;
+    std::vector<struct stat> kept;
     // Per folder the names of its plain files.
-    std::unordered_map<std::string, std::unordered_set<std::string>> listings;
+    OrvPathIndex listedFolders;
+    std::vector<OrvPathIndex> listings;
     // Device and inode of the files this program holds open for writing.
     std::set<std::pair<dev_t, ino_t>> growing;
 
@@ -31,9 +34,19 @@ struct StatCacheState
     {
         if (!Keeps())
         {
-            kept.clear();
-            listings.clear();
+            ForgetAnswers();
+            ForgetListings();
         }
+    }
+    void ForgetAnswers()
+    {
+        keptPaths.Clear();
+        kept.clear();
+    }
+    void ForgetListings()
+    {
+        listedFolders.Clear();
+        listings.clear();
     }
 };
 
@@ -58,7 +71,7 @@ std::string KeyOf(const std::string& path)
 
 // A read that fails part way leaves no names: a name missing from the
 // listing must mean that the folder does not hold it as a plain file.
-void ReadPlainFiles(const std::string& folder, std::unordered_set<std::string>& names)
+void ReadPlainFiles(const std::string& folder, OrvPathIndex& names)
 {
     DIR* handle = ::opendir(folder.c_str());
     if (handle == nullptr)
@@ -70,11 +83,11 @@ void ReadPlainFiles(const std::string& folder, std::unordered_set<std::string>& 
         if (entry == nullptr)
         {
             if (errno != 0)
-                names.clear();
+                names.Clear();
             break;
         }
         if (entry->d_type == DT_REG)
-            names.emplace(entry->d_name);
+            names.Add(entry->d_name);
     }
     ::closedir(handle);
 }
@@ -94,7 +107,7 @@ OrvStatCache::Scope::~Scope()
     StatCacheState& state = Shared();
     const std::lock_guard<std::mutex> lock(state.mutex);
     if (mReadFolders && --state.folderReaders == 0)
-        state.listings.clear();
+        state.ForgetListings();
     --state.scopes;
     state.DropUnlessKept();
 }
@@ -121,10 +134,13 @@ bool OrvStatCache::ListsPlainFile(const std::string& folder, const std::string& 
     const std::lock_guard<std::mutex> lock(state.mutex);
     if (state.folderReaders == 0 || folder.empty())
         return false;
-    const auto [listing, fresh] = state.listings.try_emplace(folder);
-    if (fresh)
-        ReadPlainFiles(folder, listing->second);
-    return listing->second.count(name) != 0;
+    const uint32_t number = state.listedFolders.Add(folder);
+    if (number == state.listings.size())
+    {
+        state.listings.emplace_back();
+        ReadPlainFiles(folder, state.listings.back());
+    }
+    return state.listings[number].Find(name) != OrvPathIndex::kNone;
 }
 
 int OrvStatCache::Stat(const std::string& path, struct stat& info)
@@ -144,15 +160,18 @@ int OrvStatCache::StatAt(int folderFd, const char* name, const std::string& path
     const bool plain = path.find("//") == std::string::npos;
     const std::string folded = plain ? std::string() : KeyOf(path);
     const std::string& key = plain ? path : folded;
-    if (const auto kept = state.kept.find(key); kept != state.kept.end())
+    if (const uint32_t kept = state.keptPaths.Find(key); kept != OrvPathIndex::kNone)
     {
-        info = kept->second;
+        info = state.kept[kept];
         return 0;
     }
     if (::fstatat(folderFd, name, &info, 0) != 0)
         return -1;
     if (state.growing.count({info.st_dev, info.st_ino}) == 0)
-        state.kept.emplace(key, info);
+    {
+        state.keptPaths.Add(key);
+        state.kept.push_back(info);
+    }
     return 0;
 }
 
@@ -160,8 +179,8 @@ void OrvStatCache::Forget()
 {
     StatCacheState& state = Shared();
     const std::lock_guard<std::mutex> lock(state.mutex);
-    state.kept.clear();
-    state.listings.clear();
+    state.ForgetAnswers();
+    state.ForgetListings();
 }
 
 void OrvStatCache::KeepsGrowing(int fd)
@@ -172,7 +191,7 @@ void OrvStatCache::KeepsGrowing(int fd)
     StatCacheState& state = Shared();
     const std::lock_guard<std::mutex> lock(state.mutex);
     state.growing.emplace(info.st_dev, info.st_ino);
-    state.kept.clear();
+    state.ForgetAnswers();
 }
 
 void OrvStatCache::OtherProgramRuns()
@@ -187,8 +206,8 @@ void OrvStatCache::Reset()
 {
     StatCacheState& state = Shared();
     const std::lock_guard<std::mutex> lock(state.mutex);
-    state.kept.clear();
-    state.listings.clear();
+    state.ForgetAnswers();
+    state.ForgetListings();
     state.growing.clear();
     state.otherProgramRuns = false;
 }
