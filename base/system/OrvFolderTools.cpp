@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <vector>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <numeric>
@@ -115,9 +116,16 @@ int OrvFolderTools::IsDir(const std::string& path)
 
 int OrvFolderTools::IsDir(const std::string& path, struct stat& info)
 {
-    std::string trimmed = path;
-    while (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\'))
-        trimmed.pop_back();
+    // A path that ends in no delimiter, as a file's does, is not copied.
+    const bool delimited = !path.empty() && (path.back() == '/' || path.back() == '\\');
+    std::string trimmedCopy;
+    if (delimited)
+    {
+        trimmedCopy = path;
+        while (!trimmedCopy.empty() && (trimmedCopy.back() == '/' || trimmedCopy.back() == '\\'))
+            trimmedCopy.pop_back();
+    }
+    const std::string& trimmed = delimited ? trimmedCopy : path;
     if (trimmed.empty() || !OrvFilePort::IsValidUTF8(trimmed))
         return 0;
     return (OrvStatCache::Stat(trimmed, info) == 0 && S_ISDIR(info.st_mode)) ? 1 : 0;
@@ -994,6 +1002,9 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
     const int folderFd = ::open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::vector<DumpEntry> entries;
     entries.reserve(listing.size());
+    // Files copied or written together share their second: its text is made once.
+    time_t shownTime = 0;
+    std::string shownText;
     for (const std::string& path : listing)
     {
         // One look at the file gives what GetFileSize, GetModificationTimeStr
@@ -1016,7 +1027,12 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
         if (found && valid)
         {
             entry.size = static_cast<uint64_t>(st.st_size);
-            entry.timeText = OrvTime(static_cast<int64_t>(st.st_mtime)).GetDateTimeString(true);
+            if (shownText.empty() || st.st_mtime != shownTime)
+            {
+                shownTime = st.st_mtime;
+                shownText = OrvTime(static_cast<int64_t>(st.st_mtime)).GetDateTimeString(true);
+            }
+            entry.timeText = shownText;
         }
         if (!path.empty() && (path.back() == '/' || path.back() == '\\'))
             entry.isDir = IsDir(path) != 0;
