@@ -99,6 +99,17 @@ bool IsValidUTF8(const std::string& text)
     size_t i = 0;
     while (i < n)
     {
+        // Paths are nearly always plain ASCII: eight bytes are passed at once.
+        if (i + 8 <= n)
+        {
+            uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0)
+            {
+                i += 8;
+                continue;
+            }
+        }
         unsigned char c = s[i];
         if (c < 0x80)
         {

@@ -105,6 +105,16 @@ void OrvPathIndex::Grow()
 
 void OrvPathIndex::Clear()
 {
+    // A large table is given back: held until the texts come again, it
+    // would add to the program's peak in between.
+    if (mSlots.size() > kKeptSlots)
+    {
+        mSlots = std::vector<Slot>();
+        mTexts = std::string();
+        mEnds = std::vector<uint32_t>();
+        mGeneration = 1;
+        return;
+    }
     mTexts.clear();
     mEnds.clear();
     if (++mGeneration == 0)

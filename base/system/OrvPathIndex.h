@@ -11,9 +11,9 @@
 // step in much the same order: the texts lie one after the other in that
 // order, and one probe of a small table of numbers finds them, so a look-up
 // rarely waits for memory the way a node per text does; where the asking
-// follows that order, not even the table is read. Clear is cheap whatever
-// the size, for a file system that changes often. Not safe to share between
-// threads without a lock, for reading neither.
+// follows that order, not even the table is read. Clear is cheap, for a
+// file system that changes often, and gives a large table back. Not safe to
+// share between threads without a lock, for reading neither.
 class OrvPathIndex
 {
 public:
@@ -34,6 +34,8 @@ private:
         uint32_t number = 0;
         uint32_t generation = 0; // a slot of an older generation is free
     };
+
+    static constexpr size_t kKeptSlots = 1024;
 
     static uint64_t HashOf(std::string_view text);
     // The slot that holds text, or the free slot where it belongs.

@@ -41,7 +41,10 @@ struct StatCacheState
     void ForgetAnswers()
     {
         keptPaths.Clear();
-        kept.clear();
+        if (kept.capacity() > 1024)
+            kept = std::vector<struct stat>();
+        else
+            kept.clear();
     }
     void ForgetListings()
     {

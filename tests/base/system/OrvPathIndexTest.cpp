@@ -29,16 +29,18 @@ TEST(OrvPathIndexTest, NumbersTextsInTheOrderFirstAdded)
     EXPECT_EQ(index.Find("/road/L1_3.prt"), OrvPathIndex::kNone);
 }
 
-// The table grows many times over and is cleared while large: every text
+// The table grows many times over and is cleared while large and while
+// small, and grows again over the slots an earlier clear left: every text
 // keeps its number until the clear, and none is found after it.
 TEST(OrvPathIndexTest, GrowsAndClearsWithoutLosingOrKeepingTexts)
 {
     auto path = [](int i)
     { return "/work/road/settled1/L" + std::to_string(i) + "_" + std::to_string(i % 7) + ".prt"; };
     OrvPathIndex index;
-    for (int round = 0; round < 3; ++round)
+    const int counts[] = {5000, 20, 30, 5000, 20};
+    for (int round = 0; round < 5; ++round)
     {
-        const int count = 5000 + round;
+        const int count = counts[round];
         for (int i = 0; i < count; ++i)
             ASSERT_EQ(index.Add(path(i + round)), static_cast<uint32_t>(i));
         for (int i = 0; i < count; ++i)
