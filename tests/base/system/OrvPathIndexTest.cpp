@@ -45,6 +45,8 @@ TEST(OrvPathIndexTest, GrowsAndClearsWithoutLosingOrKeepingTexts)
             ASSERT_EQ(index.Add(path(i + round)), static_cast<uint32_t>(i));
         for (int i = 0; i < count; ++i)
             ASSERT_EQ(index.Find(path(i + round)), static_cast<uint32_t>(i));
+        for (int i = count - 1; i >= 0; i -= 3) // against the order first added
+            ASSERT_EQ(index.Find(path(i + round)), static_cast<uint32_t>(i));
         EXPECT_EQ(index.Find(path(count + round)), OrvPathIndex::kNone);
         index.Clear();
         EXPECT_EQ(index.Size(), 0u);
