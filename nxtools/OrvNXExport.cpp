@@ -727,18 +727,21 @@ void OrvNXExport::ReleaseWalkedWrappers(const std::vector<ORVNXObject*>& made)
     // Only the clean-up walks ask for these occurrences, and they are done:
     // the wrappers the walks made for them go (those given a marker or the
     // like stay), the lists that name them are dropped first. The walks
-    // list the same occurrences: each is taken once (the flag).
-    ORVNXHandleTable<bool> fresh;
-    for (ORVNXObject* object : made)
-        fresh.try_emplace(object);
-    std::vector<ORVNXObject*> release;
+    // list the same occurrences: each is taken once (the flag). The table
+    // holds the occurrences, not all that was made: in a top part's context
+    // the instances are as many again, and a table twice the size took
+    // fresh memory of its own.
+    ORVNXHandleTable<bool> walked{7};
     for (ORVNXComponent* occurrence : below.occurrences)
+        walked.try_emplace(occurrence);
+    std::vector<ORVNXObject*> release;
+    for (ORVNXObject* object : made)
     {
-        const auto entry = fresh.find(occurrence);
-        if (entry != fresh.end() && !entry->second)
+        const auto entry = walked.find(object);
+        if (entry != walked.end() && !entry->second)
         {
             entry->second = true;
-            release.push_back(occurrence);
+            release.push_back(object);
         }
     }
     if (release.empty())

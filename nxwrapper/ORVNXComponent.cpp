@@ -91,6 +91,15 @@ NXOpen::Assemblies::Component* NXComponentOfTag(tag_t tag)
     return CastTo<NXOpen::Assemblies::Component>(NXOpen::NXObjectManager::Get(tag));
 }
 
+// Starts loading every line of a component wrapper that is read next.
+void PrefetchWrapper(const ORVNXObject* wrapper)
+{
+    const char* bytes = reinterpret_cast<const char*>(wrapper);
+    for (std::size_t offset = 0; offset < sizeof(ORVNXComponent); offset += 64)
+        __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + sizeof(ORVNXComponent) - 1);
+}
+
 ORVNXComponent* WrapComponent(void* handle)
 {
     if (!handle)
@@ -915,12 +924,12 @@ ORVNXComponent* ORVNXComponent::KnownInstanceOf(void* occurrence, ORVNXComponent
     if (!registered || registered->GetClassId() != ORV_NXOBJECT_CLASSID_NXCOMPONENT)
         return nullptr;
     auto* component = static_cast<ORVNXComponent*>(registered);
+    wrapper = component;
     ORVNXComponent* instance = component->mOccurrenceAsInstance;
     // The wrapper's own flag: a search of the registry per child was a
     // cache miss of its own. The instance came from this registry.
     if (!Asked(instance) || !instance || !instance->IsHeldByRegistry())
         return nullptr;
-    wrapper = component;
     return instance;
 }
 
@@ -941,6 +950,23 @@ HNXCOMPONENTLIST ORVNXComponent::GetDirectChildrenHandles(std::vector<ORVNXCompo
         ReserveMore(knownInstances, static_cast<std::size_t>(count));
         handles.mInstanceHandles = new void*[static_cast<std::size_t>(count)];
         handles.mOccurrenceHandles = new void*[static_cast<std::size_t>(count)];
+        // Each child is looked up in the registry and a registered one's
+        // wrapper read: in a large assembly, each of them a cache miss. The
+        // children are found first, and their entries and wrappers fetched
+        // ahead, so that the misses overlap instead of following one another.
+        std::vector<NXOpen::Assemblies::Component*> found(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            found[static_cast<std::size_t>(i)] = NXComponentOfTag(children[i]);
+        if (knownInstances)
+        {
+            const ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
+            for (NXOpen::Assemblies::Component* child : found)
+                if (child)
+                    manager.PrefetchEntry(child);
+            for (NXOpen::Assemblies::Component* child : found)
+                if (ORVNXObject* registered = child ? manager.Find(child) : nullptr)
+                    PrefetchWrapper(registered);
+        }
         for (int i = 0; i < count; ++i)
         {
             handles.mInstanceHandles[i] = nullptr;
@@ -949,7 +975,7 @@ HNXCOMPONENTLIST ORVNXComponent::GetDirectChildrenHandles(std::vector<ORVNXCompo
                 occurrences->push_back(nullptr);
             if (knownInstances)
                 knownInstances->push_back(nullptr);
-            NXOpen::Assemblies::Component* child = NXComponentOfTag(children[i]);
+            NXOpen::Assemblies::Component* child = found[static_cast<std::size_t>(i)];
             if (!child)
             {
                 ORVNXSysUtils_LogError("Cannot get child component #" + std::to_string(i));
@@ -972,7 +998,8 @@ HNXCOMPONENTLIST ORVNXComponent::GetDirectChildrenHandles(std::vector<ORVNXCompo
                                            "Cannot get instance component from >" + TagText(child->Tag()) + "<");
                 else
                     handles.mInstanceHandles[i] = NXComponentOfTag(instance);
-                wrapper = WrapComponent(child);
+                if (!wrapper)
+                    wrapper = WrapComponent(child);
             }
             handles.mOccurrenceHandles[i] = wrapper ? wrapper->GetHandle(1) : nullptr;
             if (occurrences)
@@ -1002,9 +1029,19 @@ void CollectChildren(ORVNXComponent* component, int allLevels, std::vector<ORVNX
     HNXCOMPONENTLIST handles = handlesOf(component, &occurrences, &known);
     if (handles.mSize > 0)
         ReserveMore(&instances, static_cast<std::size_t>(handles.mSize));
+    const auto isKnown = [&known](int i) { return static_cast<std::size_t>(i) < known.size() && known[i]; };
+    // The instances not known yet are looked up in turn: their entries and
+    // wrappers are fetched ahead (see GetDirectChildrenHandles).
+    const ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
+    for (int i = 0; i < handles.mSize; ++i)
+        if (!isKnown(i) && handles.mInstanceHandles[i])
+            manager.PrefetchEntry(handles.mInstanceHandles[i]);
+    for (int i = 0; i < handles.mSize; ++i)
+        if (ORVNXObject* registered = isKnown(i) ? nullptr : manager.Find(handles.mInstanceHandles[i]))
+            PrefetchWrapper(registered);
     for (int i = 0; i < handles.mSize; ++i)
     {
-        ORVNXComponent* instance = static_cast<std::size_t>(i) < known.size() ? known[i] : nullptr;
+        ORVNXComponent* instance = isKnown(i) ? known[i] : nullptr;
         instances.push_back(instance ? instance : WrapComponent(handles.mInstanceHandles[i]));
     }
     delete[] handles.mInstanceHandles;

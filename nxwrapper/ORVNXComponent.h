@@ -218,7 +218,7 @@ private:
     // knownInstances, when given, receives per child the instance wrapper its occurrence knew already
     // (null where NX was asked).
     // The instance wrapper the registered wrapper of the occurrence handle found before and that is
-    // still registered (wrapper: that occurrence wrapper), else null.
+    // still registered, else null; wrapper receives the registered occurrence wrapper when there is one.
     static ORVNXComponent* KnownInstanceOf(void* occurrence, ORVNXComponent*& wrapper);
     HNXCOMPONENTLIST GetDirectChildrenHandles(std::vector<ORVNXComponent*>* occurrences = nullptr,
                                               std::vector<ORVNXComponent*>* knownInstances = nullptr);

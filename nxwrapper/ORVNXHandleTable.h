@@ -79,6 +79,14 @@ public:
         }
     }
 
+    // Starts loading the slot where a look-up of the key begins: a caller
+    // about to look up many keys overlaps their cache misses this way.
+    void Prefetch(void* key) const
+    {
+        if (m_size != 0)
+            __builtin_prefetch(m_slots.data() + Home(key));
+    }
+
     // The entry of the key, made with a default value when missing; the
     // flag says whether it was made.
     std::pair<iterator, bool> try_emplace(void* key)

@@ -156,6 +156,16 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
     if (!added)
         return;
     entry->second.SetObject(object);
+    // Flagged while the entry is at hand: a walk registers hundreds of
+    // thousands of components, and a second search of a table that large
+    // is a cache miss of its own.
+    const bool component = object->GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT;
+    if (component)
+    {
+        entry->second.SetPrototypePending(true);
+        if (m_prototypesAsked)
+            m_prototypesPending.push_back(handle);
+    }
     object->m_heldByRegistry = true;
     if (m_newWrappers)
         m_newWrappers->push_back(object);
@@ -171,17 +181,6 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
             m_displacedByTag[tag][earlierHandle] = earlier;
     }
     QueueName(handle, object);
-    if (object->GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
-    {
-        // Looked up again: nothing above may have kept the entry where it was.
-        const auto registered = m_objectOfHandle.find(handle);
-        if (registered != m_objectOfHandle.end() && registered->second.Object() == object)
-        {
-            registered->second.SetPrototypePending(true);
-            if (m_prototypesAsked)
-                m_prototypesPending.push_back(handle);
-        }
-    }
 }
 
 std::vector<std::pair<void*, ORVNXObject*>> ORVNXObjectManager::ByHandle() const
@@ -308,7 +307,11 @@ void ORVNXObjectManager::Unindex(void* handle, ORVNXHandleTable<Entry>::iterator
     m_objectOfHandle.erase(byHandle);
     UnindexClass(handle, object);
     EraseTagIndexEntry(object->GetTag(), handle);
-    UnindexName(handle);
+    // Components are named only once a lookup asked for one (QueueName):
+    // until then the name index holds none, and a release of the many
+    // walked occurrences need not search it.
+    if (m_componentNamesAsked || object->GetClassId() != ORV_NXOBJECT_CLASSID_NXCOMPONENT)
+        UnindexName(handle);
 }
 
 std::size_t ORVNXObjectManager::Release(const std::vector<ORVNXObject*>& objects)
@@ -322,10 +325,12 @@ std::size_t ORVNXObjectManager::Release(const std::vector<ORVNXObject*>& objects
     std::size_t released = 0;
     for (ORVNXObject* object : unique)
     {
-        if (!object || !IsRegistered(object) || !object->HoldsOnlyWhatNXTells() || cached.count(object) != 0)
+        void* handle = object ? object->GetHandle(1) : nullptr;
+        const auto registered = handle ? m_objectOfHandle.find(handle) : m_objectOfHandle.end();
+        if (registered == m_objectOfHandle.end() || registered->second.Object() != object ||
+            !object->HoldsOnlyWhatNXTells() || cached.count(object) != 0)
             continue;
-        void* handle = object->GetHandle(1);
-        Unindex(handle, m_objectOfHandle.find(handle), object);
+        Unindex(handle, registered, object);
         m_objectsByTag.EraseIf(object->GetTag(), object);
         delete object;
         ++released;
@@ -393,6 +398,8 @@ ORVNXObject& ORVNXObjectManager::Get(void* handle, ORV_NXOBJECT_CLASSID classId)
         auto* factory = (CanFactor(classId) && index >= 0 && index < 32) ? GetHooks().create[index] : nullptr;
         if (factory)
         {
+            // The tag entry of the wrapper is fetched while the wrapper is made.
+            m_objectsByTag.Prefetch(static_cast<NXOpen::TaggedObject*>(handle)->Tag());
             result = factory(handle);
             Add(result);
         }

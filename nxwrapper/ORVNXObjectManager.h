@@ -127,6 +127,9 @@ public:
     bool IsRegistered(ORVNXObject* object) const;
     // The wrapper registered under the handle, null when there is none: makes nothing.
     ORVNXObject* Find(void* handle) const;
+    // Starts loading the registry's entry of the handle, for a caller that
+    // finds many handles in turn (see ORVNXHandleTable::Prefetch).
+    void PrefetchEntry(void* handle) const { m_objectOfHandle.Prefetch(handle); }
     // Number of registered wrappers (handle index).
     std::size_t GetRegistrySize() const { return m_objectOfHandle.size(); }
 

@@ -32,6 +32,14 @@ public:
         }
     }
 
+    // Starts loading the slot where the tag's look-up begins: a caller that
+    // will put the tag soon overlaps the cache miss with its other work.
+    void Prefetch(int tag) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(m_slots.data() + Home(tag));
+    }
+
     // Puts the object under the tag; returns the one it replaced (null when
     // the tag was not there).
     T* Put(int tag, T* object)
