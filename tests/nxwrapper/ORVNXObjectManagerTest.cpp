@@ -220,6 +220,17 @@ TEST_F(ORVNXObjectManagerTest, ComponentsWrappedBeforeAndAfterTheFirstQuestionAr
     EXPECT_EQ(second.Get(1), late);
 }
 
+TEST_F(ORVNXObjectManagerTest, ComponentReleasedOnceComponentsAreNamedLeavesTheNameIndex)
+{
+    // Until a lookup names components, a release skips the name index; after it, it must not.
+    auto* first = new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "first", 900002);
+    EXPECT_EQ(Manager().GetC("first", ORV_NXOBJECT_CLASSID_NXCOMPONENT), first);
+    EXPECT_EQ(Manager().Release({first}), 1u);
+    auto* second = new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "second", 900003);
+    EXPECT_EQ(Manager().GetC("first", ORV_NXOBJECT_CLASSID_NXCOMPONENT), nullptr);
+    EXPECT_EQ(Manager().GetC("second", ORV_NXOBJECT_CLASSID_NXCOMPONENT), second);
+}
+
 TEST_F(ORVNXObjectManagerTest, WrapperThatLostItsTagEntryIsStillFoundByTag)
 {
     auto* a = new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXPART, "a", 900001);
