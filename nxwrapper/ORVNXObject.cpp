@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "nxwrapper/ORVNXError.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxsim/BasePart.h"
+#include "nxsim/ComponentAssembly.h"
 #include "nxsim/OptionsManager.h"
 #include "nxsim/PropertiesManager.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
@@ -38,7 +40,18 @@ const std::size_t kMaxLockNameLength = 150;
 
 NXOpen::NXObject* AsNXObject(void* handle)
 {
-    return handle ? dynamic_cast<NXOpen::NXObject*>(static_cast<NXOpen::TaggedObject*>(handle)) : nullptr;
+    if (!handle)
+        return nullptr;
+    auto* object = static_cast<NXOpen::TaggedObject*>(handle);
+    // Nearly every handle asked holds a component or a part: their exact
+    // type is compared first, and only another type searches the class tree
+    // (asked once for each of the hundreds of thousands of wrappers).
+    const std::type_info& type = typeid(*object);
+    if (type == typeid(NXOpen::Assemblies::Component))
+        return static_cast<NXOpen::Assemblies::Component*>(object);
+    if (type == typeid(NXOpen::Part))
+        return static_cast<NXOpen::Part*>(object);
+    return dynamic_cast<NXOpen::NXObject*>(object);
 }
 
 std::string ObjectBlanks(int count)
