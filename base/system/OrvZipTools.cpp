@@ -147,6 +147,9 @@ std::string OrvZipTools::CheckEntryBelow(const std::string& entry, const std::st
         return "would be taken for an option of the unzip tool";
     if (entry[0] == '/' || entry[0] == '\\')
         return "is an absolute path";
+    // Read as a drive on Windows, whatever folder the archive should hold.
+    if (entry.size() >= 2 && entry[1] == ':')
+        return "is a drive-rooted path";
     for (const char c : entry)
     {
         const auto byte = static_cast<unsigned char>(c);

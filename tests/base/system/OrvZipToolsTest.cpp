@@ -182,8 +182,9 @@ TEST_F(OrvZipToolsTest, EntriesBelowAFolder)
     };
     for (const Case& c : cases)
         EXPECT_EQ(OrvZipTools::CheckEntryBelow(c.entry, "K").empty(), c.accepted) << c.entry;
-    // A folder name that is no name of one folder admits nothing.
-    for (const char* top : {"..", ".", "", "a/b"})
+    // A folder name that is no name of one folder, or that a Windows tool
+    // reads as a drive, admits nothing.
+    for (const char* top : {"..", ".", "", "a/b", "K:", "K:.sim"})
         EXPECT_FALSE(OrvZipTools::CheckEntryBelow(std::string(top) + "/x", top).empty()) << top;
 }
 
