@@ -330,9 +330,8 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
         if (mirrored)
             notes += "  [USE REFSET MIRRORED]";
     }
-    // One buffer for every component: the name is not allocated anew for each.
-    static std::string name;
-    name.assign(assembled).append(notes);
+    std::string name(assembled);
+    name += notes;
 
     // Asked for every component: a line is made only for a change a log takes.
     auto count = [&](int result, const auto& line)

@@ -131,24 +131,8 @@ void WriteToTargets(const LogLine* lines, int count, const std::string& timeStam
                 text.append(countPrefix);
                 AppendLine(text, timeStamp, s.streamPrefix, lines[i]);
             }
-            // In its plain state the stream takes the lines straight into its
-            // buffer: the same bytes, failure and flush as write and flush.
-            std::ostream& out = *s.stream;
-            std::streambuf* buffer = out.rdbuf();
-            const auto size = static_cast<std::streamsize>(text.size());
-            if (buffer != nullptr && out.rdstate() == std::ios::goodbit && out.tie() == nullptr &&
-                (out.flags() & std::ios::unitbuf) == 0)
-            {
-                if (buffer->sputn(text.data(), size) != size || buffer->pubsync() == -1)
-                {
-                    out.setstate(std::ios::badbit);
-                }
-            }
-            else
-            {
-                out.write(text.data(), size);
-                out.flush();
-            }
+            s.stream->write(text.data(), static_cast<std::streamsize>(text.size()));
+            s.stream->flush();
         }
     }
     if (SysLogWanted())
