@@ -24,6 +24,11 @@
 //                  its temporary folder ("quorel_*" in TMPDIR), which every
 //                  other run that ends by itself (not by a signal) removes
 //
+// With ORV_E2E_KEEP set to a folder, the run's work folder and its output are
+// copied to <that folder>/<case name>/ (work/, output.log) whatever the result,
+// so that two builds' runs can be compared file by file
+// (scripts/compare-runs.sh).
+//
 // Each run is sealed: it starts in a fresh temporary folder, with stdin empty,
 // in its own process group, and sees only PATH, HOME, TMPDIR, LANG,
 // ORV_BINARY_DIR, the sanitizer options and what `environment` names. The
@@ -456,6 +461,15 @@ int main(int argc, char** argv)
         report << "e2e_driver: " << error.what() << "\n";
     }
     std::cerr << report.str();
+    if (const char* keep = std::getenv("ORV_E2E_KEEP"); keep != nullptr && *keep != '\0')
+    {
+        const fs::path kept = fs::path(keep) / caseDir.filename();
+        std::error_code error;
+        fs::remove_all(kept, error);
+        fs::create_directories(kept, error);
+        fs::copy(run.work, kept / "work", fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+        fs::copy_file(run.output, kept / "output.log", error);
+    }
 
     bool ok = passed;
     if (expectFailure)
