@@ -2777,7 +2777,7 @@ void AsmStruct::OmitLeafComponents()
     }
 }
 
-void AsmStruct::ActivateSendTo()
+void AsmStruct::AddSendToMappings()
 {
     if (!OrvOpt::QuorelActivateSendTo() || OrvOpt::QuorelRenameBySaveAs())
         return;

@@ -264,7 +264,7 @@ public:
     // Rename method, leaf components, send-to and standalone nodes.
     void SelectRenameMethod();
     void OmitLeafComponents();
-    void ActivateSendTo();
+    void AddSendToMappings();
     void HandleStandaloneNodes();
 
     // Original and artificial roots.

@@ -63,7 +63,7 @@ void RunImportPasses()
     g_MasterAsmStruct.ResolveAmbiguities();
     g_MasterAsmStruct.ResolveComponentAmbiguities();
     g_MasterAsmStruct.SelectRenameMethod();
-    g_MasterAsmStruct.ActivateSendTo();
+    g_MasterAsmStruct.AddSendToMappings();
     // The finders that the importers and the driver call once per node.
     const int count = g_MasterAsmStruct.GetNumNodes();
     int64_t found = 0;

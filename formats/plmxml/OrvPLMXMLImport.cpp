@@ -72,6 +72,7 @@ void OrvPLMXMLImport::ReadFile(const std::string& fileName)
     structure.ScanForQuorelNodes(0);
     structure.ScanForQuorelInstances(0);
     structure.PostProcess();
+    structure.AddSendToMappings();
     structure.SelectRenameMethod();
     if (OrvOpt::QuorelRenameMethod() == "Smart")
     {

@@ -590,11 +590,11 @@ TEST_F(AsmStructPassesTest, DummyTbsvNodesDrawingOnlyStructuresSendtoAndComponen
     int required = 0;
     AsmStructServices::Get().setSendToRequired = [&required](int value) { required = value; };
     SetOption("QuorelActivateSendTo", "Yes");
-    g_MasterAsmStruct.ActivateSendTo();
+    g_MasterAsmStruct.AddSendToMappings();
     EXPECT_EQ(AsmStructUtils::GetNewSendtoName("d1.prt"), "n1.prt");
     EXPECT_EQ(required, 0); // d1.prt was renamed away already
     dir.Write("d1.prt", "again");
-    g_MasterAsmStruct.ActivateSendTo();
+    g_MasterAsmStruct.AddSendToMappings();
     EXPECT_EQ(required, 1);
     OrvAsmTestState::ResetStructServices();
     TestRunState::SetWorkingDir("");
