@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "run/OrvRunState.h"
@@ -114,9 +115,50 @@ struct ProductFields
 };
 
 // A name from the document that the run may use as a file of its folders.
+// Control characters and blanks at either end would name another file than
+// the one a reader of the document sees.
 bool IsPlainFileName(const std::string& name)
 {
-    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos && name != "." && name != "..";
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." || name == "..")
+        return false;
+    if (!name.empty() && (name.front() == ' ' || name.back() == ' '))
+        return false;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+// A name with its control characters written as the document writes them.
+std::string Shown(const std::string& name)
+{
+    std::string shown;
+    for (const char c : name)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            shown += "&#" + std::to_string(byte) + ";";
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+// A text of the document in one line of the log.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    for (const char c : text)
+    {
+        const bool white = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        if (!white)
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    if (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
 }
 } // namespace
 
@@ -184,7 +226,8 @@ size_t OrvPLMXMLAsmBuilder::IdIndex::Find(std::string_view id) const
     }
 }
 
-OrvPLMXMLAsmBuilder::OrvPLMXMLAsmBuilder(OrvPLMXMLReader* reader) : mpReader(reader)
+OrvPLMXMLAsmBuilder::OrvPLMXMLAsmBuilder(OrvPLMXMLReader* reader, std::string fileName)
+    : mpReader(reader), mFileName(std::move(fileName))
 {
     const auto& parts = mpReader->GetParts();
     const auto& instances = mpReader->GetInstances();
@@ -228,18 +271,19 @@ const OrvPLMXMLInstanceRecord* OrvPLMXMLAsmBuilder::FindInstance(const std::stri
 int OrvPLMXMLAsmBuilder::Build()
 {
     int result = 1;
-    if (mpReader->GetAuthor() == ORV_PLMXML_AUTHOR_TEAMCENTER)
-    {
-        // Its parts name CATIA documents, which this program has no node for.
-        OrvMessageCatalogue::Report(kPLMXMLError, "PLMXML files written by TEAMCENTER cannot be read, their parts "
-                                                  "name CATIA documents");
-    }
-    else if (BuildAsmNodes() == 0)
-    {
+    if (BuildAsmNodes() == 0)
         result = BuildStructure();
-    }
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
         g_MasterAsmStruct.GetNode(i)->SetVisited(0);
+    // Updating the parts from what is left would drop the instance that
+    // closes the cycle from its assembly.
+    if (!mCycleInstance.empty())
+    {
+        OrvQuorel::AbortWithCode(300, "PLMXML file >" + mFileName + "< holds a cyclic structure, instance with id [" +
+                                          mCycleInstance + "] places part [" + mCyclePart +
+                                          "] inside itself, no part is changed");
+        return 1;
+    }
     return result;
 }
 
@@ -248,8 +292,17 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
     const char* context = "OrvPLMXMLAsmBuilder::BuildAsmNodes";
     // Refused before any node is made, so that a refused document adds nothing.
     int refused = 0;
+    for (const OrvPLMXMLReader::RefusedTransform& transform : mpReader->GetRefusedTransforms())
+    {
+        OrvMessageCatalogue::Report(kPLMXMLError, "Transform >" + OneLine(transform.mText) + "< of instance with id [" +
+                                                      transform.mInstanceId + "] in >" + mFileName +
+                                                      "< is no set of 16 numbers!");
+        refused = 1;
+    }
     std::vector<NodeDescription> descriptions;
     descriptions.reserve(mpReader->GetParts().size());
+    std::vector<bool> plainNames;
+    plainNames.reserve(mpReader->GetParts().size());
     for (const OrvPLMXMLPartRecord& part : mpReader->GetParts())
     {
         NodeDescription& description = descriptions.emplace_back();
@@ -259,23 +312,28 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
             OrvMessageCatalogue::Report(kPLMXMLError, "Part with id [" + part.mId + "] given twice!");
             refused = 1;
         }
+        bool plain = true;
         for (const std::string* name : {&description.mFileName, &description.mFileNameNew})
         {
             if (IsPlainFileName(*name) || (name == &description.mFileNameNew && *name == description.mFileName))
                 continue;
-            OrvMessageCatalogue::Report(kPLMXMLError, "File name >" + *name + "< of part with id [" + part.mId +
+            OrvMessageCatalogue::Report(kPLMXMLError, "File name >" + Shown(*name) + "< of part with id [" + part.mId +
                                                           "] is no plain file name!");
             refused = 1;
+            plain = false;
         }
+        plainNames.push_back(plain);
     }
+    // The same for every node: asked once, not twice per node (each asks the file system).
+    const bool any = !mpReader->GetParts().empty();
+    const std::string inFileDir = any ? OrvFolderTools::GetInFileDir() : std::string();
+    if (!FindPartFiles(descriptions, plainNames, inFileDir))
+        refused = 1;
     if (refused != 0)
         return 1;
 
     const int encoding = mpReader->GetEncoding();
     const bool skipMissing = OrvOpt::QuorelPLMXMLSkipMissingMetaData();
-    // The same for every node: asked once, not twice per node (each asks the file system).
-    const bool any = !mpReader->GetParts().empty();
-    const std::string inFileDir = any ? OrvFolderTools::GetInFileDir() : std::string();
     const std::string outFileDir = any ? OrvFolderTools::GetOutFileDir() : std::string();
     // Appending the nodes then grows nothing.
     g_MasterAsmStruct.ReserveNodes(static_cast<size_t>(g_MasterAsmStruct.GetNumNodes()) + descriptions.size());
@@ -391,9 +449,13 @@ void OrvPLMXMLAsmBuilder::MapUserData(const OrvPLMXMLPartRecord& part, NodeDescr
         description.mNodeType = *fields.nodeType;
     }
 
-    // Teamcenter documents are refused before any node is made.
+    // A server-written part names its files through its product revision
+    // and its instances, and carries no meta attributes.
     if (!part.mRevisionRef.empty())
+    {
+        MapRevisionNames(part, description);
         return;
+    }
     const int encoding = mpReader->GetEncoding();
     for (const OrvPLMXMLUserValues::Entry& entry : values)
     {
@@ -436,15 +498,76 @@ void OrvPLMXMLAsmBuilder::MapUserData(const OrvPLMXMLPartRecord& part, NodeDescr
         else
             description.mMetaAttributes[attributeName] = attribute;
     }
+    // A name that is no plain file name is kept, so that the document is
+    // refused for it instead of a name made up in its place.
     if (OrvRunState::GetCustMode() == 1 && !description.mPartNumber.empty() &&
         description.mFileName == description.mFileNameNew && !OrvStringTools::EndsWith(description.mFileName, "prt") &&
-        !OrvStringTools::EndsWith(description.mFileName, "jt"))
+        !OrvStringTools::EndsWith(description.mFileName, "jt") && IsPlainFileName(description.mFileName))
     {
         OrvQuorel::DebugOutput(context, "Inappropriate file name >" + description.mFileName + "<, using partnumber >" +
                                             description.mPartNumber + "< for filename");
         description.mFileName = description.mPartNumber + ".prt";
         description.mFileNameNew = description.mFileName;
     }
+}
+
+void OrvPLMXMLAsmBuilder::MapRevisionNames(const OrvPLMXMLPartRecord& part, NodeDescription& description)
+{
+    if (!mRevisionNamesIndexed)
+    {
+        mRevisionNamesIndexed = true;
+        // The last record of an id, as taking each in document order would.
+        for (const OrvPLMXMLPartRecord& revision : mpReader->GetProductRevisions())
+            mRevisions[revision.mId] = &revision;
+        for (const OrvPLMXMLInstanceRecord& instance : mpReader->GetInstances())
+        {
+            const std::string& name = instance.mUserValues.Value("catiaFileName");
+            if (!name.empty())
+                mCatiaFileNames[instance.mPartRef] = &name;
+        }
+    }
+    const auto revision = mRevisions.find(part.mRevisionRef);
+    if (revision != mRevisions.end())
+    {
+        const OrvPLMXMLUserValues& values = revision->second->mUserValues;
+        description.mRevision = values.Value("current_revision_id");
+        description.mPartNumber = values.Value("current_id") + "-" + description.mRevision;
+        description.mFileName = description.mPartNumber + ".CATProduct";
+        description.mFileNameNew = description.mFileName;
+    }
+    const auto file = mCatiaFileNames.find(part.mId);
+    if (file != mCatiaFileNames.end())
+    {
+        description.mFileName = *file->second;
+        description.mFileNameNew = description.mFileName;
+    }
+}
+
+bool OrvPLMXMLAsmBuilder::FindPartFiles(const std::vector<NodeDescription>& descriptions,
+                                        const std::vector<bool>& plainNames, const std::string& inFileDir)
+{
+    if (!mRequirePartFiles)
+        return true;
+    bool found = true;
+    const auto& parts = mpReader->GetParts();
+    for (size_t i = 0; i < descriptions.size(); ++i)
+    {
+        const NodeDescription& description = descriptions[i];
+        // Assemblies without a file are made from the template; a geometry
+        // part or a JT must be there under its current name, or its
+        // components would be taken for obsolete and removed.
+        const std::string& name = description.mFileName;
+        const bool geometry = OrvStringTools::EndsWith(name, ".prt") && !description.mIsAssembly;
+        if (!plainNames[i] || (!geometry && !OrvStringTools::EndsWith(name, ".jt")))
+            continue;
+        const std::string path = inFileDir + name;
+        if (OrvFileTools::FileExists(path) != 0)
+            continue;
+        OrvMessageCatalogue::Report(kPLMXMLError,
+                                    "File >" + path + "< of part with id [" + parts[i].mId + "] cannot be found!");
+        found = false;
+    }
+    return found;
 }
 
 int OrvPLMXMLAsmBuilder::BuildStructure()
@@ -547,9 +670,13 @@ int OrvPLMXMLAsmBuilder::BuildLinks(const std::string& partId)
         }
         if (onPath.count(child) != 0)
         {
-            // A part placed inside itself would make the structure endless.
-            OrvMessageCatalogue::Report(kPLMXMLError, "Instance with id [" + instanceId + "] places part [" +
-                                                          childPart->mId + "] inside itself!");
+            // A part placed inside itself would make the structure endless;
+            // Build ends the run for it.
+            if (mCycleInstance.empty())
+            {
+                mCycleInstance = instanceId;
+                mCyclePart = childPart->mId;
+            }
             result = 1;
             continue;
         }

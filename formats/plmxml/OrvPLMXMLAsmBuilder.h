@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "asm/AsmNode.h"
@@ -43,10 +44,16 @@ public:
         bool mDescriptionGiven = false;
     };
 
-    explicit OrvPLMXMLAsmBuilder(OrvPLMXMLReader* reader);
+    // The file name is the document's, for the messages that refuse it.
+    explicit OrvPLMXMLAsmBuilder(OrvPLMXMLReader* reader, std::string fileName = std::string());
+
+    // Whether the files of the geometry parts must be there: a document
+    // naming one that is not is refused.
+    void RequirePartFiles(bool required) { mRequirePartFiles = required; }
 
     // 0 when a structure was built from at least one root instance; 1 when
-    // the document has no root instance or was refused.
+    // the document has no root instance or was refused. A cyclic structure
+    // ends the run.
     int Build();
     int BuildAsmNodes();
     void MapUserData(const OrvPLMXMLPartRecord& part, NodeDescription& description);
@@ -89,8 +96,16 @@ private:
     // (the place after the last one found for the same part).
     const OrvPLMXMLInstanceRecord* FindInstance(const std::string& id, size_t& guess);
     AsmLink* MakeLink(const OrvPLMXMLInstanceRecord& instance, AsmNode* father, AsmNode* child);
+    // The names a part of a server-written document takes from its product
+    // revision and from the instances that place it.
+    void MapRevisionNames(const OrvPLMXMLPartRecord& part, NodeDescription& description);
+    // Whether the parts' files are there to be updated; reports each that is not.
+    bool FindPartFiles(const std::vector<NodeDescription>& descriptions, const std::vector<bool>& plainNames,
+                       const std::string& inFileDir);
 
     OrvPLMXMLReader* mpReader;
+    std::string mFileName;
+    bool mRequirePartFiles = false;
     // Part ids and the node made for each part record, by position; a
     // reference resolves to its record and node in one look-up.
     IdIndex mPartIndex;
@@ -103,4 +118,12 @@ private:
     bool mInstanceIdsUnique = true;
     // The rotation switch, read once for the links of a BuildLinks call.
     bool mTransposeRotation = false;
+    // The first instance found to place a part inside itself, and that part.
+    std::string mCycleInstance;
+    std::string mCyclePart;
+    // Product revisions by id and the last "catiaFileName" given for each
+    // part id; made when the first part names a revision.
+    bool mRevisionNamesIndexed = false;
+    std::unordered_map<std::string_view, const OrvPLMXMLPartRecord*> mRevisions;
+    std::unordered_map<std::string_view, const std::string*> mCatiaFileNames;
 };

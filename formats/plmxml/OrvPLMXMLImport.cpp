@@ -17,6 +17,7 @@
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
 #include "run/OrvQuorelUtils.h"
+#include "run/OrvRunState.h"
 
 namespace
 {
@@ -60,7 +61,10 @@ void OrvPLMXMLImport::ReadFile(const std::string& fileName)
     int built = 1;
     if (parsed == 0)
     {
-        OrvPLMXMLAsmBuilder builder(&reader);
+        OrvPLMXMLAsmBuilder builder(&reader, fileName);
+        // A forward run updates the parts, unless it keeps only the nodes
+        // whose files are there.
+        builder.RequirePartFiles(OrvRunState::IsForwardActive() && !TestSwitch("ShrinkAsmToExistingFiles"));
         built = builder.Build();
     }
     if (parsed != 0 || built != 0)

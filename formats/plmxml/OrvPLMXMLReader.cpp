@@ -683,8 +683,13 @@ int OrvPLMXMLReader::AddTransform(const std::string& text)
                                text);
         result = 1;
     }
-    else if (!ReadPlainTransform(text, numbers))
-        result = ReadTransformNumbers(text, numbers);
+    else if (!ReadPlainTransform(text, numbers) && ReadTransformNumbers(text, numbers) != 0)
+    {
+        // The builder refuses the document for it: a placement kept from
+        // before would be applied as if the document had asked for it.
+        mRefusedTransforms.push_back({mpCurInstance->mId, text});
+        result = 1;
+    }
     if (result == 0)
     {
         for (int a = 0; a < 9; ++a)

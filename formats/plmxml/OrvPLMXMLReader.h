@@ -37,6 +37,13 @@ public:
     const OrvPLMXMLRecordList<OrvPLMXMLPartRecord>& GetParts() const { return mParts; }
     const OrvPLMXMLRecordList<OrvPLMXMLInstanceRecord>& GetInstances() const { return mInstances; }
     const OrvPLMXMLRecordList<OrvPLMXMLPartRecord>& GetProductRevisions() const { return mProductRevisions; }
+    // An instance whose Transform could not be read, with the Transform's text.
+    struct RefusedTransform
+    {
+        std::string mInstanceId;
+        std::string mText;
+    };
+    const std::vector<RefusedTransform>& GetRefusedTransforms() const { return mRefusedTransforms; }
 
     // Element operations: 0 when the element was taken, 1 when it was skipped.
     // The attributes of one element as the parser gives them; a value is
@@ -113,6 +120,8 @@ private:
     OrvPLMXMLPartRecord* mpCurProductRevision = nullptr;
     OrvPLMXMLInstanceRecord* mpCurInstance = nullptr;
     std::unordered_map<std::string, int> mRootInstanceIds;
+    // Kept beside the records, which stay small for the many good ones.
+    std::vector<RefusedTransform> mRefusedTransforms;
     // The kind of each open element; the names themselves are not kept.
     std::vector<ElementKind> mOpenKinds;
     // The text of each open element whose text is read, innermost last (the

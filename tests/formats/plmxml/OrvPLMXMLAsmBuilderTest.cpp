@@ -2,6 +2,7 @@
 
 #include "masterdata/OrvMDManager.h"
 #include "asm/OrvMetaAttribute.h"
+#include "base/log/OrvQuorel.h"
 #include "formats/plmxml/OrvPLMXMLAsmBuilder.h"
 #include "formats/plmxml/OrvPLMXMLReader.h"
 #include "tests/formats/plmxml/PlmxmlTestSupport.h"
@@ -13,11 +14,13 @@ class OrvPLMXMLAsmBuilderTest : public PlmxmlTest
 {
 protected:
     // Reads the document and builds the master structure from it.
-    int Build(const std::string& text)
+    int Build(const std::string& text, bool requirePartFiles = false)
     {
         mReader = std::make_unique<OrvPLMXMLReader>();
-        EXPECT_EQ(mReader->ParseFile(mDir.Write("doc.plmxml", text)), 0);
-        OrvPLMXMLAsmBuilder builder(mReader.get());
+        const std::string path = mDir.Write("doc.plmxml", text);
+        EXPECT_EQ(mReader->ParseFile(path), 0);
+        OrvPLMXMLAsmBuilder builder(mReader.get(), path);
+        builder.RequirePartFiles(requirePartFiles);
         return builder.Build();
     }
     static AsmNode* Node(const std::string& id) { return g_MasterAsmStruct.FindNodeById(id); }
@@ -133,7 +136,8 @@ TEST_F(OrvPLMXMLAsmBuilderTest, MetaAttributesFromUserValues)
 }
 
 // A document the program cannot use safely is refused before any node is
-// made: ids given twice, file names that are no plain names.
+// made: ids given twice, file names that are no plain names, placements
+// that are no numbers.
 TEST_F(OrvPLMXMLAsmBuilderTest, RefusedDocumentsMakeNoNodes)
 {
     const struct
@@ -147,6 +151,19 @@ TEST_F(OrvPLMXMLAsmBuilderTest, RefusedDocumentsMakeNoNodes)
          "File name >/etc/x.prt< of part"},
         {R"(<Part id="p" name="a.prt"><UserValue title="Product File Name New" value="sub\x.prt"/></Part>)",
          "File name >sub\\x.prt< of part"},
+        {R"(<Part id="p"><Representation location="x.prt&#10;"/></Part>)", "File name >x.prt&#10;< of part"},
+        {R"(<Part id="p"><Representation location="x&#9;y.prt"/></Part>)", "File name >x&#9;y.prt< of part"},
+        {R"(<Part id="p"><Representation location="x&#13;.prt"/></Part>)", "File name >x&#13;.prt< of part"},
+        {R"(<Part id="p"><Representation location="x.prt "/></Part>)", "File name >x.prt < of part"},
+        {R"(<Part id="p"><Representation location=" x.prt"/></Part>)", "File name > x.prt< of part"},
+        {R"(<Part id="p" name="a.prt"/><Instance id="t" partRef="p"><Transform>1 0</Transform></Instance>)",
+         "Transform >1 0< of instance with id [t] in >"},
+        {R"(<Part id="p" name="a.prt"/><Instance id="t" partRef="p">
+<Transform>1 0 0 0 0 1 0 0 0 0 1 0 nan inf 0 1</Transform></Instance>)",
+         "Transform >1 0 0 0 0 1 0 0 0 0 1 0 nan inf 0 1< of instance with id [t] in >"},
+        {R"(<Part id="p" name="a.prt"/><Instance id="t" partRef="p">
+<Transform>1 0 0 0 0 1 0 0 0 0 1 0 one 0 0 1</Transform></Instance>)",
+         "Transform >1 0 0 0 0 1 0 0 0 0 1 0 one 0 0 1< of instance with id [t]"},
     };
     for (const auto& c : cases)
     {
@@ -168,8 +185,7 @@ TEST_F(OrvPLMXMLAsmBuilderTest, NoRootInstance)
     EXPECT_TRUE(LogHas("No root instance found in document!"));
 }
 
-// A dangling reference stops the rest of its part and of the parts above
-// it; a part placed inside itself ends the walk instead of running forever.
+// A dangling reference stops the rest of its part and of the parts above it.
 TEST_F(OrvPLMXMLAsmBuilderTest, BrokenReferencesAreReported)
 {
     const std::string graph = R"(<InstanceGraph rootRefs="r"/><Instance id="r" partRef="top"/>
@@ -179,14 +195,46 @@ TEST_F(OrvPLMXMLAsmBuilderTest, BrokenReferencesAreReported)
     EXPECT_EQ(Build(Document(graph)), 0);
     EXPECT_EQ(Node("top.prt")->GetNumChildren(), 1u);
     EXPECT_TRUE(LogHas("PLMXML error: Instance with id [missing] not found!"));
+}
 
-    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
-    EXPECT_EQ(Build(Document(R"(<InstanceGraph rootRefs="r"/><Instance id="r" partRef="a"/>
+// A part placed inside itself ends the run: building on without the link
+// that closes the cycle would remove its component from the part.
+TEST_F(OrvPLMXMLAsmBuilderTest, CycleEndsTheRun)
+{
+    EXPECT_ABORT(Build(Document(R"(<InstanceGraph rootRefs="r"/><Instance id="r" partRef="a"/>
 <Part id="a" name="a.prt" instanceRefs="i1"/><Instance id="i1" partRef="b"/>
 <Part id="b" name="b.prt" instanceRefs="i2"/><Instance id="i2" partRef="a"/>)")),
-              0);
-    EXPECT_TRUE(LogHas("PLMXML error: Instance with id [i2] places part [a] inside itself!"));
-    EXPECT_EQ(Node("b.prt")->GetNumChildren(), 0u);
+                 "doc.plmxml< holds a cyclic structure, instance with id [i2] places part [a] inside itself, no "
+                 "part is changed");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 300);
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        EXPECT_EQ(g_MasterAsmStruct.GetNode(i)->IsVisited(), 0);
+}
+
+// Where the parts are to be updated, the file of a geometry part or a JT
+// must be there under its exact name; an assembly without a file is made
+// later.
+TEST_F(OrvPLMXMLAsmBuilderTest, MissingPartFilesAreRefusedWhereRequired)
+{
+    mDir.Write("bolt.prt", "");
+    const std::string document = Document(R"(<InstanceGraph rootRefs="r"/><Instance id="r" partRef="top"/>
+<Part id="top" name="new.prt" type="assembly" instanceRefs="i1 i2 i3 i4"/>
+<Instance id="i1" partRef="b"/><Instance id="i2" partRef="c"/><Instance id="i3" partRef="d"/>
+<Instance id="i4" partRef="j"/><Part id="j" name="bolt.jt"/>
+<Part id="b" name="bolt.prt" type="part"/><Part id="c" name="BOLT.prt" type="part"/>
+<Part id="d" name="nut.prt" type="part"><UserValue title="Product File Name New" value="bolt.prt"/></Part>)");
+    SetOption("InFile", mDir.Path() + "/doc.plmxml");
+    EXPECT_EQ(Build(document, true), 1);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
+    EXPECT_TRUE(LogHas("PLMXML error: File >" + mDir.Path() + "/BOLT.prt< of part with id [c] cannot be found!"));
+    EXPECT_TRUE(LogHas("PLMXML error: File >" + mDir.Path() + "/nut.prt< of part with id [d] cannot be found!"));
+    EXPECT_TRUE(LogHas("PLMXML error: File >" + mDir.Path() + "/bolt.jt< of part with id [j] cannot be found!"));
+    EXPECT_FALSE(LogHas("bolt.prt< of part"));
+    EXPECT_FALSE(LogHas("new.prt< of part"));
+
+    ClearLogs();
+    EXPECT_EQ(Build(document), 0);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 5);
 }
 
 // A part's references resolve wherever its instances stand in the document,
@@ -229,14 +277,59 @@ TEST_F(OrvPLMXMLAsmBuilderTest, SharedPartIsLinkedOnceBelow)
     EXPECT_EQ(Node("leaf.jt")->GetClassId(), ASMNODE_LEAF_NX_JT);
 }
 
-TEST_F(OrvPLMXMLAsmBuilderTest, TeamcenterDocumentsAreRefused)
+// A server-written part takes its number and revision from its product
+// revision and its file from the last instance placing it that names one;
+// an occurrence name replaces the instance's name.
+TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenPartsNameTheirFilesThroughInstances)
 {
-    EXPECT_EQ(Build(Document(R"(<InstanceGraph rootRefs="r"/><ProductInstance id="r" partRef="p"/>
-<ProductRevisionView id="p" name="B"/>)",
-                             " author=\"Teamcenter 13\"")),
-              1);
-    EXPECT_TRUE(LogHas("PLMXML error: PLMXML files written by TEAMCENTER cannot be read"));
+    const auto document = [](const std::string& firstFile, const std::string& leafFile)
+    {
+        return Document(R"(<ProductRevision id="id21"><UserValue title="current_id" value="A100"/>
+<UserValue title="current_revision_id" value="B"/></ProductRevision>
+<ProductRevision id="id22"><UserValue title="current_id" value="C200"/>
+<UserValue title="current_revision_id" value="1"/></ProductRevision>
+<InstanceGraph rootRefs="r"/>
+<ProductInstance id="r" partRef="#id1"><UserValue title="catiaFileName" value="top.prt"/></ProductInstance>
+<ProductRevisionView id="id1" name="Top" revisionRef="#id21" instanceRefs="#i1 #i2"/>
+<ProductInstance id="i1" partRef="#id2"><UserValue title="catiaFileName" value=")" +
+                            firstFile + R"("/>
+<Description>d1</Description></ProductInstance>
+<ProductInstance id="i2" partRef="#id2"><UserValue title="catiaFileName" value=")" +
+                            leafFile + R"("/>
+<UserValue title="catiaOccurrenceName" value="occ2"/><Description>d2</Description></ProductInstance>
+<ProductRevisionView id="id2" name="Leaf" revisionRef="#id22"><UserValue title="USERPROP::Mass" value="1"/>
+</ProductRevisionView>)",
+                        " author=\"Teamcenter 13\"");
+    };
+    ASSERT_EQ(Build(document("first.prt", "leaf.prt")), 0);
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 2);
+    AsmNode* top = Node("A100-B");
+    AsmNode* leaf = Node("C200-1");
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(top->GetClassId(), ASMNODE_NXPROD);
+    EXPECT_EQ(top->GetExternalName(), "top.prt");
+    EXPECT_EQ(top->GetProductRevision(), "B");
+    EXPECT_EQ(leaf->GetClassId(), ASMNODE_LEAF_NXPART);
+    EXPECT_EQ(leaf->GetExternalName(), "leaf.prt");
+    EXPECT_EQ(leaf->GetExternalNameNew(), "leaf.prt");
+    EXPECT_EQ(leaf->GetMetaAttribute("Mass"), nullptr);
+    ASSERT_EQ(top->GetNumChildren(), 2u);
+    EXPECT_EQ(top->GetChildLink(0)->GetInstanceName(), "d1");
+    EXPECT_EQ(top->GetChildLink(1)->GetInstanceName(), "occ2");
+    EXPECT_EQ(top->GetChildLink(1)->GetExtInstanceName(), "occ2");
+
+    // Names from the document are checked as any other; without a known
+    // suffix the name the revision gives ends the run.
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+    EXPECT_EQ(Build(document("first.prt", "../leaf.prt")), 1);
+    EXPECT_TRUE(LogHas("PLMXML error: File name >../leaf.prt< of part with id [id2] is no plain file name!"));
     EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+    ASSERT_EQ(Build(document("first.prt", "")), 0);
+    EXPECT_EQ(Node("C200-1")->GetExternalName(), "first.prt");
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+    EXPECT_ABORT(Build(document("", "")), "pNode == NULL, filename = >C200-1.CATProduct<");
 }
 
 TEST_F(OrvPLMXMLAsmBuilderTest, UnknownSuffixEndsTheRun)
