@@ -1,35 +1,39 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 // Which options data from input files may set. Input files (a QLN file's
-// j0Note entity, option hooks in product labels) are not trusted to choose
-// programs, tool arguments, test switches or where the program writes.
+// j0Note entity, option hooks in product labels) are not trusted: an option
+// may be set from them only when it is on the list of harmless ones, whatever
+// the value; every other option, and any name the list does not know, is
+// refused. Every option of the table has a verdict with its reason, so a new
+// option is refused until someone judges it.
 class OrvOptionInputPolicy
 {
 public:
-    enum Kind
+    struct Verdict
     {
-        FREE = 0,      // any value
-        PROGRAM = 1,   // names a program, library or command to run
-        TOOL_ARGS = 2, // command-line options of a tool
-        TEST_SWITCH = 3,
-        WRITTEN_PATH = 4,  // a file or folder the program writes or deletes
-        DELETION_RULE = 5, // which files the run deletes
-        RUN_SWITCH = 6     // what the run does at all: direction, input, output, where it stops
+        const char* name;   // as in the option table
+        bool allowed;       // input data may set it
+        const char* reason; // why it is harmless, or why it is refused
     };
 
-    // The kind of an option; the name as in the table, without the "Quorel"
-    // prefix, or in other case.
-    static Kind GetKind(const std::string& name);
+    // Every verdict, allowed and refused, in no particular order.
+    static std::span<const Verdict> GetVerdicts();
 
-    // Whether input data may give the option this value: free options always;
-    // written paths only inside the working directory, judged as they are
-    // given and as a reader of an option word takes them (variables expanded,
-    // quotes trimmed, again for each sub-process level); the others never.
-    static bool Allows(const std::string& name, const std::string& value, const std::string& workingDir);
+    // The verdict on an option, by its name as the option list takes it:
+    // the table's name, or the name without the "Quorel" prefix (exact case).
+    // Null for a name the list does not know.
+    static const Verdict* FindVerdict(const std::string& name);
 
-    // Allows() with the run's working directory; a refusal writes a severe
-    // warning that names the option. Callers skip the setting when it returns false.
+    // Whether input data may give the option this value: the option is on the
+    // list of harmless ones, and the value reads the same in every process
+    // that takes it: no line break or NUL (a sub-process's option file holds
+    // one setting a line) and no %VARIABLE% reference (its reader expands them).
+    static bool Allows(const std::string& name, const std::string& value);
+
+    // Allows(); a refusal writes a severe warning that names the option and
+    // the source. Callers skip the setting when it returns false.
     static bool CheckFromInput(const std::string& name, const std::string& value, const std::string& source);
 };

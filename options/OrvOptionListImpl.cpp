@@ -41,9 +41,6 @@ std::string NameWithoutExtension(const std::string& path)
     return OrvFileTools::RemoveExtension(name);
 }
 
-// Option-file lines keep at most this many characters.
-constexpr size_t kMaxOptFileLine = 1022;
-
 bool IsSecretName(const std::string& name)
 {
     std::string upper = name;

@@ -40,6 +40,9 @@ public:
     bool SwitchOption(const std::string& name, const std::string& value) override;
     void ReplaceOptionValues(const std::string& find, const std::string& replacement) override;
 
+    // Option-file lines keep at most this many characters; a longer one is cut.
+    static constexpr size_t kMaxOptFileLine = 1022;
+
     uint32_t GetOutputMask() const { return mOutputMask; }
     uint32_t GetInputMask() const { return mInputMask; }
     int32_t GetMaxGroup() const { return mMaxGroup; }

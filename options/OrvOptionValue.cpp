@@ -100,9 +100,8 @@ std::string OrvOptionValue::SwitchFromLabel(const std::string& text)
                               "", ORV_OUT_WARNING, 1, 0, 0, 0);
             continue;
         }
-        // A label comes from input data, which may not choose programs, tool
-        // arguments, test switches or places outside the working directory.
-        if (!OrvOptionInputPolicy::CheckFromInput(optionName, value, "a product label"))
+        // A label is input data: it sets only the options known to be harmless.
+        if (!OrvOptionInputPolicy::CheckFromInput(option->GetName(), value, "a product label"))
             continue;
         option->SwitchValue(value);
     }

@@ -2666,8 +2666,6 @@ std::string OrvQLNFile::Getj0NoteOptions()
     return result;
 }
 
-// Settings of an input file reach only the options of the driver's option
-// map, and only values that input may give them.
 void OrvQLNFile::Handlej0NoteOptions()
 {
     const char* context = "OrvQLNFile::Handlej0NoteOptions";
@@ -2686,20 +2684,15 @@ void OrvQLNFile::Handlej0NoteOptions()
         {
             const std::string key = OrvStringTools::Trim(rawKey);
             const std::string value = OrvStringTools::Trim(rawValue);
-            const std::string name = MapOptName(key);
+            const std::string mapped = MapOptName(key);
+            const std::string name = mapped.empty() ? key : mapped;
             OrvQuorel::DebugOutput(context, "OPT(" + key + ") = >" + value + "<");
             OrvQuorel::DebugOutput(context, "MAP(" + key + ") = >" + name + "<");
-            if (name.empty())
-            {
-                OrvQuorel::Output("The option note of the qln file names >" + key +
-                                      "<, which is not in the option map: the setting is refused",
-                                  "", ORV_OUT_WARNING);
-                continue;
-            }
-            if (!OrvOptionInputPolicy::CheckFromInput(name, value, "the option note of the qln file"))
-                continue;
             OrvOption* option = list != nullptr ? list->GetOption(name) : nullptr;
             if (option == nullptr)
+                continue;
+            // The note is input data: it sets only the options known to be harmless.
+            if (!OrvOptionInputPolicy::CheckFromInput(option->GetName(), value, "the option note of the qln file"))
                 continue;
             if (option->IsSet() && option->GetType() == OrvOption::TYPE_ENUM)
             {

@@ -1,11 +1,35 @@
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "OrvOptionTestSupport.h"
+#include "options/OrvOption.h"
 #include "options/OrvOptionInputPolicy.h"
 
-TEST(OrvOptionInputPolicyTest, InputDataSetsNoProgramsSwitchesOrOutsidePaths)
+// A new option is refused until someone judges it: every option of the table
+// has a verdict with its reason, and every verdict names an option.
+TEST(OrvOptionInputPolicyTest, EveryOptionOfTheTableHasAVerdict)
+{
+    OrvOptionListImpl list;
+    std::set<std::string> options;
+    for (OrvOption* option = list.GetFirstOption(); option != nullptr; option = list.GetNextOption())
+    {
+        options.insert(option->GetName());
+        const OrvOptionInputPolicy::Verdict* verdict = OrvOptionInputPolicy::FindVerdict(option->GetName());
+        ASSERT_NE(verdict, nullptr) << option->GetName() << " has no verdict for input data";
+        EXPECT_EQ(verdict->name, option->GetName());
+        EXPECT_STRNE(verdict->reason, "") << option->GetName();
+    }
+    std::set<std::string> judged;
+    for (const OrvOptionInputPolicy::Verdict& verdict : OrvOptionInputPolicy::GetVerdicts())
+    {
+        EXPECT_TRUE(judged.insert(verdict.name).second) << verdict.name << " is judged twice";
+        EXPECT_EQ(options.count(verdict.name), 1u) << verdict.name << " is no option";
+    }
+}
+
+TEST(OrvOptionInputPolicyTest, OnlyListedOptionsPassWhateverTheirValue)
 {
     struct Case
     {
@@ -13,83 +37,56 @@ TEST(OrvOptionInputPolicyTest, InputDataSetsNoProgramsSwitchesOrOutsidePaths)
         const char* value;
         bool allowed;
     } cases[] = {
+        // On the list, by the names the option list takes.
         {"QuorelSubAssHandling", "PerRoot", true},
         {"SubAssHandling", "PerRoot", true},
+        {"QuorelRenameMethod", "NXEdit", true},
+        {"QuorelMDSynchAttrsPart", "TORQUE; MASS", true},
+        {"QuorelCleanInvalidCSTs", "", true},
+        // Not spelled as the option list spells it.
+        {"quorelsubasshandling", "PerRoot", false},
+        {"QuorelQuorelSubAssHandling", "PerRoot", false},
+        {"QuorelNoSuchOption", "1", false},
+        {"", "", false},
+        // Off the list, whatever the value: a file read in a loop, files
+        // inside the run's folders, programs, tests, rules of the run.
+        {"QuorelTrackTachometerFile", "/etc/passwd", false},
+        {"TrackTachometerFile", "tacho.txt", false},
+        {"QuorelWriteQlnFile", "out/result.qln", false},
+        {"QuorelErrorFile", "DravonelError.txt", false},
+        {"LogFile", "", false},
         {"QuorelZipTool", "/usr/bin/zip", false},
-        {"zipTool", "zip", false},
         {"QuorelQlnValidatorOptions", "-x", false},
         {"GenericTestSwitch", "ContinueOnControlledAbort", false},
         {"ExecuteCommand", "true", false},
-        {"QuorelWriteQlnFile", "out/result.qln", true},
-        {"QuorelWriteQlnFile", "../result.qln", false},
-        {"QuorelWriteQlnFile", "a/../../result.qln", false},
-        {"QuorelWriteQlnFile", "/work/run/sub/result.qln", true},
-        {"QuorelWriteQlnFile", "/work/run/../other/result.qln", false},
-        {"QuorelErrorFile", "/tmp/x.txt", false},
-        {"LogFile", "/work/runner/x.log", false},
-        // Deletion rules and switches that turn the update off or elsewhere.
-        {"QuorelTemplateDeletion", "All", false},
-        {"CleanupTempDirs", "sub", false},
-        {"QuorelScanDisallowed", "Only", false},
-        {"ScanDisallowed", "No", false},
+        {"QuorelTemplateDeletion", "None", false},
+        {"CleanupTempDirs", "", false},
+        {"QuorelScanDisallowed", "No", false},
         {"QuorelStopAfterSendTo", "1", false},
-        {"OutFormat", "QLN", false},
-        {"QuorelReverse", "Yes", false},
+        {"OutFormat", "NX", false},
+        {"QuorelSubProcLevel", "1", false},
+        {"QuorelBadTrafoToleration", "Ignore", false},
+        {"QuorelVerbosity", "Error", false},
+        {"SubProcessTimeoutInSeconds", "0", false},
+        {"QuorelQLNFileOptMap", "(X,QuorelZipTool)", false},
+        {"QuorelCPPostfix", "/../x", false},
+        // Listed, but the value would reach a sub-process changed.
+        {"QuorelMDSynchAttrsPart", "A\n-QuorelZipTool=sh", false},
+        {"QuorelMDSynchAttrsPart", "A\rB", false},
+        {"QuorelMDSynchAttrsPart", "%HOME%", false},
+        {"QuorelMDSynchAttrsPart", "a%b%c", false},
+        {"QuorelMDSynchAttrsPart", "100%", true},
+        {"QuorelMDSynchAttrsPart", "%%HOME%", true},
+        {"QuorelMDSynchAttrsPart", "\"quoted\"", false},
+        {"QuorelMDSynchAttrsPart", "trailing ", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(OrvOptionInputPolicy::Allows(c.name, c.value, "/work/run/"), c.allowed) << c.name << " " << c.value;
-}
-
-TEST(OrvOptionInputPolicyTest, WrittenPathsAreResolvedFullyBeforeTheyAreCompared)
-{
-    struct Case
-    {
-        const char* value;
-        bool allowed;
-    } cases[] = {
-        {"./x/../../../../etc/evil.qln", false},
-        {"./../evil.qln", false},
-        {".//..//evil.qln", false},
-        {"x/./../../evil.qln", false},
-        {"x//..//..//evil.qln", false},
-        {".\\x\\..\\..\\evil.qln", false},
-        {"..", false},
-        {"./x/..", true},
-        {"./x/y/../z.qln", true},
-        {"/work/run/./x/../../run2/evil.qln", false},
-        {"/work/run//sub//../../../etc/evil.qln", false},
-        {"/work/run/../run/x.qln", true},
-        {"/work/./run//x.qln", true},
-        {"/work/runner/x.qln", false},
-        {"\\work\\run\\..\\other\\x.qln", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(OrvOptionInputPolicy::Allows("QuorelWriteQlnFile", c.value, "/work/run/"), c.allowed) << c.value;
-    EXPECT_FALSE(OrvOptionInputPolicy::Allows("QuorelWriteQlnFile", "./../x.qln", "./work/run"));
-    EXPECT_FALSE(OrvOptionInputPolicy::Allows("QuorelWriteQlnFile", "/work/run/x.qln", ""));
-}
-
-// A written path is judged as its reader takes it: variables expanded and
-// quotes trimmed, once more in each sub-process that reads it again.
-TEST(OrvOptionInputPolicyTest, WrittenPathsAreJudgedAsTheirReaderTakesThem)
-{
-    ScopedEnv home("HOME", "/home/user");
-    ScopedEnv inside("ORV_POLICY_INSIDE", "out");
-    ScopedEnv nested("ORV_POLICY_NESTED", "%HOME%");
-    ScopedEnv growing("ORV_POLICY_GROWING", "a/%ORV_POLICY_GROWING%");
-    struct Case
-    {
-        const char* value;
-        bool allowed;
-    } cases[] = {
-        {"%HOME%/evil.zip", false},          {"\"../escaped.txt\"", false},
-        {"\"/work/run/x.txt\"", true},       {"\"out/x.txt\"", true},
-        {"%ORV_POLICY_INSIDE%/x.zip", true}, {"%ORV_POLICY_NESTED%/evil.zip", false},
-        {"%ORV_POLICY_UNSET%/x.zip", true},  {"%ORV_POLICY_GROWING%", false},
-    };
-    for (const Case& c : cases)
-        for (const char* name : {"QuorelNewZipCont", "QuorelErrorFile"})
-            EXPECT_EQ(OrvOptionInputPolicy::Allows(name, c.value, "/work/run/"), c.allowed) << name << " " << c.value;
+        EXPECT_EQ(OrvOptionInputPolicy::Allows(c.name, c.value), c.allowed) << c.name << " = " << c.value;
+    EXPECT_FALSE(OrvOptionInputPolicy::Allows("QuorelMDSynchAttrsPart", std::string("A\0B", 3)));
+    // A line of the child's option file keeps 1022 characters.
+    const std::string name = "QuorelMDSynchAttrsPart";
+    EXPECT_TRUE(OrvOptionInputPolicy::Allows(name, std::string(1022 - name.size() - 2, 'a')));
+    EXPECT_FALSE(OrvOptionInputPolicy::Allows(name, std::string(1022 - name.size() - 1, 'a')));
 }
 
 TEST(OrvOptionInputPolicyTest, RefusalNamesTheOption)

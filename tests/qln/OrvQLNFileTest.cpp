@@ -851,11 +851,20 @@ TEST_F(OrvQLNFileTest, OptionNote)
     EXPECT_LT(Log().find("OPT(CCP) = >No<"), Log().find("OPT(LDH) = >PerRoot<"));
     EXPECT_TRUE(Logged("MAP(CCP) = >QuorelMMLAnalysis<"));
 
-    // Options outside the map are refused, whatever they name.
-    Scan(kHead + std::string(kEntities) + Note("QuorelQlnValidatorFullPath: /bin/evil; CCP: Yes") + kTail);
-    EXPECT_TRUE(Logged(">QuorelQlnValidatorFullPath<, which is not in the option map")) << Log();
-    EXPECT_EQ(mOptions.GetOption("QuorelQlnValidatorFullPath")->GetValue(), "");
+    // A key outside the map names the option itself; the note sets only
+    // options input data may set, whatever the value.
+    Scan(kHead + std::string(kEntities) +
+         Note("QuorelQlnValidatorFullPath: /bin/evil; TrackTachometerFile: t.txt; CCP: Yes; CPPostfixing: Yes") +
+         kTail);
+    for (const char* refused : {"QuorelQlnValidatorFullPath", "QuorelTrackTachometerFile"})
+    {
+        EXPECT_TRUE(Logged(std::string("@@ WARNING!: Option >") + refused +
+                           "< cannot be set from the option note of the qln file, setting ignored"))
+            << Log();
+        EXPECT_EQ(mOptions.GetOption(refused)->GetValue(), "") << refused;
+    }
     EXPECT_EQ(EnumValue("QuorelMMLAnalysis"), "Yes");
+    EXPECT_EQ(EnumValue("QuorelCPPostfixing"), "Yes");
 
     // A value given as "Force..." is kept.
     SetOption("QuorelMMLAnalysis", "ForceNo");
