@@ -120,28 +120,6 @@ bool IsLeafName(const std::string& name)
            name.find('\\') == std::string::npos && std::none_of(name.begin(), name.end(), control);
 }
 
-// A name as the file would spell it, control characters as references: a
-// message line must not be cut or broken by the name it reports.
-std::string Visible(const std::string& name)
-{
-    std::string text;
-    for (char c : name)
-    {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x20 || code == 0x7F)
-        {
-            char reference[8];
-            std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(code));
-            text += reference;
-        }
-        else
-        {
-            text += c;
-        }
-    }
-    return text;
-}
-
 // Input that must not steer where files go: the element is left out, the
 // rest of the file is used, and the run ends with the code of bad input.
 void RefuseInput(const std::string& text)
@@ -949,8 +927,8 @@ AsmNode* OrvQLNImport::CreateNodeForVersionAndItemRevEntity(OrvQLNEntity* versio
     }
     if (!IsLeafName(partNumber))
     {
-        RefuseInput("QLN entity >" + version->GetPrefixedId() + "< has the part number >" + Visible(partNumber) +
-                    "<, which is no plain file name,");
+        RefuseInput("QLN entity >" + version->GetPrefixedId() + "< has the part number >" +
+                    OrvStringTools::ShowControlChars(partNumber) + "<, which is no plain file name,");
         return nullptr;
     }
 
@@ -1105,7 +1083,7 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
     {
         if (!IsLeafName(*name))
         {
-            RefuseInput("QLN entity >" + id + "< names the file >" + Visible(*name) +
+            RefuseInput("QLN entity >" + id + "< names the file >" + OrvStringTools::ShowControlChars(*name) +
                         "<, which is no plain file name,");
             return nullptr;
         }
@@ -1528,7 +1506,8 @@ int OrvQLNImport::CreateAsmStructDirect(const std::string& fileName, const OrvQL
                     const std::string outside = PathOutsideRun(*node, runFolders);
                     if (!outside.empty())
                     {
-                        RefuseInput("QLN entity >" + entity->GetPrefixedId() + "< names the path >" + Visible(outside) +
+                        RefuseInput("QLN entity >" + entity->GetPrefixedId() + "< names the path >" +
+                                    OrvStringTools::ShowControlChars(outside) +
                                     "<, which lies outside the run's folders,");
                         AsmNodeSerialize::ForgetReadNode(node);
                         delete node;

@@ -203,7 +203,9 @@ void OrvNXEditRefs::WriteSpecRefMappingFile()
                 OrvQuorel::Abort(Location("OrvNXEditRefs::WriteSpecRefMappingFile", __LINE__, "mpKin == NULL"), 1);
                 return;
             }
-            line += OrvSystemTools::PathDelimStr() + mpKin->GetKinDirName(1);
+            const std::string kinDir = mpKin->GetKinDirName(1);
+            RefuseListBreakers("OrvNXEditRefs::WriteSpecRefMappingFile", kinDir);
+            line += OrvSystemTools::PathDelimStr() + kinDir;
         }
         lines.push_back(line);
     }

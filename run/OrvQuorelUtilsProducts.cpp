@@ -19,6 +19,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
+#include "run/OrvProductCreationList.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 
@@ -81,16 +82,14 @@ void OrvQuorelUtils::CreateMissingProductFiles(const std::string& listFile)
     if (listFile.empty() || OrvFileTools::FileExists(listFile) == 0)
         OrvQuorel::AbortWithCode(211, "Internal error in " + context + ", >" + listFile + "< does not exist", 1);
     OrvQuorel::DebugOutput(context, "Start    scanning >" + listFile + "< for product files to be created");
-    for (const auto& [name, count] : OrvFileTools::ReadLinesToMap(listFile))
+    for (const std::string& name : OrvProductCreationList::Read(listFile))
     {
-        static_cast<void>(count);
-        if (OrvStringTools::Trim(name).empty())
-            continue;
         // The list names files of the working directory, nothing else.
-        if (name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos)
+        if (OrvProductCreationList::CanHold(name))
             CreateMissingProductFile(WorkFile(name), 0);
         else
-            OrvQuorel::PrintSevereWarning("Refused to create >" + name + "<, it is no plain file name");
+            OrvQuorel::PrintSevereWarning("Refused to create >" + OrvStringTools::ShowControlChars(name) +
+                                          "<, it is no plain file name");
     }
     OrvQuorel::DebugOutput(context, "Exiting");
 }

@@ -28,6 +28,7 @@
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNTypeUtils.h"
+#include "run/OrvProductCreationList.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvBatchJob.h"
 #include "run/OrvSubAssManager.h"
@@ -55,6 +56,12 @@ std::string WorkPath(const std::string& name)
 std::string LeafName(const std::string& name)
 {
     return OrvFileTools::GetFileName(name);
+}
+
+void RefuseName(const std::string& name, OrvQLNEntity* entity)
+{
+    OrvQuorel::PrintSevereWarning("Refused to create >" + OrvStringTools::ShowControlChars(name) + "< for entity >" +
+                                  entity->GetPrefixedId() + "<, it is no plain file name");
 }
 
 bool HasNXAssembly(OrvQLNEntity* version, const std::vector<OrvQLNEntity*>& entities)
@@ -136,13 +143,13 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
         if (entity == nullptr || entity->GetOptAttrView(LargeCommentKey()) != kDummy)
             continue;
         // The child makes each name in the working directory: a name that
-        // reaches elsewhere is refused, not cut down to its last part.
+        // reaches elsewhere, or would not come back whole from its line of
+        // the list, is refused, not cut down.
         const std::string name = entity->GetWorkFileName();
-        if (LeafName(name) == name && name != "." && name != "..")
+        if (OrvProductCreationList::CanHold(name))
             missing(name);
         else
-            OrvQuorel::PrintSevereWarning("Refused to create >" + name + "< for entity >" + entity->GetPrefixedId() +
-                                          "<, it is no plain file name");
+            RefuseName(name, entity);
     }
     if (!OrvOpt::QuorelQlnExport())
     {
@@ -153,11 +160,14 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
             const std::string partNumber = entity->GetAttrVal("Partnumber");
             if (partNumber.empty())
                 OrvQuorel::Abort("Cannot determine 'partnumber' from entity >" + entity->GetPrefixedId() + "<", 1);
-            const std::string name = LeafName(partNumber + ".prt");
-            // A part number with a folder part is no plain file name: the node
-            // check refuses it, and nothing may be made for it first.
-            if (name != partNumber + ".prt" || partNumber == "." || partNumber == "..")
+            const std::string name = partNumber + ".prt";
+            // A part number that is no plain file name is refused by the node
+            // check as well: nothing may be made for it first.
+            if (!OrvProductCreationList::CanHold(partNumber))
+            {
+                RefuseName(name, entity);
                 continue;
+            }
             const std::string path = WorkPath(name);
             if (OrvFileTools::FileExists(path) != 0)
             {
@@ -184,8 +194,11 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
     const std::string listFile = WorkPath(kCreationListName);
     if (OrvOption* option = OrvOptionValue::Find(OrvOptId::QuorelProductCreationFile))
         option->SwitchValue(listFile);
-    OrvSTLTools::WriteMapToFile(list, listFile, false, "");
     OrvRunState::AddDeleteCandidate(listFile, "DELETE_EVENTUALLY");
+    // A list that could not be written is no list: the child then fails on
+    // the missing file instead of reading an older one.
+    if (!OrvProductCreationList::Write(names, listFile))
+        OrvFileTools::RemoveFile(listFile);
     OrvQuorel::Print("Trigger a subprocess for creation of >" + std::to_string(names.size()) + "< product file" +
                      (names.size() == 1 ? "" : "s"));
     OrvSubAssManager::SetSubAssMode(SUBASS_MODE_PRODUCT_CREATION);

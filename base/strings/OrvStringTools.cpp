@@ -2005,6 +2005,26 @@ std::string OrvStringTools::Format(const char* format, ...)
     return result;
 }
 
+std::string OrvStringTools::ShowControlChars(const std::string& text)
+{
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+    if (std::none_of(text.begin(), text.end(), control))
+        return text;
+    std::string shown;
+    for (char c : text)
+    {
+        if (!control(c))
+        {
+            shown += c;
+            continue;
+        }
+        char reference[8];
+        std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        shown += reference;
+    }
+    return shown;
+}
+
 namespace
 {
 const char* BoolText(bool value)

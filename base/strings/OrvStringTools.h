@@ -182,6 +182,9 @@ public:
 
     // ---- Formatting
     static std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // The text with each control character as a reference ("&#xA;" for a line
+    // feed): a message line must not be cut or broken by the name it reports.
+    static std::string ShowControlChars(const std::string& text);
 
     // Process-wide state; a fresh one is the state at process start.
     struct Statics

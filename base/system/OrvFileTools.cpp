@@ -981,8 +981,18 @@ void OrvFileTools::WriteLinesToFile(const std::list<std::string>& lines, const s
         OrvHooks::Output(">" + file + "< exists, deleting", "", ORV_OUT_WARNING);
     std::string content;
     for (const std::string& line : lines)
-        if (line != kNullLine)
-            content += line + "\n";
+    {
+        if (line == kNullLine)
+            continue;
+        // A line break inside a line would hand whoever reads the file two lines.
+        if (line.find_first_of("\r\n") != std::string::npos)
+        {
+            OrvHooks::PrintSevereWarning(">" + OrvStringTools::ShowControlChars(line) +
+                                         "< holds a line break and is left out of >" + file + "<");
+            continue;
+        }
+        content += line + "\n";
+    }
     // The old file is replaced only by a complete new one.
     std::string reason;
     if (!OrvFilePort::WriteFileReplacing(file, content, reason) && FileExists(file))

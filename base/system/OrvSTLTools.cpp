@@ -263,7 +263,15 @@ void OrvSTLTools::WriteMapToFile(const std::map<std::string, std::string>& map, 
         OrvFileTools::RemoveFile(path);
     }
     for (const auto& entry : map)
-        OrvFileTools::OrvAppendLine(path, withValues ? entry.first + separator + entry.second : entry.first);
+    {
+        const std::string line = withValues ? entry.first + separator + entry.second : entry.first;
+        // A line break inside a line would hand whoever reads the file two lines.
+        if (line.find_first_of("\r\n") != std::string::npos)
+            OrvHooks::PrintSevereWarning(">" + OrvStringTools::ShowControlChars(line) +
+                                         "< holds a line break and is left out of >" + path + "<");
+        else
+            OrvFileTools::OrvAppendLine(path, line);
+    }
 }
 
 // Per-run folder names are shortened on the developers' site only.

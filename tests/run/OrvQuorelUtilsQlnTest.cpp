@@ -224,14 +224,26 @@ TEST_F(OrvProductCreationTest, ChildMakesTheSortedListOfMissingProducts)
     EXPECT_NE(Log().find("Trigger a subprocess for creation of >1< product file\n"), std::string::npos) << Log();
 }
 
+// The child takes each line of the list as one name: a name with a line break
+// would make it create the names its pieces form.
 TEST_F(OrvProductCreationTest, PartNumberThatIsNoPlainFileNameMakesNothing)
 {
     Child(0);
     const std::set<std::string> names = OrvQuorelUtils::CreateMissingProductFiles(
-        Scan(Body() + Version(40, "../escape") + Version(50, "sub\\inner") + Version(60, "..")));
+        Scan(Body() + Version(40, "../escape") + Version(50, "sub\\inner") + Version(60, "..") +
+             Version(70, "P700&#xA;evil") + Version(80, "P800&#xD;") +
+             File(91, "j0NXPrt",
+                  "  J0largecomment=\"TO BE CREATED; INVALID DUMMY.\"\n  "
+                  "Workingrelativepath=\"D2.prt&#xA;forged.prt\"\n")));
     EXPECT_EQ(names, (std::set<std::string>{"B200.prt"}));
-    EXPECT_FALSE(fs::exists(Work("escape.prt")));
-    EXPECT_FALSE(fs::exists(Work("inner.prt")));
+    EXPECT_EQ(Read(Work("QuorelCreateProducts.txt")), "B200.prt\n");
+    for (const char* made : {"escape.prt", "inner.prt", "P700", "evil.prt", "P800\r.prt", "forged.prt", "D2.prt"})
+        EXPECT_FALSE(fs::exists(Work(made))) << made;
+    for (const char* refused : {">P700&#xA;evil.prt< for entity >ID70<", ">P800&#xD;.prt< for entity >ID80<",
+                                ">D2.prt&#xA;forged.prt< for entity >ID91<", ">../escape.prt< for entity >ID40<"})
+        EXPECT_NE(Log().find(std::string("@@ WARNING!: Refused to create ") + refused), std::string::npos)
+            << refused << "\n"
+            << Log();
 }
 
 TEST_F(OrvProductCreationTest, FailingChildEndsTheRunAndAnExistingFileIsNotScheduled)

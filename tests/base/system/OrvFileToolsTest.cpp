@@ -1,4 +1,5 @@
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvSTLTools.h"
 #include "base/system/OrvStatCache.h"
 
 #include "OrvFileTestSupport.h"
@@ -558,6 +559,23 @@ TEST_F(OrvFileToolsTest, AppendAndWriteLines)
     Write(Path("dst.txt"), "head\n");
     FT::AppendFile(Path("dst.txt"), Path("src.txt"));
     EXPECT_EQ(Read(Path("dst.txt")), "head\ntail");
+}
+
+// A list file holds one entry a line for whoever reads it: an entry with a
+// line break would be read as two, so it is left out and named.
+TEST_F(OrvFileToolsTest, ListWritersLeaveOutLinesWithLineBreaks)
+{
+    const std::string file = Path("list.txt");
+    FT::WriteLinesToFile(std::list<std::string>{"a.prt", "b.prt\nforged.prt", "c\r", "d.prt"}, file);
+    EXPECT_EQ(Read(file), "a.prt\nd.prt\n");
+    OrvSTLTools::WriteMapToFile({{"a.prt", ""}, {"x\n-y", ""}, {"k", "v\nw"}, {"z.prt", "1"}}, Path("map.txt"), true,
+                                "|");
+    EXPECT_EQ(Read(Path("map.txt")), "a.prt|\nz.prt|1\n");
+    for (const char* refused :
+         {">b.prt&#xA;forged.prt< holds a line break and is left out of >", ">c&#xD;< holds a line break",
+          ">x&#xA;-y|< holds a line break", ">k|v&#xA;w< holds a line break"})
+        EXPECT_TRUE(mHooks->HasSevereWarning(refused)) << refused << "\n" << Log();
+    EXPECT_EQ(mHooks->SevereWarnings().size(), 4u);
 }
 
 // Content written piece by piece replaces a file only when it is complete:
