@@ -19,32 +19,6 @@
 #include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvQLNTestState.h"
 
-// A folder of the fuzzer's own for the files the readers take: below the
-// folder the fuzz script makes for its run (ORV_FUZZ_TMPDIR, removed by the
-// script whichever way the fuzzer ends), else in memory where the system has
-// one; removed at a normal exit.
-inline const std::string& FuzzFolder()
-{
-    static const std::string folder = []
-    {
-        const char* given = std::getenv("ORV_FUZZ_TMPDIR");
-        const char* base = given != nullptr && *given != '\0' ? given
-                           : access("/dev/shm", W_OK) == 0    ? "/dev/shm"
-                                                              : "/tmp";
-        static std::string made = std::string(base) + "/orv_fuzz_XXXXXX";
-        if (mkdtemp(made.data()) == nullptr)
-            std::abort();
-        std::atexit(
-            []
-            {
-                std::error_code ignored;
-                std::filesystem::remove_all(made, ignored);
-            });
-        return made;
-    }();
-    return folder;
-}
-
 // Plain system calls: a file stream costs more to set up than the small
 // inputs cost to write.
 inline std::string FuzzWrite(const std::string& name, const uint8_t* data, size_t size)

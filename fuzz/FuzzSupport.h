@@ -1,7 +1,13 @@
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <streambuf>
+#include <string>
+#include <system_error>
 
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
@@ -35,6 +41,32 @@ inline void FuzzQuietLogs()
     smpFileLog->SetStream(&sink);
     smpConsoleLog->SetVerbosity(0);
     smpFileLog->SetVerbosity(0);
+}
+
+// A folder of the fuzzer's own for the files the readers take: below the
+// folder the fuzz script makes for its run (ORV_FUZZ_TMPDIR, removed by the
+// script whichever way the fuzzer ends), else in memory where the system has
+// one; removed at a normal exit.
+inline const std::string& FuzzFolder()
+{
+    static const std::string folder = []
+    {
+        const char* given = std::getenv("ORV_FUZZ_TMPDIR");
+        const char* base = given != nullptr && *given != '\0' ? given
+                           : access("/dev/shm", W_OK) == 0    ? "/dev/shm"
+                                                              : "/tmp";
+        static std::string made = std::string(base) + "/orv_fuzz_XXXXXX";
+        if (mkdtemp(made.data()) == nullptr)
+            std::abort();
+        std::atexit(
+            []
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all(made, ignored);
+            });
+        return made;
+    }();
+    return folder;
 }
 
 // A fuzzer's own finding: a message and a crash that libFuzzer records.

@@ -1,6 +1,6 @@
 // Option-file lines and the option hooks of product labels. Property: a
-// label never changes an option that names a program, a tool's arguments, a
-// test switch, a deletion rule or a switch of the run itself.
+// label never changes an option that is not on the list of those input data
+// may set.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -17,7 +17,7 @@
 
 namespace
 {
-// The options a label must not change, judged once: their kinds never change.
+// The options a label must not change, judged once: their verdicts never change.
 const std::vector<OrvOption*>& GuardedOptions(OrvOptionListItf& list)
 {
     static const std::vector<OrvOption*> guarded = [&list]
@@ -25,8 +25,8 @@ const std::vector<OrvOption*>& GuardedOptions(OrvOptionListItf& list)
         std::vector<OrvOption*> options;
         for (OrvOption* option = list.GetFirstOption(); option != nullptr; option = list.GetNextOption())
         {
-            const OrvOptionInputPolicy::Kind kind = OrvOptionInputPolicy::GetKind(option->GetName());
-            if (kind != OrvOptionInputPolicy::FREE && kind != OrvOptionInputPolicy::WRITTEN_PATH)
+            const OrvOptionInputPolicy::Verdict* verdict = OrvOptionInputPolicy::FindVerdict(option->GetName());
+            if (verdict == nullptr || !verdict->allowed)
                 options.push_back(option);
         }
         return options;
