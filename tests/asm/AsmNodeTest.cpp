@@ -764,11 +764,11 @@ TEST_F(AsmNodeTest, LabelCarriesOptionSettings)
 {
     AsmNode node("n", "");
     node.SetMetaDataEncoding(2);
-    node.SetProductLabel("Bracket -QuorelCPPostfix=_B");
+    node.SetProductLabel("Bracket -QuorelInsertionRefsetNameProduct=MODEL");
     EXPECT_EQ(node.GetProductLabel(), "Bracket");
-    auto* postfix = dynamic_cast<OrvOptionS*>(mOptions.GetOption("QuorelCPPostfix"));
-    ASSERT_NE(postfix, nullptr);
-    EXPECT_EQ(postfix->GetStringValue(), "_B");
+    auto* refset = dynamic_cast<OrvOptionS*>(mOptions.GetOption("QuorelInsertionRefsetNameProduct"));
+    ASSERT_NE(refset, nullptr);
+    EXPECT_EQ(refset->GetStringValue(), "MODEL");
     node.SetProductLabel("plain label");
     EXPECT_EQ(node.GetProductLabel(), "plain label");
 }
