@@ -13,7 +13,6 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpFile.h"
-#include "options/OrvOptionInputPolicy.h"
 #include "options/OrvOptionValue.h"
 #include "masterdata/OrvMDManager.h"
 #include "nxwrapper/ORVNXSession.h"
