@@ -10,7 +10,6 @@
 #include "formats/xml/OrvXMLAttributeComparator.h"
 #include "formats/xml/OrvXMLEntity.h"
 #include "formats/xml/OrvXMLFileGeneric.h"
-#include "formats/xml/OrvXMLReader.h"
 
 namespace
 {
@@ -26,24 +25,6 @@ const int kCaseSensitive = 1;
 const int kNotCaseSensitive = 2;
 
 OrvXMLAttributeMatchDef::Statics gState;
-
-std::string Latin1ToUTF8(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-    {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80)
-        {
-            out += c;
-            continue;
-        }
-        out += static_cast<char>(0xC0 | (byte >> 6));
-        out += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-    return out;
-}
 
 } // namespace
 
@@ -66,13 +47,6 @@ void OrvXMLAttributeMatchDef::ReleaseBuilt()
 OrvXMLAttributeMatchDef::Statics& OrvXMLAttributeMatchDef::State()
 {
     return gState;
-}
-
-std::string OrvXMLAttributeMatchDef::RuleText(const std::string& text) const
-{
-    if (mpXmlResult != nullptr && mpXmlResult->GetEncoding() != ORV_XML_ENCODING_UTF8)
-        return Latin1ToUTF8(text);
-    return text;
 }
 
 OrvComparatorBag* OrvXMLAttributeMatchDef::GetComparatorBag()
@@ -259,10 +233,10 @@ OrvComparatorBag* OrvXMLAttributeMatchDef::GetBagForValue(const std::string& att
     string_match_type valueType = valueSetting == kNotCaseSensitive ? FULL_MATCH_NON_CASE_SENSITIVE : FULL_MATCH;
     if (patternMode)
         valueType = valueSetting == kNotCaseSensitive ? PATTERN_MATCH_NON_CASE_SENSITIVE : PATTERN_MATCH;
-    const std::string name = RuleText(attributeName);
-    auto* comparator = new OrvXMLAttributeComparator(name, RuleText(compared), nameType, valueType);
+    // Rule texts are attributes of the file: UTF-8 like the texts they are compared with.
+    auto* comparator = new OrvXMLAttributeComparator(attributeName, compared, nameType, valueType);
     mBuiltComparators.push_back(comparator);
-    mAttributeNames.insert_or_assign(name, std::string(1, '1'));
+    mAttributeNames.insert_or_assign(attributeName, std::string(1, '1'));
     return NewBag(new OrvComparatorBag(comparator));
 }
 

@@ -45,9 +45,6 @@ public:
     void GetAttributeNames(std::map<std::string, std::string>& out) const { out = mAttributeNames; }
 
 private:
-    // A text of the rule file as the program holds the texts it is compared
-    // with (UTF-8).
-    std::string RuleText(const std::string& text) const;
     bool Fail(OrvXMLEntity* element, int line, const std::string& reason);
     OrvComparatorBag* NewBag(OrvComparatorBag* bag);
     // Frees what the current build made, when the run ends in its middle.

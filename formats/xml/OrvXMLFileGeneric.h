@@ -19,7 +19,8 @@ public:
     void AddEntity(OrvXMLEntity* entity, int isRoot);
     std::vector<OrvXMLEntity*>& GetRootEntities() { return mRootEntities; }
     std::vector<OrvXMLEntity*>& GetAllEntities() { return mAllEntities; }
-    // The encoding of the tree's texts: 1 ISO 8859-1, 2 UTF-8.
+    // The encoding of the element names and character data: 1 ISO 8859-1,
+    // 2 UTF-8 (a read tree's attributes are UTF-8).
     void SetEncoding(int code) { mEncoding = code; }
     int GetEncoding() const { return mEncoding; }
     void DeleteAll();

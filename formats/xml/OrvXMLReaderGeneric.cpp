@@ -42,7 +42,7 @@ void OrvXMLReaderGeneric::InstallParseHandlers(XML_Parser parser)
     XML_SetElementHandler(parser, PXG_StartElementHandler, PXG_EndElementHandler);
     XML_SetCharacterDataHandler(parser, PXG_CharacterDataHandler);
     smState.trace = OrvSystemTools::TestSwitchIsSetTo("OrvXMLReaderGeneric");
-    // The tree's texts are converted as the reader converts them.
+    // The encoding of the element names and character data; attributes are UTF-8.
     mXMLFile.SetEncoding(GetEncoding() == ORV_XML_ENCODING_UTF8 ? ORV_XML_ENCODING_UTF8 : ORV_XML_ENCODING_ISO8859);
 }
 
@@ -97,13 +97,11 @@ size_t OrvXMLReaderGeneric::CollectAttrs(const XML_Char** attributes)
         }
         if (count == pairs.size())
             pairs.emplace_back();
-        // Names and values in the document's encoding, as the element names
-        // and character data, so that they compare with each other.
+        // Names and values as the parser gives them, UTF-8 whatever the
+        // document's encoding: a character beyond Latin-1 is kept.
         std::pair<std::string, std::string>& pair = pairs[count++];
-        pair.first.clear();
-        pair.second.clear();
-        AppendISO8859(attributes[i], pair.first);
-        AppendISO8859(attributes[i + 1], pair.second);
+        pair.first.assign(attributes[i]);
+        pair.second.assign(attributes[i + 1]);
     }
     if (i % 2 != 0)
         OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError("PXG_AddAttrs", __LINE__, kReaderGenericSource,

@@ -12,9 +12,10 @@ class OrvXMLEntity;
 // Reads any XML document into a tree of OrvXMLEntity objects: one entity per
 // element, named by its local name, with its attributes and, when any is left
 // after white space is cleaned up, its character data as the attribute
-// OrvInternalValueCData. Every text of the tree is in the document's encoding
-// (ISO 8859-1 unless the document is UTF-8), which the tree records. The tree
-// lives as long as the reader.
+// OrvInternalValueCData. Attribute names and values are UTF-8 as the parser
+// gives them; element names and character data are in the document's
+// encoding (ISO 8859-1 unless the document is UTF-8), which the tree records.
+// The tree lives as long as the reader.
 class OrvXMLReaderGeneric : public OrvXMLReader
 {
 public:

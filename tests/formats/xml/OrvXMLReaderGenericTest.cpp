@@ -86,22 +86,39 @@ TEST_F(OrvXMLReaderGenericTest, NamespacesStripFromElementsNotFromAttributes)
     EXPECT_EQ(part->GetAttrVal("plain"), "x");
 }
 
-TEST_F(OrvXMLReaderGenericTest, EveryTextOfALatin1DocumentIsLatin1)
+// Attributes keep the parser's UTF-8 in either encoding, also for a
+// character beyond Latin-1; element names and character data take the
+// document's encoding.
+TEST_F(OrvXMLReaderGenericTest, AttributesStayUTF8ElementNamesAndTextFollowTheDocument)
 {
-    // Names, values and character data compare with each other.
-    auto reader = Read("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-                       "<r>\n"
-                       "  <P\xE9 n\xE9=\"M\xFCller\" ref=\"#id3\">M\xFCller</P\xE9>\n"
-                       "</r>\n",
-                       "latin.xml");
-    OrvXMLFileGeneric* tree = reader->GetXMLFile();
-    EXPECT_EQ(tree->GetEncoding(), 1);
-    OrvXMLEntity* element = tree->GetAllEntities().at(1);
-    EXPECT_EQ(element->GetName(), "P\xE9");
-    EXPECT_EQ(element->GetAttrVal("n\xE9"), "M\xFCller");
-    EXPECT_EQ(element->GetAttrVal("n\xE9"), element->GetAttrVal("OrvInternalValueCData"));
-    // The generic reader keeps "#" references as they stand.
-    EXPECT_EQ(element->GetAttrVal("ref"), "#id3");
+    const struct
+    {
+        const char* declaration;
+        const char* body;
+        int encoding;
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"ISO-8859-1", "<P\xE9 n\xE9=\"M\xFCller &#x20AC;\" ref=\"#id3\">M\xFCller</P\xE9>", 1, "P\xE9", "M\xFCller"},
+        {"UTF-8", "<P\xC3\xA9 n\xC3\xA9=\"M\xC3\xBCller &#x20AC;\" ref=\"#id3\">M\xC3\xBCller</P\xC3\xA9>", 2,
+         "P\xC3\xA9", "M\xC3\xBCller"},
+    };
+    for (const auto& c : cases)
+    {
+        int result = 1;
+        auto reader = Read(std::string("<?xml version=\"1.0\" encoding=\"") + c.declaration + "\"?>\n<r>\n  " + c.body +
+                               "\n</r>\n",
+                           "encoded.xml", &result);
+        ASSERT_EQ(result, 0) << c.declaration << Log();
+        OrvXMLFileGeneric* tree = reader->GetXMLFile();
+        EXPECT_EQ(tree->GetEncoding(), c.encoding);
+        OrvXMLEntity* element = tree->GetAllEntities().at(1);
+        EXPECT_EQ(element->GetName(), c.name);
+        EXPECT_EQ(element->GetAttributes(),
+                  (std::map<std::string, std::string>{
+                      {"OrvInternalValueCData", c.text}, {"n\xC3\xA9", "M\xC3\xBCller \xE2\x82\xAC"}, {"ref", "#id3"}}))
+            << c.declaration;
+    }
 }
 
 TEST_F(OrvXMLReaderGenericTest, OddAttributeArrayWarnsAndKeepsThePairs)

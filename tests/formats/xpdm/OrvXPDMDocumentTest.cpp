@@ -44,6 +44,26 @@ two	three  </Note>
 const char* const kLatin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
                            "<XPDMXML><ProductStructure rootRefs=\"p1\"><Product id=\"p\xE4\"><ID>R\xE4"
                            "d</ID></Product></ProductStructure></XPDMXML>\n";
+// Two-byte UTF-8 sequences as their Latin-1 byte; every other byte kept.
+std::string Utf8ToLatin1(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((lead == 0xC2 || lead == 0xC3) && (next & 0xC0) == 0x80)
+        {
+            out += static_cast<char>(((lead & 0x03) << 6) | (next & 0x3F));
+            ++i;
+        }
+        else
+        {
+            out += text[i];
+        }
+    }
+    return out;
+}
 } // namespace
 
 using XPDMDocumentTest = XpdmTest;
@@ -117,12 +137,15 @@ TEST_F(XPDMDocumentTest, KeepsTheElementsTheImportReadsAsTheGenericTreeHoldsThem
                     continue;
                 }
                 // Same name, attributes, texts and children: the dumps agree.
+                // The document holds attributes in the file's encoding (its ids
+                // meet references in character data), the tree as UTF-8.
                 ClearLogs();
                 document.Dump(elements[i], 3, 1);
                 const std::string dumped = Log();
                 ClearLogs();
                 expected[i]->Dump(3, 1);
-                EXPECT_EQ(dumped, Log()) << list.path.back() << " " << i;
+                const std::string tree = Log();
+                EXPECT_EQ(dumped, encoding == 1 ? Utf8ToLatin1(tree) : tree) << list.path.back() << " " << i;
                 EXPECT_EQ(document.GetCData(elements[i]), expected[i]->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr));
             }
         }
