@@ -1,7 +1,10 @@
 #include "formats/xml/OrvXMLFile.h"
 
+#include <cstdio>
+
 #include "base/log/OrvMessageCatalogue.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvUnicode.h"
 
 namespace
 {
@@ -79,11 +82,85 @@ std::string OrvXMLFile::Escape(const std::string& text, bool lineFeeds)
     return out;
 }
 
+namespace
+{
+bool IsXmlControl(unsigned char c)
+{
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+} // namespace
+
+std::string OrvXMLFile::Writable(const std::string& text) const
+{
+    // Most texts hold nothing to replace: they are checked before anything is copied.
+    const bool latin1 = mEncoding == 1;
+    size_t at = 0;
+    for (; at < text.size(); ++at)
+    {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (IsXmlControl(c) || (c >= 0x80 && !latin1))
+            break;
+    }
+    if (at == text.size())
+        return text;
+    std::string out = text.substr(0, at);
+    std::string replaced;
+    const auto note = [&replaced](const unsigned char* bytes, size_t count)
+    {
+        char hex[4];
+        for (size_t i = 0; i < count; ++i)
+        {
+            std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+            replaced += (replaced.empty() ? "" : " ") + std::string(hex);
+        }
+    };
+    const auto* bytes = reinterpret_cast<const OrvUnicode::UTF8*>(text.data());
+    const auto* end = bytes + text.size();
+    for (const auto* c = bytes + at; c < end;)
+    {
+        if (IsXmlControl(*c))
+        {
+            note(c, 1);
+            out += '?';
+            ++c;
+            continue;
+        }
+        if (*c < 0x80 || latin1)
+        {
+            out += static_cast<char>(*c++);
+            continue;
+        }
+        if (!OrvUnicode::IsLegalUTF8Sequence(c, end))
+        {
+            note(c, 1);
+            out += '?';
+            ++c;
+            continue;
+        }
+        const size_t length = *c >= 0xF0 ? 4 : *c >= 0xE0 ? 3 : 2;
+        // U+FFFE and U+FFFF.
+        if (length == 3 && c[0] == 0xEF && c[1] == 0xBF && c[2] >= 0xBE)
+        {
+            note(c, length);
+            out += '?';
+        }
+        else
+        {
+            out.append(reinterpret_cast<const char*>(c), length);
+        }
+        c += length;
+    }
+    if (!replaced.empty())
+        OrvQuorel::PrintSevereWarning("Characters an XML document cannot hold (bytes " + replaced +
+                                      ") are written as '?' in >" + out + "<");
+    return out;
+}
+
 std::string OrvXMLFile::BuildAttributeText(const AttributePairs& attributes) const
 {
     std::string text;
     for (const auto& [name, value] : attributes)
-        text += name + "=" + Quote(Escape(value)) + " ";
+        text += name + "=" + Quote(Escape(Writable(value))) + " ";
     return text;
 }
 
@@ -117,7 +194,7 @@ std::string OrvXMLFile::BuildElementLine(const std::string& name, const std::str
                                          const std::string& text) const
 {
     const std::string start = attributeText.empty() ? "<" + name + ">" : "<" + name + " " + attributeText + ">";
-    return start + Escape(text) + "</" + name + ">";
+    return start + Escape(Writable(text)) + "</" + name + ">";
 }
 
 void OrvXMLFile::WriteElement(const std::string& name, const std::string& attributeText, const std::string& text,
@@ -140,7 +217,7 @@ void OrvXMLFile::WriteEmptyElement(const std::string& name, const AttributePairs
         return;
     if (attributes.empty())
     {
-        WriteText(Indent() + "<" + name + ">" + Escape(text) + "</" + name + ">\n");
+        WriteText(Indent() + "<" + name + ">" + Escape(Writable(text)) + "</" + name + ">\n");
         return;
     }
     const std::string start = Indent() + "<" + name + " " + BuildAttributeText(attributes);
@@ -148,7 +225,7 @@ void OrvXMLFile::WriteEmptyElement(const std::string& name, const AttributePairs
     if (text.empty())
         WriteText(start + "/>\n");
     else
-        WriteText(start + ">" + Escape(text) + "</" + name + ">\n");
+        WriteText(start + ">" + Escape(Writable(text)) + "</" + name + ">\n");
 }
 
 void OrvXMLFile::WriteRawLine(const std::string& text)

@@ -50,6 +50,12 @@ public:
     // The text with every markup character as a reference; line feeds too
     // unless asked to keep them.
     static std::string Escape(const std::string& text, bool lineFeeds = true);
+    // The text with every character that the document cannot hold replaced
+    // by "?": control characters other than tab, line feed and carriage
+    // return (not even as references), and in a document that is not
+    // ISO-8859-1 bytes that are no UTF-8 and the non-characters U+FFFE and
+    // U+FFFF. A severe warning names the text when something was replaced.
+    std::string Writable(const std::string& text) const;
 
     void ReportInvalidHandle();
 

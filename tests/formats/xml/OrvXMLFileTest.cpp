@@ -87,6 +87,50 @@ TEST_F(OrvXMLFileTest, EscapedValuesReadBackUnchanged)
     EXPECT_EQ(root->GetChildCData("C", 0), "a&amp;b <c> \"d\" 'e'\tf\rg");
 }
 
+// A character the document cannot hold is written as "?" with a severe
+// warning naming the text, and the file parses: control characters in either
+// encoding, and in a UTF-8 document bytes that are no UTF-8 and U+FFFF.
+TEST_F(OrvXMLFileTest, CharactersTheDocumentCannotHoldAreReplacedWithASevereWarning)
+{
+    const struct
+    {
+        int encoding;
+        const char* value;
+        const char* written;
+        const char* bytes;
+    } cases[] = {
+        {2,
+         "a\x01"
+         "b",
+         "a?b", "01"},
+        {1, "a\x1F\xE9\x7F", "a?\xE9\x7F", "1F"},
+        {2, "x\xE9y\xC3", "x?y?", "E9 C3"},
+        {2, "\xEF\xBF\xBF\xE2\x82\xAC\t", "?\xE2\x82\xAC&#x9;", "EF BF BF"},
+        {2, "\xED\xA0\x80", "???", "ED A0 80"},
+    };
+    for (const auto& c : cases)
+    {
+        ClearLog();
+        const std::string text = Written(
+            [&](OrvXMLFile& f)
+            {
+                f.SetEncoding(c.encoding);
+                f.WriteElement("R", "", c.value);
+            });
+        EXPECT_EQ(text, std::string("<R>") + c.written + "</R>\n") << c.value;
+        EXPECT_TRUE(LogHas(std::string("@@ WARNING!: Characters an XML document cannot hold (bytes ") + c.bytes))
+            << Log();
+        const std::string declaration = c.encoding == 1 ? "ISO-8859-1" : "UTF-8";
+        int result = 1;
+        Read("<?xml version=\"1.0\" encoding=\"" + declaration + "\"?>\n" + text, "back.xml", &result);
+        EXPECT_EQ(result, 0) << c.value;
+    }
+    // What a document can hold stays as it is, without a word.
+    ClearLog();
+    EXPECT_EQ(Written([](OrvXMLFile& f) { f.WriteElement("R", "", "\xC3\xA9\t\r"); }), "<R>\xC3\xA9&#x9;&#xD;</R>\n");
+    EXPECT_FALSE(LogHas("WARNING")) << Log();
+}
+
 TEST_F(OrvXMLFileTest, FileThatCannotBeCreatedReportsMessage51OncePerHandle)
 {
     OrvXMLFile file(mDir / "missing/out.xml");
