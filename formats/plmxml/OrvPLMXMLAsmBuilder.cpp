@@ -373,8 +373,9 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
             OrvQuorel::Abort(OrvHooks::InternalError(context, __LINE__, __FILE__, "Undefined input file encoding"), 1);
             return 1;
         }
-        node->SetMetaDataEncoding(encoding);
-        node->SetFilenameEncoding(encoding);
+        // The reader holds every text as UTF-8, whatever the document's encoding.
+        node->SetMetaDataEncoding(2);
+        node->SetFilenameEncoding(2);
         if (!skipMissing || description.mIdentifierGiven)
             node->SetProductIdentifier(description.mPartNumber);
         if (!skipMissing || description.mLabelGiven)
@@ -432,7 +433,8 @@ void OrvPLMXMLAsmBuilder::MapUserData(const OrvPLMXMLPartRecord& part, NodeDescr
     if (description.mFileNameNew.empty())
         description.mFileNameNew = description.mFileName;
     description.mLabel = fields.Get(kLabel);
-    if (description.mLabel.empty())
+    // Our own files leave an empty label out: it reads back empty.
+    if (description.mLabel.empty() && mpReader->GetAuthor() != ORV_PLMXML_AUTHOR_OWN)
         description.mLabel = description.mPartNumber;
     description.mLabelGiven = fields.given[kLabel];
     description.mRevision = fields.Get(kRevision);
@@ -489,7 +491,7 @@ void OrvPLMXMLAsmBuilder::MapUserData(const OrvPLMXMLPartRecord& part, NodeDescr
             OrvQuorel::Abort(OrvHooks::InternalError(context, __LINE__, __FILE__, "Undefined input file encoding"), 1);
             return;
         }
-        auto attribute = std::make_shared<OrvMetaAttribute>(attributeName, value, encoding, type, metaType);
+        auto attribute = std::make_shared<OrvMetaAttribute>(attributeName, value, 2, type, metaType);
         attribute->SetCategory(entry.mCategory);
         if (attribute->Validate() == 0)
             continue;

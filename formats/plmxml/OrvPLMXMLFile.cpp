@@ -41,6 +41,33 @@ std::string PartNumberOf(const std::string& partId)
     return partId.size() > 2 ? partId.substr(2) : std::string();
 }
 
+// Every byte as the letter it is in Latin-1, also where the bytes would read
+// as UTF-8 too ("\xC3\xA4" is two letters).
+std::string Latin1ToUTF8(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+        {
+            out += c;
+            continue;
+        }
+        out += static_cast<char>(0xC0 | (byte >> 6));
+        out += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+    return out;
+}
+
+// A node's texts are Latin-1 only where its importer said so; without an
+// encoding they are the program's own UTF-8.
+bool HoldsUTF8(const AsmNode* node)
+{
+    return node->GetMetaDataEncoding() != 1;
+}
+
 std::string FormatNumber(double value, int asFloat)
 {
     char text[64];
@@ -129,7 +156,7 @@ void OrvPLMXMLFile::StartAsmStruct(AsmStruct* structure)
     {
         const std::string number = rootIds[k].substr(2);
         WriteStartTag("Instance", "id=" + Quote(rootIds[k]) + " partRef=" + Quote(GetNodeId(roots[k])));
-        WriteElement("Description", "", roots[k]->GetProductIdentifier());
+        WriteElement("Description", "", InEncoding(roots[k]->GetProductIdentifier(), HoldsUTF8(roots[k])));
         WriteElement("Transform", "id=" + Quote("tr" + number), "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
         WriteEndTag("Instance");
         WriteNewLine();
@@ -178,7 +205,8 @@ void OrvPLMXMLFile::WritePart(AsmNode* node)
             continue;
         refs += (refs.empty() ? "" : " ") + GetInstanceId(link);
     }
-    std::string attributes = "id=" + Quote(id) + " name=" + Quote(Escape(node->GetProductIdentifier()));
+    std::string attributes =
+        "id=" + Quote(id) + " name=" + Quote(InDocument(node->GetProductIdentifier(), HoldsUTF8(node)));
     if (assembly)
         attributes += " type=" + Quote("assembly");
     if (!refs.empty())
@@ -198,11 +226,12 @@ void OrvPLMXMLFile::WriteInstance(AsmLink* link)
     std::string attributes = "id=" + Quote(id) + " partRef=" + Quote(GetNodeId(link->GetChild()));
     // Mode 1 writes no Description; the name attribute keeps the instance name readable.
     const bool description = OrvRunState::GetCustMode() != 1;
+    // Instance names are held as UTF-8.
     if (!description && !link->GetInstanceName().empty())
-        attributes += " name=" + Quote(Escape(link->GetInstanceName()));
+        attributes += " name=" + Quote(InDocument(link->GetInstanceName(), true));
     WriteStartTag("Instance", attributes);
     if (description)
-        WriteElement("Description", "", link->GetInstanceName());
+        WriteElement("Description", "", InEncoding(link->GetInstanceName(), true));
     if (link->GetInstPID() != -1)
         WriteElement("PersistentID", "", std::to_string(link->GetInstPID()));
     WriteElement("Transform", "id=" + Quote("tr" + id.substr(2)), GetTransformText(link, mTransformAsFloat));
@@ -246,7 +275,7 @@ std::string OrvPLMXMLFile::FileNameOf(AsmNode* node) const
 
 void OrvPLMXMLFile::WriteUserData(const std::string& partId, AsmNode* node)
 {
-    const bool utf8 = node->GetMetaDataEncoding() == 2;
+    const bool utf8 = HoldsUTF8(node);
     WriteStartTag("UserData", "id=" + Quote("ud" + PartNumberOf(partId)));
     WriteUserValue("Product Identifier", node->GetProductIdentifier(), utf8, "", "", "");
     WriteUserValue("Product File Name", FileNameOf(node), true, "", "", "");
@@ -284,18 +313,9 @@ void OrvPLMXMLFile::WriteUserValue(const std::string& title, const std::string& 
         colons = true;
     if (FileTestSwitch("DisableUserValueColons"))
         colons = false;
-    std::string titleText = prefix + Escape(title) + suffix + (colons ? "::" : "");
-    std::string valueText = Escape(value);
-    if (valueIsUTF8 && GetEncoding() == 1)
-    {
-        titleText = OrvStringTools::ConvertFromUTF8(titleText);
-        valueText = OrvStringTools::ConvertFromUTF8(valueText);
-    }
-    else if (!valueIsUTF8 && GetEncoding() == 2)
-    {
-        titleText = OrvStringTools::ConvertToUTF8(titleText);
-        valueText = OrvStringTools::ConvertToUTF8(valueText);
-    }
+    // The category in the suffix is escaped too: it may hold any character.
+    const std::string titleText = InDocument(prefix + title + suffix + (colons ? "::" : ""), valueIsUTF8);
+    const std::string valueText = InDocument(value, valueIsUTF8);
     std::string attributes = "title=" + Quote(titleText) + " value=" + Quote(valueText);
     if (!type.empty() && type != "string")
         attributes += " type=" + Quote(type);
@@ -349,10 +369,27 @@ void OrvPLMXMLFile::WriteRepresentation(const std::string& partId, AsmNode* node
     std::string format = option.empty() ? OrvFileTools::GetExtension(node->GetExternalName()) : option;
     if (format == "jt")
         format = "JT";
-    std::string location = Escape(FileNameOf(node));
+    std::string location = FileNameOf(node);
     if (!option.empty())
         location += "." + OrvStringTools::ToLower(option);
-    WriteStartTag("Representation", "id=" + Quote("rep" + PartNumberOf(partId)) + " format=" + Quote(Escape(format)) +
-                                        " location=" + Quote(location));
+    // File names are held as UTF-8.
+    WriteStartTag("Representation", "id=" + Quote("rep" + PartNumberOf(partId)) +
+                                        " format=" + Quote(InDocument(format, true)) +
+                                        " location=" + Quote(InDocument(location, true)));
     WriteEndTag("Representation");
+}
+
+std::string OrvPLMXMLFile::InEncoding(const std::string& text, bool isUTF8) const
+{
+    std::string converted = text;
+    if (isUTF8 && GetEncoding() == 1)
+        converted = OrvStringTools::ConvertFromUTF8(text);
+    else if (!isUTF8 && GetEncoding() == 2 && OrvStringTools::GetUTF8Conversion() != 0)
+        converted = Latin1ToUTF8(text);
+    return Writable(converted);
+}
+
+std::string OrvPLMXMLFile::InDocument(const std::string& text, bool isUTF8) const
+{
+    return Escape(InEncoding(text, isUTF8));
 }

@@ -37,6 +37,12 @@ public:
     void WritePhysMetaAttributes(AsmNode* node);
     void WriteRepresentation(const std::string& partId, AsmNode* node);
 
+    // A text as the document holds it: in its encoding (a character that
+    // ISO-8859-1 cannot hold is replaced with a warning), with what XML
+    // cannot hold replaced with a severe warning. InDocument also escapes it.
+    std::string InEncoding(const std::string& text, bool isUTF8) const;
+    std::string InDocument(const std::string& text, bool isUTF8) const;
+
 private:
     std::string FileNameOf(AsmNode* node) const;
 

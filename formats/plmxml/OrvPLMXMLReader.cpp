@@ -253,9 +253,7 @@ std::string OrvPLMXMLReader::Attributes::Get(const char* name) const
     // A reference "#id..." loses its "#" before it is copied.
     if (raw[0] == '#' && raw[1] == 'i' && raw[2] == 'd')
         ++raw;
-    std::string value;
-    mReader.AppendISO8859(std::string_view(raw), value);
-    return value;
+    return std::string(raw);
 }
 
 std::string OrvPLMXMLReader::AuthorAsString(int author)
@@ -376,7 +374,7 @@ void XMLCALL OrvPLMXMLReader::PX_CharacterDataHandler(void* userData, const XML_
     auto* reader = static_cast<OrvPLMXMLReader*>(userData);
     if (reader->mOpenKinds.empty() || length <= 0 || !KeepsText(reader->mOpenKinds.back()))
         return;
-    reader->AppendISO8859(std::string_view(data, static_cast<size_t>(length)), reader->mTexts[reader->mTextDepth - 1]);
+    reader->mTexts[reader->mTextDepth - 1].append(data, static_cast<size_t>(length));
 }
 
 OrvPLMXMLReader::ElementKind OrvPLMXMLReader::KindOf(std::string_view local)
@@ -418,7 +416,7 @@ void OrvPLMXMLReader::StartElement(const XML_Char* name, const XML_Char** attrib
         TraceLine("PX_StartElementHandler      [" + convertToISO8859(local) + "]");
         TraceAttributes(attributes);
     }
-    const Attributes values(*this, attributes);
+    const Attributes values(attributes);
     const auto read = [&values]() -> const Attributes& { return values; };
     const bool teamcenter = mAuthor == ORV_PLMXML_AUTHOR_TEAMCENTER;
     int result = 0;
@@ -553,14 +551,10 @@ int OrvPLMXMLReader::AddInstance(const Attributes& attributes)
     instance.mPartRef = Attribute(attributes, "partRef");
     instance.mIsRoot = mRootInstanceIds.count(instance.mId) != 0;
     // Our own files carry the name here where they write no Description;
-    // a Description read later replaces it.
+    // a Description read later replaces it. The name is kept as written,
+    // blanks at its ends included.
     if (mAuthor == ORV_PLMXML_AUTHOR_OWN)
-    {
-        // Mostly not given: nothing to trim then.
-        const std::string name = Attribute(attributes, "name");
-        if (!name.empty())
-            instance.mDescription = OrvStringTools::Trim(name, " ");
-    }
+        instance.mDescription = Attribute(attributes, "name");
     return 0;
 }
 
@@ -704,8 +698,14 @@ int OrvPLMXMLReader::AddTransform(const std::string& text)
 
 int OrvPLMXMLReader::AddDescription(const std::string& text)
 {
-    // Line ends around the text, then blanks around what is left.
-    if (mpCurInstance != nullptr)
+    if (mpCurInstance == nullptr)
+        return 0;
+    // Our own files write the instance name on the element's line exactly,
+    // blanks at its ends included. In others' layouts line ends around the
+    // text, then blanks around what is left, are no part of it.
+    if (mAuthor == ORV_PLMXML_AUTHOR_OWN)
+        mpCurInstance->mDescription = text;
+    else
         mpCurInstance->mDescription.assign(TrimChar(TrimChar(text, '\n'), ' '));
     return 0;
 }

@@ -24,6 +24,8 @@ enum ORV_PLMXML_AUTHOR : int
 // Turns a PLMXML document into flat records of parts, instances and product
 // revisions with their user values, and the set of root instance ids. The
 // references between records stay texts; the assembly builder resolves them.
+// Every text is held as the parser gives it, UTF-8 whatever the document's
+// encoding, so that a letter reads back as the letter it was written as.
 class OrvPLMXMLReader : public OrvXMLReader
 {
 public:
@@ -46,21 +48,18 @@ public:
     const std::vector<RefusedTransform>& GetRefusedTransforms() const { return mRefusedTransforms; }
 
     // Element operations: 0 when the element was taken, 1 when it was skipped.
-    // The attributes of one element as the parser gives them; a value is
-    // converted like OrvXMLReader::GetAttributes does, when it is asked for.
+    // The attributes of one element as the parser gives them; a value that
+    // starts with "#id" loses its "#" when it is asked for.
     class Attributes
     {
     public:
-        Attributes(const OrvXMLReader& reader, const XML_Char** attributes) : mReader(reader), mAttributes(attributes)
-        {
-        }
+        explicit Attributes(const XML_Char** attributes) : mAttributes(attributes) {}
         // The value, or the empty text for an absent attribute.
         std::string Get(const char* name) const;
         bool Has(const char* name) const { return Find(name) != nullptr; }
 
     private:
         const XML_Char* Find(const char* name) const;
-        const OrvXMLReader& mReader;
         const XML_Char** mAttributes;
     };
     int AddPart(const Attributes& attributes);

@@ -158,6 +158,12 @@ TEST_F(OrvPLMXMLExportTest, WrittenDocumentReadsBackAsTheSameStructure)
             OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
             SetOption("QuorelEnableUTF8", utf8);
             BuildStructure();
+            // Blanks around an instance name, a property name and a part
+            // number whose letters would also read as other UTF-8 ("Ã¤").
+            mRoot->GetChildLink(0)->SetInstanceName(" a_1 ");
+            mB->SetProductIdentifier("B\xC3\x83\xC2\xA4");
+            mB->AddMetaAttribute(std::make_shared<OrvMetaAttribute>("\xC3\xAFN", "v", 2, ORV_VALUE_TYPE_STRING,
+                                                                    ORV_META_TYPE_PRODUCT_USER_PROPERTY));
             const std::string text = Export();
             EXPECT_NE(text.find(std::string("encoding=\"") + (utf8[0] == 'Y' ? "UTF-8" : "ISO-8859-1")),
                       std::string::npos);
@@ -172,8 +178,8 @@ TEST_F(OrvPLMXMLExportTest, WrittenDocumentReadsBackAsTheSameStructure)
             ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
             AsmNode* root = g_MasterAsmStruct.FindNodeById("R");
             AsmNode* a = g_MasterAsmStruct.FindNodeById("A&B <1>");
-            const std::string bName = utf8[0] == 'Y' ? "B\xC3\xA4" : "B\xE4";
-            AsmNode* b = g_MasterAsmStruct.FindNodeById(bName);
+            // Read back as UTF-8 from either encoding.
+            AsmNode* b = g_MasterAsmStruct.FindNodeById("B\xC3\x83\xC2\xA4");
             ASSERT_TRUE(root != nullptr && a != nullptr && b != nullptr) << utf8;
             EXPECT_EQ(root->GetClassId(), ASMNODE_NXPROD);
             EXPECT_EQ(a->GetClassId(), ASMNODE_LEAF_NXPART);
@@ -198,7 +204,11 @@ TEST_F(OrvPLMXMLExportTest, WrittenDocumentReadsBackAsTheSameStructure)
             EXPECT_NEAR(rotation[0][1], 1, 1e-12);
             EXPECT_NEAR(rotation[1][0], -1, 1e-12);
             EXPECT_NEAR(translation[0], 1000, 1e-9);
-            EXPECT_EQ(root->GetChildLink(0)->GetInstanceName(), "a_1");
+            EXPECT_EQ(root->GetChildLink(0)->GetInstanceName(), " a_1 ");
+            EXPECT_EQ(b->GetProductIdentifierInEncoding(2), "B\xC3\x83\xC2\xA4");
+            EXPECT_NE(b->GetMetaAttribute("\xC3\xAFN"), nullptr);
+            // A label left out because it was empty reads back empty.
+            EXPECT_EQ(b->GetProductLabel(), "");
         }
 }
 
@@ -317,5 +327,44 @@ TEST_F(OrvPLMXMLExportTest, CharactersBeyondLatin1AreReplacedWithAWarning)
               std::string::npos)
         << text;
     EXPECT_NE(FileLog().find("characters outside ISO 8859-1 replaced by '?'"), std::string::npos);
+}
+} // namespace
+
+namespace
+{
+// A text the document cannot hold (a control character, a byte that is no
+// UTF-8) is written with "?" in its place and a severe warning naming it:
+// the document always parses, in either encoding.
+TEST_F(OrvPLMXMLExportTest, TextsTheDocumentCannotHoldAreReplacedAndTheDocumentParses)
+{
+    for (const char* utf8 : {"Yes", "No"})
+    {
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+        OrvPLMXMLTestState::ResetPLMXMLExport();
+        ClearLogs();
+        SetOption("QuorelEnableUTF8", utf8);
+        AsmNode* root = Append(new AsmNodeNXProd(mDir / "r.prt"), "R");
+        AsmNode* leaf = Append(new AsmLeafNXPart(mDir / "x.prt"), "X\x7F");
+        for (AsmNode* node : {root, leaf})
+            node->SetMetaDataEncoding(2);
+        leaf->SetProductLabel("a\x01"
+                              "b\xFF");
+        (new AsmLink(root, leaf, 1))->SetInstanceName("x\x02");
+        Export();
+        EXPECT_NE(FileLog().find("@@ WARNING!: Characters an XML document cannot hold (bytes 01"), std::string::npos)
+            << FileLog();
+        EXPECT_NE(FileLog().find("are written as '?' in >x?<"), std::string::npos) << FileLog();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+        OrvPLMXMLReader reader;
+        ASSERT_EQ(reader.ParseFile(mDir / "out.plmxml"), 0) << utf8;
+        OrvPLMXMLAsmBuilder builder(&reader);
+        ASSERT_EQ(builder.Build(), 0) << utf8;
+        AsmNode* back = g_MasterAsmStruct.FindNodeById("X\x7F");
+        ASSERT_NE(back, nullptr) << utf8;
+        // A byte that is no UTF-8 is a Latin-1 letter in a Latin-1 document.
+        EXPECT_EQ(back->GetProductLabel(), utf8[0] == 'Y' ? "a?b?" : "a?b\xC3\xBF") << utf8;
+        ASSERT_EQ(g_MasterAsmStruct.FindNodeById("R")->GetNumChildren(), 1u);
+        EXPECT_EQ(g_MasterAsmStruct.FindNodeById("R")->GetChildLink(0)->GetInstanceName(), "x?");
+    }
 }
 } // namespace

@@ -240,6 +240,28 @@ TEST_F(OrvPLMXMLReaderTest, ElementsByLocalNameAndTheirOwnText)
     EXPECT_DOUBLE_EQ(instances[1].mTranslation[0], 250);
     EXPECT_EQ(instances[2].mDescription, "outer  end");
 }
+// Every text is held as UTF-8 whatever the document's encoding, character
+// references beyond Latin-1 included; an instance name of our own files keeps
+// its blanks, others' layouts are trimmed.
+TEST_F(OrvPLMXMLReaderTest, TextsAreUTF8AndOwnInstanceNamesKeepTheirBlanks)
+{
+    const std::string body = "<Part id=\"p\xE4\" name=\"N&#x20AC;\"><UserValue title=\"USERPROP::\xEFN\" "
+                             "value=\"R\xC3\xA4\"/></Part>\n<Instance id=\"i\"><Description> x\xE4 \n</Description>"
+                             "</Instance>\n";
+    for (const char* author : {"", " author=\"Dravonel Conversion to PLMXML\""})
+    {
+        OrvPLMXMLReader reader;
+        const std::string text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<PLMXML" + std::string(author) +
+                                 ">\n" + body + "</PLMXML>\n";
+        ASSERT_EQ(reader.ParseFile(mDir.Write("latin.plmxml", text)), 0);
+        EXPECT_EQ(reader.GetEncoding(), 1);
+        const OrvPLMXMLPartRecord& part = reader.GetParts()[0];
+        EXPECT_EQ(part.mId, "p\xC3\xA4");
+        EXPECT_EQ(part.mName, "N\xE2\x82\xAC");
+        EXPECT_EQ(part.mUserValues.Value("USERPROP::\xC3\xAFN"), "R\xC3\x83\xC2\xA4");
+        EXPECT_EQ(reader.GetInstances()[0].mDescription, *author == '\0' ? "x\xC3\xA4" : " x\xC3\xA4 \n");
+    }
+}
 // Records stay where they are while more are read: a part still open takes
 // the references and values that follow it also when the records around it
 // fill more than one block.
