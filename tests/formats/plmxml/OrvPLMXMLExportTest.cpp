@@ -368,3 +368,23 @@ TEST_F(OrvPLMXMLExportTest, TextsTheDocumentCannotHoldAreReplacedAndTheDocumentP
     }
 }
 } // namespace
+
+namespace
+{
+// A node whose texts are Latin-1 is converted letter by letter for a UTF-8
+// document, also where its bytes would read as UTF-8 ("Ã¤" is no "ä").
+TEST_F(OrvPLMXMLExportTest, Latin1NodeTextsAreConvertedLetterByLetter)
+{
+    AsmNode* node = Append(new AsmLeafNXPart(mDir / "x.prt"), "R\xC3\xA4");
+    node->SetMetaDataEncoding(1);
+    node->SetProductLabel("\xD8"
+                          "40");
+    const std::string text = Export();
+    EXPECT_NE(text.find("<UserValue title=\"Product Identifier::\" value=\"R\xC3\x83\xC2\xA4\"></UserValue>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<UserValue title=\"Product Label::\" value=\"\xC3\x98"
+                        "40\"></UserValue>"),
+              std::string::npos);
+}
+} // namespace
