@@ -382,8 +382,10 @@ void OrvPLMXMLFile::WriteRepresentation(const std::string& partId, AsmNode* node
 std::string OrvPLMXMLFile::InEncoding(const std::string& text, bool isUTF8) const
 {
     std::string converted = text;
+    // A byte that is no UTF-8 is replaced before the conversion would take
+    // it for a Latin-1 letter.
     if (isUTF8 && GetEncoding() == 1)
-        converted = OrvStringTools::ConvertFromUTF8(text);
+        converted = OrvStringTools::ConvertFromUTF8(Writable(text, true));
     else if (!isUTF8 && GetEncoding() == 2 && OrvStringTools::GetUTF8Conversion() != 0)
         converted = Latin1ToUTF8(text);
     return Writable(converted);

@@ -90,10 +90,10 @@ bool IsXmlControl(unsigned char c)
 }
 } // namespace
 
-std::string OrvXMLFile::Writable(const std::string& text) const
+std::string OrvXMLFile::Writable(const std::string& text, bool utf8) const
 {
     // Most texts hold nothing to replace: they are checked before anything is copied.
-    const bool latin1 = mEncoding == 1;
+    const bool latin1 = !utf8;
     size_t at = 0;
     for (; at < text.size(); ++at)
     {

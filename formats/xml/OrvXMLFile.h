@@ -55,7 +55,9 @@ public:
     // return (not even as references), and in a document that is not
     // ISO-8859-1 bytes that are no UTF-8 and the non-characters U+FFFE and
     // U+FFFF. A severe warning names the text when something was replaced.
-    std::string Writable(const std::string& text) const;
+    std::string Writable(const std::string& text) const { return Writable(text, mEncoding != 1); }
+    // The same for a text that is to be UTF-8 (utf8) or ISO-8859-1.
+    std::string Writable(const std::string& text, bool utf8) const;
 
     void ReportInvalidHandle();
 

@@ -361,8 +361,8 @@ TEST_F(OrvPLMXMLExportTest, TextsTheDocumentCannotHoldAreReplacedAndTheDocumentP
         ASSERT_EQ(builder.Build(), 0) << utf8;
         AsmNode* back = g_MasterAsmStruct.FindNodeById("X\x7F");
         ASSERT_NE(back, nullptr) << utf8;
-        // A byte that is no UTF-8 is a Latin-1 letter in a Latin-1 document.
-        EXPECT_EQ(back->GetProductLabel(), utf8[0] == 'Y' ? "a?b?" : "a?b\xC3\xBF") << utf8;
+        EXPECT_EQ(back->GetProductLabel(), "a?b?") << utf8;
+        EXPECT_NE(FileLog().find("(bytes 01 FF)"), std::string::npos) << FileLog();
         ASSERT_EQ(g_MasterAsmStruct.FindNodeById("R")->GetNumChildren(), 1u);
         EXPECT_EQ(g_MasterAsmStruct.FindNodeById("R")->GetChildLink(0)->GetInstanceName(), "x?");
     }
