@@ -174,6 +174,9 @@ void OrvNXKinematics::Zip()
     }
     CopyTo(packaging.GetPath());
     OrvZipTools::Zip(zip, packaging.GetPath());
+    // A kinematics archive holds its folder's own entry too, whatever the
+    // packing options leave out: readers of such archives look for it.
+    OrvZipTools::AddFolderEntry(zip, packaging.GetPath(), name);
     OrvQuorel::DebugOutput(kMethod, "Exiting  for >" + name + "<");
 }
 

@@ -272,6 +272,38 @@ int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
     return 0;
 }
 
+int OrvZipTools::AddFolderEntry(const std::string& archive, const std::string& sourceDir, const std::string& folder)
+{
+    const std::string context = "OrvZipTools::AddFolderEntry";
+    if (!Exists(archive) || !IsExistingFolder(sourceDir + "/" + folder) || folder.empty() ||
+        folder.find_first_of("/\\") != std::string::npos || folder[0] == '-')
+    {
+        OrvHooks::AbortWithCode(213, context + " - " + archive + " - cannot take the folder >" + folder + "< of >" +
+                                         sourceDir + "<");
+        return 0;
+    }
+    std::string tool = OptionOr(OrvOptId::QuorelZipTool, "");
+    if (tool.empty())
+        tool = "/usr/bin/zip";
+    // Without "-r" the tool takes the folder's own entry only, and without
+    // "-D" it does not leave that entry out: the configured options may hold
+    // both, so they are not used here.
+    const std::string command = tool + " -0 \"" + archive + "\" " + folder;
+    OrvHooks::Line(ORV_OUT_INFO, "Starting >" + command + "<");
+    OrvSystemTools::ExecOptions options;
+    options.workingDir = sourceDir.c_str();
+    const int code = OrvSystemTools::ExecuteSystemArgv({tool, "-0", Absolute(archive), "--", folder}, options,
+                                                       OrvSystemTools::ORV_SYS_WAIT, command);
+    if (code != 0)
+    {
+        OrvHooks::AbortWithCode(213, "System call >" + command + "< fails with return code >" +
+                                         OrvSystemTools::Itoa(code) + "<");
+        return 0;
+    }
+    OrvHooks::Line(ORV_OUT_INFO, "Successfully finished >" + command + "<");
+    return 0;
+}
+
 int OrvZipTools::Zip(const std::string& archive, const ContentsMap& files)
 {
     std::string workingDir = OrvSystemTools::TrimPathDelim(OrvHooks::GetWorkingDir());
@@ -492,12 +524,43 @@ std::vector<std::string> SplitAtTwoBlanks(const std::string& line)
     return fields;
 }
 
-std::string TrimFieldBlanks(const std::string& text)
+// One entry line of an "unzip -l" listing: the byte count right-aligned (at
+// least nine columns, more for a larger count), two blanks, the date, one
+// blank, the time, two blanks, a flag character (a blank, or "^" for a name
+// the tool changed the case of), then the name to the end of the line. The
+// name is taken as it stands, blanks at its ends and runs of blanks inside
+// included: a name the archive check would refuse must reach that check.
+bool ParseEntryLine(const std::string& line, std::string& size, std::string& name)
 {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    size_t at = line.find_first_not_of(' ');
+    if (at == std::string::npos)
+        return false;
+    const size_t digits = at;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9')
+        ++at;
+    if (at == digits || line.compare(at, 2, "  ") != 0)
+        return false;
+    at += 2;
+    // Date and time hold no blank, whatever their layout.
+    for (int field = 0; field < 2; ++field)
+    {
+        const size_t start = at;
+        while (at < line.size() && line[at] != ' ')
+            ++at;
+        if (at == start)
+            return false;
+        if (field == 0)
+        {
+            if (line.compare(at, 1, " ") != 0)
+                return false;
+            at += 1;
+        }
+    }
+    if (line.compare(at, 2, "  ") != 0 || at + 3 >= line.size() || (line[at + 2] != ' ' && line[at + 2] != '^'))
+        return false;
+    size = line.substr(digits, line.find(' ', digits) - digits);
+    name = line.substr(at + 3);
+    return true;
 }
 } // namespace
 
@@ -538,50 +601,45 @@ int OrvZipTools::ParseZipListing(const std::string& listing, ContentsMap& conten
         // The rulers around the entry lines belong to every listing: no warning.
         if (IsRuler(line))
             continue;
-        const std::vector<std::string> fields = SplitAtTwoBlanks(line);
-        if (fields.size() != 3)
+        std::string size;
+        std::string name;
+        if (!ParseEntryLine(line, size, name))
+        {
+            // Banner, column header and total line are no entries; a line
+            // that looks like one in another layout is reported.
+            if (SplitAtTwoBlanks(line).size() == 3)
+                OrvHooks::Line(ORV_OUT_WARNING, context + " - Suspicious line >" + line + "< will be omitted");
             continue;
-        const std::string size = TrimFieldBlanks(fields.front());
-        const std::string name = TrimFieldBlanks(fields.back());
+        }
         if (trace)
         {
             OrvHooks::DebugOutput(context, "line = >" + line + "<");
             OrvHooks::DebugOutput(context, "fname = >" + name + "<");
             OrvHooks::DebugOutput(context, "fsize = >" + size + "<");
+            OrvHooks::DebugOutput(context, "Adding >" + name + "< => >" + size + "<");
         }
-        const bool digits =
-            !size.empty() && std::all_of(size.begin(), size.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (digits && name.find_first_of("./") != std::string::npos)
+        contents[name] = size;
+        std::vector<std::string> pieces;
+        std::string piece;
+        for (size_t i = 0; i <= name.size(); ++i)
         {
+            if (i == name.size() || name[i] == '/')
+            {
+                if (!piece.empty())
+                    pieces.push_back(piece);
+                piece.clear();
+            }
+            else
+            {
+                piece += name[i];
+            }
+        }
+        if (name.find('/') != std::string::npos && pieces.size() == 2)
+        {
+            const std::string dir = pieces[0] + "/";
             if (trace)
-                OrvHooks::DebugOutput(context, "Adding >" + name + "< => >" + size + "<");
-            contents[name] = size;
-            std::vector<std::string> pieces;
-            std::string piece;
-            for (size_t i = 0; i <= name.size(); ++i)
-            {
-                if (i == name.size() || name[i] == '/')
-                {
-                    if (!piece.empty())
-                        pieces.push_back(piece);
-                    piece.clear();
-                }
-                else
-                {
-                    piece += name[i];
-                }
-            }
-            if (name.find('/') != std::string::npos && pieces.size() == 2)
-            {
-                const std::string dir = pieces[0] + "/";
-                if (trace)
-                    OrvHooks::DebugOutput(context, "Adding >" + dir + "< => >0<");
-                contents[dir] = "0";
-            }
-        }
-        else
-        {
-            OrvHooks::Line(ORV_OUT_WARNING, context + " - Suspicious line >" + line + "< will be omitted");
+                OrvHooks::DebugOutput(context, "Adding >" + dir + "< => >0<");
+            contents[dir] = "0";
         }
     }
     return 0;

@@ -16,6 +16,10 @@ public:
 
     static int Zip(const std::string& archive, const std::string& sourceDir);
     static int Zip(const std::string& archive, const ContentsMap& files);
+    // Adds the entry of the folder `folder` of `sourceDir` itself (not what it
+    // holds) to an existing archive: the default packing options leave folder
+    // entries out, and some readers look for an archive's folder by its entry.
+    static int AddFolderEntry(const std::string& archive, const std::string& sourceDir, const std::string& folder);
     static int Unzip(const std::string& archive, const std::string& targetDir, const ContentsMap* entries);
     static int Read(const std::string& archive, ContentsMap& contents);
     static int ParseZipContents(const std::string& listingFile, ContentsMap& contents);

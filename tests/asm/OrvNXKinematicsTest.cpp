@@ -402,6 +402,16 @@ TEST_F(OrvNXKinematicsTest, ZipThenUnzipRestoresTheDirectoryByteForByte)
     kinematics.Zip();
     EXPECT_NE(FileLog().find(">" + mDir + "/CELL_A.zip< exists, removing..."), std::string::npos);
     EXPECT_EQ(CountEntries("tmp_archive_packaging"), 0);
+    // The archive holds the folder's own entry, which the default packing
+    // options leave out, and reads back as the kinematics' archive.
+    std::vector<std::string> names;
+    bool hasLinks = true;
+    ASSERT_EQ(OrvZipTools::ListEntries(mDir + "/CELL_A.zip", names, hasLinks), 0);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"CELL_A/", "CELL_A/empty.txt", "CELL_A/x.afu", "CELL_A/x.sim"}));
+    EXPECT_FALSE(hasLinks);
+    OrvSystemTestState::ResetZipFileMgr();
+    EXPECT_EQ(OrvNXKinematics(mDir + "/CELL_A.prt", ORV_NXKIN_ZIPPED_EXACT).GetValidity(), ORV_NXKIN_VALID);
 
     fs::remove_all(mDir + "/CELL_A");
     OrvSystemTestState::ResetZipFileMgr();

@@ -39,7 +39,16 @@ TEST_F(OrvZipToolsTest, ParseListingLines)
         {"        0  2026-12-14 04:41   kin/", {{"kin/", "0"}}},
         {"       12  2026-12-14 04:41   kin/sub/b.prt", {{"kin/sub/b.prt", "12"}}},
         {"        2  2026-12-14 04:41   with blank.txt", {{"with blank.txt", "2"}}},
-        {"        2  2026-12-14 04:41   two  blanks.txt", {}},
+        // Names are taken exactly: runs of blanks and blanks at either end stay.
+        {"        2  2026-12-14 04:41   kin/two  blanks.txt", {{"kin/two  blanks.txt", "2"}, {"kin/", "0"}}},
+        {"        2  2026-12-14 04:41    kin/lead.txt", {{" kin/lead.txt", "2"}, {" kin/", "0"}}},
+        {"        2  2026-12-14 04:41   kin/trail.txt ", {{"kin/trail.txt ", "2"}, {"kin/", "0"}}},
+        {"        2  2026-12-14 04:41   kin  /x.txt", {{"kin  /x.txt", "2"}, {"kin  /", "0"}}},
+        // A count of more than nine digits widens its column.
+        {"12000000000  2026-12-14 04:41   kin/big.afu", {{"kin/big.afu", "12000000000"}, {"kin/", "0"}}},
+        // A name without "." or "/" is an entry like any other.
+        {"        5  2026-12-14 04:41   README", {{"README", "5"}}},
+        {"        5  12-14-26 04:41  ^Kin/a.sim", {{"Kin/a.sim", "5"}, {"Kin/", "0"}}},
         {"Archive:  t.zip", {}},
         {"  Length      Date    Time    Name", {}},
         {"        8                     3 files", {}},
@@ -57,7 +66,7 @@ TEST_F(OrvZipToolsTest, RulersAreSilentSuspiciousLinesWarn)
     Parse("---------  ---------- -----   ----\n"
           "---------                     -------\n");
     EXPECT_EQ(mHooks->Status(), 3);
-    Contents c = Parse("        5  2026-12-14 04:41   README\n");
+    Contents c = Parse("     1234  Stored  kin/a.sim\n");
     EXPECT_TRUE(c.empty());
     EXPECT_EQ(mHooks->Status(), 2);
 
