@@ -148,12 +148,15 @@ void OrvXPDMDocument::SetCData(Element element, std::string_view text)
     if (text.find('\n') == std::string_view::npos)
     {
         mText.append(text);
+        if (!mCDataWithLineFeeds.empty())
+            mCDataWithLineFeeds.erase(element);
     }
     else
     {
         for (char c : text)
             if (c != '\n')
                 mText += c;
+        mCDataWithLineFeeds.insert_or_assign(element, std::string(text));
     }
     record.cdataLength = static_cast<uint32_t>(mText.size() - record.cdata);
 }
@@ -234,6 +237,15 @@ OrvXPDMDocument::Element OrvXPDMDocument::GetUniqueChild(Element element, std::s
         }
         found = child;
     }
+    return found;
+}
+
+OrvXPDMDocument::Element OrvXPDMDocument::FindLastChild(Element element, Kind kind) const
+{
+    Element found = kNone;
+    for (Element child = GetFirstChild(element); child != kNone; child = GetNextSibling(child))
+        if (mElements[child].kind == kind)
+            found = child;
     return found;
 }
 

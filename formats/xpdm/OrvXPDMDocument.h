@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The elements of an XPDM file that the import reads, kept compactly: the
@@ -104,6 +105,18 @@ public:
         for (size_t line = 0; line < kPrefetchBytes && line < room; line += 64)
             __builtin_prefetch(at + line);
     }
+    // The character data with the line feeds inside it that the cleaning
+    // dropped; null when it held none. A name that held one is no name of a
+    // file: the cleaned text would name another.
+    const std::string* GetCDataWithLineFeeds(Element element) const
+    {
+        if (mCDataWithLineFeeds.empty() || element == kNone)
+            return nullptr;
+        const auto found = mCDataWithLineFeeds.find(element);
+        return found == mCDataWithLineFeeds.end() ? nullptr : &found->second;
+    }
+    // The last child of that kind, found without a message.
+    Element FindLastChild(Element element, Kind kind) const;
     // The last child of that name (a warning and a dump of the element for
     // each further one), kNone when there is none.
     Element GetUniqueChild(Element element, std::string_view name) const;
@@ -192,5 +205,8 @@ private:
     std::vector<Attr> mAttrs;
     std::string mText;
     std::array<std::vector<Element>, kListCount> mLists;
+    // The few texts that held a line feed between other characters, as they
+    // stood before the line feeds were dropped.
+    std::unordered_map<Element, std::string> mCDataWithLineFeeds;
     int mEncoding = 1;
 };

@@ -234,7 +234,25 @@ bool OrvXPDMImport::IsPlainFileName(const std::string& name)
 
 void OrvXPDMImport::RefuseFileName(const std::string& name, const std::string& what)
 {
-    OrvQuorel::Abort("XPDM input names the file >" + name + "< for " + what +
+    // Control characters are shown as the document would write them: the
+    // line stays one line.
+    std::string shown;
+    for (char c : name)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F)
+        {
+            shown += c;
+            continue;
+        }
+        static const char kHex[] = "0123456789ABCDEF";
+        shown += "&#x";
+        if (byte >= 0x10)
+            shown += kHex[byte >> 4];
+        shown += kHex[byte & 0xF];
+        shown += ';';
+    }
+    OrvQuorel::Abort("XPDM input names the file >" + shown + "< for " + what +
                          ", which is no plain file name; no part is changed",
                      1);
 }
@@ -248,6 +266,7 @@ void OrvXPDMImport::ReadFile(const std::string& fileName)
         return;
     const std::string what = "scanning  the master structure (XPDM input file)";
     OrvQuorel::PrintInfoForced("Start    " + what);
+    mInputFile = fileName;
     OrvXPDMFile* file = OrvXPDMFile::GetInstance();
     file->Open(fileName, fileName + ".modified.xml");
     file->Read();
@@ -555,13 +574,30 @@ void OrvXPDMImport::WarnPropertyWithoutName(Element property) const
 
 std::string OrvXPDMImport::GetNewProductFileName(const std::string& identifier, Element product)
 {
+    // A text that lost a line feed must not name the new file: the name as
+    // the document gives it is built beside the result and refused.
+    const std::string* identifierWithLineFeeds =
+        product != kNone && mpDocument != nullptr
+            ? mpDocument->GetCDataWithLineFeeds(mpDocument->FindLastChild(product, OrvXPDMDocument::kID))
+            : nullptr;
+    bool lostLineFeed = identifierWithLineFeeds != nullptr;
+    std::string asGiven = lostLineFeed ? ToProgram(*identifierWithLineFeeds) : identifier;
+    const auto refuseLostLineFeed = [&](const std::string& name)
+    {
+        if (lostLineFeed)
+            RefuseFileName(name + ".CATProduct", "the product id >" + std::string(IdOf(product)) + "<");
+    };
     std::string result = identifier + ".CATProduct";
     const std::string& pattern = NewFileNameConfig();
-    if (pattern == "<ID>")
+    if (pattern == "<ID>" || OrvFileTools::FileExistsInDir(result, WorkingDir()) != 0)
+    {
+        refuseLostLineFeed(asGiven);
         return result;
-    if (OrvFileTools::FileExistsInDir(result, WorkingDir()) != 0)
-        return result;
+    }
     result.clear();
+    const std::string identifierAsGiven = asGiven;
+    asGiven.clear();
+    lostLineFeed = false;
     std::string field;
     bool inField = false;
     for (char c : pattern)
@@ -575,15 +611,26 @@ std::string OrvXPDMImport::GetNewProductFileName(const std::string& identifier, 
         {
             inField = false;
             std::string value;
+            std::string valueAsGiven;
             if (product != kNone && mpDocument != nullptr)
             {
                 const Element child = mpDocument->GetUniqueChild(product, field);
                 if (child != kNone)
+                {
                     value = ToProgram(std::string(mpDocument->GetCData(child)));
+                    const std::string* withLineFeeds = mpDocument->GetCDataWithLineFeeds(child);
+                    valueAsGiven = withLineFeeds != nullptr ? ToProgram(*withLineFeeds) : value;
+                    lostLineFeed = lostLineFeed || withLineFeeds != nullptr;
+                }
             }
             if (value.empty() && field == "ID")
+            {
                 value = identifier;
+                valueAsGiven = identifierAsGiven;
+                lostLineFeed = lostLineFeed || identifierWithLineFeeds != nullptr;
+            }
             result += value;
+            asGiven += valueAsGiven;
         }
         else if (inField)
         {
@@ -592,8 +639,10 @@ std::string OrvXPDMImport::GetNewProductFileName(const std::string& identifier, 
         else
         {
             result += c;
+            asGiven += c;
         }
     }
+    refuseLostLineFeed(asGiven);
     result += ".CATProduct";
     OrvQuorel::DebugOutput(
         "", "Using the configured file name >" + result + "< (new CATProduct for <product> >" + identifier + "< )",

@@ -221,6 +221,8 @@ private:
     static void InternalError(const char* method, int line, const std::string& text);
 
     int mProductType = 0;
+    // The file ReadFile reads.
+    std::string mInputFile;
     bool mHoldSettings = false;
     int mIgnoreMissingFiles = -1;
     bool mHasNewFileNameConfig = false;

@@ -37,7 +37,11 @@ AsmNode* OrvXPDMImport::ReadFileEntity(Element file, std::string_view productId,
         return nullptr;
     }
     DebugIndented({"Processing <File> >", IdOf(file), "<"});
-    const std::string fileName = ToProgram(mpDocument->GetChildCDataView(file, OrvXPDMDocument::kName, 0));
+    const Element name = mpDocument->GetUniqueChild(file, OrvXPDMDocument::kName);
+    const std::string fileName = ToProgram(mpDocument->GetChildCDataView(file, name, "Name", 0));
+    // The cleaned name would lose the line feed and name another file.
+    if (const std::string* withLineFeeds = mpDocument->GetCDataWithLineFeeds(name))
+        RefuseFileName(ToProgram(*withLineFeeds), "the product id >" + std::string(productId) + "<");
     AsmNode* node = CreateNode(fileName, productId, identifier);
     IndentLess();
     return node;

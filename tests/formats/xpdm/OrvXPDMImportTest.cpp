@@ -152,6 +152,18 @@ TEST_F(XPDMImportTest, BadDocumentsEndTheRun)
         {"file name with a backslash folder", Product("p9", "A", "<FileRef>f1</FileRef>"), File("f1", "sub\\a.prt"),
          "no plain file name"},
         {"identifier with a folder", Product("p9", "x/y"), "", "names the file >x/y.CATProduct<"},
+        // The XML layer drops line feeds from character data: the name left
+        // over is not the one the document gives.
+        {"file name with a line feed", Product("p9", "A", "<FileRef>f1</FileRef>"), File("f1", "wheel\n.CATPart"),
+         "XPDM input names the file >wheel&#xA;.CATPart< for the product id >p9<, which is no plain file name"},
+        {"file name with a line feed reference", Product("p9", "A", "<FileRef>f1</FileRef>"),
+         File("f1", " wheel&#10;.CATPart "), "names the file >wheel&#xA;.CATPart< for the product id >p9<"},
+        {"file name with a tab", Product("p9", "A", "<FileRef>f1</FileRef>"), File("f1", "wheel&#9;.CATPart"),
+         "names the file >wheel&#x9;.CATPart< for the product id >p9<"},
+        {"representation file with a line feed", Product("p9", "A") + Aggregate("a1", "p9", "f1"),
+         File("f1", "wh\neel.CATPart"), "names the file >wh&#xA;eel.CATPart< for the product id >p9<"},
+        {"identifier of a new product with a line feed", Product("p9", "P\n100"), "",
+         "names the file >P&#xA;100.CATProduct< for the product id >p9<"},
         {"two Rep3D of one id",
          Product("p9", "A") + "<Rep3DInst id=\"ri\"><Owned>p9</Owned><Instancing>r</Instancing><ID>N</ID></Rep3DInst>" +
              "<Rep3D id=\"r\"><ID>R</ID><FileRef>f1</FileRef></Rep3D><Rep3D "
@@ -342,6 +354,27 @@ TEST_F(XPDMImportTest, NewProductFileNameFollowsThePattern)
     mDir.Write("P-100.CATProduct", "");
     SetOption("NewFileNameConfig", "X<ID>");
     EXPECT_EQ(mImport->GetNewProductFileName("P-100", product), "P-100.CATProduct");
+
+    // A field that lost a line feed names no file, wherever it stands in the pattern.
+    TearDown();
+    SetUp();
+    std::filesystem::remove(mDir.Path() + "/P-100.CATProduct");
+    Parse(Document("p1", Product("p1", "P-100", "<Revision>B\nC</Revision>")));
+    const OrvXPDMImport::Element lost = mImport->FindProductEntity("p1");
+    SetOption("NewFileNameConfig", "<ID>");
+    EXPECT_EQ(mImport->GetNewProductFileName("P-100", lost), "P-100.CATProduct");
+    SetOption("NewFileNameConfig", "<ID>_<Revision>");
+    EXPECT_ABORT(mImport->GetNewProductFileName("P-100", lost),
+                 "names the file >P-100_B&#xA;C.CATProduct< for the product id >p1<");
+}
+
+TEST_F(XPDMImportTest, LineFeedsAroundANameAreNoPartOfIt)
+{
+    // Names written on a line of their own keep working.
+    Build("p1", Product("p1", "\n  P-1\n", "<FileRef>f1</FileRef>"), File("f1", "\n    wheel.model\n  "));
+    ASSERT_NE(Node("p1"), nullptr);
+    EXPECT_EQ(Node("p1")->GetExternalName(), "wheel.model");
+    EXPECT_EQ(Node("p1")->GetProductIdentifier(), "P-1");
 }
 
 TEST_F(XPDMImportTest, IsoLatinDocumentGivesUTF8Names)
