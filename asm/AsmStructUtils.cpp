@@ -398,6 +398,15 @@ std::map<std::string, int64_t>& AsmStructUtils::NodeSizeCache()
     return Caches().nodeSizesI;
 }
 
+void AsmStructUtils::EndRunWhenTooDeep(AsmStruct& structure, const std::string& inputFile)
+{
+    const int depth = GetDepth(structure);
+    if (depth > kMaxDepth)
+        OrvQuorel::AbortWithCode(299, "The structure read from >" + inputFile + "< has " + std::to_string(depth) +
+                                          " levels, deeper than the " + std::to_string(kMaxDepth) +
+                                          " levels this program handles, no part is changed");
+}
+
 int AsmStructUtils::GetDepth(AsmStruct& structure)
 {
     struct Frame

@@ -59,6 +59,9 @@ public:
     // Levels of the deepest path from a node down (a node without children is
     // one level), found without recursion; a link back into the path counts once.
     static int GetDepth(AsmStruct& structure);
+    // Ends the run (code 299) when the structure read from that input file is
+    // deeper than kMaxDepth: before anything is written for it.
+    static void EndRunWhenTooDeep(AsmStruct& structure, const std::string& inputFile);
 
     // Occurrences below a node (its child links, each with the count of its
     // child) and below all roots of a structure; saturates instead of

@@ -26,6 +26,7 @@
 #include "base/system/OrvVacuumCleaner.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFolderLock.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "main/OrvInstallHooks.h"
 #include "main/OrvMainRun.h"
@@ -177,6 +178,22 @@ void ReportFailedNXStart()
     // Secret-looking values are masked by the dump.
     OrvDriverUtils::DumpEnvironment(0, 0, 1);
     OrvQuorel::ConsoleOutput(rule, "", ORV_OUT_SEVERE_WARNING);
+}
+
+// A run that ends by an error before its saves takes away the files it made
+// for itself (new product files from the template).
+void RemoveFilesMadeForTheRun()
+{
+    if (OrvSystemTools::TestSwitchIsSetTo("KeepEverything") != 0 || OrvRunMadeFiles::Count() == 0)
+        return;
+    const std::vector<std::string> removed = OrvRunMadeFiles::RemoveUnchanged();
+    if (removed.empty())
+        return;
+    OrvQuorel::ConsoleOutput("Removing the " + std::to_string(removed.size()) +
+                                 " new product file(s) this run made, as it ends without saving its results",
+                             "", ORV_OUT_INFO, 1, 0, 0, 0);
+    for (const std::string& path : removed)
+        OrvQuorel::DebugOutput("OrvMain", "Removed >" + path + "<");
 }
 
 // An error that did not pass through Abort has registered nothing: without
@@ -334,6 +351,7 @@ extern "C" int OrvMain(int argc, char** argv)
     {
         OrvMessageCatalogue::Report(21, error.GetMessage().c_str());
         RegisterFailure();
+        RemoveFilesMadeForTheRun();
     }
 
     end.Run();

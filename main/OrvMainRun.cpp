@@ -14,6 +14,7 @@
 #include "base/strings/OrvOpt.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvRelocator.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvConverter.h"
@@ -111,14 +112,7 @@ void OrvMainRun()
     {
         myImport.Read();
         // Whatever the importer, the walks that follow go through the structure level by level.
-        const int depth = AsmStructUtils::GetDepth(g_MasterAsmStruct);
-        if (depth > AsmStructUtils::kMaxDepth)
-        {
-            OrvQuorel::AbortWithCode(299, "The structure read from >" + OrvOpt::InFile() + "< has " +
-                                              std::to_string(depth) + " levels, deeper than the " +
-                                              std::to_string(AsmStructUtils::kMaxDepth) +
-                                              " levels this program handles, no part is changed");
-        }
+        AsmStructUtils::EndRunWhenTooDeep(g_MasterAsmStruct, OrvOpt::InFile());
         int proceedMainProc = 1;
         if (OrvOpt::QuorelActivateMetaDataOnly())
         {
@@ -136,6 +130,9 @@ void OrvMainRun()
         if (OrvRunState::IsActive() != 0 && proceedMainProc != 0 && OrvSubAssManager::SubAssHandlingIsNeeded() != 0)
         {
             subAssHandled = true;
+            // The pieces save parts: from here on the product files the run
+            // made belong to its results.
+            OrvRunMadeFiles::Keep();
             OrvJtCloneMgr::GetInstance().SwitchBackToSimpleRename();
             OrvSubAssManager::Process(&proceedMainProc, 1);
             OrvQuorel::DebugOutput("main", "OrvSubAssManager has finished, proceedMainProc = >" +
@@ -149,6 +146,9 @@ void OrvMainRun()
             OrvConverter converter(outFmtOrig, &myImport);
             converter.Run();
             exporter->PostProcessOpen();
+            // The saves begin: the product files the run made belong to its
+            // results from here on, whatever happens next.
+            OrvRunMadeFiles::Keep();
             exporter->WriteAllFiles();
             exporter->PostProcessClosed();
             OrvExportRegistry::WriteSecondExport();

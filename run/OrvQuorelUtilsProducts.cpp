@@ -16,6 +16,7 @@
 #include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
@@ -205,6 +206,9 @@ void OrvQuorelUtils::CreateMissingProductFile(const std::string& path, int artif
                                      (OrvOpt::QuorelQlnExport() ? "QuorelCPTemplate" : "QuorelNXASMTemplateName") +
                                      "=<full path>",
                                  1);
+    // A copy of the template holds nothing of the run yet: a run that fails
+    // before its saves takes it away again.
+    OrvRunMadeFiles::Add(path);
     if (OrvFileTools::GetFileName(path) == kArtificialRootFile && OrvRunState::IsReverseActive() &&
         OrvSystemTools::TestSwitchIsSetTo("KeepARR000") == 0)
         OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");

@@ -1,4 +1,5 @@
 #include "base/system/OrvRunTempFolder.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 
@@ -98,6 +99,8 @@ void RemoveOnSignal(int signalNumber)
     {
         s_signalArmed = 0;
         RemoveTreeAt(AT_FDCWD, s_signalFolder, 0);
+        // What the run made for itself in its working folder goes too.
+        OrvRunMadeFiles::RemoveUnchangedOnSignal();
     }
     // The default action once the handler returns: the run ends by the
     // signal, as its parent expects.

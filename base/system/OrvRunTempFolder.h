@@ -19,7 +19,8 @@ public:
     // Removes the folder with its contents and gives TMPDIR back its old value.
     static void Remove();
     // Until Remove(): a run ended by SIGTERM, SIGINT or SIGHUP removes the
-    // folder first and then ends by that signal as before. A signal the run
-    // was started to ignore stays ignored.
+    // folder and the files it made for itself (OrvRunMadeFiles) first and
+    // then ends by that signal as before. A signal the run was started to
+    // ignore stays ignored.
     static void RemoveOnSignals();
 };

@@ -95,6 +95,9 @@ void OrvXPDMImport::PostProcess()
         OrvQuorel::PrintInfoForced("Finished post-processing the master structure (step [3|3])");
     if (finalDump)
         DumpStructure("AsmStruct after all PostProcessing");
+    // New product files are the first files the run writes: a structure the
+    // later walks refuse ends the run before them.
+    AsmStructUtils::EndRunWhenTooDeep(g_MasterAsmStruct, mInputFile);
     HandleNewFiles();
     OrvQuorel::PrintInfoForced("Finished post-processing the master structure");
 }

@@ -1,0 +1,112 @@
+#include "base/system/OrvRunMadeFiles.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+
+#include "base/system/OrvStatCache.h"
+
+namespace
+{
+// What the file was when it was made: a save writes a new file under another
+// name and renames it into place, which gives another inode.
+struct Made
+{
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {};
+};
+
+std::vector<Made>& List()
+{
+    static std::vector<Made> list;
+    return list;
+}
+
+// Set while the list changes: a handler running on another thread then
+// leaves the files alone rather than read a list half changed.
+volatile sig_atomic_t s_changing = 0;
+
+bool StillAsMade(const Made& made)
+{
+    struct stat now;
+    return ::lstat(made.path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.device &&
+           now.st_ino == made.inode && now.st_size == made.size && now.st_mtim.tv_sec == made.modified.tv_sec &&
+           now.st_mtim.tv_nsec == made.modified.tv_nsec;
+}
+
+// Blocks the signals that end a run on this thread while the list changes.
+class ChangingList
+{
+public:
+    ChangingList()
+    {
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGTERM);
+        sigaddset(&ending, SIGINT);
+        sigaddset(&ending, SIGHUP);
+        ::pthread_sigmask(SIG_BLOCK, &ending, &mBefore);
+        s_changing = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    ~ChangingList()
+    {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        s_changing = 0;
+        ::pthread_sigmask(SIG_SETMASK, &mBefore, nullptr);
+    }
+    ChangingList(const ChangingList&) = delete;
+    ChangingList& operator=(const ChangingList&) = delete;
+
+private:
+    sigset_t mBefore;
+};
+} // namespace
+
+void OrvRunMadeFiles::Add(const std::string& path)
+{
+    struct stat made;
+    if (path.empty() || ::lstat(path.c_str(), &made) != 0 || !S_ISREG(made.st_mode))
+        return;
+    ChangingList changing;
+    List().push_back({path, made.st_dev, made.st_ino, made.st_size, made.st_mtim});
+}
+
+void OrvRunMadeFiles::Keep()
+{
+    ChangingList changing;
+    List().clear();
+}
+
+std::vector<std::string> OrvRunMadeFiles::RemoveUnchanged()
+{
+    std::vector<std::string> removed;
+    ChangingList changing;
+    for (const Made& made : List())
+        if (StillAsMade(made) && ::unlink(made.path.c_str()) == 0)
+            removed.push_back(made.path);
+    List().clear();
+    if (!removed.empty())
+        OrvStatCache::Forget();
+    return removed;
+}
+
+size_t OrvRunMadeFiles::Count()
+{
+    return List().size();
+}
+
+void OrvRunMadeFiles::RemoveUnchangedOnSignal()
+{
+    if (s_changing != 0)
+        return;
+    for (const Made& made : List())
+        if (StillAsMade(made))
+            ::unlink(made.path.c_str());
+}

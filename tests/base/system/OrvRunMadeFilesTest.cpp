@@ -1,0 +1,62 @@
+// The files a run made for itself: removed again when it fails before its
+// saves, unless something replaced or changed them since.
+#include "base/system/OrvRunMadeFiles.h"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/common/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class OrvRunMadeFilesTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { OrvRunMadeFiles::Keep(); }
+    std::string Make(const std::string& name, const std::string& text = "template") { return mDir.Write(name, text); }
+    TempDir mDir;
+};
+
+TEST_F(OrvRunMadeFilesTest, OnlyFilesStillAsMadeAreRemoved)
+{
+    const std::string same = Make("same.CATProduct");
+    const std::string saved = Make("saved.CATProduct");
+    const std::string grown = Make("grown.CATProduct");
+    const std::string gone = Make("gone.CATProduct");
+    for (const std::string& path : {same, saved, grown, gone, mDir.Path() + "/never.CATProduct"})
+        OrvRunMadeFiles::Add(path);
+    EXPECT_EQ(OrvRunMadeFiles::Count(), 4u);
+    // A save writes beside the file and renames over it.
+    TempDir::WriteFile(saved + ".new", "template");
+    fs::rename(saved + ".new", saved);
+    TempDir::WriteFile(grown, "template with components");
+    fs::remove(gone);
+
+    EXPECT_EQ(OrvRunMadeFiles::RemoveUnchanged(), std::vector<std::string>{same});
+    EXPECT_FALSE(fs::exists(same));
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_TRUE(fs::exists(grown));
+    EXPECT_EQ(OrvRunMadeFiles::Count(), 0u);
+}
+
+TEST_F(OrvRunMadeFilesTest, KeptFilesStayAndASignalRemovesTheOthers)
+{
+    const std::string kept = Make("kept.CATProduct");
+    OrvRunMadeFiles::Add(kept);
+    OrvRunMadeFiles::Keep();
+    EXPECT_TRUE(OrvRunMadeFiles::RemoveUnchanged().empty());
+    EXPECT_TRUE(fs::exists(kept));
+
+    const std::string made = Make("made.CATProduct");
+    OrvRunMadeFiles::Add(made);
+    OrvRunMadeFiles::RemoveUnchangedOnSignal();
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_TRUE(fs::exists(kept));
+}
+
+} // namespace
