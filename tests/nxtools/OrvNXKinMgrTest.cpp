@@ -102,14 +102,15 @@ TEST_F(OrvNXKinMgrTest, NothingForMetaDataOnlyRunsNorForAMissingArchiveInAQlnExp
 TEST_F(OrvNXKinMgrTest, AnArchiveIsUnzippedBoundAndItsFilesRegistered)
 {
     WritePart("robot.prt");
-    ZipFile("robot", "robot", {"robot.sim", "robot.afu"});
+    ZipFile("robot", "robot", {"robot.sim", "robot.afu", "my  notes.txt"});
     AsmNode* node = Archive("robot");
     OrvNXKinMgr::GetInstance().PreProcess(g_MasterAsmStruct);
     ASSERT_NE(node->GetKinematics(), nullptr);
     EXPECT_EQ(node->GetKinematics()->IsUnzipped(), 1);
     EXPECT_TRUE(fs::exists(mDir + "/robot/robot.sim"));
-    EXPECT_EQ(DeleteCandidates(),
-              (std::vector<std::string>{mDir + "/robot", mDir + "/robot/robot.afu", mDir + "/robot/robot.sim"}));
+    // A name with two blanks in a row is extracted like any other.
+    EXPECT_EQ(DeleteCandidates(), (std::vector<std::string>{mDir + "/robot", mDir + "/robot/my  notes.txt",
+                                                            mDir + "/robot/robot.afu", mDir + "/robot/robot.sim"}));
 }
 
 TEST_F(OrvNXKinMgrTest, ADirectoryWithoutArchiveIsBoundButNotRegisteredForDeletion)
@@ -134,6 +135,25 @@ TEST_F(OrvNXKinMgrTest, TheArchiveMustHoldTheNodesOwnDirectory)
     EXPECT_TRUE(fs::exists(mDir + "/PARTS/keep.sim"));
     EXPECT_FALSE(fs::exists(mDir + "/PARTS/x.sim"));
     EXPECT_TRUE(DeleteCandidates().empty());
+}
+
+TEST_F(OrvNXKinMgrTest, EveryEntryNameReachesTheCheckAsStored)
+{
+    // A blank in front of the folder's name puts the entry outside it: the
+    // check on the archive's listing refuses it before any extraction starts.
+    WritePart("robot.prt");
+    fs::create_directories(mDir + "/pack/robot");
+    fs::create_directories(mDir + "/pack/ robot");
+    std::ofstream(mDir + "/pack/robot/robot.sim") << "archived\n";
+    std::ofstream(mDir + "/pack/ robot/x.sim") << "archived\n";
+    OrvZipTools::Zip(mDir + "/robot.zip", mDir + "/pack");
+    fs::remove_all(mDir + "/pack");
+    Archive("robot");
+    EXPECT_ABORT(OrvNXKinMgr::GetInstance().PreProcess(g_MasterAsmStruct),
+                 "Refused to unzip >" + mDir +
+                     "/robot.zip<: the entry > robot/x.sim< lies outside the folder >robot/<");
+    EXPECT_EQ(FileLog().find("Entering for >robot<"), std::string::npos);
+    EXPECT_FALSE(fs::exists(mDir + "/robot"));
 }
 
 TEST_F(OrvNXKinMgrTest, AReverseScanBindsEachKinematicsToItsRootAndANewArchiveNode)
