@@ -164,6 +164,21 @@ TEST_F(OrvZipToolsTest, FailuresOfTheZipSide)
     EXPECT_EQ(mHooks->ErrorCode(), 213);
     mHooks->Clear();
     EXPECT_THROW(OrvZipTools::Zip("bare.zip", mDir), OrvError);
+    // A folder entry needs the archive and a folder of that plain name.
+    fs::create_directories(mDir + "/src/K");
+    WriteFile(mDir + "/src/K/a.sim", "a");
+    OrvZipTools::Zip(mDir + "/k.zip", mDir + "/src");
+    for (const char* folder : {"missing", "", "../src", "-K"})
+    {
+        mHooks->Clear();
+        EXPECT_THROW(OrvZipTools::AddFolderEntry(mDir + "/k.zip", mDir + "/src", folder), OrvError) << folder;
+        EXPECT_EQ(mHooks->ErrorCode(), 213) << folder;
+    }
+    EXPECT_THROW(OrvZipTools::AddFolderEntry(mDir + "/none.zip", mDir + "/src", "K"), OrvError);
+    OrvZipTools::AddFolderEntry(mDir + "/k.zip", mDir + "/src", "K");
+    Contents listed;
+    ASSERT_EQ(OrvZipTools::Read(mDir + "/k.zip", listed), 0);
+    EXPECT_EQ(listed, (Contents{{"K/", "0"}, {"K/a.sim", "1"}}));
     SetOption("QuorelUnzipTool", "/no/such/unzip");
     Contents contents;
     EXPECT_THROW(OrvZipTools::Read(mDir + "/x.zip", contents), OrvError);
