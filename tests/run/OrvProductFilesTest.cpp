@@ -10,6 +10,7 @@
 #include "asm/AsmNodeNXProd.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/log/OrvQuorel.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/asm/AsmTestSupport.h"
@@ -17,6 +18,7 @@
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvSystemTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +33,7 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
+        OrvSystemTestState::ResetRunMadeFiles();
         OrvLogTestState::ResetQuorel();
         OrvRunTestState::ResetRunState();
         OrvRunTestState::ResetSubAssManager();
@@ -42,6 +45,7 @@ protected:
     }
     void TearDown() override
     {
+        OrvSystemTestState::ResetRunMadeFiles();
         OrvLogTestState::ResetQuorel();
         OrvRunTestState::ResetRunState();
         OrvRunTestState::ResetSubAssManager();
@@ -141,6 +145,12 @@ TEST_F(OrvProductFilesTest, MissingCATProductsOfTheStructureAreMadeAndListedInNo
     EXPECT_EQ(names, (std::vector<std::string>{"b.CATProduct", "a.CATProduct"}));
     EXPECT_TRUE(fs::exists(Work("a.CATProduct")));
     EXPECT_EQ(TempDir::ReadFile(Work("there.CATProduct")), "old\n");
+    // The files made are the run's own until its saves: a failure before
+    // them takes them away again, the file that was there stays.
+    EXPECT_EQ(OrvRunMadeFiles::RemoveUnchanged(),
+              (std::vector<std::string>{Work("b.CATProduct"), Work("a.CATProduct")}));
+    EXPECT_FALSE(fs::exists(Work("a.CATProduct")));
+    EXPECT_TRUE(fs::exists(Work("there.CATProduct")));
 
     // A sub-process and a metadata-only run make none.
     Append(new AsmNode(Work("late.CATProduct"), 0));

@@ -5,6 +5,7 @@
 #include "base/system/OrvFileFactory.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
@@ -76,4 +77,9 @@ void OrvSystemTestState::ResetZipFileMgr()
 void OrvSystemTestState::ResetSystemFault()
 {
     OrvSystemFault::FailCall(0);
+}
+
+void OrvSystemTestState::ResetRunMadeFiles()
+{
+    OrvRunMadeFiles::Keep();
 }

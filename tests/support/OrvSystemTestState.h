@@ -24,4 +24,6 @@ public:
     static void ResetZipFileMgr();
     // No call fails, the count starts again.
     static void ResetSystemFault();
+    // Forgets the files a run made for itself, leaving them on disk.
+    static void ResetRunMadeFiles();
 };

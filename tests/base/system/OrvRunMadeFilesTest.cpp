@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvSystemTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -17,7 +18,7 @@ namespace
 class OrvRunMadeFilesTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { OrvRunMadeFiles::Keep(); }
+    void TearDown() override { OrvSystemTestState::ResetRunMadeFiles(); }
     std::string Make(const std::string& name, const std::string& text = "template") { return mDir.Write(name, text); }
     TempDir mDir;
 };
