@@ -177,6 +177,7 @@ void OrvDriverUtils::UpdateAllMetaAndMasterData(int, int)
     // Metadata before master data, both before any part is saved.
     OrvNXExport::AddMetaDatas();
     OrvNXExport::AddMDs();
+    OrvNXExport::CheckPartsCanBeSaved();
     std::set<std::string> keep;
     OrvNXExport::SaveAllParts(ORV_NXPART_TYPE_ANY, keep, static_cast<ORV_NXOBJECT_MARKER>(0),
                               ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);

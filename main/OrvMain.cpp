@@ -34,6 +34,7 @@
 #include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSetup.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "asm/AsmStruct.h"
@@ -42,6 +43,7 @@
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
 #include "nxtools/OrvNXObjectUtils.h"
+#include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 
@@ -194,6 +196,23 @@ void RemoveFilesMadeForTheRun()
                              "", ORV_OUT_INFO, 1, 0, 0, 0);
     for (const std::string& path : removed)
         OrvQuorel::DebugOutput("OrvMain", "Removed >" + path + "<");
+}
+
+// A run that fails after it saved parts names each of them, so that the user
+// knows what it changed.
+void ReportSavedFiles()
+{
+    std::vector<OrvQuorelStats::SavedFile> saved;
+    for (const ORVNXPart::SavedFile& file : ORVNXPart::GetSavedFiles())
+        saved.push_back(OrvQuorelStats::SavedFile{file.path, file.created});
+    try
+    {
+        OrvQuorelStats::DumpSavedFiles(saved);
+    }
+    catch (const OrvError&)
+    {
+        // The run ends with its first error; the table is a courtesy.
+    }
 }
 
 // An error that did not pass through Abort has registered nothing: without
@@ -352,6 +371,7 @@ extern "C" int OrvMain(int argc, char** argv)
         OrvMessageCatalogue::Report(21, error.GetMessage().c_str());
         RegisterFailure();
         RemoveFilesMadeForTheRun();
+        ReportSavedFiles();
     }
 
     end.Run();

@@ -1188,6 +1188,7 @@ void OrvNXExport::WriteAllFiles()
         }
     }
     OrvNXPDMTools::SetSaveFailureTolerations();
+    CheckPartsCanBeSaved();
     if (ORVNXPart* root = ORVNXPart::GetRootPart())
     {
         root->SetDisplay();
@@ -1320,6 +1321,30 @@ void OrvNXExport::SaveAllParts(ORV_NXPART_TYPE type, std::set<std::string>& skip
             DumpDrawingViews();
         OrvNXCSTTools::DumpConstraints(part, 0);
     }
+}
+
+void OrvNXExport::CheckPartsCanBeSaved()
+{
+    // Found out before the first save, a part that cannot be written leaves
+    // the assembly as it was, not half updated.
+    std::vector<std::string> failures;
+    const ORVNXObjectList parts =
+        ExportManagedParts(static_cast<ORV_NXOBJECT_MARKER>(0), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    for (std::uint64_t i = 0; i < parts.Size(); ++i)
+    {
+        auto* part = static_cast<ORVNXPart*>(parts.Get(i));
+        std::string reason;
+        if (part == nullptr || part->SaveFailureIsTolerated() != 0 || part->IsDueForSave() == 0 ||
+            part->CanWriteSaveFile(reason) != 0)
+            continue;
+        failures.push_back("Failed to save >" + OrvNXPDMTools::GetFullPath(part) + "<. Part could not be saved, " +
+                           reason);
+    }
+    if (failures.empty())
+        return;
+    for (std::size_t i = 1; i < failures.size(); ++i)
+        OrvQuorel::PrintSevereWarning(failures[i]);
+    OrvQuorel::AbortWithCode(240, failures.front(), 1);
 }
 
 void OrvNXExport::DumpDrawingViews()

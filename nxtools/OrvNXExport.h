@@ -107,6 +107,10 @@ public:
     // filter and is not named in the skip set.
     static void SaveAllParts(ORV_NXPART_TYPE type, std::set<std::string>& skip, ORV_NXOBJECT_MARKER marker,
                              ORV_NXOBJECT_MARKER_FILTERING filtering);
+    // Ends the run (240) before anything is saved when a part that is due for
+    // saving cannot be written; a part whose save failure is tolerated is
+    // left to its save.
+    static void CheckPartsCanBeSaved();
     // Drawing data of every managed drawing, under the test switch "DumpDrawingViews".
     static void DumpDrawingViews();
 

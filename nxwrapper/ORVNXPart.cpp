@@ -1,5 +1,6 @@
 #include "nxwrapper/ORVNXPart.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -1422,6 +1423,7 @@ int ORVNXPart::Save()
                 "File size >" + ORVNXSysUtils_GroupDigits(std::to_string(ORVNXSysUtils_GetFileSize(savePath)), ".", 3) +
                 "< of >" + saveName + "< did not change after Save()");
         SetFinalSaveMarkers();
+        RecordSavedFile(savePath, formerSize.empty());
     }
     if (locked)
         ORVNXLoadOptions::SetUpdateLock(false);
@@ -1437,8 +1439,13 @@ int ORVNXPart::SaveFamilyPart()
     if (result == 0 && !m_saveFailed)
     {
         ORVNXSysUtils_LogTrace("ORVNXPart::SaveFamilyPart", "Moving SaveAs-result to the target name " + fileName);
-        ORVNXSysUtils_ORVMoveFile(ORVNXSysUtils_GetUniquePathInDir(ORVNXSysUtils_GetDirectory(fullPath), tmpName),
-                                  fullPath);
+        const std::string saved = ORVNXSysUtils_GetUniquePathInDir(ORVNXSysUtils_GetDirectory(fullPath), tmpName);
+        ORVNXSysUtils_ORVMoveFile(saved, fullPath);
+        if (!ORVNXSysUtils_FileExists(saved))
+        {
+            ForgetSavedFile(saved);
+            RecordSavedFile(fullPath, false);
+        }
     }
     // NX now holds the part under the temporary name: forget everything about it and open it afresh.
     void* oldHandle = GetHandle(1);
@@ -1471,7 +1478,8 @@ int ORVNXPart::SaveAs(const std::string& newFileName)
         return 210;
     }
     const std::string target = ORVNXSysUtils_GetUniquePathInDir(ORVNXSysUtils_GetDirectory(GetFullPath()), newFileName);
-    if (ORVNXSysUtils_FileExists(target))
+    const bool targetExisted = ORVNXSysUtils_FileExists(target) != 0;
+    if (targetExisted)
     {
         ORVNXSysUtils_LogError("SaveAs will overwrite the existing >" + target + "<");
         ORVNXSysUtils_ORVRemoveFile(target);
@@ -1515,8 +1523,58 @@ int ORVNXPart::SaveAs(const std::string& newFileName)
         return 240;
     }
     if (!m_saveFailed)
+    {
         SetFinalSaveMarkers();
+        RecordSavedFile(target, !targetExisted);
+    }
     return 0;
+}
+
+int ORVNXPart::IsDueForSave()
+{
+    // Save()'s own decisions, in its order, up to the write itself.
+    if (m_checkForRemoved && (WasRemoved() || !GetHandle(1)))
+        return 0;
+    if (Marked(this, WAS_NOT_SAVED) || Marked(this, MUST_NOT_BE_SAVED))
+        return 0;
+    if (Marked(this, WAS_SAVED) && !Marked(this, PART_IS_DIRTY))
+        return 0;
+    if (IsJTWrapper() == ORV_JT_WRAPPER_TYPE_JT)
+        return 0;
+    if (!HasSwitch("DoSaveGeoParts") && IsPart() && !Marked(this, PART_IS_DIRTY) && !Marked(this, OBJECT_IS_DIRTY))
+        return 0;
+    if (GetTransience() != 0)
+        return 0;
+    if (IsExactMirrorPart() && HasSwitch("DontSaveMirrorParts"))
+        return 0;
+    if (Marked(this, PART_WAS_RELOADED_WITH_UPDATE_ACCEPT_ALL) && IsPart() && !HasSwitch("DoSaveReloadedParts"))
+        return 0;
+    return GetLoadStatus() == ORV_NXPART_LOAD_STATUS_FULL ? 1 : 0;
+}
+
+int ORVNXPart::CanWriteSaveFile(std::string& reason)
+{
+    // A family part is written under a second name and moved onto its own.
+    return ORVNXSysUtils_CanReplaceFile(IsFamilyPart() ? GetFullPath() : GetSaveFullPath(), reason);
+}
+
+const std::vector<ORVNXPart::SavedFile>& ORVNXPart::GetSavedFiles()
+{
+    return State().savedFiles;
+}
+
+void ORVNXPart::RecordSavedFile(const std::string& path, bool created)
+{
+    Statics& state = State();
+    if (state.savedFileSet.insert(path).second)
+        state.savedFiles.push_back(SavedFile{path, created});
+}
+
+void ORVNXPart::ForgetSavedFile(const std::string& path)
+{
+    Statics& state = State();
+    if (state.savedFileSet.erase(path) != 0)
+        std::erase_if(state.savedFiles, [&path](const SavedFile& file) { return file.path == path; });
 }
 
 void ORVNXPart::HandleSaveFailure()

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "nxwrapper/ORVNXObject.h"
@@ -162,6 +163,20 @@ public:
     static void GetLoadFailureCauseAsStringC(ORV_NXPART_LOAD_FAILURE_CAUSE cause, char* buffer);
 
     // ---- saving
+    // 1 when Save() would write the part's file now, from the same rules,
+    // without writing, logging or marking anything.
+    int IsDueForSave();
+    int SaveFailureIsTolerated() const { return m_saveFailureTolerated; }
+    // 1 when the part's file can be written in its place; 0 with the reason.
+    int CanWriteSaveFile(std::string& reason);
+    // A file that a save of this process wrote; created: it did not exist before.
+    struct SavedFile
+    {
+        std::string path;
+        bool created = false;
+    };
+    // The files that saves of this process wrote, in the order first written.
+    static const std::vector<SavedFile>& GetSavedFiles();
     int SaveFamilyPart();
     int SaveAs(const std::string& newFileName);
     void HandleSaveFailure();
@@ -241,7 +256,12 @@ private:
         // Closed part wrappers leave the registry but stay valid for the
         // callers that hold them; they are kept here so that they are not lost.
         std::vector<ORVNXPart*> retiredParts;
+        // What GetSavedFiles answers, and the same paths for the lookup.
+        std::vector<SavedFile> savedFiles;
+        std::unordered_set<std::string> savedFileSet;
     };
+    static void RecordSavedFile(const std::string& path, bool created);
+    static void ForgetSavedFile(const std::string& path);
     static Statics& State();
 
     ORVNXPart();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -334,6 +335,45 @@ int ORVNXSysUtils_CleanupDir(const std::string& directory)
         ORVNXSysUtils_ORVRemoveFile(entry);
     }
     return 0;
+}
+
+int ORVNXSysUtils_CanReplaceFile(const std::string& path, std::string& reason)
+{
+    // The same way as the save: a linked part is written into its target.
+    std::string target = path;
+    struct stat status
+    {
+    };
+    bool exists = ::lstat(path.c_str(), &status) == 0;
+    if (exists && S_ISLNK(status.st_mode))
+    {
+        if (char* real = ::realpath(path.c_str(), nullptr))
+        {
+            target = real;
+            std::free(real);
+        }
+        exists = ::stat(target.c_str(), &status) == 0;
+    }
+    if (exists && S_ISDIR(status.st_mode))
+    {
+        reason = "it is a folder";
+        return 0;
+    }
+    // Windows' read-only attribute is the owner write bit here: NX does not save over it.
+    if (exists && (status.st_mode & S_IWUSR) == 0)
+    {
+        reason = "the file is read-only";
+        return 0;
+    }
+    // The new file is made beside the old one and renamed over it.
+    const std::size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    {
+        reason = "its folder >" + folder + "< takes no new file (" + std::strerror(errno) + ")";
+        return 0;
+    }
+    return 1;
 }
 
 int ORVNXSysUtils_Win32GetDirectoryContents(const std::string& directory, std::vector<std::string>& entries)

@@ -30,6 +30,10 @@ void ORVNXSysUtils_ORVRemoveFile(const std::string& path);
 void ORVNXSysUtils_ORVCopyFile(const std::string& source, const std::string& target);
 void ORVNXSysUtils_ORVMoveFile(const std::string& source, const std::string& target);
 int ORVNXSysUtils_CleanupDir(const std::string& directory);
+// 1 when a save can put a new file in the place of path (through a symbolic
+// link, in its target) the way NX saves: the file is not read-only and its
+// folder takes a new file. 0 with the reason otherwise.
+int ORVNXSysUtils_CanReplaceFile(const std::string& path, std::string& reason);
 int ORVNXSysUtils_Win32GetDirectoryContents(const std::string& directory, std::vector<std::string>& entries);
 int ORVNXSysUtils_GetDirectoryContents(const std::string& directory, std::vector<std::string>& entries);
 int ORVNXSysUtils_GetDirectoryContentsByPattern(const std::string& directory, const std::string& pattern,

@@ -104,6 +104,16 @@ public:
     // by the warning summary and, under the test switch "SarnicStats", the
     // check report.
     static void DumpProcessedFiles();
+    // A file a save wrote; created: it did not exist before.
+    struct SavedFile
+    {
+        std::string path;
+        bool created = false;
+    };
+    // The same table for a run that failed after saves: only the files the
+    // run saved, so that the log names every file the run did change.
+    // Nothing is written for an empty list.
+    static void DumpSavedFiles(const std::vector<SavedFile>& saved);
     // The files under each warning value, on the console.
     static void DumpWarningSummary();
     // The block of one value; true when it matched a file and was written.
@@ -165,6 +175,10 @@ private:
     // The hooks until the driver installs its own.
     static Hooks DefaultHooks();
     void Init();
+    // The processed-files table of the recorded files (only: of those with
+    // these keys) under its headline, or the line for none.
+    static void WriteFilesTable(const std::string& headline, const std::string& noneLine,
+                                const std::set<std::string>* only);
 
     // The key under which a file name is recorded; its path is also the path
     // on which the file's existence is tested.

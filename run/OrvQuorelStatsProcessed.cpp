@@ -1,6 +1,7 @@
 // The processed-files report of the statistics store: every recorded file in
 // the file log, with its new-or-updated mark, part type and change letters.
 #include <algorithm>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -196,28 +197,59 @@ void OrvQuorelStats::DumpProcessedFiles()
 {
     ORVNXObject::SetWarnOnRemovedObject(0);
     const WrapperLogLevel level;
-    const bool reverse = OrvRunState::IsReverseActive();
-    if (reverse)
+    if (OrvRunState::IsReverseActive())
     {
         DumpWarningSummary();
         if (OrvSystemTools::TestSwitchIsSetTo("SarnicStats") != 0)
             WriteCheckReport();
     }
+    WriteFilesTable("processed the following file(s)", "processed no files", nullptr);
+}
+
+void OrvQuorelStats::DumpSavedFiles(const std::vector<SavedFile>& saved)
+{
+    if (saved.empty())
+        return;
+    ORVNXObject::SetWarnOnRemovedObject(0);
+    const WrapperLogLevel level;
+    std::set<std::string> paths;
+    for (const SavedFile& file : saved)
+    {
+        // A file no step has recorded yet gets its record, new or not as the save saw it.
+        if (Instance().Lookup(file.path) == nullptr)
+            AddStats(file.path, file.created ? QUOR_STATS_FILEEXISTS_NOT : QUOR_STATS_FILEEXISTS);
+        paths.insert(KeyOf(file.path).path);
+    }
+    WriteFilesTable("saved the following file(s) before the run failed", "saved no files", &paths);
+}
+
+void OrvQuorelStats::WriteFilesTable(const std::string& headline, const std::string& noneLine,
+                                     const std::set<std::string>* only)
+{
+    const bool reverse = OrvRunState::IsReverseActive();
     const bool sendTo = SendToColumnIsOn();
     const std::string separator = "@@ " + std::string(76, '=');
-    const FileStatsMap& files = GetFileStatsMap();
+    FileStatsMap files;
+    const FileStatsMap* listed = &GetFileStatsMap();
+    if (only != nullptr)
+    {
+        for (const auto& entry : *listed)
+            if (only->count(entry.first.path) != 0)
+                files.insert(entry);
+        listed = &files;
+    }
     int width = 12;
-    for (const auto& entry : files)
+    for (const auto& entry : *listed)
         width = std::max(width, static_cast<int>(entry.first.name.size()));
     const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
     OrvLog& log = *smpFileLog;
     log << OrvLogAlways << "\n" << separator << "\n";
-    if (files.empty())
+    if (listed->empty())
     {
-        log << OrvLogAlways << "@@ " << product << " processed no files\n" << separator << "\n" << std::flush;
+        log << OrvLogAlways << "@@ " << product << " " << noneLine << "\n" << separator << "\n" << std::flush;
         return;
     }
-    log << OrvLogAlways << "@@ " << product << " processed the following file(s)\n" << separator << "\n";
+    log << OrvLogAlways << "@@ " << product << " " << headline << "\n" << separator << "\n";
     if (!reverse)
     {
         log << OrvLogAlways << "@@ N - (N)on-exist.file or (N)ew file was created\n"
@@ -251,7 +283,7 @@ void OrvQuorelStats::DumpProcessedFiles()
     const NodesOfFiles nodes;
     // The files of each group, sorted out in one walk over the records.
     std::vector<const FileStatsMap::value_type*> groups[3];
-    for (const auto& entry : files)
+    for (const auto& entry : *listed)
         for (int group = 1; group <= 3; ++group)
             if (InGroup(group, entry.first.name))
                 groups[group - 1].push_back(&entry);

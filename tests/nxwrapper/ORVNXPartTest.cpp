@@ -494,6 +494,92 @@ TEST_F(ORVNXPartTest, SaveDecisionsAndTheirMarkers)
     EXPECT_FALSE(Marked(assembly, PART_IS_DIRTY));
 }
 
+// The check before the saves asks IsDueForSave: it must answer what Save
+// then does, in every state that decides a save.
+TEST_F(ORVNXPartTest, IsDueForSaveAnswersWhatSaveDoes)
+{
+    struct Case
+    {
+        const char* name;
+        bool geometry;
+        std::vector<ORV_NXOBJECT_MARKER> markers;
+        const char* testSwitch;
+        const char* fault;
+    } cases[] = {
+        {"unchanged assembly", false, {}, "", nullptr},
+        {"unchanged geometry", true, {}, "", nullptr},
+        {"unchanged geometry, switch", true, {}, "DoSaveGeoParts", nullptr},
+        {"dirty geometry", true, {PART_IS_DIRTY}, "", nullptr},
+        {"changed object", true, {OBJECT_IS_DIRTY}, "", nullptr},
+        {"skipped before", false, {WAS_NOT_SAVED}, "", nullptr},
+        {"forbidden", false, {MUST_NOT_BE_SAVED}, "", nullptr},
+        {"saved", false, {WAS_SAVED}, "", nullptr},
+        {"saved, dirty again", false, {WAS_SAVED, PART_IS_DIRTY}, "", nullptr},
+        {"reloaded geometry", true, {PART_IS_DIRTY, PART_WAS_RELOADED_WITH_UPDATE_ACCEPT_ALL}, "", nullptr},
+        {"reloaded geometry, switch",
+         true,
+         {PART_IS_DIRTY, PART_WAS_RELOADED_WITH_UPDATE_ACCEPT_ALL},
+         "DoSaveReloadedParts",
+         nullptr},
+        {"partly loaded", false, {}, "", "partial-only"},
+    };
+    int i = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string name = "p" + std::to_string(i++) + ".prt";
+        WritePart(dir_ / "leaf.prt");
+        if (c.geometry)
+            WritePart(dir_ / name);
+        else
+            WritePart(dir_ / name, {"leaf.prt"});
+        if (c.fault != nullptr)
+            nxsim::Simulator::Get().AddFault(name + " " + c.fault);
+        ORVNXPart* part = Open(dir_ / name);
+        ASSERT_NE(part, nullptr);
+        for (ORV_NXOBJECT_MARKER marker : c.markers)
+            part->SetMarker(marker);
+        SetSwitch(c.testSwitch);
+        const int due = part->IsDueForSave();
+        ClearLog();
+        part->Save();
+        EXPECT_EQ(due, LogHas("Start    saving the document    : " + name) ? 1 : 0);
+        SetSwitch("");
+    }
+}
+
+// The saves of the process are listed once each, in the order first written,
+// new files as created; a family part under its own name, a failed save not.
+TEST_F(ORVNXPartTest, SavedFilesAreListedInOrder)
+{
+    WritePart(dir_ / "leaf.prt");
+    WritePart(dir_ / "b.prt", {"leaf.prt"});
+    WritePart(dir_ / "fails.prt", {"leaf.prt"});
+    WriteFile(dir_ / "fam.prt", "NXSIM-PART 1\npart uid=F1|units=MM|family=1\n"
+                                "comp 1|C1|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n");
+    ORVNXPart* b = Open(dir_ / "b.prt");
+    ORVNXPart* created = Open(dir_ / "a.prt", 1);
+    ORVNXPart* family = Open(dir_ / "fam.prt");
+    ORVNXPart* fails = Open(dir_ / "fails.prt");
+    ASSERT_TRUE(b != nullptr && created != nullptr && family != nullptr && fails != nullptr);
+    fails->SetSaveFailureToleration();
+    nxsim::Simulator::Get().AddFault("fails.prt save-status 900004");
+    for (ORVNXPart* part : {b, created, family, fails, b})
+    {
+        part->SetMarker(PART_IS_DIRTY);
+        part->Save();
+    }
+    std::vector<std::string> paths;
+    std::vector<bool> createdFlags;
+    for (const ORVNXPart::SavedFile& file : ORVNXPart::GetSavedFiles())
+    {
+        paths.push_back(file.path);
+        createdFlags.push_back(file.created);
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{dir_ / "b.prt", dir_ / "a.prt", dir_ / "fam.prt"}));
+    EXPECT_EQ(createdFlags, (std::vector<bool>{false, true, false}));
+}
+
 TEST_F(ORVNXPartTest, AChangeOfTheSameSizeCountsAsAChange)
 {
     WriteFile(dir_ / "a.prt", "NXSIM-PART 1\npart uid=U1|units=MM\nattr REVISION|String|0|-|A\n");
