@@ -111,6 +111,9 @@ public:
         }
         mCleaners.clear();
         OrvSubAssManager::RemoveRunFolder();
+        // Work folders of pieces that an error or a failed child left behind.
+        if (!KeepsTemporaryFiles())
+            OrvRunTempFolder::RemoveOwnFolders();
         OrvMeasuredTaskMgr::GetInstance()->WriteTachometerFile(100);
         if (!KeepsTemporaryFiles())
             OrvRunTempFolder::Remove();
@@ -295,7 +298,10 @@ extern "C" int OrvMain(int argc, char** argv)
             end.Skip();
             return 204;
         }
-        if (OrvRunTempFolder::Create() && !KeepsTemporaryFiles())
+        // Without a temporary folder of its own the run still takes the
+        // other folders it makes along when a signal ends it.
+        OrvRunTempFolder::Create();
+        if (!KeepsTemporaryFiles())
             OrvRunTempFolder::RemoveOnSignals();
         optList.SwitchAsmMap();
         optList.PerformChecks(0);

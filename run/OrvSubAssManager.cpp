@@ -6,6 +6,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvOptionGeneration.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -269,6 +270,8 @@ std::string OrvSubAssManager::GetRunFolder()
     if (parent.empty() || OrvFolderTools::IsDir(parent) == 0)
         OrvSystemTools::GetOSTempFolder(parent);
     state.runFolder = OrvFolderTools::CreatePrivateDir(parent, "QuorSubProc");
+    if (!state.runFolder.empty() && !OrvSystemTools::TestSwitchIsSetTo("KeepSubProcInfoFile"))
+        OrvRunTempFolder::AddOwnFolder(state.runFolder);
     if (state.runFolder.empty())
         OrvQuorel::PrintSevereWarning("Cannot create a folder for the subprocesses in >" + parent + "<");
     else if (IsTracing())
@@ -281,6 +284,7 @@ void OrvSubAssManager::RemoveRunFolder()
     SubAssState& state = StateOf();
     if (state.runFolder.empty())
         return;
+    OrvRunTempFolder::ForgetOwnFolder(state.runFolder);
     if (!OrvOpt::KeepBatchConversionTmpDir() && !OrvSystemTools::TestSwitchIsSetTo("KeepEverything") &&
         !OrvSystemTools::TestSwitchIsSetTo("KeepSubProcInfoFile"))
         OrvFolderTools::RemoveDirRec(state.runFolder);

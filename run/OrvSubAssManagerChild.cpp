@@ -13,6 +13,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvDeferredRelease.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -504,6 +505,8 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
             OrvQuorel::AbortWithCode(211, "Error creating the temporary working directory : " + workDir, 1);
             return 1;
         }
+        // Copies of the user's parts: they go with the run should the piece fail.
+        OrvRunTempFolder::AddOwnFolder(workDir);
     }
     else if (mode == SUBPROC_MODE_W_LOC)
         workDir = OrvSystemTools::TrimPathDelim(OrvFileTools::GetDirectory(OrvOpt::InFile()));
@@ -598,6 +601,7 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
         if (IsTracing())
             OrvFolderTools::DumpDir(target, "*", 0, 1, 0, 0, 0);
         job.Cleanup(true);
+        OrvRunTempFolder::ForgetOwnFolder(workDir);
     }
     else
         job.Cleanup(false);

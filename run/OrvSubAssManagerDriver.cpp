@@ -14,6 +14,7 @@
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
@@ -367,6 +368,9 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
         OrvQuorel::AbortWithCode(211, "Error creating the common result directory : " + resultDir, 1);
         return 1;
     }
+    // A piece that fails leaves the gathered results of the others: they go
+    // with the run, which then changes none of the user's parts.
+    OrvRunTempFolder::AddOwnFolder(resultDir);
     if (mode == SUBASS_MODE_PER_CLASSIFIED_ROOTS)
         ProcessRoof(resultDir);
     ProcessSubAssyList(nodes, resultDir);
@@ -379,6 +383,7 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
     if (IsTracing())
         OrvFolderTools::DumpDir(workingDir, "*", 0, 1, 0, 0, 0);
     OrvFolderTools::RemoveDir(resultDir, 0);
+    OrvRunTempFolder::ForgetOwnFolder(resultDir);
     if (OrvOpt::QuorelActivateMetaDataOnly() && mode == SUBASS_MODE_PER_ROOT)
     {
         OrvQuorel::Print("QuorelActivateMetaDataOnly=Yes, skip the [RFC] process");

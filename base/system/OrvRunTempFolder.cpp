@@ -7,12 +7,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -42,6 +44,14 @@ constexpr int kMaxDepth = 32;
 
 char s_signalFolder[4096];
 volatile sig_atomic_t s_signalArmed = 0;
+volatile sig_atomic_t s_signalFolderSet = 0;
+
+// The run's own folders in fixed slots, readable from the handler. A slot is
+// filled before it is marked used and unmarked before it is reused.
+constexpr int kMaxOwnFolders = 32;
+char s_ownFolders[kMaxOwnFolders][4096];
+volatile sig_atomic_t s_ownFolderUsed[kMaxOwnFolders] = {};
+volatile sig_atomic_t s_waitedChild = 0;
 struct sigaction s_previous[sizeof kEndingSignals / sizeof kEndingSignals[0]];
 bool s_installed[sizeof kEndingSignals / sizeof kEndingSignals[0]] = {};
 
@@ -92,13 +102,48 @@ bool RemoveTreeAt(int parent, const char* name, int depth)
     return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
 }
 
+// Ends the waited child's process group: a polite signal, some seconds to
+// clean up after itself, then SIGKILL.
+void EndWaitedChild()
+{
+    const pid_t child = static_cast<pid_t>(s_waitedChild);
+    if (child <= 0)
+        return;
+    s_waitedChild = 0;
+    ::kill(-child, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i)
+    {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        ended = done == child || (done < 0 && errno == ECHILD);
+        if (!ended)
+        {
+            struct timespec pause = {0, 50 * 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    ::kill(-child, SIGKILL);
+    if (!ended)
+        ::waitpid(child, &status, 0);
+}
+
 void RemoveOnSignal(int signalNumber)
 {
     const int savedErrno = errno;
     if (s_signalArmed != 0)
     {
         s_signalArmed = 0;
-        RemoveTreeAt(AT_FDCWD, s_signalFolder, 0);
+        EndWaitedChild();
+        for (int i = 0; i < kMaxOwnFolders; ++i)
+        {
+            if (s_ownFolderUsed[i] == 0)
+                continue;
+            s_ownFolderUsed[i] = 0;
+            RemoveTreeAt(AT_FDCWD, s_ownFolders[i], 0);
+        }
+        if (s_signalFolderSet != 0)
+            RemoveTreeAt(AT_FDCWD, s_signalFolder, 0);
         // What the run made for itself in its working folder goes too.
         OrvRunMadeFiles::RemoveUnchangedOnSignal();
     }
@@ -166,9 +211,15 @@ std::string OrvRunTempFolder::SharedFolder()
 void OrvRunTempFolder::RemoveOnSignals()
 {
     const std::string& folder = State().folder;
-    if (folder.empty() || folder.size() >= sizeof s_signalFolder || s_signalArmed != 0)
+    if (s_signalArmed != 0)
         return;
-    std::memcpy(s_signalFolder, folder.c_str(), folder.size() + 1);
+    // Without a folder of its own the run still takes its other folders along.
+    s_signalFolderSet = 0;
+    if (!folder.empty() && folder.size() < sizeof s_signalFolder)
+    {
+        std::memcpy(s_signalFolder, folder.c_str(), folder.size() + 1);
+        s_signalFolderSet = 1;
+    }
     s_signalArmed = 1;
     for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
     {
@@ -181,6 +232,71 @@ void OrvRunTempFolder::RemoveOnSignals()
         sigfillset(&action.sa_mask);
         s_installed[i] = ::sigaction(kEndingSignals[i], &action, &s_previous[i]) == 0;
     }
+}
+
+namespace
+{
+std::string AbsoluteFolder(const std::string& path)
+{
+    std::error_code ignored;
+    std::string absolute = std::filesystem::absolute(path, ignored).lexically_normal().string();
+    while (absolute.size() > 1 && absolute.back() == '/')
+        absolute.pop_back();
+    return absolute;
+}
+} // namespace
+
+void OrvRunTempFolder::AddOwnFolder(const std::string& path)
+{
+    const std::string folder = AbsoluteFolder(path);
+    if (folder.empty() || folder == "/" || folder.size() >= sizeof s_ownFolders[0])
+        return;
+    int free = -1;
+    for (int i = 0; i < kMaxOwnFolders; ++i)
+    {
+        if (s_ownFolderUsed[i] != 0 && folder == s_ownFolders[i])
+            return;
+        if (s_ownFolderUsed[i] == 0 && free < 0)
+            free = i;
+    }
+    // More folders at once than slots: the extra one is removed by its own
+    // step only, as before.
+    if (free < 0)
+        return;
+    std::memcpy(s_ownFolders[free], folder.c_str(), folder.size() + 1);
+    s_ownFolderUsed[free] = 1;
+}
+
+void OrvRunTempFolder::ForgetOwnFolder(const std::string& path)
+{
+    const std::string folder = AbsoluteFolder(path);
+    for (int i = 0; i < kMaxOwnFolders; ++i)
+        if (s_ownFolderUsed[i] != 0 && folder == s_ownFolders[i])
+            s_ownFolderUsed[i] = 0;
+}
+
+void OrvRunTempFolder::RemoveOwnFolders()
+{
+    OrvStatCache::Forget();
+    for (int i = 0; i < kMaxOwnFolders; ++i)
+    {
+        if (s_ownFolderUsed[i] == 0)
+            continue;
+        s_ownFolderUsed[i] = 0;
+        RemoveTreeAt(AT_FDCWD, s_ownFolders[i], 0);
+    }
+}
+
+void OrvRunTempFolder::SetWaitedChild(int pid)
+{
+    s_waitedChild = pid > 0 ? pid : 0;
+}
+
+void OrvRunTempFolder::ForgetAll()
+{
+    for (int i = 0; i < kMaxOwnFolders; ++i)
+        s_ownFolderUsed[i] = 0;
+    s_waitedChild = 0;
 }
 
 void OrvRunTempFolder::Remove()

@@ -18,9 +18,30 @@ public:
     static std::string SharedFolder();
     // Removes the folder with its contents and gives TMPDIR back its old value.
     static void Remove();
-    // Until Remove(): a run ended by SIGTERM, SIGINT or SIGHUP removes the
-    // folder and the files it made for itself (OrvRunMadeFiles) first and
-    // then ends by that signal as before. A signal the run was started to
+    // Until Remove(): a run ended by SIGTERM, SIGINT or SIGHUP ends the child
+    // it waits for, removes its own folders (below), this folder and the
+    // files it made for itself (OrvRunMadeFiles) first, and then ends by that
+    // signal as before. A signal the run was started to
     // ignore stays ignored.
     static void RemoveOnSignals();
+
+    // Folders the run makes for itself among the user's files (the work
+    // folders of pieces, the folder their results are gathered in, the folder
+    // of the children's files): registered while they exist, they go with the
+    // run however it ends. Paths are taken as absolute.
+    static void AddOwnFolder(const std::string& path);
+    // The folder is gone or kept on purpose: the run no longer removes it.
+    static void ForgetOwnFolder(const std::string& path);
+    // Removes the registered folders that are still there, with their
+    // contents (links are removed, never followed).
+    static void RemoveOwnFolders();
+    // The child the run waits for (0: none): a signal that ends the run ends
+    // the child's process group first, so that nothing goes on writing into
+    // the folders that are removed.
+    static void SetWaitedChild(int pid);
+
+private:
+    friend class OrvSystemTestState;
+    // No own folder, no waited child: the state at program start.
+    static void ForgetAll();
 };

@@ -1,6 +1,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "base/strings/OrvOpt.h"
 #include "base/system/OrvFilePort.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 
@@ -811,6 +812,8 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     }
 
     const int pidfd = OpenPidFd(pid);
+    // Ended with the run, should a signal end the run while it waits.
+    OrvRunTempFolder::SetWaitedChild(pid);
     int status = 0;
     bool ended = false;
     bool killed = false;
@@ -844,6 +847,7 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
                                   " seconds.");
         }
     }
+    OrvRunTempFolder::SetWaitedChild(0);
     if (pidfd >= 0)
         ::close(pidfd);
     OrvStatCache::Forget();

@@ -6,6 +6,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
@@ -82,4 +83,9 @@ void OrvSystemTestState::ResetSystemFault()
 void OrvSystemTestState::ResetRunMadeFiles()
 {
     OrvRunMadeFiles::Keep();
+}
+
+void OrvSystemTestState::ResetRunTempFolder()
+{
+    OrvRunTempFolder::ForgetAll();
 }

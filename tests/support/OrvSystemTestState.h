@@ -26,4 +26,6 @@ public:
     static void ResetSystemFault();
     // Forgets the files a run made for itself, leaving them on disk.
     static void ResetRunMadeFiles();
+    // The run's own folders and its waited child are forgotten (the folders stay).
+    static void ResetRunTempFolder();
 };

@@ -17,6 +17,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvSystemTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,9 @@ void Fill(const std::string& folder, const std::string& outside)
 class OrvRunTempFolderTest : public ::testing::Test
 {
 protected:
+    void SetUp() override { OrvSystemTestState::ResetRunTempFolder(); }
+    void TearDown() override { OrvSystemTestState::ResetRunTempFolder(); }
+
     TempDir mShared;
     TempDir mOutside;
     ScopedEnv mTmpDir{"TMPDIR", (mShared.Path() + "/").c_str()};
@@ -116,6 +120,73 @@ TEST_F(OrvRunTempFolderTest, RunEndedBySignalRemovesItsFolderFirst)
         for (const auto& entry : fs::directory_iterator(mShared.Path()))
             fs::remove_all(entry.path());
         fs::remove_all(mOutside / "kept");
+    }
+}
+
+// The folders a run makes for itself among the user's files go with the run:
+// at its end, and before a signal ends it, after the child it waits for has
+// been ended. A folder the run forgot (removed or kept on purpose) stays.
+TEST_F(OrvRunTempFolderTest, OwnFoldersGoWithTheRunAndItsWaitedChildEnds)
+{
+    const std::string own = mOutside.Path() + "/subassy_workdir";
+    const std::string forgotten = mOutside.Path() + "/kept_on_purpose";
+    const std::string childPid = mOutside.Path() + "/child.pid";
+    for (const bool bySignal : {false, true})
+    {
+        SCOPED_TRACE(bySignal);
+        fs::create_directories(own + "/nested");
+        TempDir::WriteFile(own + "/nested/part.prt", "x");
+        fs::create_directory(forgotten);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            OrvRunTempFolder::AddOwnFolder(own);
+            OrvRunTempFolder::AddOwnFolder(forgotten);
+            OrvRunTempFolder::ForgetOwnFolder(forgotten);
+            if (!bySignal)
+            {
+                OrvRunTempFolder::RemoveOwnFolders();
+                ::_exit(0);
+            }
+            // A waited child in its own process group, as the program starts them.
+            int ready[2];
+            if (::pipe(ready) != 0)
+                ::_exit(2);
+            const pid_t child = ::fork();
+            if (child == 0)
+            {
+                ::setpgid(0, 0);
+                (void)!::write(ready[1], "x", 1);
+                for (;;)
+                    ::pause();
+            }
+            ::setpgid(child, child);
+            char byte = 0;
+            if (::read(ready[0], &byte, 1) != 1)
+                ::_exit(2);
+            TempDir::WriteFile(childPid, std::to_string(child));
+            OrvRunTempFolder::SetWaitedChild(child);
+            OrvRunTempFolder::RemoveOnSignals();
+            ::raise(SIGTERM);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (bySignal)
+        {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+            const pid_t child = static_cast<pid_t>(std::stol(TempDir::ReadFile(childPid)));
+            EXPECT_EQ(::kill(child, 0), -1) << "the waited child still runs";
+            fs::remove(childPid);
+        }
+        else
+        {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_FALSE(fs::exists(own));
+        EXPECT_TRUE(fs::is_directory(forgotten));
+        fs::remove_all(forgotten);
     }
 }
 
