@@ -37,6 +37,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSetup.h"
 #include "nxwrapper/ORVNXSysUtils.h"
+#include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "asm/AsmStruct.h"
 #include "qln/OrvQLNFile.h"
 #include "base/system/OrvConfig.h"
@@ -129,7 +130,7 @@ private:
 // A second run in the working folder of a first would save over the parts
 // the first is saving: it ends at once, before it writes anything (its log
 // included). Sub-processes work under the lock of their parent.
-bool LockWorkingFolder(OrvFolderLock& lock)
+bool LockWorkingFolder(OrvFolderLock& lock, std::string& held)
 {
     if (OrvOpt::QuorelSubProcLevel() > 0)
         return true;
@@ -139,11 +140,31 @@ bool LockWorkingFolder(OrvFolderLock& lock)
     if (in[0] != '/' && in[0] != '\\')
         in = OrvSystemTools::GetCurrentWorkingDir() + "/" + in;
     const std::string folder = OrvSystemTools::GetUniquePath(OrvFileTools::GetDirPath(in));
-    if (folder.empty() || OrvFolderTools::IsDir(folder) == 0 || lock.Lock(folder) || !lock.Taken())
+    if (folder.empty() || OrvFolderTools::IsDir(folder) == 0)
+        return true;
+    if (lock.Lock(folder))
+    {
+        held = folder;
+        return true;
+    }
+    if (!lock.Taken())
         return true;
     OrvQuorel::ConsoleOutput("Another run works in the folder >" + folder + "<",
                              "This run ends without touching anything there", ORV_OUT_SEVERE_WARNING);
     return false;
+}
+
+// A run killed while NX saved a part left the hidden copy of that save beside
+// the part; the run that holds the folder next is the first that can tell it
+// belongs to nobody.
+void RemoveStaleSaveCopies(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    std::vector<std::string> removed;
+    ORVNXSysUtils_RemoveStaleSaveCopies(folder, removed);
+    for (const std::string& name : removed)
+        OrvQuorel::PrintInfoForced("Removed >" + name + "<, a copy of a save that an ended run left behind");
 }
 
 void AddVacuumCleaners(EndOfProcess& end, const std::string& vacopt)
@@ -282,6 +303,7 @@ extern "C" int OrvMain(int argc, char** argv)
 
     OptionListInstallation installation;
     OrvFolderLock folderLock;
+    std::string lockedFolder;
     EndOfProcess end;
     try
     {
@@ -293,7 +315,7 @@ extern "C" int OrvMain(int argc, char** argv)
         OrvOptionList::Set(&optList);
         optList.ProcessCmdLine(argc, argv);
         smpConsoleLog->SetVerbosity(OrvOpt::QuorelVerbosity());
-        if (!LockWorkingFolder(folderLock))
+        if (!LockWorkingFolder(folderLock, lockedFolder))
         {
             end.Skip();
             return 204;
@@ -308,6 +330,7 @@ extern "C" int OrvMain(int argc, char** argv)
         optList.SetLogStream(2);
         optList.WriteOptions("Externally specified options at program start:");
         smpFileLog->SetVerbosity(OrvOpt::QuorelVerbosity());
+        RemoveStaleSaveCopies(lockedFolder);
 
         const std::string vacopt = OrvOpt::CleanupTempDirs();
         AddVacuumCleaners(end, vacopt);

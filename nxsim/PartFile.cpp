@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -885,7 +886,9 @@ bool WritePartFileAtomic(const std::string& path, const std::string& text, std::
     }
     std::string tempPath(buffer.data());
     bool interrupted = sim.Take("save-interrupted", path) != nullptr;
-    std::size_t toWrite = interrupted ? text.size() / 2 : text.size();
+    // The process ends half-way through the write, as a kill would end it.
+    const bool killed = sim.Take("save-kills", path) != nullptr;
+    std::size_t toWrite = interrupted || killed ? text.size() / 2 : text.size();
     const char* data = text.data();
     std::size_t written = 0;
     while (written < toWrite)
@@ -900,6 +903,10 @@ bool WritePartFileAtomic(const std::string& path, const std::string& text, std::
             break;
         }
         written += static_cast<std::size_t>(n);
+    }
+    if (killed)
+    {
+        ::raise(SIGKILL);
     }
     bool ok = written == toWrite && !interrupted;
     int failure = ok ? 0 : errno;

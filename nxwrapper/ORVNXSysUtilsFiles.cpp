@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -374,6 +375,57 @@ int ORVNXSysUtils_CanReplaceFile(const std::string& path, std::string& reason)
         return 0;
     }
     return 1;
+}
+
+namespace
+{
+bool IsStaleSaveCopyName(std::string_view name)
+{
+    // "." + part file name + ".nxsim-" + the six characters mkstemp chose.
+    constexpr std::string_view kMarker = ".nxsim-";
+    constexpr std::size_t kRandom = 6;
+    constexpr std::string_view kSuffix = ".prt";
+    if (name.size() < 1 + 1 + kSuffix.size() + kMarker.size() + kRandom || name.front() != '.')
+        return false;
+    const std::string_view random = name.substr(name.size() - kRandom);
+    for (const char c : random)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    const std::string_view rest = name.substr(0, name.size() - kRandom);
+    if (rest.substr(rest.size() - kMarker.size()) != kMarker)
+        return false;
+    const std::string_view part = rest.substr(1, rest.size() - 1 - kMarker.size());
+    const std::string_view suffix = part.substr(part.size() - kSuffix.size());
+    return part.size() > kSuffix.size() &&
+           std::equal(suffix.begin(), suffix.end(), kSuffix.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+} // namespace
+
+void ORVNXSysUtils_RemoveStaleSaveCopies(const std::string& folder, std::vector<std::string>& removed)
+{
+    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const int fd = ::dirfd(dir);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (IsStaleSaveCopyName(entry->d_name))
+            names.emplace_back(entry->d_name);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+    {
+        // A link or a folder of that name is not a copy of a save: it stays.
+        struct stat status
+        {
+        };
+        if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+            ::unlinkat(fd, name.c_str(), 0) == 0)
+            removed.push_back(name);
+    }
+    ::closedir(dir);
+    if (!removed.empty())
+        ORVNXSysUtils_FilesChanged();
 }
 
 int ORVNXSysUtils_Win32GetDirectoryContents(const std::string& directory, std::vector<std::string>& entries)

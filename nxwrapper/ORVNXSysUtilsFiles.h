@@ -34,6 +34,10 @@ int ORVNXSysUtils_CleanupDir(const std::string& directory);
 // link, in its target) the way NX saves: the file is not read-only and its
 // folder takes a new file. 0 with the reason otherwise.
 int ORVNXSysUtils_CanReplaceFile(const std::string& path, std::string& reason);
+// Removes the hidden copies that saves of a process ended in the middle of
+// them left in the folder (".<name>.prt.nxsim-" and six letters or digits),
+// plain files only; the names removed are added to removed.
+void ORVNXSysUtils_RemoveStaleSaveCopies(const std::string& folder, std::vector<std::string>& removed);
 int ORVNXSysUtils_Win32GetDirectoryContents(const std::string& directory, std::vector<std::string>& entries);
 int ORVNXSysUtils_GetDirectoryContents(const std::string& directory, std::vector<std::string>& entries);
 int ORVNXSysUtils_GetDirectoryContentsByPattern(const std::string& directory, const std::string& pattern,

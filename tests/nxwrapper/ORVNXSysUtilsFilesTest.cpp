@@ -1,9 +1,17 @@
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "NxWrapperTestSupport.h"
+#include "nxsim/PartFile.h"
+#include "nxsim/Simulator.h"
 
 namespace
 {
@@ -109,6 +117,87 @@ TEST_F(ORVNXSysUtilsFilesTest, FilesAndListings)
     entries.clear();
     ORVNXSysUtils_GetDirectoryContents(dir.path(), entries);
     EXPECT_EQ(entries, (std::vector<std::string>{dir / "sub"}));
+}
+
+// A save replaces the file in its place the way NX does: the file must not be
+// read-only (through a link: its target) and must not be a folder.
+TEST_F(ORVNXSysUtilsFilesTest, CanReplaceFileAsASaveDoes)
+{
+    namespace fs = std::filesystem;
+    nxwrappertest::TempDir dir;
+    nxwrappertest::WriteFile(dir / "open.prt", "x");
+    nxwrappertest::WriteFile(dir / "locked.prt", "x");
+    fs::permissions(dir / "locked.prt", fs::perms::owner_read | fs::perms::group_read);
+    fs::create_symlink(dir / "locked.prt", dir / "to-locked.prt");
+    fs::create_symlink(dir / "open.prt", dir / "to-open.prt");
+    fs::create_directory(dir / "folder.prt");
+    struct Case
+    {
+        const char* name;
+        const char* reason; // null: can be replaced
+    } cases[] = {
+        {"open.prt", nullptr},
+        {"new.prt", nullptr},
+        {"to-open.prt", nullptr},
+        {"locked.prt", "the file is read-only"},
+        {"to-locked.prt", "the file is read-only"},
+        {"folder.prt", "it is a folder"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string reason;
+        EXPECT_EQ(ORVNXSysUtils_CanReplaceFile(dir / c.name, reason), c.reason == nullptr ? 1 : 0) << c.name;
+        EXPECT_EQ(reason, c.reason == nullptr ? "" : c.reason) << c.name;
+    }
+    std::string reason;
+    EXPECT_EQ(ORVNXSysUtils_CanReplaceFile(dir / "no-folder/new.prt", reason), 0);
+    EXPECT_NE(reason.find("takes no new file"), std::string::npos) << reason;
+}
+
+// What a save killed half-way leaves beside the part goes; nothing else does,
+// however much it looks alike.
+TEST_F(ORVNXSysUtilsFilesTest, StaleSaveCopiesAndNothingElseAreRemoved)
+{
+    namespace fs = std::filesystem;
+    nxwrappertest::TempDir dir;
+    nxwrappertest::WriteFile(dir / "a.prt", "old\n");
+    // The copy of a real save that ended by a kill, in a process of its own.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        nxsim::Simulator::Get().AddFault("a.prt save-kills");
+        std::string error;
+        nxsim::WritePartFileAtomic(dir / "a.prt", std::string(1000, 'n'), error);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (entry.path().filename() != "a.prt")
+            copies.push_back(entry.path().filename().string());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(nxsimtest::ReadFile(dir / "a.prt"), "old\n");
+
+    const char* kept[] = {".a.prt.nxsim-AbC12", ".a.prt.nxsim-AbC1234",   ".a.prt.nxsim-AbC_23",
+                          "a.prt.nxsim-AbC123", ".a.txt.nxsim-AbC123",    "..nxsim-AbC123",
+                          ".prt.nxsim-AbC123",  ".a.prt.nxsim-AbC123.bak"};
+    for (const char* name : kept)
+        nxwrappertest::WriteFile(dir / name, "keep");
+    nxwrappertest::WriteFile(dir / ".B.PRT.nxsim-zz9Q0a", "stale");
+    fs::create_directory(dir / ".d.prt.nxsim-AbC123");
+    fs::create_symlink(dir / "a.prt", dir / ".l.prt.nxsim-AbC123");
+    std::vector<std::string> removed;
+    ORVNXSysUtils_RemoveStaleSaveCopies(dir.path(), removed);
+    EXPECT_EQ(removed, (std::vector<std::string>{".B.PRT.nxsim-zz9Q0a", copies.front()}));
+    for (const char* name : kept)
+        EXPECT_EQ(nxsimtest::ReadFile(dir / name), "keep") << name;
+    EXPECT_TRUE(fs::is_directory(dir / ".d.prt.nxsim-AbC123"));
+    EXPECT_TRUE(fs::is_symlink(dir / ".l.prt.nxsim-AbC123"));
+    EXPECT_EQ(nxsimtest::ReadFile(dir / "a.prt"), "old\n");
+    EXPECT_FALSE(fs::exists(dir / copies.front()));
 }
 
 int g_existsCalls = 0;
