@@ -943,8 +943,10 @@ bool WritePartFileAtomic(const std::string& path, const std::string& text, std::
     }
     if (sim.FileCallFails("rename", path) || std::rename(tempPath.c_str(), target.c_str()) != 0)
     {
-        error = "cannot replace " + path + ": " + std::strerror(errno);
+        // The new file goes before anything else can fail.
+        const int renameFailure = errno;
         ::unlink(tempPath.c_str());
+        error = "cannot replace " + path + ": " + std::strerror(renameFailure);
         return false;
     }
     return true;
