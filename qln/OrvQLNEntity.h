@@ -147,7 +147,8 @@ public:
     class AttrKey
     {
     public:
-        explicit AttrKey(std::string name) : mName(std::move(name)), mIdName(mName == "x-id") {}
+        // Compares the name as given: g++ 12 wrongly finds the copy's short-string buffer unset.
+        explicit AttrKey(std::string_view name) : mName(name), mIdName(name == "x-id") {}
         const std::string& Name() const { return mName; }
 
     private:
