@@ -168,10 +168,13 @@ void OrvDriver::PreProcess()
     const std::string lowerInput = OrvStringTools::ToLower(unique);
     const bool plmxmlRun = OrvStringTools::EndsWith(lowerInput, "plmxml") ||
                            OrvStringTools::EndsWith(lowerInput, "xpdm") || exportType == ORV_EXPORT_TYPE_PLMXML;
-    const bool qlnRun = fromQln || patch || (exportType == ORV_EXPORT_TYPE_QLN && !patch) || writeQln || plmxmlRun;
-    if (qlnRun && OrvMDManager::GetQlnSubMode() == 0)
+    const bool qlnRun = fromQln || patch || (exportType == ORV_EXPORT_TYPE_QLN && !patch) || writeQln;
+    if ((qlnRun || plmxmlRun) && OrvMDManager::GetQlnSubMode() == 0)
     {
-        OrvQLNMappingUtils::ScanMappingFile();
+        // A PLMXML or XPDM run reads a site's mapping file when one is named,
+        // but needs none: only QLN runs warn of its absence.
+        if (qlnRun || OrvOpt::IsSet(OrvOptId::QuorelMappingCfg))
+            OrvQLNMappingUtils::ScanMappingFile();
         OrvQLNTypeUtils::RegisterAllTypes();
     }
 

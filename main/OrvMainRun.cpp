@@ -207,6 +207,8 @@ void OrvFinishRun(int statistics)
     // A task still measuring at the end is closed so that the summary counts it.
     if (OrvMeasuredTask* active = tasks->GetActiveTask(); active != nullptr && active->IsStarted() != 0)
         active->End(0);
+    // The whole run's task ends here, else the rating below reports it unfinished.
+    tasks->EndMainTask();
     tasks->DumpSummary(0);
     tasks->RateAllTasks(1);
     OrvSystemTools::TrackMemoryUsage("Final");
