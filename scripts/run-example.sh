@@ -8,30 +8,48 @@
 #      (examples/gearbox-forward.qln) moves one gear, drops the other and adds a
 #      bearing in the part files;
 #   3. the same forward run again, which changes nothing.
-# It then prints where the outputs are and what changed.
+# It then prints where the outputs are and what changed. It fails when the
+# build prints a compiler warning or a run prints a severe warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, is the number of build jobs.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-}
+if [ -n "$jobs" ] && ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "run-example: CMAKE_BUILD_PARALLEL_LEVEL must be a number of jobs, not '$jobs'" >&2
+  exit 2
+fi
 bash scripts/setup.sh
 build=$root/build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BENCHMARKS=OFF >/dev/null
-# One job per core, as many as the free memory carries (about 1 GiB a job).
-jobs=$(nproc)
-free_kib=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || echo 0)
-if [ "${free_kib:-0}" -gt 0 ]; then
-  by_memory=$((free_kib / 1048576))
-  [ "$by_memory" -lt 1 ] && by_memory=1
-  [ "$by_memory" -lt "$jobs" ] && jobs=$by_memory
+if [ -z "$jobs" ]; then
+  # One job per core, as many as the free memory carries (about 1 GiB a job).
+  jobs=$(nproc)
+  free_kib=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || echo 0)
+  if [ "${free_kib:-0}" -gt 0 ]; then
+    by_memory=$((free_kib / 1048576))
+    [ "$by_memory" -lt 1 ] && by_memory=1
+    [ "$by_memory" -lt "$jobs" ] && jobs=$by_memory
+  fi
 fi
-cmake --build "$build" --parallel "$jobs" --target ORVNXMain qlnvalidator nxsim-part
+build_output=$build/run-example-build.txt
+cmake --build "$build" --parallel "$jobs" --target ORVNXMain qlnvalidator nxsim-part 2>&1 | tee "$build_output"
+if grep -q ': warning: ' "$build_output"; then
+  echo "run-example: the build printed compiler warnings (see above)" >&2
+  exit 1
+fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/quorel-example.XXXXXX") && [ -n "$work" ] || { echo "run-example: cannot make a work folder" >&2; exit 2; }
-cp examples/gearbox/*.prt examples/gearbox-forward.qln "$work"/
-mkdir "$work/before" "$work/after-forward"
-cp "$work"/*.prt "$work/before"/
+# The runs work in a copy of the example; the copies of its parts made along
+# the road lie beside it, outside the folder that the reverse run scans.
+top=$(mktemp -d "${TMPDIR:-/tmp}/quorel-example.XXXXXX") && [ -n "$top" ] || { echo "run-example: cannot make a work folder" >&2; exit 2; }
+work=$top/gearbox
+mkdir "$work" "$top/before" "$top/after-forward"
+cp examples/gearbox/*.prt examples/gearbox-forward.qln examples/pdm-mapping.cfg "$work"/
+cp "$work"/*.prt "$top/before"/
 
 # Runs ORVNXMain in the work folder; its console output goes to a file, the
-# last lines of which are shown when the run fails.
+# last lines of which are shown when the run fails. A severe warning or an
+# error line fails the road as well.
 run() {
   local name=$1
   shift
@@ -40,8 +58,13 @@ run() {
   if [ "$status" -ne 0 ]; then
     echo "ORVNXMain ($name) ended with exit status $status; its last lines:" >&2
     tail -n 20 "$work/$name-console.txt" >&2
+    return "$status"
   fi
-  return "$status"
+  if grep -qE '^@@ (WARNING!|ERROR   ):' "$work/$name-console.txt"; then
+    echo "ORVNXMain ($name) printed severe warnings or errors:" >&2
+    grep -E -A1 '^@@ (WARNING!|ERROR   ):' "$work/$name-console.txt" >&2
+    return 1
+  fi
 }
 
 # What a forward run did, from the lines of its log.
@@ -58,7 +81,9 @@ summary() {
 }
 
 echo
-echo "Work folder: $work (a copy of examples/gearbox and examples/gearbox-forward.qln)"
+echo "Work folder: $work (a copy of examples/gearbox, examples/gearbox-forward.qln and the PDM"
+echo "             installation's classes, examples/pdm-mapping.cfg; the parts before and after step 2 are"
+echo "             kept in $top/before and $top/after-forward)"
 
 echo
 echo "1. Reverse run: gearbox.prt to QLN"
@@ -71,18 +96,19 @@ if [ -f "$work/DravonelError.txt" ]; then
 else
   echo "  Error file:    none written (DravonelError.txt appears when a run ends through its error report)"
 fi
-echo "  Progress file: $work/gearbox-progress.txt"
 
-# JT files through wrapper parts: JTs as parts of their own need NX's Multi-CAD support.
-forward=(-InFile="$work/gearbox-forward.qln" -OutFormat=NX -QuorelVerbosity=Info -QuorelJTInstantiation=JtAsWrapper)
+# JT files through wrapper parts: JTs as parts of their own need NX's Multi-CAD
+# support. The mapping file and the classification are set as in the reverse run.
+forward=(-InFile="$work/gearbox-forward.qln" -OutFormat=NX -QuorelVerbosity=Info -QuorelJTInstantiation=JtAsWrapper
+  -QuorelMappingCfg="$work/pdm-mapping.cfg" -QuorelClassifyAndValidatePrts=Never)
 echo
 echo "2. Forward run: gearbox-forward.qln to the part files"
 run forward "${forward[@]}" -LogFile=forward.log
 echo "  Log file:      $work/forward.log"
 summary "$work/forward.log"
-cp "$work"/*.prt "$work/after-forward"/
+cp "$work"/*.prt "$top/after-forward"/
 echo "  gearbox.prt before:"
-"$build/nxsim/nxsim-part" dump "$work/before/gearbox.prt" | grep "^component:" | sed 's/^/    /'
+"$build/nxsim/nxsim-part" dump "$top/before/gearbox.prt" | grep "^component:" | sed 's/^/    /'
 echo "  gearbox.prt after:"
 "$build/nxsim/nxsim-part" dump "$work/gearbox.prt" | grep "^component:" | sed 's/^/    /'
 
@@ -93,7 +119,7 @@ echo "  Log file:      $work/forward-again.log"
 summary "$work/forward-again.log"
 kept=0
 total=0
-for file in "$work/after-forward"/*.prt; do
+for file in "$top/after-forward"/*.prt; do
   total=$((total + 1))
   # A part saved again differs at most in its save history.
   if cmp -s <(grep -v '^hist ' "$file") <(grep -v '^hist ' "$work/$(basename "$file")"); then

@@ -80,7 +80,8 @@ scratch=$(mktemp -d "$shm/orv-fuzz-run.XXXXXX")
 trap 'rm -rf -- "$scratch"' EXIT
 export ORV_FUZZ_TMPDIR=$scratch
 
-slots=$(nproc)
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, limits them (a shared machine).
+slots=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 declare -A pids
 for target in "${targets[@]}"; do
   while [[ $(jobs -rp | wc -l) -ge $slots ]]; do
