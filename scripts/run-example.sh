@@ -114,6 +114,9 @@ echo "  gearbox.prt after:"
 
 echo
 echo "3. The same forward run again"
+# The check after saving compares modification times in whole seconds: a save
+# within the second of the one before would be reported as no change.
+sleep 1
 run forward-again "${forward[@]}" -LogFile=forward-again.log
 echo "  Log file:      $work/forward-again.log"
 summary "$work/forward-again.log"
