@@ -9,7 +9,7 @@
 #      bearing in the part files;
 #   3. the same forward run again, which changes nothing.
 # It then prints where the outputs are and what changed. It fails when the
-# build prints a compiler warning or a run prints a severe warning.
+# build prints a compiler warning or a run prints a severe warning or an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
