@@ -77,7 +77,7 @@ void OrvMDManager::CreateInstanceLists(AsmNode* father, int childIsProduct, int 
     }
     if (childIsProduct != 0 && childIsBBox == 0)
     {
-        entity->AppendAttrVal("X0subassinstnames", childInstName, 0);
+        entity->AppendListEntry("X0subassinstnames", childInstName);
     }
     else
     {
@@ -115,14 +115,14 @@ void OrvMDManager::CreateInstanceLists(AsmNode* father, int childIsProduct, int 
         }
         if (match != nullptr)
         {
-            entity->AppendAttrVal("X0partpartnumbers", father->GetProductIdentifier(), 0);
-            entity->AppendAttrVal("X0modelinstnames", childInstName, 0);
-            entity->AppendAttrVal("X0modelpartnumbers", childProdName, 0);
+            entity->AppendListEntry("X0partpartnumbers", father->GetProductIdentifier());
+            entity->AppendListEntry("X0modelinstnames", childInstName);
+            entity->AppendListEntry("X0modelpartnumbers", childProdName);
             if (obid.empty() && !OrvOpt::QuorelQlnExport())
                 OrvQuorel::PrintSevereWarning(std::string(context) + " - childObid for father node " +
                                               father->GetProductIdentifier() + " is empty");
-            entity->AppendAttrVal("X0oldmodelobids", obid, 0);
-            entity->AppendAttrVal("X0newmodelobids", obid, 0);
+            entity->AppendListEntry("X0oldmodelobids", obid);
+            entity->AppendListEntry("X0newmodelobids", obid);
         }
         else
         {

@@ -1833,6 +1833,17 @@ void OrvQLNEntity::AppendAttrVal(const std::string& name, const std::string& val
         Trace(context, "Exiting for (" + GetAddressAsStr() + ").[" + name + "]");
 }
 
+void OrvQLNEntity::AppendListEntry(const std::string& name, const std::string& value)
+{
+    const std::string normalized = NormalizeAttrName(name);
+    // A list that exists holds at least one entry, empty or not.
+    if (HasAttr(normalized) != 0)
+        SetAttrVal(normalized, GetOptAttrVal(normalized) + "||" + value, ORV_QLN_ATTR_ENCODING_UTF8);
+    else
+        SetAttrVal(normalized, value, ORV_QLN_ATTR_ENCODING_UTF8);
+    SetAttrValType(normalized, ORV_QLN_ATTR_VAL_LIST);
+}
+
 // A new matrix starts from an empty value, not from the missing-value marker.
 void OrvQLNEntity::AppendMatrixAttrVal(const std::string& name, const std::string& cell)
 {

@@ -202,6 +202,10 @@ public:
                          const std::map<std::string, int>& excluded);
     void ConcatAttrVal(const std::string& name, const std::string& text);
     void AppendAttrVal(const std::string& name, const std::string& value, int unique);
+    // Appends one entry to a list whose positions pair with those of other
+    // lists: an empty entry stays an entry. AppendAttrVal lets the next value
+    // take the place of an empty one, which would shift every later entry.
+    void AppendListEntry(const std::string& name, const std::string& value);
     void AppendMatrixAttrVal(const std::string& name, const std::string& cell);
     void EndMatrixRow(const std::string& name);
     void FinishMatrixAttrVal(const std::string& name);

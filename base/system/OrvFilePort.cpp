@@ -92,7 +92,7 @@ std::vector<std::string> AbsoluteComponents(const std::string& path)
 
 } // namespace
 
-bool IsValidUTF8(const std::string& text)
+bool IsValidUTF8(std::string_view text)
 {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
     size_t n = text.size();

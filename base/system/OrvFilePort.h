@@ -4,6 +4,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 // System calls and small policies that several of the file and folder classes share.
 namespace OrvFilePort
@@ -11,7 +12,7 @@ namespace OrvFilePort
 // Paths are written with '/'; the Windows delimiter is still read.
 constexpr char kAltDelim = '\\';
 
-bool IsValidUTF8(const std::string& text);
+bool IsValidUTF8(std::string_view text);
 
 // True when path lies in or below dir, compared by whole components after
 // normalisation (both made absolute against the current directory).

@@ -2,6 +2,7 @@
 // and the instance lists of a product.
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,40 @@ TEST_F(OrvMDManagerSynchAsmTest, InstanceListsOfAProduct)
     OrvMDManager::CreateInstanceLists(child, 0, 0, "I5", "C");
     EXPECT_EQ(child->GetQlnV5FileEntity(), nullptr);
     EXPECT_NE(Log().find("Called CreateInstanceLists for non-product node c.prt"), std::string::npos);
+}
+
+// The entries of one position describe one instance: an empty entry keeps
+// its place, or the object id of B would stand at the instance of A.
+TEST_F(OrvMDManagerSynchAsmTest, InstanceListsKeepEmptyEntriesInPlace)
+{
+    AsmNodeNXProd* father = static_cast<AsmNodeNXProd*>(Append(new AsmNodeNXProd("f.prt"), "F"));
+    AsmNode* a = Append(new AsmLeafNXPart("a.prt"), "A");
+    AsmNode* b = Append(new AsmLeafNXPart("b.prt"), "B");
+    b->SetGenAttr("AsmNodeGenAttr_QTMFL_OBID", "OB-B");
+    new AsmLink(father, a, 1);
+    new AsmLink(father, b, 1);
+    SetOption("QuorelQlnExport", "Yes");
+
+    OrvMDManager::CreateInstanceLists(father, 0, 0, "IA", "A");
+    OrvMDManager::CreateInstanceLists(father, 0, 0, "IB", "B");
+    OrvMDManager::CreateInstanceLists(father, 1, 0, "", "S");
+    OrvMDManager::CreateInstanceLists(father, 1, 0, "S2", "S");
+    OrvQLNEntity* entity = father->GetQlnV5FileEntity();
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->GetAttrVal("X0modelinstnames"), "IA||IB");
+    EXPECT_EQ(entity->GetAttrVal("X0partpartnumbers"), "F||F");
+    EXPECT_EQ(entity->GetAttrVal("X0modelpartnumbers"), "A||B");
+    EXPECT_EQ(entity->GetAttrVal("X0oldmodelobids"), "||OB-B");
+    EXPECT_EQ(entity->GetAttrVal("X0newmodelobids"), "||OB-B");
+    EXPECT_EQ(entity->GetAttrVal("X0subassinstnames"), "||S2");
+    EXPECT_EQ(entity->GetAttrValType("X0oldmodelobids"), ORV_QLN_ATTR_VAL_LIST);
+
+    // Written out, each of the six lists has one item per instance.
+    std::ostringstream out;
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+    entity->Serialize(out);
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_UNDEFINED);
+    EXPECT_EQ(Count(out.str(), "<osb:string "), 12u) << out.str();
 }
 
 } // namespace
