@@ -11,6 +11,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "options/OrvOptionValue.h"
 #include "qln/OrvQLNRunModes.h"
+#include "qln/OrvQLNTypeUtils.h"
 
 namespace
 {
@@ -181,6 +182,62 @@ int Lookup(const Table& table, const char* context, const std::string& attribute
     return end != nullptr && *end == '\0' && !found->second.empty() ? static_cast<int>(value) : 0;
 }
 
+// The names whose digit in the table the option's list gave, each with the
+// option and its value as messages show them.
+Table CodesOfOption(const Table& table, const char* option, const std::string& list, int mode)
+{
+    Table result;
+    if (list.empty())
+        return result;
+    const size_t pos = static_cast<size_t>(mode - 1);
+    const std::string shown = std::string(option) + " = >" + list + "<";
+    for (const auto& [name, code] : OrvMDUtils::GetAttrsFromOptStringInternal(list))
+    {
+        const std::string key = OrvQLNTypeUtils::Qlnify(name);
+        const auto found = table.find(key);
+        if (found != table.end() && pos < code.size() && found->second == std::string(1, code[pos]))
+            result[key] = shown;
+    }
+    return result;
+}
+
+// Master data written into NX parts are read from the entity a digit names,
+// and only 1 to 5 and 7 name one. A digit an option gives that names none
+// would end the run at the first part that reaches it, after others were
+// changed: it is refused before anything is written.
+void RefuseCodesWithoutEntity(const Statics& state, int mode)
+{
+    if ((mode != ORV_QLN_MODE_EXPORT_REPAIR && mode != ORV_QLN_MODE_IMPORT_REPAIR) ||
+        OrvMDManager::GetQlnSubMode() != 0 || !OrvOpt::QuorelQlnExport())
+        return;
+    const std::string processing = OrvOpt::QuorelMDProcessing();
+    const struct
+    {
+        bool used;
+        const Table& table;
+        const Table& options;
+    } tables[] = {{processing == "All" || processing == "OnlyProduct", state.productSynch, state.productCodeOptions},
+                  {processing == "All" || processing == "OnlyPart", state.partSynch, state.partCodeOptions}};
+    for (const auto& entry : tables)
+    {
+        if (!entry.used)
+            continue;
+        for (const auto& [key, option] : entry.options)
+        {
+            const std::string& digit = entry.table.at(key);
+            if (digit != "6" && digit != "8" && digit != "9")
+                continue;
+            OrvQuorel::AbortWithCode(211,
+                                     option + ": the synch code " + digit + " of >" + key + "< in QLN mode " +
+                                         OrvMDManager::GetQlnModeAsString() +
+                                         " names no entity the master data of NX parts can be read from "
+                                         "(only 1 to 5 and 7 do)",
+                                     1);
+            return;
+        }
+    }
+}
+
 void DumpKeys(const Table& table, const std::string& header)
 {
     OrvQuorel::DebugOutput("OrvMDManager::Initialize", header);
@@ -292,10 +349,15 @@ void OrvMDManager::Initialize()
     state.productSynch = OrvMDUtils::GetAttrsFromOptString(kProductList + OrvOpt::QuorelMDSynchAttrsProduct(), mode);
     state.partSynch = OrvMDUtils::GetAttrsFromOptString(BuiltInPartList(0) + OrvOpt::QuorelMDSynchAttrsPart(), mode);
     state.drawingSynch = OrvMDUtils::GetAttrsFromOptString(OrvOpt::QuorelMDSynchAttrsDrawing(), mode);
+    state.productCodeOptions =
+        CodesOfOption(state.productSynch, "QuorelMDSynchAttrsProduct", OrvOpt::QuorelMDSynchAttrsProduct(), mode);
+    state.partCodeOptions =
+        CodesOfOption(state.partSynch, "QuorelMDSynchAttrsPart", OrvOpt::QuorelMDSynchAttrsPart(), mode);
     state.partMapping =
         OrvMDUtils::GetAttrMapFromOptString(BuiltInPartList(1) + OrvOpt::QuorelMDSynchAttrsPartMapping());
     state.partDefaults =
         OrvMDUtils::GetAttrMapFromOptString(BuiltInPartList(2) + OrvOpt::QuorelMDSynchAttrsPartDefVals());
+    RefuseCodesWithoutEntity(state, mode);
     if (!Trace())
         return;
     OrvQuorel::DebugOutput(context, "internal maps:");
@@ -334,6 +396,13 @@ std::map<std::string, std::string> OrvMDManager::GetPartAttrMapping()
 std::map<std::string, std::string> OrvMDManager::GetPartDefaultValues()
 {
     return GetState().partDefaults;
+}
+
+std::string OrvMDManager::GetSynchCodeOption(bool partTable, const std::string& attribute)
+{
+    const Table& options = partTable ? GetState().partCodeOptions : GetState().productCodeOptions;
+    const auto found = options.find(attribute);
+    return found != options.end() ? found->second : std::string();
 }
 
 int OrvMDManager::IsSynchAttrProd(const std::string& attribute)

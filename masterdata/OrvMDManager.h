@@ -56,6 +56,9 @@ public:
     static std::map<std::string, std::string> GetPartAttrMapping();
     // Qlnified name -> default value on an NX geometry part.
     static std::map<std::string, std::string> GetPartDefaultValues();
+    // The option that gave the attribute its digit in the product or part
+    // synch table, as "name = >value<"; empty for a digit of the built-in list.
+    static std::string GetSynchCodeOption(bool partTable, const std::string& attribute);
 
     // ---- Synchronisation lookups.
     // The synch digit of an attribute for a source entity of the class; 0
@@ -239,6 +242,9 @@ public:
         std::map<std::string, std::string> drawingSynch;
         std::map<std::string, std::string> partMapping;
         std::map<std::string, std::string> partDefaults;
+        // Qlnified names whose digit the product or part option gave.
+        std::map<std::string, std::string> productCodeOptions;
+        std::map<std::string, std::string> partCodeOptions;
     };
 
 private:

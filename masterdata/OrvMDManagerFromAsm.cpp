@@ -206,6 +206,16 @@ std::map<std::string, std::string> OrvMDManager::GetMDAttrsFromAsm(const std::st
         const int code = CodeOf(codeText);
         if (code <= 0)
             continue;
+        // A digit no entity stands for ends the run; when an option gave it,
+        // the message says which.
+        const std::string option = GetSynchCodeOption(partNode, attribute);
+        if ((code == 6 || code > 7) && !option.empty())
+        {
+            OrvQuorel::Abort("Internal error in GetSynchEntity, synchCode = " + codeText + " (given to >" + attribute +
+                                 "< by " + option + ")",
+                             1);
+            return {};
+        }
         OrvQLNEntity* entity = GetSynchEntity(code, node, father);
         if (entity == nullptr)
         {

@@ -74,23 +74,16 @@ OrvQLNEntity* OrvMDManager::GetSynchEntity(int code, AsmNode* node, AsmNode* par
         return nullptr;
     }
     AsmNode* owner = partNode ? partFather : node;
-    // The overwrite digits name the same entities as their plain forms.
     switch (code)
     {
-    case 1:
-    case 6: return owner->GetQlnMasterEntity();
+    case 1: return owner->GetQlnMasterEntity();
     case 2:
     case 7: return owner->GetQlnVersionEntity();
     case 3:
         OrvQuorel::Output("OrvMDManager::GetSynchEntity always return the primary folder", "", ORV_OUT_WARNING);
         return owner->GetQlnPrimFolderEntity();
-    case 4:
-    case 8: return node->GetQlnFileEntity();
+    case 4: return node->GetQlnFileEntity();
     case 5: return owner->GetQlnItemrevEntity();
-    case 0:
-    case 9:
-        // Not synchronised between entities: nothing to read.
-        return nullptr;
     default:
         OrvQuorel::Abort("Internal error in GetSynchEntity, synchCode = " + std::to_string(code), 1);
         return nullptr;

@@ -122,6 +122,27 @@ TEST_F(OrvMDManagerFromAsmTest, UnknownFilesDrawingsAndTheBlockStrings)
     EXPECT_ABORT(OrvMDManager::GetMDAttrsFromAsm("/d/sheet.prt"), "Internal error in OrvMDManager::GetMDAttrsFromAsm");
 }
 
+// Only 1 to 5 and 7 name an entity to read from: any other digit ends the
+// run, naming the option that gave it.
+TEST_F(OrvMDManagerFromAsmTest, ADigitWithoutEntityEndsTheRun)
+{
+    Product("top.prt", "A100", {{"Nomenclature", "N"}});
+    SetOption("QuorelMDSynchAttrsProduct", "(Nomenclature,8000)");
+    OrvMasterDataTestState::ResetMDManager();
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_EXPORT_REPAIR);
+    OrvMDManager::Initialize();
+    EXPECT_ABORT(OrvMDManager::GetMDAttrsFromAsm("/d/top.prt"),
+                 "Internal error in GetSynchEntity, synchCode = 8 (given to >Nomenclature< by "
+                 "QuorelMDSynchAttrsProduct = >(Nomenclature,8000)<)");
+
+    // The built-in digit 9 of the repair mode without export.
+    SetOption("QuorelMDSynchAttrsProduct", "");
+    OrvMasterDataTestState::ResetMDManager();
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_REPAIR);
+    OrvMDManager::Initialize();
+    EXPECT_ABORT(OrvMDManager::GetMDAttrsFromAsm("/d/top.prt"), "Internal error in GetSynchEntity, synchCode = 9");
+}
+
 TEST_F(OrvMDManagerFromAsmTest, TheIndexScopeAnswersAsTheSearchDoes)
 {
     Product("top.prt", "A100", {{"Nomenclature", "N"}})->SetGenAttr("AsmNodeGenAttr_PROD_DSDZ", "dsdz");

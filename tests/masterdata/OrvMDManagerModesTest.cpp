@@ -149,6 +149,49 @@ TEST_F(OrvMDManagerModesTest, OptionEntriesExtendOrReplaceTheBuiltInOnes)
     EXPECT_EQ(At(OrvMDManager::GetPartDefaultValues(), "J0cpcolor"), "red");
 }
 
+// A digit that names no entity would end the run at the first NX part that
+// gets master data: given by an option, it is refused when the tables are
+// built, before anything is written, naming the option.
+TEST_F(OrvMDManagerModesTest, DigitsWithoutEntityAreRefusedWhereNXPartsGetMasterData)
+{
+    const struct
+    {
+        const char* option;
+        const char* value;
+        int mode;
+        const char* qlnExport;
+        const char* processing;
+        const char* refusal;
+    } cases[] = {
+        {"QuorelMDSynchAttrsPart", "(Extra,6000)", 1, "Yes", "All",
+         "QuorelMDSynchAttrsPart = >(Extra,6000)<: the synch code 6 of >Extra< in QLN mode EXPORT_REPAIR names no "
+         "entity"},
+        {"QuorelMDSynchAttrsProduct", "(x0Foo,9000)(Nomenclature,2000)", 1, "Yes", "OnlyProduct",
+         "QuorelMDSynchAttrsProduct = >(x0Foo,9000)(Nomenclature,2000)<: the synch code 9 of >X0foo<"},
+        {"QuorelMDSynchAttrsProduct", "(PartNumber,8000)", 1, "Yes", "All", "the synch code 8 of >Partnumber<"},
+        // Where no master data go into NX parts from the structure, the digits stand.
+        {"QuorelMDSynchAttrsPart", "(Extra,6000)", 1, "No", "All", nullptr},
+        {"QuorelMDSynchAttrsPart", "(Extra,6000)", 1, "Yes", "OnlyProduct", nullptr},
+        {"QuorelMDSynchAttrsProduct", "(Foo,9000)", 1, "Yes", "OnlyPart", nullptr},
+        {"QuorelMDSynchAttrsProduct", "(Foo,0600)", 2, "Yes", "All", nullptr},
+        {"QuorelMDSynchAttrsProduct", "(Foo,7000)(Bar,5000)", 1, "Yes", "All", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SetOption(c.option, c.value);
+        SetOption("QuorelQlnExport", c.qlnExport);
+        SetOption("QuorelMDProcessing", c.processing);
+        if (c.refusal != nullptr)
+        {
+            EXPECT_ABORT(InitializeFor(c.mode), c.refusal);
+            EXPECT_EQ(OrvQuorel::GetErrorCode(), 211) << c.value;
+        }
+        else
+            InitializeFor(c.mode);
+        SetOption(c.option, "");
+    }
+}
+
 TEST_F(OrvMDManagerModesTest, ListSyntax)
 {
     const struct
@@ -248,16 +291,14 @@ TEST_F(OrvMDManagerModesTest, EntityForADigit)
     father->SetQlnItemrevEntity(itemRev, 1);
     part->SetQlnFileEntity(partFile, 1);
 
-    // The overwrite digits name the entities of their plain forms; 0 and 9
-    // synchronise nothing and give no entity.
+    // 7 names the version as 2 does; a part's file is its own.
     const struct
     {
         int code;
         OrvQLNEntity* forProduct;
         OrvQLNEntity* forPart;
-    } cases[] = {{1, master, master},   {2, version, version}, {3, folder, folder},   {4, fatherFile, partFile},
-                 {5, itemRev, itemRev}, {6, master, master},   {7, version, version}, {8, fatherFile, partFile},
-                 {0, nullptr, nullptr}, {9, nullptr, nullptr}};
+    } cases[] = {{1, master, master},       {2, version, version}, {3, folder, folder},
+                 {4, fatherFile, partFile}, {5, itemRev, itemRev}, {7, version, version}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(OrvMDManager::GetSynchEntity(c.code, father, nullptr), c.forProduct) << c.code;
@@ -266,7 +307,10 @@ TEST_F(OrvMDManagerModesTest, EntityForADigit)
     EXPECT_TRUE(Logged("OrvMDManager::GetSynchEntity always return the primary folder"));
     EXPECT_ABORT(OrvMDManager::GetSynchEntity(4, part, nullptr), "no Part father node");
     EXPECT_ABORT(OrvMDManager::GetSynchEntity(1, nullptr, father), "node == NULL");
-    EXPECT_ABORT(OrvMDManager::GetSynchEntity(10, father, nullptr), "Internal error in GetSynchEntity, synchCode = 10");
+    // Any other digit names no entity here, the overwrite digits included.
+    for (const int code : {0, 6, 8, 9, 10})
+        EXPECT_ABORT(OrvMDManager::GetSynchEntity(code, father, nullptr),
+                     "Internal error in GetSynchEntity, synchCode = " + std::to_string(code));
 }
 
 TEST_F(OrvMDManagerModesTest, RevSeqGoesIntoTheRevisionOfVersionsWhenFilesAreTheSource)
