@@ -169,7 +169,9 @@ void OrvDriver::PreProcess()
     const bool plmxmlRun = OrvStringTools::EndsWith(lowerInput, "plmxml") ||
                            OrvStringTools::EndsWith(lowerInput, "xpdm") || exportType == ORV_EXPORT_TYPE_PLMXML;
     const bool qlnRun = fromQln || patch || (exportType == ORV_EXPORT_TYPE_QLN && !patch) || writeQln;
-    if ((qlnRun || plmxmlRun) && OrvMDManager::GetQlnSubMode() == 0)
+    // A run that only scans for disallowed parts reads its QLN input as any
+    // other run does; a JT wrapper run reads none.
+    if ((qlnRun || plmxmlRun) && OrvMDManager::GetQlnSubMode() != 2)
     {
         // A PLMXML or XPDM run reads a site's mapping file when one is named,
         // but needs none: only QLN runs warn of its absence.

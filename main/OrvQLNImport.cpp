@@ -552,6 +552,9 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
     // times (missing products, nodes, components, sizes) and write none but
     // through the file tools: each file is asked once.
     std::optional<OrvStatCache::Scope> partFiles;
+    // A run that only scans for disallowed parts reads the file and makes
+    // no product file.
+    const bool scanOnly = OrvMDManager::GetQlnSubMode() == 1;
     if (g_MasterAsmStruct.GetNumNodes() == 0)
     {
         OrvQuorel::PrintInfoForced("Start    scanning  the master structure (QLN input file)");
@@ -604,7 +607,7 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
         // found bad makes nothing: the run ends below, after the structure
         // has reported what else is wrong with it.
         const bool badInput = OrvQuorel::GetErrorCode() == 299 && codeBefore != 299;
-        if (!direct && !badInput)
+        if (!direct && !badInput && !scanOnly)
             OrvQuorelUtils::CreateMissingProductFiles(qlnFile->GetEntities());
 
         if (direct)
@@ -651,7 +654,8 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
 
     if (direct)
         OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(0);
-    OrvQuorelUtils::CreateMissingProductFiles(g_MasterAsmStruct);
+    if (!scanOnly)
+        OrvQuorelUtils::CreateMissingProductFiles(g_MasterAsmStruct);
     partFiles.reset();
     if (QLNImportSwitch("IsolateAsmFiles"))
         g_MasterAsmStruct.CopyToIsolatedFilesDir();
