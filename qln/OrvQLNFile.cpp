@@ -19,6 +19,7 @@
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvMemoryPort.h"
 #include "base/system/OrvSystemTools.h"
@@ -580,6 +581,15 @@ std::string GatheredForm(std::string_view lines)
     return std::memcmp(text.data() + text.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
 }
 
+// Whether a byte of the text lies beyond ASCII.
+bool HasHighByte(std::string_view text)
+{
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0x80) != 0)
+            return true;
+    return false;
+}
+
 std::string Latin1ToUTF8(const std::string& text)
 {
     std::string result;
@@ -1105,6 +1115,13 @@ void OrvQLNFile::ScanInFile()
         Debug(context, "#m_inLines = " + std::to_string(LineCount()));
     m_inEncoding = DetectInEncoding();
     SetQLNOutEncoding(m_inEncoding);
+    m_latin1InUTF8 = false;
+    if (m_inEncoding == ORV_QLN_ATTR_ENCODING_UTF8)
+    {
+        m_latin1InUTF8 = !OrvFilePort::IsValidUTF8(std::string_view(m_inText.data(), m_inText.size()));
+        for (const auto& changed : m_changedLines)
+            m_latin1InUTF8 = m_latin1InUTF8 || !OrvFilePort::IsValidUTF8(changed.second);
+    }
     // Every element start may become an entity: the indexes take them
     // without growing on the way.
     const size_t starts = m_elementStarts;
@@ -2180,7 +2197,9 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
                 // Not kept: the entity goes before anyone asks for it.
             }
             else if (const AttrNameSlot& slot = AttrNameOf(name);
-                     const char* view = itemAmpersand || slot.notedata || m_inEncoding == ORV_QLN_ATTR_ENCODING_ISO8859
+                     const char* view = itemAmpersand || slot.notedata ||
+                                                m_inEncoding == ORV_QLN_ATTR_ENCODING_ISO8859 ||
+                                                (m_latin1InUTF8 && HasHighByte(itemVal))
                                             ? nullptr
                                         : kInFile ? (itemVal.empty() ? nullptr : itemVal.data())
                                                   : FileTextAt(pieces, valueAt, itemVal, &pieceHint))
@@ -2196,13 +2215,28 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
             else
             {
                 std::string value(itemVal);
-                if (itemAmpersand)
-                    value = OrvQLNEntity::UnescapeAttrValue(value);
                 // Values are held as UTF-8; a Latin-1 file is converted once here,
                 // every byte as the letter it is in Latin-1, even where the bytes
-                // would also read as UTF-8 ("Ã¤" stays two letters).
-                if (m_inEncoding == ORV_QLN_ATTR_ENCODING_ISO8859 && OrvStringTools::GetUTF8Conversion() != 0)
-                    value = Latin1ToUTF8(value);
+                // would also read as UTF-8 ("Ã¤" stays two letters). So is a value
+                // of a UTF-8 file that is no UTF-8. Before the references are
+                // resolved: what they stand for is UTF-8 already.
+                if (OrvStringTools::GetUTF8Conversion() != 0)
+                {
+                    if (m_inEncoding == ORV_QLN_ATTR_ENCODING_ISO8859)
+                        value = Latin1ToUTF8(value);
+                    else if (m_latin1InUTF8 && !OrvFilePort::IsValidUTF8(value))
+                    {
+                        value = Latin1ToUTF8(value);
+                        if (!endClassesOnly)
+                            OrvQuorel::Output("Value of >" + std::string(name) + "< in QLN entity >" +
+                                                  entity->GetPrefixedId() +
+                                                  "< is no UTF-8 as its file declares, read as ISO 8859-1: >" +
+                                                  OrvQLNEntity::UnescapeAttrValue(value) + "<",
+                                              "", ORV_OUT_WARNING);
+                    }
+                }
+                if (itemAmpersand)
+                    value = OrvQLNEntity::UnescapeAttrValue(value);
                 const std::string nameText(name);
                 const int before = entity->GetAttrCount();
                 if (arena != nullptr && !value.empty())
@@ -2552,12 +2586,25 @@ void OrvQLNFile::AdjustAuthorship()
             if (!applies)
                 continue;
             changed = true;
-            // A note a patch marked already keeps its bytes: patching a
-            // patched file again changes nothing.
-            if (line.find(author + " [rewritten (patched) by ") != std::string::npos)
-                continue;
-            line = OrvStringTools::ReplaceSubString(line, author, author + suffix);
-            lineChanged = true;
+            // Each patch puts its mark straight after the note, before the
+            // marks of earlier patches; a note already followed by this very
+            // mark keeps its bytes, so that a rerun changes nothing.
+            std::string marked;
+            size_t copied = 0;
+            for (size_t at = line.find(author); at != std::string::npos; at = line.find(author, at + author.size()))
+            {
+                const size_t after = at + author.size();
+                marked.append(line, copied, after - copied);
+                copied = after;
+                if (line.compare(after, suffix.size(), suffix) != 0)
+                    marked += suffix;
+            }
+            marked.append(line, copied, std::string::npos);
+            if (marked != line)
+            {
+                line = std::move(marked);
+                lineChanged = true;
+            }
         }
         if (lineChanged)
         {

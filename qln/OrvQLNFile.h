@@ -325,6 +325,9 @@ private:
     int m_lastEntityEndLine = -1;
     int m_highestEntityId = 2000;
     int m_inEncoding = 0;
+    // A file said to be UTF-8 that holds bytes no UTF-8 text holds: each
+    // value that is no UTF-8 is read as ISO 8859-1, with a warning.
+    bool m_latin1InUTF8 = false;
     bool m_outStreamFailed = false;
     // The relation type and end classes registered last and the type
     // tables' generation after it.

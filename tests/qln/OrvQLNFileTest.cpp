@@ -143,6 +143,92 @@ TEST_F(OrvQLNFileTest, ScanAndPatchBackUnchanged)
     EXPECT_EQ(files, 0u) << "temporary file left";
 }
 
+// Values are held as UTF-8. A value of a file said to be UTF-8 that is no
+// UTF-8 is read as ISO 8859-1, with a warning that names it; character
+// references stand for UTF-8 letters in either encoding.
+TEST_F(OrvQLNFileTest, ValuesThatAreNoUTF8ReadAsLatin1)
+{
+    const char* const utf8 = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const char* const latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    const struct
+    {
+        const char* declaration;
+        std::string written;
+        std::string read;
+        bool warned;
+    } cases[] = {
+        {utf8, "K\xf6ln", "K\xc3\xb6ln", true},
+        {utf8, "f\xfcr &amp; &#252;ber",
+         "f\xc3\xbcr & \xc3\xbc"
+         "ber",
+         true},
+        {utf8, "K\xc3\xb6ln", "K\xc3\xb6ln", false},
+        {utf8, "&#252;ber",
+         "\xc3\xbc"
+         "ber",
+         false},
+        {latin1, "K\xf6ln &#252;", "K\xc3\xb6ln \xc3\xbc", false},
+    };
+    for (const auto& c : cases)
+    {
+        for (const char* end : {"\n", "\r\n"})
+        {
+            std::string text = std::string(c.declaration) + "<J0prtver x-id=\"ID2\"\n  Class=\"j0PrtVer\"\n" +
+                               "  Nomenclature=\"" + c.written + "\"\n  Partnumber=\"P\"\n/>\n";
+            // A byte elsewhere in the file that is no UTF-8 leaves a UTF-8 value as it is.
+            text += "<!-- \xe9 -->\n";
+            std::string input;
+            for (const char ch : text)
+                input += ch == '\n' ? std::string(end) : std::string(1, ch);
+            ClearLogs();
+            OrvQLNFile* file = Scan(input);
+            ASSERT_EQ(file->GetEntities().size(), 1u) << c.written;
+            OrvQLNEntity* version = file->GetEntities()[0];
+            EXPECT_EQ(version->GetAttrVal("Nomenclature"), c.read) << c.written;
+            EXPECT_EQ(version->GetAttrVal("Partnumber"), "P");
+            EXPECT_EQ(Logged("@@ WARNING : Value of >Nomenclature< in QLN entity >ID2< is no UTF-8 as its file "
+                             "declares, read as ISO 8859-1: >" +
+                             c.read + "<"),
+                      c.warned)
+                << c.written << "\n"
+                << Log();
+        }
+    }
+}
+
+// A patch puts its mark straight after the author's note, before the mark of
+// an earlier patch; its own mark it does not add twice.
+TEST_F(OrvQLNFileTest, EachPatchMarksTheAuthorNoteOnce)
+{
+    OrvProcessorInfo* info = OrvProcessorInfo::GetInstance();
+    const std::string mark = " [rewritten (patched) by " + info->GetProductName(0) + " R" + info->GetVersion() + "]";
+    const std::string older = " [rewritten (patched) by " + info->GetProductName(0) + " R398.0-12]";
+    const std::string server = "File written by Quellin server";
+    const struct
+    {
+        std::string line;
+        std::string marked;
+    } cases[] = {
+        {"<documentation>" + server + "</documentation>", "<documentation>" + server + mark + "</documentation>"},
+        {"<documentation>" + server + older + "</documentation>",
+         "<documentation>" + server + mark + older + "</documentation>"},
+        {"<documentation>" + server + mark + older + "</documentation>",
+         "<documentation>" + server + mark + older + "</documentation>"},
+        {server + mark + " and " + server, server + mark + " and " + server + mark},
+        {"<!-- File written by pelsan" + older + " -->", "<!-- File written by pelsan" + mark + older + " -->"},
+        // This note counts only at the end of its line.
+        {"File written by Pernix/Quellin", "File written by Pernix/Quellin" + mark},
+        {"File written by Pernix/Quellin" + older, "File written by Pernix/Quellin" + older},
+    };
+    for (const auto& c : cases)
+    {
+        OrvQLNFile* file =
+            Scan(std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + c.line + "\n" + kEntities);
+        file->AdjustAuthorship();
+        EXPECT_EQ(file->GetLines()[1], c.marked) << c.line;
+    }
+}
+
 // Relations are built twice while scanning; the kept ones, and entities made
 // after the scan, answer by their ids.
 TEST_F(OrvQLNFileTest, ScannedEntitiesAnswerByTheirIds)
