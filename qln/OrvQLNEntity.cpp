@@ -2765,6 +2765,15 @@ namespace
 constexpr char kPlaceholderStart = '<';
 const char* const kPlaceholderMiddle = ": unknown attrval for attr [";
 
+} // namespace
+
+bool OrvQLNEntity::IsMissingValueText(std::string_view value)
+{
+    return value.starts_with(kPlaceholderStart) && value.find(kPlaceholderMiddle) != std::string_view::npos;
+}
+
+namespace
+{
 bool IsAscii(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });

@@ -115,6 +115,9 @@ public:
     // Room in the registry for about this many ids (a large file to come).
     static void ReserveRegistry(size_t count);
     static const char* GetPlaceholderId() { return "<unknown qln entity ID>"; }
+    // Whether a value is the text GetAttrVal gives for a missing attribute:
+    // the writers leave such a value out.
+    static bool IsMissingValueText(std::string_view value);
     static int UsesEntityGrid();
 
     // Attribute store.

@@ -2469,6 +2469,18 @@ void OrvQLNFile::WriteOutFile()
     AdjustAuthorship();
     OrvQuorel::PrintInfoForced("Begin    serializing the patched qln file");
     bool inEntity = false;
+    // An entity whose class is the text of a missing attribute would be
+    // written without a class and read back as the class of its element
+    // name, another type: it keeps the lines it was read from.
+    bool keptAsRead = false;
+    auto keepsItsLines = [](OrvQLNEntity* entity)
+    {
+        if (!OrvQLNEntity::IsMissingValueText(entity->GetOptAttrVal("Class")))
+            return false;
+        OrvQuorel::PrintSevereWarning("QLN entity >" + entity->GetPrefixedId() + "< holds no class but >" +
+                                      entity->GetOptAttrVal("Class") + "<, its lines are kept as they are");
+        return true;
+    };
     int written = 0;
     const int lineCount = static_cast<int>(LineCount());
     // Spans are in file order: two cursors find the entity starting and the
@@ -2506,7 +2518,10 @@ void OrvQLNFile::WriteOutFile()
                                        "< starting (+ending) at original line " + Width4(n) + "|" + std::string(line));
                 start->Dump(nullptr, "");
             }
-            start->Serialize(*m_outStream);
+            if (keepsItsLines(start))
+                *m_outStream << line << '\n';
+            else
+                start->Serialize(*m_outStream);
             wroteEntity = true;
         }
         else if (!inEntity && start != nullptr)
@@ -2519,16 +2534,23 @@ void OrvQLNFile::WriteOutFile()
                                        "< starting at original line " + Width4(n) + "|" + std::string(line));
                 start->Dump(nullptr, "");
             }
-            start->Serialize(*m_outStream);
+            keptAsRead = keepsItsLines(start);
+            if (keptAsRead)
+                *m_outStream << line << '\n';
+            else
+                start->Serialize(*m_outStream);
             wroteEntity = true;
         }
         else if (inEntity && end != nullptr)
         {
             inEntity = false;
-            if (m_debugLevel >= 1)
+            if (keptAsRead)
+                *m_outStream << line << '\n';
+            else if (m_debugLevel >= 1)
                 Debug(context, "Nothing to write at original line " + Width4(n) + "|" + std::string(line));
+            keptAsRead = false;
         }
-        else if (!inEntity)
+        else if (!inEntity || keptAsRead)
         {
             *m_outStream << line << '\n';
             if (m_debugLevel >= 1)

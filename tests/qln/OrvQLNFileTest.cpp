@@ -196,6 +196,31 @@ TEST_F(OrvQLNFileTest, ValuesThatAreNoUTF8ReadAsLatin1)
     }
 }
 
+// An element whose class is the text of a missing attribute cannot be written
+// with its class; written without one it would read back as the class of its
+// element name, another type. Its lines stay as they are.
+TEST_F(OrvQLNFileTest, AnEntityWithoutAWritableClassKeepsItsLines)
+{
+    const std::string lost = "<HalvexNX: unknown attrval for attr [class1] within qln entity ij0CdiAss";
+    const std::string file = "<J0cdiass x-id=\"ID104\"\n  Class=\"" + lost +
+                             "\"\n  J0masterfileclass=\"j0NXAsm\"\n  Relativepath=\"A100.prt\"\n/>\n";
+    const std::string oneLine = "<J0prtmst x-id=\"ID105\" Class=\"" + lost + "\" />\n";
+    const std::string input = kHead + std::string(kEntities) + file + oneLine + kTail;
+    OrvQLNFile* scanned = Scan(input, "out.qln");
+    ASSERT_EQ(scanned->GetEntities().size(), 5u);
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+    scanned->WriteOutFile();
+    const std::string written = ReadFile(mDir / "out.qln");
+    EXPECT_NE(written.find(file + oneLine), std::string::npos) << written;
+    EXPECT_TRUE(Logged("QLN entity >ID104< holds no class but >" + lost + "<, its lines are kept as they are"));
+    EXPECT_TRUE(Logged("QLN entity >ID105< holds no class but >"));
+
+    // Read again, the element is of the type and class it was.
+    OrvQLNEntity* again = Scan(written)->GetEntities()[3];
+    EXPECT_EQ(again->GetType(), "J0cdiass");
+    EXPECT_EQ(again->GetOptAttrVal("Class"), lost);
+}
+
 // A patch puts its mark straight after the author's note, before the mark of
 // an earlier patch; its own mark it does not add twice.
 TEST_F(OrvQLNFileTest, EachPatchMarksTheAuthorNoteOnce)
