@@ -3787,9 +3787,12 @@ void OrvQLNEntity::MapFrom121Style(const OrvQLNEntityList& list)
     }
     else if (mIsRelation != 0)
     {
+        // An end whose class is the text of a missing attribute leaves the
+        // end class as it was read: that text is never written.
         if (OrvQLNEntity* father = GetRelFatherEntity(list))
         {
-            SetLeftClass(father->GetClass());
+            if (!IsMissingValueText(father->GetClass()))
+                SetLeftClass(father->GetClass());
         }
         else
         {
@@ -3798,7 +3801,8 @@ void OrvQLNEntity::MapFrom121Style(const OrvQLNEntityList& list)
         }
         if (OrvQLNEntity* child = GetRelChildEntity(list))
         {
-            SetRightClass(child->GetClass());
+            if (!IsMissingValueText(child->GetClass()))
+                SetRightClass(child->GetClass());
         }
         else
         {
