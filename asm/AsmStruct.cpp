@@ -3674,8 +3674,8 @@ void AsmStruct::PostProcess()
                 AsmStructUtils::AddSendtoMapping(node->GetExternalName(), node->GetExternalNameNew(), 0);
             }
         }
-        // A scan for disallowed parts only writes no QLN file and has no QLN
-        // types: its nodes get no entities.
+        // A scan for disallowed parts only writes no QLN file: its nodes get
+        // no entities.
         const bool scanOnly = OrvQLNRunModes::GetQlnSubMode() == 1;
         if (!scanOnly && OrvOpt::QuorelQlnExport() && EndsWithExactly(OrvOpt::InFile(), "qln"))
             services.createAllDefaultEntities();
