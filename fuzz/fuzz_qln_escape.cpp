@@ -1,7 +1,7 @@
 // One text as a QLN value, an entity id, a relation end and a class, written
 // in either output encoding and read back. Properties: UTF-8 output reads back
-// byte for byte; ISO 8859-1 output reads back the same text where Latin-1 can
-// hold it, and always as UTF-8; an id and the relation end naming it stay equal.
+// byte for byte, a text that is no UTF-8 as its Latin-1 letters; ISO 8859-1 output reads back the same text where
+// Latin-1 can hold it, and always as UTF-8; an id and the relation end naming it stay equal.
 #include <sstream>
 #include <string>
 
@@ -90,9 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(relation->GetOptAttrVal("Class1") == name);
         if (encoding == ORV_QLN_ATTR_ENCODING_UTF8)
         {
-            if (name != value)
+            // Bytes that are no UTF-8 are written as their Latin-1 letters.
+            const std::string written = valid ? value : OrvStringTools::Latin1ToUTF8(value);
+            if (name != written)
                 fprintf(stderr, ">%s< read back as >%s< from:\n%s\n", value.c_str(), name.c_str(), text.c_str());
-            FUZZ_CHECK(name == value);
+            FUZZ_CHECK(name == written);
         }
         else
         {

@@ -21,6 +21,7 @@
 #include "base/strings/OrvNoCaseString.h"
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvMemoryPort.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/xml/OrvComparator.h"
@@ -2779,6 +2780,19 @@ bool IsAscii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// A text a UTF-8 file cannot hold as it is: bytes that are no UTF-8, left by a
+// Latin-1 source. They are written as their Latin-1 letters, as the reader
+// takes such a value, so that the file stays UTF-8 and reads back as written.
+bool NeedsLatin1Letters(std::string_view text)
+{
+    return !IsAscii(text) && OrvStringTools::GetUTF8Conversion() != 0 && !OrvFilePort::IsValidUTF8(text);
+}
+
+void WarnLatin1Letters(const std::string& what, const std::string& written)
+{
+    OrvQuorel::Output(what + " is no UTF-8, written as ISO 8859-1 letters: >" + written + "<", "", ORV_OUT_WARNING);
+}
+
 // Reading a note of feature data puts a line feed after every ">"; writing
 // takes one off again, so that a file patched unchanged keeps its bytes.
 std::string FeatureDataAsRead(const std::string& value)
@@ -3202,6 +3216,12 @@ void OrvQLNEntity::WriteEntity(std::ostream& out, uint64_t serial) const
         }
         else if (outEncoding == ORV_QLN_ATTR_ENCODING_ISO8859)
             xml.text.append(OrvStringTools::ConvertFromUTF8(EscapeAttrValue(GetPrefixedId())));
+        else if (utf8Out && NeedsLatin1Letters(mId.View()))
+        {
+            const std::string id = OrvStringTools::Latin1ToUTF8(GetPrefixedId());
+            WarnLatin1Letters("The id of QLN entity >" + id + "<", id);
+            AppendEscaped(xml.text, id);
+        }
         else
             AppendEscaped(AppendEscaped(xml.text, "ID"), mId.View());
         xml.text.append("\"\n");
@@ -3236,10 +3256,12 @@ void OrvQLNEntity::WriteEntity(std::ostream& out, uint64_t serial) const
                 const bool toUTF8 = attribute.encoding == ORV_QLN_ATTR_ENCODING_ISO8859 && utf8Out;
                 const bool toLatin1 =
                     attribute.encoding == ORV_QLN_ATTR_ENCODING_UTF8 && outEncoding == ORV_QLN_ATTR_ENCODING_ISO8859;
+                const bool latin1Letters =
+                    utf8Out && attribute.encoding == ORV_QLN_ATTR_ENCODING_UTF8 && NeedsLatin1Letters(val);
                 xml.text.append("  ").append(name).append("=\"");
                 // An ASCII value reads the same in both encodings: converting it
                 // to UTF-8 would give it back unchanged.
-                if (!featureData && !toLatin1 &&
+                if (!featureData && !toLatin1 && !latin1Letters &&
                     (!toUTF8 || (IsAscii(val) && OrvStringTools::GetUTF8Conversion() != 0)))
                 {
                     // The common case: escaped straight into the entity's text.
@@ -3262,6 +3284,12 @@ void OrvQLNEntity::WriteEntity(std::ostream& out, uint64_t serial) const
                 {
                     // The file holds Latin-1: what it cannot hold is replaced, with a warning.
                     locval = OrvStringTools::ConvertFromUTF8(locval);
+                }
+                else if (latin1Letters)
+                {
+                    locval = OrvStringTools::Latin1ToUTF8(locval);
+                    WarnLatin1Letters("Value of >" + name + "< in QLN entity >" + GetPrefixedId() + "<",
+                                      UnescapeAttrValue(locval));
                 }
                 xml.text.append(locval).append("\"\n");
                 break;
@@ -3413,6 +3441,12 @@ bool OrvQLNEntity::WriteRecord(std::ostream& out, RecordLayout& layout, const st
             text.Put(lead);
             text.Put(OrvStringTools::ConvertFromUTF8(EscapeAttrValue(std::string(value))));
             text.Put("\"\n");
+        }
+        else if (NeedsLatin1Letters(value))
+        {
+            const std::string letters = OrvStringTools::Latin1ToUTF8(value);
+            WarnLatin1Letters("Value of >" + name + "< in QLN entity >ID" + hex + "<", letters);
+            text.PutValue(lead, letters);
         }
         else
             text.PutValue(lead, value);

@@ -590,24 +590,6 @@ bool HasHighByte(std::string_view text)
     return false;
 }
 
-std::string Latin1ToUTF8(const std::string& text)
-{
-    std::string result;
-    result.reserve(text.size() + text.size() / 4);
-    for (char c : text)
-    {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80)
-        {
-            result += c;
-            continue;
-        }
-        result += static_cast<char>(0xC0 | (b >> 6));
-        result += static_cast<char>(0x80 | (b & 0x3F));
-    }
-    return result;
-}
-
 } // namespace
 
 // ---- Driver hooks ------------------------------------------------------------
@@ -2223,10 +2205,10 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
                 if (OrvStringTools::GetUTF8Conversion() != 0)
                 {
                     if (m_inEncoding == ORV_QLN_ATTR_ENCODING_ISO8859)
-                        value = Latin1ToUTF8(value);
+                        value = OrvStringTools::Latin1ToUTF8(value);
                     else if (m_latin1InUTF8 && !OrvFilePort::IsValidUTF8(value))
                     {
-                        value = Latin1ToUTF8(value);
+                        value = OrvStringTools::Latin1ToUTF8(value);
                         if (!endClassesOnly)
                             OrvQuorel::Output("Value of >" + std::string(name) + "< in QLN entity >" +
                                                   entity->GetPrefixedId() +

@@ -1058,6 +1058,24 @@ bool IsNonAsciiUTF8(const std::string& text)
 }
 } // namespace
 
+std::string OrvStringTools::Latin1ToUTF8(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size() + text.size() / 4);
+    for (const char c : text)
+    {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80)
+        {
+            result += c;
+            continue;
+        }
+        result += static_cast<char>(0xC0 | (b >> 6));
+        result += static_cast<char>(0x80 | (b & 0x3F));
+    }
+    return result;
+}
+
 std::string OrvStringTools::ConvertToUTF8(const std::string& text)
 {
     const std::string context = "OrvStringTools::ConvertToUTF8";

@@ -108,6 +108,9 @@ public:
     static int GetUTF8Conversion();
     static std::string ConvertToUTF8(const std::string& text);
     static std::string ConvertFromUTF8(const std::string& text);
+    // Every byte as the Latin-1 letter it is, whatever the conversion switch
+    // says and even where the bytes would also read as UTF-8.
+    static std::string Latin1ToUTF8(std::string_view text);
     static std::u16string UTF8ToWide(const std::string& text);
     static std::string WideToUTF8(const std::u16string& text);
     static std::string WideToUTF8(const char16_t* text);

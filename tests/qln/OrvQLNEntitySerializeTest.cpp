@@ -246,6 +246,20 @@ TEST_F(OrvQLNEntitySerializeTest, EncodingsOfWrittenValues)
     EXPECT_NE(text.find("  Plain=\"a&lt;b &amp; &quot;c&quot;&#x9;\"\n"), std::string::npos) << text;
     EXPECT_FALSE(Logged("changed to >a")) << Log();
 
+    // Bytes a Latin-1 source left in a value or an id held as UTF-8: a UTF-8
+    // file gets their Latin-1 letters, with a warning, never the bytes.
+    OrvQLNEntity stray("J0prtver", ORV_QLN_SOURCE_INTERNAL);
+    stray.SetId("9\xFC", 0);
+    stray.SetAttrVal("Name", "Kugellager f\xFCr <A>", ORV_QLN_ATTR_ENCODING_UTF8);
+    ClearLogs();
+    text = Write(stray);
+    EXPECT_NE(text.find("x-id=\"ID9\xC3\xBC\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Name=\"Kugellager f\xC3\xBCr &lt;A&gt;\"\n"), std::string::npos) << text;
+    EXPECT_TRUE(Logged("Value of >Name< in QLN entity >ID9\xFC< is no UTF-8, written as ISO 8859-1 letters: "
+                       ">Kugellager f\xC3\xBCr <A><"))
+        << Log();
+    EXPECT_TRUE(Logged("The id of QLN entity >ID9\xC3\xBC< is no UTF-8")) << Log();
+
     // With the conversion off, Latin-1 values are written as they are.
     OrvStringTools::SetUTF8Conversion(0);
     text = Write(entity);
