@@ -33,6 +33,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "options/OrvOptionValue.h"
+#include "options/OrvRunInputs.h"
 #include "qln/OrvQLNEntity.h"
 
 namespace
@@ -686,7 +687,7 @@ std::string AsmNode::GetExternalFullPathOrDefault() const
 std::string AsmNode::GetExternalFullPathOrInFileDir() const
 {
     if (mExternalPath.empty())
-        return OrvFolderTools::GetInFileDir() + mExternalName;
+        return OrvRunInputs::InFileDir() + mExternalName;
     return mExternalPath + mExternalName;
 }
 
@@ -766,7 +767,7 @@ void AsmNode::CopyMetaAttributes(const AsmNode& other)
 
 void AsmNode::AdjustFileNames(int stripExtension)
 {
-    const std::string inFileName = OrvOpt::InFile();
+    const std::string inFileName = OrvRunInputs::InFile();
     if (!AsmNodeSwitch("AdjustFileNames") && EndsWith(inFileName, "qln"))
         return;
     if (!IsNoFileName(mExternalName))
@@ -775,7 +776,7 @@ void AsmNode::AdjustFileNames(int stripExtension)
         if (directory.empty())
             directory = mExternalPath;
         if (directory.empty())
-            directory = OrvFolderTools::GetInFileDir();
+            directory = OrvRunInputs::InFileDir();
         std::string name = mExternalName;
         if (stripExtension != 0)
             OrvFileTools::RemoveExtension(name);

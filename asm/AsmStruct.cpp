@@ -25,6 +25,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
+#include "options/OrvRunInputs.h"
 #include "nxwrapper/ORVNXTransform.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
@@ -2110,7 +2111,7 @@ void AsmStruct::ScanForQuorelNodes(int lookForRootLU)
     auto inFileDirOnce = [&inFileDir]() -> const std::string&
     {
         if (!inFileDir)
-            inFileDir = OrvFolderTools::GetInFileDir();
+            inFileDir = OrvRunInputs::InFileDir();
         return *inFileDir;
     };
     for (size_t i = 0; i < mNodes.size(); ++i)
@@ -3677,7 +3678,7 @@ void AsmStruct::PostProcess()
         // A scan for disallowed parts only writes no QLN file: its nodes get
         // no entities.
         const bool scanOnly = OrvQLNRunModes::GetQlnSubMode() == 1;
-        if (!scanOnly && OrvOpt::QuorelQlnExport() && EndsWithExactly(OrvOpt::InFile(), "qln"))
+        if (!scanOnly && OrvOpt::QuorelQlnExport() && EndsWithExactly(OrvRunInputs::InFile(), "qln"))
             services.createAllDefaultEntities();
         switch (scanOnly ? 0 : OrvQLNRunModes::GetQlnMode())
         {

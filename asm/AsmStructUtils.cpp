@@ -28,6 +28,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
+#include "options/OrvRunInputs.h"
 #include "nxwrapper/ORVNXDrawing.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
@@ -1802,7 +1803,7 @@ namespace
 
 bool InputIsQln()
 {
-    return OrvStringTools::EndsWith(OrvOpt::InFile(), "qln", true);
+    return OrvStringTools::EndsWith(OrvRunInputs::InFile(), "qln", true);
 }
 
 void ClassTraceWithDump(const char* context, const std::string& line)

@@ -7,6 +7,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "options/OrvRunInputs.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNFile.h"
 
@@ -36,7 +37,7 @@ AsmNode* OrvOrphanManager::GetCollectorNode(const std::string& style, const std:
     std::string collectorName = name.empty() ? text : name + "[" + text + "]";
     if (text.empty())
         collectorName = name;
-    auto* collector = new AsmNodeNXProd(OrvFolderTools::GetOutFileDir() + collectorName);
+    auto* collector = new AsmNodeNXProd(OrvRunInputs::OutFileDir() + collectorName);
     try
     {
         collector->SetMetaDataEncoding(1);

@@ -24,13 +24,9 @@ public:
     static std::string GetProgramDir();
     // The run's working folder from the option InFile.
     static void SetWorkingDir();
-    // From the option QuorelWorkingBaseDir, else the working directory.
+    // From the option QuorelWorkingBaseDir, else the working directory; kept
+    // in OrvRunInputs.
     static void SetWorkingBaseDir();
-    static std::string GetWorkingBaseDir();
-    static bool IsInWorkingDir(const std::string& path);
-    static bool IsInWorkingBaseDir(const std::string& path);
-    static bool IsInWorkingSubDir(const std::string& path);
-    static bool IsInWorkingDirOrSubDir(const std::string& path);
     // The option that a key of a QLN file's option note stands for; empty
     // for a key outside the map, since input files must not name options
     // freely.

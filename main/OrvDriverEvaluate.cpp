@@ -28,6 +28,7 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "options/OrvOptionList.h"
+#include "options/OrvRunInputs.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 #include "run/OrvQuorelStats.h"
@@ -525,66 +526,25 @@ void OrvDriver::SetWorkingDir()
 
 void OrvDriver::SetWorkingBaseDir()
 {
-    OrvDriver& self = Instance();
     const std::string value = OrvOpt::QuorelWorkingBaseDir();
     const int level = OrvOpt::QuorelSubProcLevel();
+    std::string dir;
     if (value.empty())
     {
         if (level > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
             OrvQuorel::PrintSevereWarning("Internal error I in SetWorkingBaseDir", "", 0, 1, 0, 0, 0);
         Opt::Force(OrvOptId::QuorelWorkingBaseDir, OrvRunState::GetWorkingDir());
-        self.mWorkingBaseDir = OrvRunState::GetWorkingDir();
+        dir = OrvRunState::GetWorkingDir();
     }
     else
     {
         if (level == 0)
             OrvQuorel::PrintSevereWarning("Internal error II in SetWorkingBaseDir", "", 0, 1, 0, 0, 0);
-        self.mWorkingBaseDir = UniqueDirOf(EvaluateAbsolute(value));
+        dir = UniqueDirOf(EvaluateAbsolute(value));
     }
-    OrvQuorel::DebugOutput("", "Working base dir = " + self.mWorkingBaseDir);
-    ORVNXSysUtils_SetWorkingBaseDir(self.mWorkingBaseDir.c_str());
-}
-
-std::string OrvDriver::GetWorkingBaseDir()
-{
-    return Instance().mWorkingBaseDir;
-}
-
-namespace
-{
-bool IsInDir(const std::string& path, const std::string& dir)
-{
-    if (dir.empty())
-        return false;
-    return UniqueDirOf(path) == dir || OrvSystemTools::GetUniquePath(path) == dir;
-}
-} // namespace
-
-bool OrvDriver::IsInWorkingDir(const std::string& path)
-{
-    return IsInDir(path, OrvRunState::GetWorkingDir());
-}
-
-bool OrvDriver::IsInWorkingBaseDir(const std::string& path)
-{
-    return IsInDir(path, Instance().mWorkingBaseDir);
-}
-
-bool OrvDriver::IsInWorkingSubDir(const std::string& path)
-{
-    // Below the working directory means under it at a delimiter: "/w/run10"
-    // is not below "/w/run1".
-    const std::string dir = OrvRunState::GetWorkingDir();
-    if (dir.empty())
-        return false;
-    const std::string d = UniqueDirOf(path);
-    const std::string prefix = dir.back() == '/' ? dir : dir + "/";
-    return d != dir && d.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool OrvDriver::IsInWorkingDirOrSubDir(const std::string& path)
-{
-    return IsInWorkingDir(path) || IsInWorkingSubDir(path);
+    OrvRunInputs::SetWorkingBaseDir(dir);
+    OrvQuorel::DebugOutput("", "Working base dir = " + dir);
+    ORVNXSysUtils_SetWorkingBaseDir(dir.c_str());
 }
 
 std::string OrvDriver::GetMappedOptName(const std::string& key)

@@ -34,6 +34,7 @@
 #include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXSetup.h"
 #include "options/OrvOption.h"
+#include "options/OrvRunInputs.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
@@ -83,7 +84,7 @@ int OrvDecideQlnMode(int exportType)
     const bool toQln = exportType == ORV_EXPORT_TYPE_QLN && !patch;
     const bool toPlmxml = exportType == ORV_EXPORT_TYPE_PLMXML;
     const bool writeQln = !OrvOpt::QuorelWriteQlnFile().empty();
-    const std::string input = OrvStringTools::ToLower(Unique(OrvOpt::InFile()));
+    const std::string input = OrvStringTools::ToLower(Unique(OrvRunInputs::InFile()));
     // Suffixes count in either case; an XPDM input counts as a PLMXML one.
     const bool fromQln = OrvStringTools::EndsWith(input, "qln");
     const bool fromPlmxml = OrvStringTools::EndsWith(input, "plmxml") || OrvStringTools::EndsWith(input, "xpdm");
@@ -132,7 +133,7 @@ void OrvDriver::PreProcess()
         const std::string msgFile = Unique(GetProgramDir() + "TZr_messages_english.msg");
         OrvFileTools::AppendFileToLog(msgFile, "[TZr MESSAGE FILE]", nullptr, "", 0, 0);
     }
-    const std::string infile = OrvOpt::InFile();
+    const std::string infile = OrvRunInputs::InFile();
     if (!infile.empty() && OrvFileTools::FileExists(infile) != 0)
         OrvFolderTools::DumpDir(infile, "*", 0, 1, 0, 0, 0);
     OrvNXKinTools::DumpAllKinematics(infile, 0, 2);
@@ -205,7 +206,7 @@ void OrvDriver::ProcessWriteQLNFile(int copy)
         return;
     if (copy != 0)
     {
-        const std::string source = OrvOpt::InFile();
+        const std::string source = OrvRunInputs::InFile();
         OrvQuorel::DebugOutput("OrvQuorel::ProcessWriteQLNFile", "Copying >" + OrvFileTools::ExtractFileName(source) +
                                                                      "< to >" + OrvFileTools::ExtractFileName(target) +
                                                                      "<");

@@ -33,6 +33,7 @@
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXPart.h"
+#include "options/OrvRunInputs.h"
 #include "masterdata/OrvMDManager.h"
 #include "masterdata/OrvMDUtils.h"
 #include "qln/OrvQLNRunModes.h"
@@ -151,11 +152,7 @@ void OrvDriver::InstallStructureServices()
     services.createDefaultEntities = OrvMDManager::CreateDefaultEntities;
     services.createAllDefaultEntities = OrvMDManager::CreateAllDefaultEntities;
     services.synchAsm = OrvMDManager::SynchAsm;
-    services.isInWorkingDirs = [](const std::string& path)
-    {
-        return OrvDriver::IsInWorkingBaseDir(path) || OrvDriver::IsInWorkingDir(path) ||
-               OrvDriver::IsInWorkingSubDir(path);
-    };
+    services.isInWorkingDirs = OrvRunInputs::IsInWorkingDirs;
     services.makePhysical = [](AsmNode* node) { OrvSubAssManager::MakePhysical(node); };
     services.addStats = [](const std::string& path, int type)
     { OrvQuorelStats::AddStats(path, static_cast<QUOR_STATS_TYPE>(type)); };
@@ -200,7 +197,7 @@ void OrvDriver::InstallStructureServices()
     // the input: only inside the run's working directory.
     services.mirrorJtFile = [](const std::string& path)
     {
-        if (!OrvRunState::GetWorkingDir().empty() && !OrvDriver::IsInWorkingDirOrSubDir(path))
+        if (!OrvRunState::GetWorkingDir().empty() && !OrvRunInputs::IsInWorkingDirOrSubDir(path))
         {
             OrvQuorel::PrintSevereWarning("Refused to mirror >" + path + "<, it lies outside the working directory");
             return std::string();

@@ -26,6 +26,7 @@
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "nxwrapper/ORVNXSetup.h"
+#include "options/OrvRunInputs.h"
 #include "run/OrvQuorelUtils.h"
 
 extern char** environ;
@@ -187,7 +188,7 @@ void OrvDriverUtils::UpdateAllMetaAndMasterData(int, int)
 
 void OrvDriverUtils::WrapperizeAll()
 {
-    const std::string dir = OrvFileTools::GetDirectory(OrvOpt::InFile());
+    const std::string dir = OrvFileTools::GetDirectory(OrvRunInputs::InFile());
     const std::string task = "to wrapperize all JT files within >" + dir + "<";
     OrvQuorel::Print("Start    " + task);
     const std::list<std::string> parts = OrvFolderTools::ScanDir(dir, "prt$", 1, 0, nullptr);

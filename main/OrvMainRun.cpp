@@ -30,6 +30,7 @@
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListItf.h"
+#include "options/OrvRunInputs.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
@@ -64,7 +65,7 @@ void OrvMainRun()
     // From the first dump of the folder to the last, the steps ask about the
     // same part files again and again.
     const OrvStatCache::RunScope partFiles;
-    OrvInputFile myImport(OrvOpt::InFile());
+    OrvInputFile myImport(OrvRunInputs::InFile());
     OrvOptionListItf* options = OrvOptionList::Get();
     std::string outFmtOrig;
     std::string outFmt;
@@ -112,7 +113,7 @@ void OrvMainRun()
     {
         myImport.Read();
         // Whatever the importer, the walks that follow go through the structure level by level.
-        AsmStructUtils::EndRunWhenTooDeep(g_MasterAsmStruct, OrvOpt::InFile());
+        AsmStructUtils::EndRunWhenTooDeep(g_MasterAsmStruct, OrvRunInputs::InFile());
         int proceedMainProc = 1;
         if (OrvOpt::QuorelActivateMetaDataOnly())
         {

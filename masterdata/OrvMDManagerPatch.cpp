@@ -30,6 +30,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "options/OrvOptionValue.h"
+#include "options/OrvRunInputs.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNTypeUtils.h"
@@ -130,7 +131,7 @@ int OrvMDManager::CreateDummyAsm(const std::vector<OrvQLNEntity*>& entities)
     OrvQuorel::DebugOutput(context, "Begin    " + kDummyTask);
     if (PatchTracing())
         g_MasterAsmStruct.Dump(1);
-    const std::string inFileDir = OrvFolderTools::GetInFileDir();
+    const std::string inFileDir = OrvRunInputs::InFileDir();
     // Nodes by external name, the first of a name winning as in a search in
     // node order: one look per file entity instead of a walk over all nodes.
     std::unordered_map<std::string, AsmNode*> byName;

@@ -15,6 +15,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDUtils.h"
 #include "options/OrvOptionValue.h"
+#include "options/OrvRunInputs.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNRunModes.h"
 
@@ -51,11 +52,7 @@ void ConcatOnce(OrvQLNEntity* entity, const std::string& name, const std::string
 // directory, its working directory or below).
 bool IsLocalPath(const std::string& path)
 {
-    const AsmStructServices& services = AsmStructServices::Get();
-    if (services.isInWorkingDirs)
-        return services.isInWorkingDirs(path);
-    const std::string dir = OrvHooks::GetWorkingDir(1);
-    return !dir.empty() && OrvSystemTools::GetUniquePath(path, 0).compare(0, dir.size(), dir) == 0;
+    return OrvRunInputs::IsInWorkingDirs(path);
 }
 
 void SynchDesignTables(AsmNode* node, OrvQLNEntity* file)

@@ -40,6 +40,7 @@
 #include "nxwrapper/ORVNXTransform.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
+#include "options/OrvRunInputs.h"
 #include "run/OrvSubAssManager.h"
 #include "masterdata/OrvMDManager.h"
 #include "run/OrvQuorelUtils.h"
@@ -747,7 +748,7 @@ void OrvNXPDMTools::SetLoadOptions(int qlnMode, int qlnSubMode)
 void OrvNXPDMTools::SetSearchDirs()
 {
     // The makers' "*orig" filter applies only at home, which this build never is.
-    const std::list<std::string> found = OrvFolderTools::GetSubdirectories(OrvOpt::InFile(), 1, 1, nullptr);
+    const std::list<std::string> found = OrvFolderTools::GetSubdirectories(OrvRunInputs::InFile(), 1, 1, nullptr);
     const std::vector<std::string> directories(found.begin(), found.end());
     CheckFilesInMultipleDirs(directories);
     std::vector<const char*> array;

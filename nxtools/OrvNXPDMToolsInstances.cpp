@@ -26,6 +26,7 @@
 #include "nxwrapper/ORVNXTransform.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
+#include "options/OrvRunInputs.h"
 #include "nxtools/OrvPDMTools.h"
 
 namespace
@@ -144,7 +145,7 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
         const bool toInfoFile = subProcess && !infoFile.empty() && infoFile != "<unknown>";
         if (recordFile.empty())
             recordFile = toInfoFile ? infoFile
-                                    : OrvSystemTools::GetUniquePath(OrvFolderTools::GetOutFileDir() +
+                                    : OrvSystemTools::GetUniquePath(OrvRunInputs::OutFileDir() +
                                                                     OrvSystemTools::PathDelimStr() + "NXInstances.txt");
         if (OrvOption* option = OrvOptionValue::Find(OrvOptId::QuorelLogSubProcInfoFile))
             option->SwitchValue(recordFile);

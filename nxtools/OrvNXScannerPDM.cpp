@@ -49,6 +49,7 @@
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "options/OrvOptionValue.h"
+#include "options/OrvRunInputs.h"
 
 namespace
 {
@@ -991,7 +992,7 @@ void OrvNXScannerPDM::WriteRootAndOrphanLists(const std::list<std::string>& root
 void OrvNXScannerPDM::FlatScan()
 {
     const char* const context = "OrvNXScannerPDM::FlatScan";
-    const std::string inFile = OrvOpt::InFile();
+    const std::string inFile = OrvRunInputs::InFile();
     const bool directory = OrvFileTools::IsDirectory(inFile) != 0;
     if (!directory && OrvFileTools::FileExists(inFile) == 0)
     {

@@ -12,6 +12,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "options/OrvRunInputs.h"
 
 namespace
 {
@@ -158,7 +159,7 @@ OrvQuorelStats::FileKey OrvQuorelStats::KeyOf(const std::string& fileName)
         // name stands as it is: recording must never fail.
         try
         {
-            path = OrvFolderTools::GetInFileDir() + fileName;
+            path = OrvRunInputs::InFileDir() + fileName;
         }
         catch (const OrvError&)
         {

@@ -13,6 +13,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "options/OrvRunInputs.h"
 #include "run/OrvQuorelStats.h"
 
 namespace
@@ -81,7 +82,7 @@ void OrvQuorelStats::WriteCheckReport()
     }
     std::string name = root->GetExternalName();
     OrvFileTools::RemoveExtension(name);
-    const std::string path = OrvFolderTools::GetOutFileDir() + "Sarnic_" + name + ".txt";
+    const std::string path = OrvRunInputs::OutFileDir() + "Sarnic_" + name + ".txt";
 
     // The report is written beside its place and put there when complete, so
     // an old report survives a failed write and no reader sees half of one.

@@ -10,6 +10,10 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "options/OrvRunInputs.h"
+
+// The run inputs and this enumeration give the main process one number.
+static_assert(SUBPROC_MODE_MAIN == OrvRunInputs::kMainSubProcMode);
 
 namespace
 {
@@ -126,8 +130,7 @@ int OrvSubAssManager::GetSubProcMode()
     static int mode = SUBPROC_MODE_MAIN;
     if (generation != OrvOptionGeneration::Current())
     {
-        mode = OrvOpt::IsSet(OrvOptId::QuorelSubProcMode) ? OrvOpt::Int(OrvOptId::QuorelSubProcMode, SUBPROC_MODE_MAIN)
-                                                          : SUBPROC_MODE_MAIN;
+        mode = OrvRunInputs::SubProcMode();
         generation = OrvOptionGeneration::Current();
     }
     return mode;

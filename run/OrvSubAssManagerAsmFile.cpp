@@ -15,6 +15,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "options/OrvRunInputs.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 
@@ -216,7 +217,7 @@ int OrvSubAssManager::CreateQLNForSubassembly(int subProcMode, AsmNode* node, co
     }
     if (copyWhole)
     {
-        const std::string inFile = OrvOpt::InFile();
+        const std::string inFile = OrvRunInputs::InFile();
         OrvFileTools::OrvCopyFile(inFile, target, 0);
         if (OrvFileTools::FileExists(target) == 0)
             OrvQuorel::Abort("Could not copy subproc qln file >" + target + "< from >" + inFile + "<");

@@ -20,6 +20,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
+#include "options/OrvRunInputs.h"
 #include "run/OrvBatchJob.h"
 #include "run/OrvQuorelUtils.h"
 
@@ -173,7 +174,7 @@ void OrvSubAssManager::SetSubProcOptions(OrvBatchJob& job, int mode, const std::
     job.CopyOptions(omit);
 
     if (mode == SUBPROC_MODE_W_LOC)
-        job.SetInFile(OrvOpt::InFile());
+        job.SetInFile(OrvRunInputs::InFile());
     else
     {
         ChildTracing(context, "Creating a new batch job, qlnfile = " + basePath);
@@ -509,9 +510,9 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
         OrvRunTempFolder::AddOwnFolder(workDir);
     }
     else if (mode == SUBPROC_MODE_W_LOC)
-        workDir = OrvSystemTools::TrimPathDelim(OrvFileTools::GetDirectory(OrvOpt::InFile()));
+        workDir = OrvSystemTools::TrimPathDelim(OrvFileTools::GetDirectory(OrvRunInputs::InFile()));
     workDir = OrvSystemTools::GetUniquePath(workDir, 0);
-    const std::string extension = OrvFileTools::GetExtension(OrvOpt::InFile());
+    const std::string extension = OrvFileTools::GetExtension(OrvRunInputs::InFile());
     const std::string baseName = subProcId + (mode == SUBPROC_MODE_DRW_A ? std::string() : "." + extension);
     const std::string basePath = workDir + OrvSystemTools::PathDelimStr() + baseName;
     // The child's log and option file lie in the run's own folder, where

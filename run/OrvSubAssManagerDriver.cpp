@@ -18,6 +18,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
+#include "options/OrvRunInputs.h"
 
 namespace
 {
@@ -192,7 +193,7 @@ int OrvSubAssManager::SubAssHandlingIsNeeded()
     if (handling == "PerGenericLDH" && level > 0 && subProcMode != SUBPROC_MODE_W_LOC)
         active = false;
     if ((handling == "PerGenericLDH" || (handling == "No" && OrvOpt::QuorelQlnExport())) && level == 0 &&
-        OrvStringTools::EndsWith(OrvOpt::InFile(), "qln"))
+        OrvStringTools::EndsWith(OrvRunInputs::InFile(), "qln"))
     {
         if (g_MasterAsmStruct.GetNumRootNodes() > 1)
         {

@@ -14,6 +14,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
+#include "options/OrvRunInputs.h"
 #include "run/OrvQuorelStats.h"
 
 namespace
@@ -83,14 +84,6 @@ std::string TemplatePath()
     return value;
 }
 
-bool InRunFolders(const std::string& path)
-{
-    const auto& inWorkingDirs = AsmStructServices::Get().isInWorkingDirs;
-    if (inWorkingDirs)
-        return inWorkingDirs(path);
-    const std::string work = OrvRunState::GetWorkingDir(0);
-    return !work.empty() && OrvFilePort::LiesIn(work, path);
-}
 } // namespace
 
 int OrvSubAssManager::CreateArtificialRoof(const std::string& fatherName, int drawingsToTop, int useCurrentNames)
@@ -237,7 +230,7 @@ int OrvSubAssManager::RetrieveDummyProductInt(const std::string& path)
         OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS);
         OrvQuorel::Print("Called RetrieveDummyProductInt for an existing file : ", path);
     }
-    else if (!InRunFolders(path))
+    else if (!OrvRunInputs::IsInWorkingDirs(path))
     {
         // The path is made of names from the input.
         OrvQuorel::PrintSevereWarning(std::string(context) + " - refused to create >" + path +

@@ -366,7 +366,7 @@ std::string OrvFileTools::GetOutFileName(const std::string& path)
 
 std::string OrvFileTools::GetAsmMapOutFileName(const std::string& path)
 {
-    std::string text = OrvFolderTools::GetOutFileDir() + StripPath(path);
+    std::string text = OrvFolderTools::FileDirOf(OrvOpt::OutFile(), false) + StripPath(path);
     if (!OrvStrMatchNoCase(OrvOpt::AsmMap(), "cc6"))
         return OrvOpt::OutFile();
     RemoveExtension(text);

@@ -694,9 +694,7 @@ std::string OrvFolderTools::StepUpPath(const std::string& path, int levels, cons
     return result;
 }
 
-namespace
-{
-std::string FileDirOf(const std::string& value, bool directoryCounts)
+std::string OrvFolderTools::FileDirOf(const std::string& value, bool directoryCounts)
 {
     std::string result;
     if (directoryCounts && OrvFolderTools::IsDir(value))
@@ -716,17 +714,6 @@ std::string FileDirOf(const std::string& value, bool directoryCounts)
     }
     std::replace(result.begin(), result.end(), OrvFilePort::kAltDelim, OrvSystemTools::PathDelimChar());
     return result;
-}
-} // namespace
-
-std::string OrvFolderTools::GetOutFileDir()
-{
-    return FileDirOf(OrvOpt::OutFile(), false);
-}
-
-std::string OrvFolderTools::GetInFileDir()
-{
-    return FileDirOf(OrvOpt::InFile(), true);
 }
 
 std::string OrvFolderTools::GetRelativePath(const std::string& target, const std::string& base)

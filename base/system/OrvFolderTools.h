@@ -49,8 +49,9 @@ public:
     static int IsSubPath(const std::string& directory, const std::string& path);
     static int IsLocalPath(const std::string& path);
     static std::string StepUpPath(const std::string& path, int levels, const std::string& condition);
-    static std::string GetOutFileDir();
-    static std::string GetInFileDir();
+    // The folder of a file with a trailing delimiter, the current folder for
+    // a bare name; with directoryCounts a folder is its own folder.
+    static std::string FileDirOf(const std::string& value, bool directoryCounts);
     static std::string GetRelativePath(const std::string& target, const std::string& base);
     static std::string GetDrive(const std::string& path);
     static int ChangeDir(const std::string& directory);

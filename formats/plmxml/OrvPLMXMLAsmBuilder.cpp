@@ -24,6 +24,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "options/OrvRunInputs.h"
 #include "formats/plmxml/OrvPLMXMLReader.h"
 
 namespace
@@ -326,7 +327,7 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
     }
     // The same for every node: asked once, not twice per node (each asks the file system).
     const bool any = !mpReader->GetParts().empty();
-    const std::string inFileDir = any ? OrvFolderTools::GetInFileDir() : std::string();
+    const std::string inFileDir = any ? OrvRunInputs::InFileDir() : std::string();
     if (!FindPartFiles(descriptions, plainNames, inFileDir))
         refused = 1;
     if (refused != 0)
@@ -334,7 +335,7 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
 
     const int encoding = mpReader->GetEncoding();
     const bool skipMissing = OrvOpt::QuorelPLMXMLSkipMissingMetaData();
-    const std::string outFileDir = any ? OrvFolderTools::GetOutFileDir() : std::string();
+    const std::string outFileDir = any ? OrvRunInputs::OutFileDir() : std::string();
     // Appending the nodes then grows nothing.
     g_MasterAsmStruct.ReserveNodes(static_cast<size_t>(g_MasterAsmStruct.GetNumNodes()) + descriptions.size());
     size_t index = 0;

@@ -27,6 +27,7 @@
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvOptionsTestState.h"
 #include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvAsmTestState.h"
 #include "tests/support/OrvRunTestState.h"
@@ -57,6 +58,7 @@ protected:
         // skips the next test's evaluation and keeps its customer mode.
         OrvRunTestState::ResetRunState();
         OrvMainTestState::ResetDriver();
+        OrvOptionsTestState::ResetRunInputs();
     }
 
     void Given(const std::vector<std::string>& words)

@@ -14,6 +14,7 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "nxwrapper/ORVNXSysUtilsState.h"
+#include "options/OrvRunInputs.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 #include "run/OrvQuorelStats.h"
@@ -227,7 +228,7 @@ TEST_F(OrvQuorelEvaluateTest, EvaluatesOnceAndSetsTheRunState)
     EXPECT_TRUE(Logged(" runs in synchronization/update mode"));
     EXPECT_EQ(OrvQLNFile::GetQLNOutEncoding(), 2);
     EXPECT_EQ(OrvRunState::GetWorkingDir(0), mDir.Path());
-    EXPECT_EQ(OrvDriver::GetWorkingBaseDir(), mDir.Path());
+    EXPECT_EQ(OrvRunInputs::WorkingBaseDir(), mDir.Path());
     EXPECT_EQ(Value("QuorelWorkingBaseDir"), mDir.Path());
     mLog.Clear();
     OrvDriver::EvaluateOptions();
@@ -382,9 +383,9 @@ TEST_F(OrvQuorelEvaluateTest, WorkingDirectoryTests)
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(OrvDriver::IsInWorkingDir(c.path), c.inDir) << c.path;
-        EXPECT_EQ(OrvDriver::IsInWorkingSubDir(c.path), c.inSubDir) << c.path;
-        EXPECT_EQ(OrvDriver::IsInWorkingDirOrSubDir(c.path), c.inDir || c.inSubDir) << c.path;
+        EXPECT_EQ(OrvRunInputs::IsInWorkingDir(c.path), c.inDir) << c.path;
+        EXPECT_EQ(OrvRunInputs::IsInWorkingSubDir(c.path), c.inSubDir) << c.path;
+        EXPECT_EQ(OrvRunInputs::IsInWorkingDirOrSubDir(c.path), c.inDir || c.inSubDir) << c.path;
     }
 }
 
@@ -393,7 +394,7 @@ TEST_F(OrvQuorelEvaluateTest, InputDirectoryIsTheWorkingDirectory)
     Given({"-InFile=" + mDir.Path() + "/"});
     OrvDriver::SetWorkingDir();
     EXPECT_EQ(OrvRunState::GetWorkingDir(0), mDir.Path());
-    EXPECT_TRUE(OrvDriver::IsInWorkingDir(mDir.Path() + "/a.prt"));
+    EXPECT_TRUE(OrvRunInputs::IsInWorkingDir(mDir.Path() + "/a.prt"));
 }
 
 TEST_F(OrvQuorelEvaluateTest, CustomerModeNames)

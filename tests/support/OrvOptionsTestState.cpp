@@ -2,6 +2,7 @@
 
 #include "base/strings/OrvOptionGeneration.h"
 #include "options/OrvOption.h"
+#include "options/OrvRunInputs.h"
 
 void OrvOptionsTestState::ResetIsSet(OrvOption& option)
 {
@@ -11,4 +12,9 @@ void OrvOptionsTestState::ResetIsSet(OrvOption& option)
         option.mState = 3;
     else if (option.mState == 2)
         option.mState = 1;
+}
+
+void OrvOptionsTestState::ResetRunInputs()
+{
+    OrvRunInputs::State() = OrvRunInputs::Statics();
 }

@@ -9,4 +9,6 @@ class OrvOptionsTestState
 public:
     // The option counts as not set again.
     static void ResetIsSet(OrvOption& option);
+    // No working base folder.
+    static void ResetRunInputs();
 };

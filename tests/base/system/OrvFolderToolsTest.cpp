@@ -295,14 +295,11 @@ TEST_F(OrvFolderToolsTest, PathRelations)
 TEST_F(OrvFolderToolsTest, WorkingDirectories)
 {
     Write(Path("in/asm.prt"), "x");
-    mOptions->SetString("InFile", Path("in/asm.prt"));
-    mOptions->SetString("OutFile", "out\\result.qln");
-    EXPECT_EQ(FO::GetInFileDir(), Path("in/"));
-    EXPECT_EQ(FO::GetOutFileDir(), "out/");
-    mOptions->SetString("InFile", Path("in/"));
-    EXPECT_EQ(FO::GetInFileDir(), Path("in//"));
-    mOptions->SetString("InFile", "bare.prt");
-    EXPECT_EQ(FO::GetInFileDir(), FO::GetCurrentDir() + "/");
+    EXPECT_EQ(FO::FileDirOf(Path("in/asm.prt"), true), Path("in/"));
+    EXPECT_EQ(FO::FileDirOf("out\\result.qln", false), "out/");
+    EXPECT_EQ(FO::FileDirOf(Path("in/"), true), Path("in//"));
+    EXPECT_EQ(FO::FileDirOf(Path("in"), false), mDir + "/");
+    EXPECT_EQ(FO::FileDirOf("bare.prt", true), FO::GetCurrentDir() + "/");
 
     const std::string old = FO::GetCurrentDir();
     EXPECT_EQ(FO::ChangeDir(Path("in")), 0);
