@@ -2788,7 +2788,7 @@ void AsmStruct::AddSendToMappings()
         if (node->GetUniqueExternalFullPathNew() != node->GetUniqueExternalFullPath() &&
             OrvFileTools::FileExists(node->GetUniqueExternalFullPath()) != 0)
         {
-            AsmStructServices::Get().setSendToRequired(1);
+            AsmStructUtils::SetSendToRequired(1);
         }
     }
 }
@@ -3657,7 +3657,7 @@ void AsmStruct::PostProcess()
             if (OrvStringTools::StartsWith(name, "GOOD_UUID_") || OrvStringTools::StartsWith(name, "BAD_UUID_") ||
                 node->GetUniqueExternalFullPathNew() != node->GetUniqueExternalFullPath())
             {
-                services.setSendToRequired(1);
+                AsmStructUtils::SetSendToRequired(1);
                 break;
             }
         }

@@ -505,7 +505,7 @@ std::map<std::string, std::string> AsmStructUtils::GetNameMapping(AsmStruct& str
         std::string newName = node->GetExternalNameNew();
         if (node->IsArtificial() == 0 && OrvSystemTools::TestSwitchIsSetTo("RenameArtificially") != 0)
         {
-            AsmStructServices::Get().setSendToRequired(1);
+            SetSendToRequired(1);
             newName = "orv_artificial_new_" + oldName;
             node->SetExternalNameNew(newName, 0);
             AddSendtoMapping(oldName, newName, 1);
@@ -893,6 +893,16 @@ int AsmStructUtils::IsSendtoName(const std::string& name, int ignoreCase)
     if (IsNewSendtoName(name, ignoreCase) != 0)
         return 2;
     return 0;
+}
+
+void AsmStructUtils::SetSendToRequired(int required)
+{
+    Sendto().required = required;
+}
+
+int AsmStructUtils::IsSendToRequired()
+{
+    return Sendto().required;
 }
 
 std::string AsmStructUtils::GetOtherName(const std::string& name, int toNew)

@@ -81,6 +81,9 @@ public:
     static int IsOldSendtoName(const std::string& name, int ignoreCase);
     static int IsNewSendtoName(const std::string& name, int ignoreCase);
     static int IsSendtoName(const std::string& name, int ignoreCase);
+    // Files must really be renamed in this run (send-to with renames).
+    static void SetSendToRequired(int required);
+    static int IsSendToRequired();
     static std::string GetOtherName(const std::string& name, int toNew);
     static int IsOrigRoot(const std::string& name);
 
@@ -240,6 +243,7 @@ public:
         std::map<std::string, std::string> newToOld;
         std::set<std::string> oldUpper;
         std::set<std::string> newUpper;
+        int required = 0;
     };
 
 private:

@@ -18,6 +18,7 @@
 #include "main/OrvQLNImport.h"
 #include "masterdata/OrvMDManager.h"
 #include "options/OrvOptionValue.h"
+#include "qln/OrvQLNRunModes.h"
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvMasterDataTestState.h"
 #include "tests/support/OrvAsmTestState.h"
@@ -114,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             OrvMasterDataTestState::ResetMDManager();
             OrvMainTestState::ResetQLNImport();
             OrvMainTestState::ResetDriver();
+            // The export collections of the input switch the process type.
+            OrvQLNRunModes::SetQlnProcessType(0);
         }
     } run;
     const std::string path = FuzzWrite("import.qln", data, size);

@@ -56,14 +56,8 @@ public:
     static void AddRunTempDir(const std::string& directory);
     static void AddNewlyCreatedFileToBeDeletedWhenSuppChildrenAreThere(const std::string& path);
     static int IsNewlyCreatedFileToBeDeleted(const std::string& path);
-    static void AddPersistifiedFile(const std::string& path);
-    static void RemovePersistifiedFile(const std::string& path);
-    static int IsPersistifiedFile(const std::string& path);
-    static std::map<std::string, std::string> GetPersistifiedFiles();
 
     // ---- Run-state accessors -----------------------------------------------
-    static void SetQLNProcessType(int type);
-    static int GetQLNProcessType();
     static void SetQlnExportForSubProc(int flag);
     static int GetQlnExportForSubProc();
     static int IsSendToPerformed();
@@ -83,11 +77,8 @@ private:
     bool mOptionsEvaluated = false;
     std::string mProgramPath;
     std::string mProgramDir;
-    std::string mWorkingBaseDir;
     int mSendToPerformed = 0;
-    int mQLNProcessType = 0;
     int mCPDeletion = 0;
-    std::map<std::string, std::string> mPersistifiedFiles;
     int mQlnExportForSubProc = 0;
     std::map<std::string, std::string> mIdMap;
     std::map<std::string, std::string> mIdMapReverse;

@@ -39,6 +39,7 @@
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNMappingUtils.h"
+#include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
@@ -335,11 +336,11 @@ int OrvDriver::DeleteOldFiles()
     if (self.mCPDeletion == 1)
     {
         OrvQuorel::Print("Adding all newly created Products in the working directory to the list of obsolete files");
-        for (const auto& [path, flag] : GetPersistifiedFiles())
+        for (const std::string& path : OrvRunState::GetPersistifiedFiles())
         {
             if (OrvFileTools::FileExists(path) != 0)
                 OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
-            else if (GetQLNProcessType() != 3)
+            else if (OrvQLNRunModes::GetQlnProcessType() != 3)
                 OrvQuorel::PrintSevereWarning(path + " pretends to be dummy-retrieved, but does not exist", "");
         }
     }
@@ -422,40 +423,8 @@ int OrvDriver::IsNewlyCreatedFileToBeDeleted(const std::string&)
     return 0;
 }
 
-void OrvDriver::AddPersistifiedFile(const std::string& path)
-{
-    const std::string unique = Unique(path);
-    Instance().mPersistifiedFiles[unique] = "1";
-    OrvQuorelStats::AddStats(unique, QUOR_STATS_WAS_PERSISTIFIED);
-}
-
-void OrvDriver::RemovePersistifiedFile(const std::string& path)
-{
-    Instance().mPersistifiedFiles.erase(Unique(path));
-}
-
-int OrvDriver::IsPersistifiedFile(const std::string& path)
-{
-    return Instance().mPersistifiedFiles.count(Unique(path)) != 0 ? 1 : 0;
-}
-
-std::map<std::string, std::string> OrvDriver::GetPersistifiedFiles()
-{
-    return Instance().mPersistifiedFiles;
-}
-
 // ---------------------------------------------------------------------------
 // Run-state accessors
-
-void OrvDriver::SetQLNProcessType(int type)
-{
-    Instance().mQLNProcessType = type;
-}
-
-int OrvDriver::GetQLNProcessType()
-{
-    return Instance().mQLNProcessType;
-}
 
 void OrvDriver::SetQlnExportForSubProc(int flag)
 {

@@ -147,7 +147,7 @@ void OrvDriver::InstallStructureServices()
                                            { return OrvMDUtils::OmitSpecialAttr(name, entity); });
     services.addDeleteCandidate = OrvRunState::AddDeleteCandidate;
     services.removeParkedDuplicates = OrvDriver::ResolveIdenticalFiles;
-    services.setSendToRequired = OrvRunState::SetSendToRequired;
+    services.setSendToRequired = AsmStructUtils::SetSendToRequired;
     services.getSubProcMode = OrvSubAssManager::GetSubProcMode;
     services.createDefaultEntities = OrvMDManager::CreateDefaultEntities;
     services.createAllDefaultEntities = OrvMDManager::CreateAllDefaultEntities;
@@ -168,16 +168,10 @@ void OrvDriver::InstallStructureServices()
         part->Save();
         return true;
     };
-    services.getPersistifiedFiles = []
-    {
-        std::set<std::string> paths;
-        for (const auto& [path, flag] : OrvDriver::GetPersistifiedFiles())
-            paths.insert(path);
-        return paths;
-    };
+    services.getPersistifiedFiles = OrvRunState::GetPersistifiedFiles;
     services.setPersistifiedFile = [](const std::string& path, bool add)
-    { add ? OrvDriver::AddPersistifiedFile(path) : OrvDriver::RemovePersistifiedFile(path); };
-    services.getQlnProcessType = OrvDriver::GetQLNProcessType;
+    { add ? OrvRunState::AddPersistifiedFile(path) : OrvRunState::RemovePersistifiedFile(path); };
+    services.getQlnProcessType = OrvQLNRunModes::GetQlnProcessType;
     services.setOrUnsetQlnMirrorAttribute = OrvNXMetaDataMgr::SetOrUnsetQlnMirrorAttribute;
     services.setArtificialAttributes = OrvQuorelUtils::SetArtificialAttributes;
     services.qlnMasterType = [](AsmNode* node)

@@ -776,7 +776,7 @@ int OrvQLNImport::CreateAsmStruct(const std::string& fileName, const OrvQLNEntit
                 {
                     OrvQuorel::Print("QLN file object " + id + " indicates a non-assembly export process",
                                      "Only do a meta+master data update on the existing files", ORV_OUT_INFO, 1);
-                    OrvDriver::SetQLNProcessType(1);
+                    OrvQLNRunModes::SetQlnProcessType(1);
                     switchOption(OrvOptId::QuorelActivateMetaDataOnly, "Yes");
                     switchOption(OrvOptId::QuorelMetaDataProcessing, "All");
                     switchOption(OrvOptId::QuorelMDProcessing, "OnlyProduct");
@@ -787,7 +787,7 @@ int OrvQLNImport::CreateAsmStruct(const std::string& fileName, const OrvQLNEntit
                     OrvQuorel::Print("QLN file object " + id + " indicates a catalog data export process",
                                      "Set AssemblyProcessing := 'PerRoot' and MasterDataUpdate := OFF", ORV_OUT_INFO,
                                      1);
-                    OrvDriver::SetQLNProcessType(2);
+                    OrvQLNRunModes::SetQlnProcessType(2);
                     switchOption(OrvOptId::QuorelSubAssHandling, "PerRoot");
                     switchOption(OrvOptId::QuorelMDProcessing, "None");
                 }
@@ -795,7 +795,7 @@ int OrvQLNImport::CreateAsmStruct(const std::string& fileName, const OrvQLNEntit
                 {
                     OrvQuorel::Print("QLN file object " + id + " indicates a copy collection import repair process", "",
                                      ORV_OUT_INFO, 1);
-                    OrvDriver::SetQLNProcessType(3);
+                    OrvQLNRunModes::SetQlnProcessType(3);
                 }
             }
             else if (pass == 1)

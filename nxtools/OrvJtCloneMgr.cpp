@@ -21,6 +21,7 @@
 #include "options/OrvOptionValue.h"
 #include "qln/OrvQLNAttrEncoding.h"
 #include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNRunModes.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 
@@ -445,13 +446,12 @@ void OrvJtCloneMgr::PostProcessJTRenames()
 void OrvJtCloneMgr::ModifyAsmForMissingCdiass()
 {
     const char* context = "OrvJtCloneMgr::ModifyAsmForMissingCdiass";
-    AsmStructServices& services = AsmStructServices::Get();
-    if (services.getQlnProcessType() != 3 || OrvSystemTools::TestSwitchIsSetTo("OmitTransientLoading") != 0 ||
+    if (OrvQLNRunModes::GetQlnProcessType() != 3 || OrvSystemTools::TestSwitchIsSetTo("OmitTransientLoading") != 0 ||
         ORVNXSession::MultiCADIsEnabled() == 0)
     {
         return;
     }
-    const std::set<std::string> persistified = services.getPersistifiedFiles();
+    const std::set<std::string> persistified = OrvRunState::GetPersistifiedFiles();
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);
@@ -483,8 +483,8 @@ void OrvJtCloneMgr::ModifyAsmForMissingCdiass()
             const std::string target = OrvJtToolRunner::SiblingPath(path, renamed);
             OrvQuorel::DebugOutput("", "=> move file >" + ext + "< to >" + renamed + "<");
             OrvFileTools::OrvCopyFile(path, target, 1);
-            services.setPersistifiedFile(path, false);
-            services.setPersistifiedFile(target, true);
+            OrvRunState::RemovePersistifiedFile(path);
+            OrvRunState::AddPersistifiedFile(target);
             OrvQuorelStats::AddStats(target, QUOR_STATS_WAS_TRANSIENTIFIED);
         }
         else

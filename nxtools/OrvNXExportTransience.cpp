@@ -21,6 +21,7 @@
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
+#include "qln/OrvQLNRunModes.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 
@@ -36,19 +37,6 @@ bool TransienceSwitch(const std::string& name)
 void AddDeleteCandidate(const std::string& path)
 {
     OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
-}
-
-// The driver's placeholder files, reached through the structure services.
-bool IsPersistifiedFile(const std::string& path)
-{
-    const std::set<std::string> files = AsmStructServices::Get().getPersistifiedFiles();
-    // Most runs have none: no path is made unique for an empty set.
-    return !files.empty() && files.count(OrvSystemTools::GetUniquePath(path)) != 0;
-}
-
-int QLNProcessType()
-{
-    return AsmStructServices::Get().getQlnProcessType();
 }
 
 // The file is needed until every part is saved: it is moved aside under a
@@ -76,10 +64,10 @@ void OrvNXExport::PreProcessClosed(AsmNode* node)
         return;
     static const std::string kTask = "OrvNXExport::PreProcessClosed";
     OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kTask, 1);
-    if (OrvNXPDMTools::IsJtOnlyAssembly(node) && IsPersistifiedFile(path))
+    if (OrvNXPDMTools::IsJtOnlyAssembly(node) && OrvRunState::IsPersistifiedFile(path))
     {
         const bool recreate = ORVNXSession::MultiCADIsEnabled() != 0 &&
-                              (OrvOpt::QuorelQlnExport() || QLNProcessType() == 3) &&
+                              (OrvOpt::QuorelQlnExport() || OrvQLNRunModes::GetQlnProcessType() == 3) &&
                               !TransienceSwitch("OmitTransientLoading");
         if (recreate)
         {
@@ -127,7 +115,8 @@ void OrvNXExport::TransientifyAll(int effective, int deleteFiles)
         const bool parked = node->HasMarker(kParked) != 0;
         if (parked)
             OrvQuorel::DebugOutput(kMethod, name + " is parked");
-        const bool newInRepair = IsPersistifiedFile(node->GetExternalFullPath()) && QLNProcessType() == 3;
+        const bool newInRepair =
+            OrvRunState::IsPersistifiedFile(node->GetExternalFullPath()) && OrvQLNRunModes::GetQlnProcessType() == 3;
         if (newInRepair)
         {
             OrvQuorel::DebugOutput(kMethod, name + " is a new product within copy collection repair");

@@ -371,7 +371,7 @@ void OrvNXRenameTools::SingleClone(const std::string& rootPath, char** sources, 
         OrvQuorel::Abort("Internal error (II) in " + kMethod + ", file does not exist : >" + rootPath + "<", 1);
         return;
     }
-    OrvRunState::SetSendToRequired(1);
+    AsmStructUtils::SetSendToRequired(1);
 
     OrvTmpDir* ownDir = nullptr;
     AbandonedDirGuard ownGuard(ownDir);

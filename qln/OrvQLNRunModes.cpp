@@ -41,6 +41,16 @@ void OrvQLNRunModes::SetQlnSubMode(int subMode)
     gState.qlnSubMode = subMode;
 }
 
+int OrvQLNRunModes::GetQlnProcessType()
+{
+    return gState.qlnProcessType;
+}
+
+void OrvQLNRunModes::SetQlnProcessType(int type)
+{
+    gState.qlnProcessType = type;
+}
+
 int OrvQLNRunModes::GetQlnFolderReadMode()
 {
     return gState.folderReadMode;

@@ -17,9 +17,10 @@ enum ORV_QLN_MODE
 };
 
 // The run's QLN modes: what the run does with QLN data (ORV_QLN_MODE), its
-// submode from the options, and the folder style of the QLN files read and
-// written. They live with the QLN model, the lowest layer that reads them;
-// the master-data manager (OrvMDManager) sets and reads them through here.
+// submode from the options, the kind of process the QLN file asks for, and
+// the folder style of the QLN files read and written. They live with the QLN
+// model, the lowest layer that reads them; the master-data manager
+// (OrvMDManager) sets and reads them through here.
 class OrvQLNRunModes
 {
 public:
@@ -32,6 +33,13 @@ public:
     // "JtAsWrapperOnly"), else 0; set by the pre-processing.
     static int GetQlnSubMode();
     static void SetQlnSubMode(int subMode);
+
+    // The kind of process the export collection of the QLN file read asks
+    // for: 1 a meta and master data update of existing files (no assembly),
+    // 2 a catalog data export, 3 the repair of a copy collection import;
+    // 0 for none of them.
+    static int GetQlnProcessType();
+    static void SetQlnProcessType(int type);
 
     // The folder style: 1 folder entities and relations (old style), 2 the
     // 12.1 style; 0 until decided. The read mode follows the file entities a
@@ -65,6 +73,7 @@ public:
         int folderReadMode = 0;
         int folderWriteMode = 0;
         int qlnVersion = 480;
+        int qlnProcessType = 0;
     };
 
 private:

@@ -83,7 +83,8 @@ bool SendToColumnIsOn()
 {
     if (OrvOpt::QuorelRenameBySaveAs())
         return true;
-    return OrvRunState::IsSendToRequired() != 0 && OrvOpt::QuorelActivateSendTo() && !OrvOpt::QuorelRecoverUUIDImport();
+    return AsmStructUtils::IsSendToRequired() != 0 && OrvOpt::QuorelActivateSendTo() &&
+           !OrvOpt::QuorelRecoverUUIDImport();
 }
 
 // The structure's lookups by file, made once per report: asking the

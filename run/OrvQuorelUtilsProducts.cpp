@@ -20,6 +20,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
+#include "qln/OrvQLNRunModes.h"
 #include "run/OrvProductCreationList.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
@@ -104,7 +105,7 @@ void OrvQuorelUtils::CreateMissingProductFiles(AsmStruct& structure)
         return;
     if (OrvOpt::QuorelActivateMetaDataOnly())
         return;
-    if (AsmStructServices::Get().getQlnProcessType() == 1)
+    if (OrvQLNRunModes::GetQlnProcessType() == 1)
     {
         OrvQuorel::DebugOutput(context, "For drop mode, never create missing products");
         return;
@@ -130,7 +131,7 @@ std::vector<std::string> OrvQuorelUtils::CreateMissingProductFilesNonVLM(AsmStru
         return names;
     if (OrvOpt::QuorelActivateMetaDataOnly())
         return names;
-    if (AsmStructServices::Get().getQlnProcessType() == 1)
+    if (OrvQLNRunModes::GetQlnProcessType() == 1)
     {
         OrvQuorel::DebugOutput("OrvQuorelUtils::CreateMissingProductFilesNonVLM",
                                "For drop mode, never create missing products");
@@ -161,7 +162,7 @@ void OrvQuorelUtils::CreateMissingProductFile(const std::string& path, int artif
         OrvQuorel::DebugOutput(context, "Exiting  soon for >" + path + "<");
         return;
     }
-    if (AsmStructServices::Get().getQlnProcessType() == 1)
+    if (OrvQLNRunModes::GetQlnProcessType() == 1)
     {
         OrvQuorel::DebugOutput(context, "For drop mode, never create missing products");
         return;

@@ -178,8 +178,7 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
             OrvQuorel::DebugOutput(context, "Version Entity >" + entity->GetPrefixedId() +
                                                 "< has no >j0NXAsm< child, create a temporary ASM-PRT >" + name + "<");
             missing(name);
-            if (AsmStructServices::Get().setPersistifiedFile)
-                AsmStructServices::Get().setPersistifiedFile(path, true);
+            OrvRunState::AddPersistifiedFile(path);
         }
     }
     if (names.empty())

@@ -6,6 +6,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "run/OrvQuorelStats.h"
 
 namespace
 {
@@ -164,14 +165,28 @@ std::set<std::string> OrvRunState::GetConflictCandidates()
     return Run().conflictCandidates;
 }
 
-void OrvRunState::SetSendToRequired(int required)
+void OrvRunState::AddPersistifiedFile(const std::string& path)
 {
-    Run().sendToRequired = required;
+    const std::string unique = OrvSystemTools::GetUniquePath(path, 0);
+    Run().persistifiedFiles.insert(unique);
+    OrvQuorelStats::AddStats(unique, QUOR_STATS_WAS_PERSISTIFIED);
 }
 
-int OrvRunState::IsSendToRequired()
+void OrvRunState::RemovePersistifiedFile(const std::string& path)
 {
-    return Run().sendToRequired;
+    Run().persistifiedFiles.erase(OrvSystemTools::GetUniquePath(path, 0));
+}
+
+bool OrvRunState::IsPersistifiedFile(const std::string& path)
+{
+    const std::set<std::string>& files = Run().persistifiedFiles;
+    // Most runs have none: no path is made unique for an empty set.
+    return !files.empty() && files.count(OrvSystemTools::GetUniquePath(path, 0)) != 0;
+}
+
+std::set<std::string> OrvRunState::GetPersistifiedFiles()
+{
+    return Run().persistifiedFiles;
 }
 
 void OrvRunState::InstallHooks()

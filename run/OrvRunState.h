@@ -8,7 +8,8 @@ class ORVNXPart;
 
 // The state of a run that every layer from here up reads directly: the
 // working folder, the customer mode, the directions, the root part of the
-// NX export and the files the run registers for deletion or renaming. The
+// NX export, the files the run registers for deletion or renaming and the
+// product files it created in place of missing ones. The
 // layers below read the folder, the mode and the directions through the
 // hooks of OrvHooks, which InstallHooks points at this state.
 class OrvRunState
@@ -48,9 +49,12 @@ public:
     static void AddConflictCandidate(const std::string& name);
     static std::set<std::string> GetConflictCandidates();
 
-    // Files must really be renamed in this run (send-to with renames).
-    static void SetSendToRequired(int required);
-    static int IsSendToRequired();
+    // Product files this run created from a template in place of missing
+    // ones (paths made unique); adding one records it in the statistics.
+    static void AddPersistifiedFile(const std::string& path);
+    static void RemovePersistifiedFile(const std::string& path);
+    static bool IsPersistifiedFile(const std::string& path);
+    static std::set<std::string> GetPersistifiedFiles();
 
     // Points the working-folder, customer-mode and direction hooks of the
     // lower layers at this state.
@@ -67,7 +71,7 @@ public:
         ORVNXPart* rootPart = nullptr;
         std::map<std::string, std::string> deleteCandidates;
         std::set<std::string> conflictCandidates;
-        int sendToRequired = 0;
+        std::set<std::string> persistifiedFiles;
     };
 
 private:

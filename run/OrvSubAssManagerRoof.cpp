@@ -15,6 +15,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "options/OrvRunInputs.h"
+#include "qln/OrvQLNRunModes.h"
 #include "run/OrvQuorelStats.h"
 
 namespace
@@ -219,8 +220,7 @@ int OrvSubAssManager::RetrieveDummyProductInt(const std::string& path)
 {
     const char* context = "OrvSubAssManager::RetrieveDummyProductInt";
     IsTracing();
-    const auto& processType = AsmStructServices::Get().getQlnProcessType;
-    if (processType && processType() == 1)
+    if (OrvQLNRunModes::GetQlnProcessType() == 1)
     {
         OrvQuorel::DebugOutput(context, "For drop mode, never retrieve dummy products");
         return 0;
@@ -240,8 +240,7 @@ int OrvSubAssManager::RetrieveDummyProductInt(const std::string& path)
     else
     {
         OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS_NOT);
-        if (AsmStructServices::Get().setPersistifiedFile)
-            AsmStructServices::Get().setPersistifiedFile(path, true);
+        OrvRunState::AddPersistifiedFile(path);
         const std::string templateFile = TemplatePath();
         if (templateFile.empty() || OrvFileTools::FileExists(templateFile) == 0)
         {

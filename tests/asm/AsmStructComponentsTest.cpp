@@ -37,7 +37,6 @@ protected:
         services.addDeleteCandidate = [this](const std::string& path, const std::string&) { mDeleted.push_back(path); };
         services.addStats = [this](const std::string& path, int type)
         { mStats.push_back(std::to_string(type) + ":" + OrvFileTools::GetFileName(path)); };
-        services.setSendToRequired = [this](int value) { mSendToRequired = value; };
     }
     void TearDown() override
     {
@@ -86,7 +85,6 @@ protected:
     TempDir mDir;
     std::vector<std::string> mDeleted;
     std::vector<std::string> mStats;
-    int mSendToRequired = 0;
 };
 
 TEST_F(AsmStructComponentsTest, ComponentScanDecidesAndPropagatesNames)
@@ -341,7 +339,7 @@ TEST_F(AsmStructComponentsTest, PostProcessingMeasuresMapsAndPrunes)
                        "Bytes\n@@           switch off monitoring of multi-model-links"));
     EXPECT_EQ(mOptions.GetOption("QuorelGenericTestSwitch")->GetValue(), "Keep_OmitCheckForLinkStatus");
     EXPECT_NE(OrvSystemTools::TestSwitchIsSetTo("OmitCheckForLinkStatus"), 0);
-    EXPECT_EQ(mSendToRequired, 1);
+    EXPECT_EQ(AsmStructUtils::IsSendToRequired(), 1);
     EXPECT_EQ(AsmStructUtils::GetNewSendtoName("sub.prt"), "sub_new.prt");
     EXPECT_EQ(AsmStructUtils::GetNewSendtoName("part.prt"), "part.prt");
     // Pruned to the sub-tree at sub.prt.

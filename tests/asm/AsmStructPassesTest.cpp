@@ -587,15 +587,13 @@ TEST_F(AsmStructPassesTest, DummyTbsvNodesDrawingOnlyStructuresSendtoAndComponen
     OrvAsmTestState::ResetStructServices();
 
     // Send-to pairs of every node; a real rename needs the old file.
-    int required = 0;
-    AsmStructServices::Get().setSendToRequired = [&required](int value) { required = value; };
     SetOption("QuorelActivateSendTo", "Yes");
     g_MasterAsmStruct.AddSendToMappings();
     EXPECT_EQ(AsmStructUtils::GetNewSendtoName("d1.prt"), "n1.prt");
-    EXPECT_EQ(required, 0); // d1.prt was renamed away already
+    EXPECT_EQ(AsmStructUtils::IsSendToRequired(), 0); // d1.prt was renamed away already
     dir.Write("d1.prt", "again");
     g_MasterAsmStruct.AddSendToMappings();
-    EXPECT_EQ(required, 1);
+    EXPECT_EQ(AsmStructUtils::IsSendToRequired(), 1);
     OrvAsmTestState::ResetStructServices();
     TestRunState::SetWorkingDir("");
 

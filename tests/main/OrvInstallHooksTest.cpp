@@ -11,6 +11,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvFolderTools.h"
@@ -83,9 +84,9 @@ TEST_F(OrvInstallHooksTest, StructurePassesReachTheDriver)
 {
     ASSERT_TRUE(AsmStructServices::Get().setSendToRequired);
     AsmStructServices::Get().setSendToRequired(1);
-    EXPECT_EQ(OrvRunState::IsSendToRequired(), 1);
+    EXPECT_EQ(AsmStructUtils::IsSendToRequired(), 1);
     AsmStructServices::Get().setSendToRequired(0);
-    EXPECT_EQ(OrvRunState::IsSendToRequired(), 0);
+    EXPECT_EQ(AsmStructUtils::IsSendToRequired(), 0);
 }
 
 TEST_F(OrvInstallHooksTest, LowerLayersPrintThroughTheDriver)

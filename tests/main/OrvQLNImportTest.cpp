@@ -15,6 +15,7 @@
 #include "asm/AsmNodeSerialize.h"
 #include "main/OrvExportRegistry.h"
 #include "main/OrvQLNExport.h"
+#include "qln/OrvQLNRunModes.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/main/QlnImportTestSupport.h"
 #include "tests/support/OrvMainTestState.h"
@@ -498,7 +499,7 @@ TEST_F(QlnImportTest, ExportCollectionsSwitchTheRunBeforeAnyNode)
                                  "<I4sccol x-id=\"ID901\"\n  Browserwindowdesc=\"single files only\"\n/>\n");
     OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", entities);
     // The later collection decides the process type; the final deletion stays on.
-    EXPECT_EQ(OrvDriver::GetQLNProcessType(), 3);
+    EXPECT_EQ(OrvQLNRunModes::GetQlnProcessType(), 3);
     EXPECT_TRUE(OrvDriver::CPDeletionIsActive());
     EXPECT_EQ(OrvOptionValue::Text("QuorelMDProcessing"), "OnlyProduct");
     EXPECT_TRUE(OrvOptionValue::Bool("QuorelActivateMetaDataOnly"));

@@ -95,10 +95,6 @@ TEST_F(OrvQuorelRunStateTest, DeleteCandidateRegistration)
 
     OrvDriver::AddNewlyCreatedFileToBeDeletedWhenSuppChildrenAreThere(dir + "/n.prt");
     EXPECT_EQ(OrvDriver::IsNewlyCreatedFileToBeDeleted(dir + "/n.prt"), 0);
-    OrvDriver::AddPersistifiedFile(dir + "/p.prt");
-    EXPECT_EQ(OrvDriver::IsPersistifiedFile(dir + "/./p.prt"), 1);
-    OrvDriver::RemovePersistifiedFile(dir + "/p.prt");
-    EXPECT_EQ(OrvDriver::IsPersistifiedFile(dir + "/p.prt"), 0);
 }
 
 TEST_F(OrvQuorelRunStateTest, ReversePostProcessingOutsideAReverseRunDeletesNothing)

@@ -12,6 +12,7 @@
 #include "base/system/OrvFileTools.h"
 #include "nxtools/OrvJtCloneMgr.h"
 #include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNRunModes.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvMainTestState.h"
@@ -101,12 +102,13 @@ TEST_F(OrvQuorelServicesJtTest, DriverStateReachesTheStructurePasses)
 {
     OrvDriver::InstallStructureServices();
     AsmStructServices& services = AsmStructServices::Get();
-    OrvDriver::SetQLNProcessType(3);
+    OrvQLNRunModes::SetQlnProcessType(3);
     EXPECT_EQ(services.getQlnProcessType(), 3);
-    OrvDriver::SetQLNProcessType(0);
-    OrvDriver::AddPersistifiedFile("/w/a/../P.prt");
+    OrvQLNRunModes::SetQlnProcessType(0);
+    services.setPersistifiedFile("/w/a/../P.prt", true);
     EXPECT_EQ(services.getPersistifiedFiles(), std::set<std::string>{"/w/P.prt"});
-    OrvDriver::RemovePersistifiedFile("/w/P.prt");
+    services.setPersistifiedFile("/w/P.prt", false);
+    EXPECT_TRUE(OrvRunState::GetPersistifiedFiles().empty());
     EXPECT_FALSE(services.secondExportIsPlmxml());
 
     // The mirror attribute of a node's file entity is switched off with a warning.

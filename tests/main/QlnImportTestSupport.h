@@ -38,8 +38,8 @@ public:
         OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         ResetQln();
         OrvAsmTestState::ResetStructServices();
-        // The import switches the driver's process type and final deletion
-        // and registers files for deletion.
+        // The import switches the driver's final deletion and registers
+        // files for deletion.
         OrvMainTestState::ResetDriver();
         OrvRunTestState::ResetRunState();
         AsmTest::TearDown();

@@ -11,6 +11,7 @@
 #include "asm/AsmNodeNXProd.h"
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvJtAttributeTool.h"
 #include "nxtools/OrvJtBrepStripper.h"
 #include "nxtools/OrvJtCloneMgr.h"
@@ -19,12 +20,14 @@
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionValue.h"
 #include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/ORVNXTestState.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -462,13 +465,7 @@ TEST_F(OrvJtCloneRenameTest, CreatedJtAssemblyTakesItsOriginalPartNumber)
 {
     const std::string created = mDir + "/P1.prt";
     TempDir::WriteFile(created, "NXSIM-PART 1\n");
-    std::vector<std::string> persistified;
-    AsmStructServices& services = AsmStructServices::Get();
-    int processType = 0;
-    services.getQlnProcessType = [&processType] { return processType; };
-    services.getPersistifiedFiles = [&created] { return std::set<std::string>{created}; };
-    services.setPersistifiedFile = [&persistified](const std::string& path, bool add)
-    { persistified.push_back((add ? "+" : "-") + OrvFileTools::GetFileName(path)); };
+    OrvRunState::AddPersistifiedFile(created);
     AsmNode* root = Append(new AsmNodeNXProd(mDir + "/root.prt"), "root");
     AsmNode* assembly = Append(new AsmNodeNXProd(created), "P1");
     AsmNode* jt = AddJt("P1_a.jt", "P1_a.jt");
@@ -483,12 +480,15 @@ TEST_F(OrvJtCloneRenameTest, CreatedJtAssemblyTakesItsOriginalPartNumber)
     clones.ModifyAsmForMissingCdiass();
     EXPECT_EQ(assembly->GetExternalName(), "P1.prt");
 
-    processType = 3;
+    OrvQLNRunModes::SetQlnProcessType(3);
     clones.ModifyAsmForMissingCdiass();
+    OrvQLNTestState::ResetRunModes();
     EXPECT_EQ(assembly->GetExternalName(), "P0.prt");
     EXPECT_TRUE(Exists("P0.prt"));
     EXPECT_FALSE(Exists("P1.prt"));
-    EXPECT_EQ(persistified, (std::vector<std::string>{"-P1.prt", "+P0.prt"}));
+    // The renamed file stands for the created one.
+    EXPECT_EQ(OrvRunState::GetPersistifiedFiles(),
+              std::set<std::string>{OrvSystemTools::GetUniquePath(mDir + "/P0.prt")});
     EXPECT_EQ(root->GetExternalName(), "root.prt");
     assembly->SetQlnVersionEntity(nullptr, 1);
 }

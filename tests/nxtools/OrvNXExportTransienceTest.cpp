@@ -16,11 +16,13 @@
 #include "nxtools/OrvNXPDMTools.h"
 #include "options/OrvOptionValue.h"
 #include "nxwrapper/ORVNXSession.h"
+#include "qln/OrvQLNRunModes.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/ORVNXTestState.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 #include "tests/support/OrvRunTestState.h"
 
 namespace
@@ -44,9 +46,7 @@ protected:
         OrvRunTestState::ResetStats();
         OrvLogTestState::ResetMeasuredTaskMgr();
         OrvRunState::SetWorkingDir(mDir);
-        AsmStructServices& services = AsmStructServices::Get();
-        services.getPersistifiedFiles = [this] { return mPersistified; };
-        services.getQlnProcessType = [] { return 3; };
+        OrvQLNRunModes::SetQlnProcessType(3);
     }
     void TearDown() override
     {
@@ -56,6 +56,7 @@ protected:
         OrvHooks::Installed() = mSavedHooks;
         OrvHooks::ResetTestSwitchCache();
         OrvRunState::SetCustMode(0);
+        OrvQLNTestState::ResetRunModes();
         NXToolsTest::TearDown();
     }
     bool Exists(const std::string& name) const { return std::filesystem::exists(mDir + "/" + name); }
@@ -74,7 +75,6 @@ protected:
     }
 
     OrvHooks::Table mSavedHooks;
-    std::set<std::string> mPersistified;
 };
 
 TEST_F(OrvNXExportTransienceTest, JtFilesAreStrippedAndScheduledAsTheInstantiationSays)
@@ -117,7 +117,7 @@ TEST_F(OrvNXExportTransienceTest, PersistifiedJtOnlyAssemblyIsSetAsideNotDeleted
     ScopedEnv jtTemplate("UGII_JT_TEMPLATE_FILE", "jt.prt");
     ORVNXTestState::ResetSession();
     AsmNode* sub = JtOnlyAssembly();
-    mPersistified.insert(sub->GetUniqueExternalFullPath());
+    OrvRunState::AddPersistifiedFile(sub->GetUniqueExternalFullPath());
     OrvNXExport::PreProcessClosed(sub);
     EXPECT_EQ(sub->HasMarker("ORV_NXPART_CREATION_AS_TRANSIENT_ASM"), 1);
     // Out of the way of the new transient part, but still on disk until the run ends well.

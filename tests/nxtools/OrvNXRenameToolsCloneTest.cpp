@@ -2,6 +2,7 @@
 // and the refusals that keep files from being lost.
 
 #include "run/OrvRunState.h"
+#include "asm/AsmStructUtils.h"
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
 
 namespace
@@ -41,7 +42,7 @@ TEST_F(OrvNXRenameToolsCloneTest, RenamedPartsReferenceEachOtherByTheirNewNames)
     EXPECT_TRUE(IsCandidate("A.prt"));
     EXPECT_TRUE(IsCandidate("B.prt"));
     EXPECT_FALSE(IsCandidate("C.prt"));
-    EXPECT_EQ(OrvRunState::IsSendToRequired(), 1);
+    EXPECT_EQ(AsmStructUtils::IsSendToRequired(), 1);
     // NX's clone log is echoed and goes at the end as well; no temporary folder stays.
     EXPECT_NE(FileLog().find("[CLONELOG] "), std::string::npos);
     EXPECT_EQ(CountEntries("tmp_clone_dir_"), 0);

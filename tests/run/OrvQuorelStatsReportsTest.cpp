@@ -157,7 +157,7 @@ TEST_F(RunReportsTest, SendToColumnShowsNewNames)
 {
     OrvRunState::SetDirections(true, false);
     SetOption("QuorelActivateSendTo", "Yes");
-    OrvRunState::SetSendToRequired(1);
+    AsmStructUtils::SetSendToRequired(1);
     OrvQuorelStats::InstalledHooks().partType = [](const std::string&, AsmNode*) { return std::string("GEO-PRT"); };
     AsmStructUtils::AddSendtoMapping("old.prt", "new.prt", 0);
     AsmStructUtils::AddSendtoMapping("same.prt", "same.prt", 0);

@@ -1,9 +1,13 @@
 #include "run/OrvRunState.h"
 
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
+#include "run/OrvQuorelStats.h"
 #include "tests/common/LogCapture.h"
 #include "tests/support/OrvRunTestState.h"
 
@@ -81,4 +85,20 @@ TEST_F(OrvRunStateTest, DeleteCandidatesNeedAFileName)
     ASSERT_EQ(OrvRunState::GetDeleteCandidates().size(), 1u);
     OrvRunState::RemoveDeleteCandidate("/jobs/run1/a.prt");
     EXPECT_TRUE(OrvRunState::GetDeleteCandidates().empty());
+}
+
+// Products the run created are known by their unique path, and each one
+// counts in the statistics.
+TEST_F(OrvRunStateTest, PersistifiedFilesAreKnownByTheirUniquePath)
+{
+    OrvRunTestState::ResetStats();
+    EXPECT_FALSE(OrvRunState::IsPersistifiedFile("/w/P.prt"));
+    OrvRunState::AddPersistifiedFile("/w/a/../P.prt");
+    EXPECT_EQ(OrvRunState::GetPersistifiedFiles(), std::set<std::string>{"/w/P.prt"});
+    EXPECT_TRUE(OrvRunState::IsPersistifiedFile("/w/./P.prt"));
+    EXPECT_NE(OrvQuorelStats::HasStats(QUOR_STATS_WAS_PERSISTIFIED), 0);
+    OrvRunState::RemovePersistifiedFile("/w/x/../P.prt");
+    EXPECT_FALSE(OrvRunState::IsPersistifiedFile("/w/P.prt"));
+    EXPECT_TRUE(OrvRunState::GetPersistifiedFiles().empty());
+    OrvRunTestState::ResetStats();
 }

@@ -21,6 +21,7 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvAsmTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 #include "tests/support/OrvRunTestState.h"
 
 namespace
@@ -428,10 +429,10 @@ TEST_F(OrvSubAssManagerPiecesTest, DummyProductsFromTheTemplate)
                  "Template prt >" + Work("missing.prt") + "< does not exist");
 
     // Drop mode touches no file.
-    AsmStructServices::Get().getQlnProcessType = [] { return 1; };
+    OrvQLNRunModes::SetQlnProcessType(1);
     OrvSubAssManager::RetrieveDummyProductInt(Work("dropped.prt"));
     EXPECT_FALSE(std::filesystem::exists(Work("dropped.prt")));
-    OrvAsmTestState::ResetStructServices();
+    OrvQLNTestState::ResetRunModes();
     OrvRunTestState::ResetStats();
     OrvRunState::SetWorkingDir("");
 }
