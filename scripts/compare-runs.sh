@@ -2,8 +2,10 @@
 # Runs every end-to-end case and the road on generated assemblies with two
 # builds and lists where their logs and files differ, with what differs from
 # run to run masked (times, process ids, temporary names, free memory and
-# disk, sizes of logs still being written). A change that keeps behaviour
-# shows no difference.
+# disk, the sizes in folder dumps, which the files themselves are compared
+# for, and the builds' own folders). A change that keeps behaviour shows no
+# difference. One case is racy by design: main-terminated-run-removes-temp-folder
+# kills its run at a moment that varies, so its log may end a line earlier.
 #
 #   scripts/compare-runs.sh OLD_BUILD NEW_BUILD [OUT]
 #
@@ -18,6 +20,10 @@ set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 OLD_BUILD NEW_BUILD [OUT]" >&2; exit 2; }
 old=$(cd "$1" && pwd)
 new=$(cd "$2" && pwd)
+# The source trees the builds were made from (their folders appear in dumps).
+source_of() { sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$1/CMakeCache.txt"; }
+old_src=$(source_of "$old")
+new_src=$(source_of "$new")
 if [ $# -ge 3 ]; then
   out=$3
   mkdir -p "$out"
@@ -61,6 +67,10 @@ normalise() { # file
     -e 's#nxsim-syslog-[A-Za-z0-9]{6}#nxsim-syslog-X#g' \
     -e 's#QuorSubProc_[A-Za-z0-9]{6}#QuorSubProc_X#g' \
     -e "s#$old|$new#BUILD#g" \
+    -e "s#$old_src|$new_src#SOURCE#g" \
+    -e 's#tmpWorkDir_[0-9]+#tmpWorkDir_PID#g' \
+    -e 's#nxsim-[A-Za-z0-9]{6}#nxsim-X#g' \
+    -e 's#([Cc]alibration factor[^0-9]*)[0-9.]+#\1N#g' \
     -e "s#$out/(old|new)/#OUT/#g" \
     -e 's#[0-9]{4}-[0-9]{2}-[0-9]{2}[ T][0-9]{2}:[0-9]{2}:[0-9]{2}#DATETIME#g' \
     -e 's#[0-9]{2}:[0-9]{2}:[0-9]{2}#TIME#g' \
@@ -68,7 +78,7 @@ normalise() { # file
     -e 's#^(hist NXSIM\|.*\|)[0-9]+$#\1T#' \
     -e 's#(Phys\. memory \(available\) += +)[0-9.]+#\1N#' \
     -e 's#\[ *[0-9.]+\] (Bytes FREE|Bytes TOTAL)#[N] \1#' \
-    -e 's#(\] \[) *[0-9.]+(\] [^ ]*\.(log|out))$#\1N\2#' \
+    -e 's#^(@@ INFO    : \[DATETIME\] \[) *[0-9.]+(\] )#\1N\2#' \
     -e 's#(quorel_internal_asm\.|/|_|^)[0-9]+_[0-9]+\.qln#\1P_N.qln#g' \
     -e 's#[0-9]+_[0-9A-F]{16}#PID_ID#g' \
     -e 's#/[0-9]+__([0-9]+\.qln)#/PID__\1#g' \
