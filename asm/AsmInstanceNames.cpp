@@ -34,10 +34,11 @@ Rule CurrentRule()
     static Rule rule = Rule::Other;
     if (generation != OrvOptionGeneration::Current())
     {
-        const std::string text = OrvOpt::QuorelAssembleInstanceName();
-        rule = text == "PLMXML" || text == "XPDM"       ? Rule::Exchange
-               : text == "Catia" || text == "DontTouch" ? Rule::Kept
-                                                        : Rule::Other;
+        using Logics = OrvOptEnum::QuorelAssembleInstanceName;
+        const Logics logics = OrvOpt::QuorelAssembleInstanceName();
+        rule = logics == Logics::PLMXML || logics == Logics::XPDM       ? Rule::Exchange
+               : logics == Logics::Catia || logics == Logics::DontTouch ? Rule::Kept
+                                                                        : Rule::Other;
         generation = OrvOptionGeneration::Current();
     }
     return rule;

@@ -1764,7 +1764,7 @@ void AsmNode::PostFix()
     mPostFixed = 1;
     if (!OrvOpt::QuorelQlnExport())
         return;
-    if (OrvOpt::QuorelCPPostfixing() != "Yes")
+    if (OrvOpt::QuorelCPPostfixing() != OrvOptEnum::QuorelCPPostfixing::Yes)
         return;
     const std::string postfix = OrvOpt::QuorelCPPostfix();
     if (postfix.empty())
@@ -1932,8 +1932,9 @@ namespace
 
 bool DumpGateOpen()
 {
-    const std::string verbosity = OrvOpt::QuorelVerbosity();
-    return verbosity == "Trace" || verbosity == "Info" || AsmNodeSwitch("EnforceDumpAsm");
+    using Verbosity = OrvOptEnum::QuorelVerbosity;
+    const Verbosity verbosity = OrvOpt::QuorelVerbosity();
+    return verbosity == Verbosity::Trace || verbosity == Verbosity::Info || AsmNodeSwitch("EnforceDumpAsm");
 }
 
 // Lines of kind A-: written unless "A-" + key is set.
@@ -2200,8 +2201,9 @@ void AsmNode::DumpTree(std::set<const AsmNode*>& path)
 
 void AsmNode::DumpGenAttrs()
 {
-    const std::string verbosity = OrvOpt::QuorelVerbosity();
-    if (verbosity != "Trace" && verbosity != "Info")
+    using Verbosity = OrvOptEnum::QuorelVerbosity;
+    const Verbosity verbosity = OrvOpt::QuorelVerbosity();
+    if (verbosity != Verbosity::Trace && verbosity != Verbosity::Info)
         return;
     OrvLog& log = *smpFileLog;
     for (const auto& [name, attribute] : AttrsOrEmpty().mGenAttributes)

@@ -901,12 +901,13 @@ void AsmStruct::Clear()
 
 void AsmStruct::Dump(int)
 {
-    const std::string verbosity = OrvOpt::QuorelVerbosity();
+    using Verbosity = OrvOptEnum::QuorelVerbosity;
+    const Verbosity verbosity = OrvOpt::QuorelVerbosity();
     const bool onlyConnectors = AsmStructSwitch("AsmDumpOnlyConnectors");
     if (AsmStructSwitch("NeverDumpAsm"))
         return;
     const bool enforce = AsmStructSwitch("EnforceDumpAsm");
-    if (verbosity != "Trace" && verbosity != "Info" && !enforce)
+    if (verbosity != Verbosity::Trace && verbosity != Verbosity::Info && !enforce)
         return;
     const int64_t occurrences = AsmStructUtils::GetLinkCount(&g_MasterAsmStruct);
     OrvQuorel::Print("Assembly has [" + Itoa(occurrences) + "] occurrences (in root ctxt)", "", ORV_OUT_INFO);
@@ -972,8 +973,9 @@ void AsmStruct::Dump(int)
 
 void AsmStruct::DumpNodeVec()
 {
-    const std::string verbosity = OrvOpt::QuorelVerbosity();
-    if (verbosity != "Trace" && verbosity != "Info" && !AsmStructSwitch("EnforceDumpAsm"))
+    using Verbosity = OrvOptEnum::QuorelVerbosity;
+    const Verbosity verbosity = OrvOpt::QuorelVerbosity();
+    if (verbosity != Verbosity::Trace && verbosity != Verbosity::Info && !AsmStructSwitch("EnforceDumpAsm"))
         return;
     LogAlways("");
     LogAlways("AsmStruct::DumpNodeVec:   ");
@@ -2724,8 +2726,8 @@ void AsmStruct::SelectRenameMethod()
     OrvOption* option = OrvOptionValue::Find(OrvOptId::QuorelRenameMethod);
     if (option == nullptr)
         return;
-    const std::string value = OrvOpt::QuorelRenameMethod();
-    if (option->IsSet() && value != "Smart")
+    const bool smart = OrvOpt::QuorelRenameMethod() == OrvOptEnum::QuorelRenameMethod::Smart;
+    if (option->IsSet() && !smart)
         return;
     for (AsmNode* node : mNodes)
     {
@@ -2749,7 +2751,7 @@ void AsmStruct::SelectRenameMethod()
         if (warned)
             break;
     }
-    if (value == "Smart")
+    if (smart)
     {
         option->SwitchValue("UF_Clone");
         OrvQuorel::Print("QJ build, switch the rename method to >UF_Clone<", "", ORV_OUT_INFO);
@@ -3302,9 +3304,10 @@ void AsmStruct::ScanForQuorelComponents()
         CreateParallelTree();
     if (custMode == 1)
     {
-        const std::string handling = OrvOpt::QuorelV4V5Handling();
-        bool remove = handling == "KeepV5Only";
-        if (handling.empty() || handling == "Not specified")
+        using Handling = OrvOptEnum::QuorelV4V5Handling;
+        const Handling handling = OrvOpt::QuorelV4V5Handling();
+        bool remove = handling == Handling::KeepV5Only;
+        if (handling == Handling::Unlisted || handling == Handling::Not_specified)
             remove = !qlnExport;
         if (remove)
             AsmStructUtils::DeleteInhomV4Children(&g_MasterAsmStruct);
@@ -3323,8 +3326,11 @@ void AsmStruct::ScanForQuorelComponents()
 
 void AsmStruct::ExternalizeRoofComps()
 {
-    const std::string externalize = OrvOpt::QuorelExternalizeRoofComps();
-    if (externalize != "Yes" && !(externalize == "OnlyInLDH" && OrvOpt::QuorelSubAssHandling() == "PerGenericLDH"))
+    using Externalize = OrvOptEnum::QuorelExternalizeRoofComps;
+    const Externalize externalize = OrvOpt::QuorelExternalizeRoofComps();
+    if (externalize != Externalize::Yes &&
+        !(externalize == Externalize::OnlyInLDH &&
+          OrvOpt::QuorelSubAssHandling() == OrvOptEnum::QuorelSubAssHandling::PerGenericLDH))
         return;
     std::vector<AsmNode*> roots;
     GetRootNodes(roots);
@@ -3909,7 +3915,7 @@ void AsmStruct::UnsetQlnMirrorAttributes()
 
 void AsmStruct::ScanForJTWrapper()
 {
-    if (!OrvOpt::QuorelQlnExport() || OrvOpt::QuorelJTInstantiation() != "JtAsWrapper")
+    if (!OrvOpt::QuorelQlnExport() || OrvOpt::QuorelJTInstantiation() != OrvOptEnum::QuorelJTInstantiation::JtAsWrapper)
         return;
     const char* context = "AsmStruct::ScanForJTWrapper";
     const bool traced = AsmStructSwitch(context);
@@ -3976,7 +3982,7 @@ void AsmStruct::ScanForJTMirrorParts()
 {
     AsmStructServices& services = AsmStructServices::Get();
     const bool removal = !OrvOpt::QuorelQlnExport() && services.getQlnProcessType() != 3;
-    if (OrvOpt::QuorelJTMirrorMethod() != "FileCopy")
+    if (OrvOpt::QuorelJTMirrorMethod() != OrvOptEnum::QuorelJTMirrorMethod::FileCopy)
         return;
     const char* context = "AsmStruct::ScanForJTMirrorParts";
     const bool traced = AsmStructSwitch(context);
@@ -4252,11 +4258,12 @@ void AsmStruct::ExportifyNames()
 {
     if (!AsmStructSwitch("AsmDoExportify"))
         return;
-    const std::string value = OrvOpt::ReplaceSpecialCharacters();
+    using Replace = OrvOptEnum::ReplaceSpecialCharacters;
+    const Replace value = OrvOpt::ReplaceSpecialCharacters();
     const bool plmxml = AsmStructServices::Get().secondExportIsPlmxml();
-    const bool yes = value == "Yes";
-    const bool files = yes || value == "Filenames";
-    const bool models = files || value == "Models";
+    const bool yes = value == Replace::Yes;
+    const bool files = yes || value == Replace::Filenames;
+    const bool models = files || value == Replace::Models;
     if (!plmxml && !yes && !files && !models)
         return;
     *smpFileLog << OrvLogAlways << "@@ INFO    : Processing special characters for output filenames." << std::endl;

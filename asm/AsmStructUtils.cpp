@@ -1657,9 +1657,9 @@ int AsmStructUtils::NeedsKinematicLoadAndSave()
 void AsmStructUtils::CreateOrphansAsm(std::map<std::string, std::string>& geometry,
                                       std::map<std::string, std::string>& drawings)
 {
-    OrvOption* scanOption = OrvOptionValue::Find(OrvOptId::QuorelScanOrphans);
-    const std::string scan = scanOption == nullptr ? std::string("No") : scanOption->GetValue();
-    if (scan.empty() || scan == "No")
+    using ScanOrphans = OrvOptEnum::QuorelScanOrphans;
+    const ScanOrphans scan = OrvOpt::QuorelScanOrphans();
+    if (scan == ScanOrphans::No || scan == ScanOrphans::Unlisted)
         return;
     OrvOption* depthOption = OrvOptionValue::Find(OrvOptId::QuorelMaxScanDepth);
     const int maxDepth = depthOption == nullptr ? 0 : std::atoi(depthOption->GetValue().c_str());
@@ -1713,9 +1713,9 @@ void AsmStructUtils::CreateOrphansAsm(std::map<std::string, std::string>& geomet
             AsmStructServices::Get().addStats(OrvSystemTools::GetUniquePath(OrvHooks::GetWorkingDir(1) + name), 0);
         }
     };
-    if (OrvStringTools::Contains(scan, "Geo"))
+    if (scan == ScanOrphans::Geo || scan == ScanOrphans::DrwGeo || scan == ScanOrphans::GeoDrw)
         addOrphans(geometry, false);
-    if (OrvStringTools::Contains(scan, "Drw"))
+    if (scan == ScanOrphans::Drw || scan == ScanOrphans::DrwGeo || scan == ScanOrphans::GeoDrw)
         addOrphans(drawings, true);
 
     if (OrvHooks::GetCustMode() == 1 || OrvSystemTools::TestSwitchIsSetTo("AddOrphanCollectorNodes") != 0)

@@ -27,7 +27,7 @@ std::string OrvMetaAttribute::GetStringValue() const
 {
     if (mType != ORV_VALUE_TYPE_REAL)
         return mStringValue;
-    if (OrvOpt::QuorelExportLocale() != "English")
+    if (OrvOpt::QuorelExportLocale() != OrvOptEnum::QuorelExportLocale::English)
         return mStringValue;
     return OrvStringTools::ReplaceSubString(mStringValue, ",", ".");
 }

@@ -149,7 +149,8 @@ OrvNXKinematics* OrvNXKinematics::CreateRenamedKinematics() const
 int OrvNXKinematics::ManualCopy(const std::string& targetDir, std::map<std::string, std::string>& renamed, int allFiles)
 {
     static const std::string kMethod = "OrvNXKinematics::ManualCopy";
-    if (OrvSystemTools::TestSwitchIsSetTo("DoManualKinCopy") == 0 && OrvOpt::QuorelRenameMethod() != "NXEdit")
+    if (OrvSystemTools::TestSwitchIsSetTo("DoManualKinCopy") == 0 &&
+        OrvOpt::QuorelRenameMethod() != OrvOptEnum::QuorelRenameMethod::NXEdit)
         return 0;
     OrvQuorel::DebugOutput(kMethod, "Entering for >" + GetKinDirName() + "<");
     std::map<std::string, std::string> copied;

@@ -8,10 +8,10 @@
 
 OrvSpecExport::OrvSpecExport()
 {
-    const std::string mode = OrvOpt::AsmMap();
-    if (mode == "CC1")
+    const OrvOptEnum::AsmMap mode = OrvOpt::AsmMap();
+    if (mode == OrvOptEnum::AsmMap::CC1)
         mAsmMapMode = 1;
-    else if (mode == "CC2")
+    else if (mode == OrvOptEnum::AsmMap::CC2)
         mAsmMapMode = 2;
     else
         mAsmMapMode = 6;

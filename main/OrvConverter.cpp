@@ -96,7 +96,7 @@ void OrvConverter::SetCreateFileFlag(AsmNode* node)
 {
     if (node->GetCreateFile() != -1)
         return;
-    if (OrvGetCurrentImportType() == 4 && OrvOpt::OutFormat() == "STEP-AP214")
+    if (OrvGetCurrentImportType() == 4 && OrvOpt::OutFormat() == OrvOptEnum::OutFormat::STEP_AP214)
         node->SetCreateFile(0);
     else if (node->IsExternal() == 0)
         node->SetCreateFile(0);

@@ -196,13 +196,16 @@ void InitOptMap()
 
 void InitJTInstantiation()
 {
-    const std::string value = OrvOpt::QuorelJTInstantiation();
-    if (value == "JtAsJt")
+    using Instantiation = OrvOptEnum::QuorelJTInstantiation;
+    const Instantiation value = OrvOpt::QuorelJTInstantiation();
+    if (value == Instantiation::JtAsJt)
         ORVNXObjectManager::GetInstance().SetJtInstantiation(ORV_JT_WRAPPER_TYPE_JT);
-    else if (value == "JtAsWrapper" || value == "JtAsWrapperOnly")
+    else if (value == Instantiation::JtAsWrapper || value == Instantiation::JtAsWrapperOnly)
         ORVNXObjectManager::GetInstance().SetJtInstantiation(ORV_JT_WRAPPER_TYPE_WRAPPER);
     else
-        OrvQuorel::Abort(InternalError("InitJTInstantiation", __LINE__, "Invalid value " + value), 1);
+        OrvQuorel::Abort(InternalError("InitJTInstantiation", __LINE__,
+                                       "Invalid value " + OrvOpt::Text(OrvOptId::QuorelJTInstantiation)),
+                         1);
 }
 
 void InitTransienceSwitches()
@@ -249,10 +252,11 @@ struct OutputKind
 void ApplyPreselection()
 {
     // Group A
-    if (OrvOpt::QuorelCustMode() != "Velmora")
+    if (OrvOpt::QuorelCustMode() != OrvOptEnum::QuorelCustMode::Velmora)
         Opt::Default(OrvOptId::QuorelActivationMode, "None");
     // Group B: XPDM detection
-    if (OrvOpt::QuorelCustMode() == "XPDM" || OrvStringTools::EndsWith(OrvOpt::InFile(), ".xpdm", true))
+    if (OrvOpt::QuorelCustMode() == OrvOptEnum::QuorelCustMode::XPDM ||
+        OrvStringTools::EndsWith(OrvOpt::InFile(), ".xpdm", true))
     {
         Opt::Default(OrvOptId::QuorelCustMode, "XPDM");
         OrvRunState::SetCustMode(7);
@@ -263,7 +267,7 @@ void ApplyPreselection()
 
 void ApplyVelmoraRules(const OutputKind& output)
 {
-    if (OrvOpt::QuorelAllInOneHandling() == "Yes")
+    if (OrvOpt::QuorelAllInOneHandling() == OrvOptEnum::QuorelAllInOneHandling::Yes)
     {
         Opt::Default(OrvOptId::QuorelSendDrawings, "Yes");
         Opt::Default(OrvOptId::QuorelLogSendToMap, "Yes");
@@ -300,18 +304,20 @@ void ApplyVelmoraRules(const OutputKind& output)
         Opt::Default(OrvOptId::QuorelTransienceSwitchPermission, "");
         Opt::Default(OrvOptId::QuorelTZRLoadBehavior, "Partial");
     }
-    else if (OrvOpt::QuorelJTInstantiation() == "JtAsWrapperOnly")
+    else if (OrvOpt::QuorelJTInstantiation() == OrvOptEnum::QuorelJTInstantiation::JtAsWrapperOnly)
         Opt::Default(OrvOptId::QuorelTransienceSwitchPermission, "(JT-PRT:TPO)");
     else if (OrvOpt::QuorelQlnExport())
         Opt::Default(OrvOptId::QuorelTransienceSwitchPermission,
-                     OrvOpt::QuorelJTInstantiation() == "JtAsJt" ? "(PRODUCT:TPO)" : "(PRODUCT:TPO)(JT-PRT:TPO)");
+                     OrvOpt::QuorelJTInstantiation() == OrvOptEnum::QuorelJTInstantiation::JtAsJt
+                         ? "(PRODUCT:TPO)"
+                         : "(PRODUCT:TPO)(JT-PRT:TPO)");
     else
         Opt::Default(OrvOptId::QuorelTransienceSwitchPermission, "(PRODUCT:*)");
 
     if (OrvOpt::QuorelQlnExport())
         Opt::Default(OrvOptId::QuorelVerifyLowerCasing, "Informational");
 
-    if (OrvOpt::QuorelSubAssHandling() == "PerGenericLDH")
+    if (OrvOpt::QuorelSubAssHandling() == OrvOptEnum::QuorelSubAssHandling::PerGenericLDH)
     {
         const long long size = std::strtoll(OrvOpt::QuorelCritAssSizeRepair().c_str(), nullptr, 10);
         const double factor = std::strtod(OrvOpt::QuorelCritAssSizeRepairFactor().c_str(), nullptr);
@@ -375,7 +381,7 @@ void ApplyOtherCustomerRules()
         Opt::Default(OrvOptId::QuorelMMLAnalysis, "No");
         Opt::Default(OrvOptId::QuorelReadDesignTables, "No");
     }
-    Info(Product() + " configuration: " + OrvOpt::QuorelCustMode(), "", 1);
+    Info(Product() + " configuration: " + OrvOpt::Text(OrvOptId::QuorelCustMode), "", 1);
 
     static const std::pair<OrvOptId, const char*> kDefaults[] = {
         {OrvOptId::QuorelCreateProducts, "Yes"},
@@ -401,11 +407,13 @@ void ApplyOtherCustomerRules()
 
 void ApplyCustomerRules(const OutputKind& output)
 {
-    static const std::pair<const char*, int> kModes[] = {
-        {"Corvale", 2}, {"SmarTeam", 3}, {"Selvane", 4}, {"Korvan", 5}, {"XPDM", 7}, {"VQT", 6}, {"QJ", 8},
+    using CustMode = OrvOptEnum::QuorelCustMode;
+    static const std::pair<CustMode, int> kModes[] = {
+        {CustMode::Corvale, 2}, {CustMode::SmarTeam, 3}, {CustMode::Selvane, 4}, {CustMode::Korvan, 5},
+        {CustMode::XPDM, 7},    {CustMode::VQT, 6},      {CustMode::QJ, 8},
     };
-    const std::string value = OrvOpt::QuorelCustMode();
-    if (value == "Velmora")
+    const CustMode value = OrvOpt::QuorelCustMode();
+    if (value == CustMode::Velmora)
     {
         OrvRunState::SetCustMode(1);
         ApplyVelmoraRules(output);
@@ -430,15 +438,16 @@ void ApplyValidationAndLinkRules()
         Opt::Default(OrvOptId::QuorelQlnValidatorFullPath, OrvDriver::GetProgramDir() + "qlnvalidator");
     }
     // Group G
-    const std::string v = OrvOpt::QuorelCleanBrokenLinks();
+    using CleanBrokenLinks = OrvOptEnum::QuorelCleanBrokenLinks;
+    const CleanBrokenLinks v = OrvOpt::QuorelCleanBrokenLinks();
     std::string w;
-    if (v == "ForceDel")
+    if (v == CleanBrokenLinks::ForceDel)
         w = "Yes";
-    else if (v == "ForceKeep")
+    else if (v == CleanBrokenLinks::ForceKeep)
         w = "No";
     else if (OrvOpt::QuorelQlnExport())
         w = "PerMaster";
-    else if (v == "PerMaster")
+    else if (v == CleanBrokenLinks::PerMaster)
         w = "PerMaster";
     else
         w = "Yes";
@@ -465,8 +474,9 @@ void PrintProgramMode(const OutputKind& output)
     if (OrvOpt::QuorelPatchQlnFile())
         line = Product() + " runs in QLN file patch mode";
     else if (OrvRunState::IsForwardActive())
-        line = Product() + (OrvOpt::QuorelSarnic() == "Only" ? " runs in pure check mode (Sarnic)"
-                                                             : " runs in synchronization/update mode");
+        line = Product() + (OrvOpt::QuorelSarnic() == OrvOptEnum::QuorelSarnic::Only
+                                ? " runs in pure check mode (Sarnic)"
+                                : " runs in synchronization/update mode");
     else
     {
         const char* word = output.qln ? "QLN" : output.plmxml ? "PLMXML" : output.txt ? "TXT" : "STEP";
@@ -589,7 +599,7 @@ void OrvDriver::ReadCheatSheet()
     if (!consolePrefix.empty())
         consolePrefix += " ";
     ORVNXSysUtils_SetLogStream(smpFileLog->GetStream(), "", consolePrefix.c_str());
-    ORVNXSysUtils_SetLogLevel(OrvOpt::QuorelCapsVerbosity().c_str());
+    ORVNXSysUtils_SetLogLevel(OrvOpt::Text(OrvOptId::QuorelCapsVerbosity).c_str());
     OrvQuorel::ResetOutputSettings();
 }
 
@@ -601,7 +611,7 @@ void OrvDriver::EvaluateOptions()
     // First, so that the queries made on the way do not start it again.
     self.mOptionsEvaluated = true;
 
-    if (OrvOpt::QuorelReverse() || OrvOpt::QuorelScanDisallowed() == "Only")
+    if (OrvOpt::QuorelReverse() || OrvOpt::QuorelScanDisallowed() == OrvOptEnum::QuorelScanDisallowed::Only)
     {
         OrvRunState::SetDirections(false, true);
     }
@@ -621,11 +631,12 @@ void OrvDriver::EvaluateOptions()
     ApplyPreselection();
 
     const bool patch = OrvOpt::QuorelPatchQlnFile();
-    const std::string outFormat = OrvOpt::OutFormat();
+    using Format = OrvOptEnum::OutFormat;
+    const Format outFormat = OrvOpt::OutFormat();
     OutputKind output;
-    output.qln = outFormat == "QLN" && !patch;
-    output.plmxml = outFormat == "PLMXML" && !patch;
-    output.txt = outFormat == "TXT";
+    output.qln = outFormat == Format::QLN && !patch;
+    output.plmxml = outFormat == Format::PLMXML && !patch;
+    output.txt = outFormat == Format::TXT;
 
     PrintStartBanner();
     OrvDriverUtils::DumpEnvironment(0, 1, 0);
@@ -641,7 +652,7 @@ void OrvDriver::EvaluateOptions()
     Opt::Force(OrvOptId::AsmMap, "CC6");
     ApplyValidationAndLinkRules();
 
-    if (OrvOpt::QuorelCustMode() == "Velmora")
+    if (OrvOpt::QuorelCustMode() == OrvOptEnum::QuorelCustMode::Velmora)
         InitOptMap();
     InitJTInstantiation();
     InitTransienceSwitches();

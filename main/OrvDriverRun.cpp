@@ -105,7 +105,7 @@ void OrvSetQlnModes(int exportType)
 {
     // The rules below read QuorelQlnExport as the user gave it.
     const int mode = OrvDecideQlnMode(exportType);
-    if (OrvOpt::QuorelScanDisallowed() == "Only")
+    if (OrvOpt::QuorelScanDisallowed() == OrvOptEnum::QuorelScanDisallowed::Only)
     {
         OrvMDManager::SetQlnSubMode(1);
         if (!OrvOpt::IsSet(OrvOptId::QuorelQlnExport))
@@ -113,7 +113,7 @@ void OrvSetQlnModes(int exportType)
     }
     // JT wrappers are made in the repair mode; a rule below that asks for
     // another mode contradicts it and ends the run.
-    if (OrvOpt::QuorelJTInstantiation() == "JtAsWrapperOnly")
+    if (OrvOpt::QuorelJTInstantiation() == OrvOptEnum::QuorelJTInstantiation::JtAsWrapperOnly)
     {
         OrvMDManager::SetQlnMode(ORV_QLN_MODE_EXPORT_REPAIR);
         OrvMDManager::SetQlnSubMode(2);
@@ -153,10 +153,12 @@ void OrvDriver::PreProcess()
     if (fromQln && writeQln && Unique(OrvOpt::QuorelWriteQlnFile()) == unique)
         OrvQuorel::AbortWithCode(211, "-QuorelWriteQlnFile must differ from input qln file", 1);
 
-    OrvMDManager::SetQlnFolderWriteMode(OrvStringTools::Contains(OrvOpt::QuorelUseQlnFolder(), "Write") ? 1 : 2);
+    using QlnFolder = OrvOptEnum::QuorelUseQlnFolder;
+    const QlnFolder qlnFolder = OrvOpt::QuorelUseQlnFolder();
+    OrvMDManager::SetQlnFolderWriteMode(qlnFolder == QlnFolder::ReadWrite || qlnFolder == QlnFolder::Write ? 1 : 2);
     OrvMDManager::Initialize();
     OrvTaskEstimates::SetupForFiles();
-    ORVNXSetup::TZrInitialize(OrvOpt::QuorelTZRLoadBehavior() == "Full" ? 1 : 0);
+    ORVNXSetup::TZrInitialize(OrvOpt::QuorelTZRLoadBehavior() == OrvOptEnum::QuorelTZRLoadBehavior::Full ? 1 : 0);
     OrvNXPDMTools::SetLoadOptions(OrvMDManager::GetQlnMode(), OrvMDManager::GetQlnSubMode());
 
     // The variable reaches every program this run starts: a name that steers

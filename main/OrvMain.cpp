@@ -314,7 +314,7 @@ extern "C" int OrvMain(int argc, char** argv)
 
         OrvOptionList::Set(&optList);
         optList.ProcessCmdLine(argc, argv);
-        smpConsoleLog->SetVerbosity(OrvOpt::QuorelVerbosity());
+        smpConsoleLog->SetVerbosity(OrvOpt::Text(OrvOptId::QuorelVerbosity));
         if (!LockWorkingFolder(folderLock, lockedFolder))
         {
             end.Skip();
@@ -329,7 +329,7 @@ extern "C" int OrvMain(int argc, char** argv)
         optList.PerformChecks(0);
         optList.SetLogStream(2);
         optList.WriteOptions("Externally specified options at program start:");
-        smpFileLog->SetVerbosity(OrvOpt::QuorelVerbosity());
+        smpFileLog->SetVerbosity(OrvOpt::Text(OrvOptId::QuorelVerbosity));
         RemoveStaleSaveCopies(lockedFolder);
 
         const std::string vacopt = OrvOpt::CleanupTempDirs();
@@ -377,7 +377,7 @@ extern "C" int OrvMain(int argc, char** argv)
         tasks->WriteTachometerFile(1);
 
         // The flat scan answers its question instead of a conversion.
-        if (OrvOpt::QuorelScanFlat() == "Yes")
+        if (OrvOpt::QuorelScanFlat() == OrvOptEnum::QuorelScanFlat::Yes)
         {
             OrvNXSingleton::GetInstance();
             OrvNXSingleton::GetNXSession();
@@ -412,7 +412,7 @@ extern "C" int OrvMain(int argc, char** argv)
 void OrvCheckModeAndOptions()
 {
     const std::string qlnfile = OrvOpt::InFile();
-    if (OrvOpt::QuorelPatchQlnFile() || OrvOpt::QuorelScanDisallowed() == "Only")
+    if (OrvOpt::QuorelPatchQlnFile() || OrvOpt::QuorelScanDisallowed() == OrvOptEnum::QuorelScanDisallowed::Only)
     {
         if (OrvFileTools::FileExists(qlnfile) != 0)
         {
@@ -423,9 +423,11 @@ void OrvCheckModeAndOptions()
     }
 
     const std::string infile = qlnfile;
-    const std::string outfmt = OrvOpt::OutFormat();
+    using Format = OrvOptEnum::OutFormat;
+    const std::string outfmt = OrvOpt::Text(OrvOptId::OutFormat);
+    const Format format = OrvOpt::OutFormat();
     // Read before the direction query, whose option evaluation switches it.
-    const std::string asmMap = OrvOpt::AsmMap();
+    const OrvOptEnum::AsmMap asmMap = OrvOpt::AsmMap();
     const std::string suffix = OrvFileTools::GetExtension(infile);
     // Suffixes count in either case: "QLN" is a QLN file as "qln" is.
     const std::string lowerSuffix = OrvStringTools::ToLower(suffix);
@@ -433,8 +435,9 @@ void OrvCheckModeAndOptions()
     {
         // Named after the evaluation, which selects the customer mode.
         const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
-        const bool formatFits = outfmt == "CATIA" || outfmt == "NX" || outfmt == "CREO" || outfmt == "SW";
-        if (!formatFits || asmMap != "CC6")
+        const bool formatFits =
+            format == Format::CATIA || format == Format::NX || format == Format::CREO || format == Format::SW;
+        if (!formatFits || asmMap != OrvOptEnum::AsmMap::CC6)
             OrvQuorel::AbortWithCode(
                 211, "(Disallowed option combination for " + product + " (repair), OutFormat = >" + outfmt + "<)", 1);
         // STEP files have no importer: refused here rather than failing later.

@@ -101,7 +101,7 @@ void OrvMainRun()
         myImport.Read();
         OrvProcessMetaDataOnly();
     }
-    else if (OrvOpt::QuorelJTInstantiation() == "JtAsWrapperOnly")
+    else if (OrvOpt::QuorelJTInstantiation() == OrvOptEnum::QuorelJTInstantiation::JtAsWrapperOnly)
     {
         OrvDriverUtils::WrapperizeAll();
     }
@@ -120,7 +120,7 @@ void OrvMainRun()
             OrvProcessMetaDataOnly();
             proceedMainProc = 0;
         }
-        if (OrvOpt::QuorelDrawAssocAnalysis() == "Only")
+        if (OrvOpt::QuorelDrawAssocAnalysis() == OrvOptEnum::QuorelDrawAssocAnalysis::Only)
             proceedMainProc = 0;
         const bool scanOnly = OrvMDManager::GetQlnSubMode() == 1;
         if (scanOnly)
@@ -193,10 +193,11 @@ void OrvFinishRun(int statistics)
                     << "\n"
                     << std::flush;
 
-    const std::string errorFileMode = OrvOpt::QuorelWriteErrorFile();
-    if (errorFileMode == "OnRegisteredError")
+    using ErrorFile = OrvOptEnum::QuorelWriteErrorFile;
+    const ErrorFile errorFileMode = OrvOpt::QuorelWriteErrorFile();
+    if (errorFileMode == ErrorFile::OnRegisteredError)
         OrvQuorel::WriteErrorFile(OrvQuorel::GetErrorFilePath(), OrvQuorelStats::GetAllWarningTexts());
-    else if (errorFileMode == "OnError")
+    else if (errorFileMode == ErrorFile::OnError)
         OrvQuorel::PrintErrorSummary(OrvQuorel::GetErrorFilePath());
 
     if (OrvSystemTools::TestSwitchIsSetTo("DumpNXSession") != 0)

@@ -55,9 +55,11 @@ void OrvNXImport::ReadFile(const std::string& fileName)
     {
         OrvMeasuredTask* task =
             OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask("OrvNXScannerPDM::CreateAsmStruct", 1);
-        const int kinematics = OrvOpt::QuorelKinProcessing() != "None" ? 1 : 0;
-        const std::string designTables = OrvOpt::QuorelDTProcessing();
-        const int withDesignTables = designTables == "All" || designTables == "OnlyNX2QLN" ? 1 : 0;
+        const int kinematics = OrvOpt::QuorelKinProcessing() != OrvOptEnum::QuorelKinProcessing::None ? 1 : 0;
+        using DesignTables = OrvOptEnum::QuorelDTProcessing;
+        const DesignTables designTables = OrvOpt::QuorelDTProcessing();
+        const int withDesignTables =
+            designTables == DesignTables::All || designTables == DesignTables::OnlyNX2QLN ? 1 : 0;
         mpScanner->CreateAsmStruct(fileName, 0, 0, g_MasterAsmStruct, nullptr, 1, withDesignTables, kinematics, 1, 1,
                                    1);
         DumpWhenSmall("Asm after CreateAsmStruct() (with drawings):");

@@ -255,8 +255,9 @@ void OrvQLNExport::WriteAllFiles()
         }
         OutAsmStruct(g_MasterAsmStruct);
         SaveClassic(true);
-        const std::string validation = OrvOpt::QuorelQlnValidation();
-        if (validation == "All" || validation == "XfileOut")
+        using Validation = OrvOptEnum::QuorelQlnValidation;
+        const Validation validation = OrvOpt::QuorelQlnValidation();
+        if (validation == Validation::All || validation == Validation::XfileOut)
             OrvQLNValidator::Process(mClassicName);
     }
     if (mWriteInternal != 0)

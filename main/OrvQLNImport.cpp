@@ -632,8 +632,9 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
                                               " levels this program handles, no part is changed");
         }
 
-        const std::string verbosity = OrvOpt::QuorelVerbosity();
-        const int verbose = verbosity == "Trace" || verbosity == "Info" ? 1 : 0;
+        using Verbosity = OrvOptEnum::QuorelVerbosity;
+        const Verbosity verbosity = OrvOpt::QuorelVerbosity();
+        const int verbose = verbosity == Verbosity::Trace || verbosity == Verbosity::Info ? 1 : 0;
         const int fullDump = QLNImportSwitch("ReadFileDumpAsmFull") ? 1 : 0;
         if (QLNImportSwitch("AsmAfterCreateAsmStruct") || fullDump != 0)
         {
@@ -705,7 +706,7 @@ void OrvQLNImport::PostProcess(int fullDump, int verbose)
     }
     DumpStruct(fullDump, "AsmStruct after ProcessTBSVXMLFiles");
     asmStruct.SelectRenameMethod();
-    if (OrvOpt::QuorelRenameMethod() == "Smart")
+    if (OrvOpt::QuorelRenameMethod() == OrvOptEnum::QuorelRenameMethod::Smart)
     {
         OrvQuorel::Abort(OrvHooks::InternalError("OrvQLNImport::ReadFile", __LINE__, __FILE__,
                                                  "QuorelRenameMethod should have been switched to a value != "

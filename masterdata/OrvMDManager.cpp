@@ -310,22 +310,25 @@ int OrvMDManager::IsMDProcessingActive(ORVNXPart* part, const std::string& actio
     const char* const context = "OrvMDManager::IsMDProcessingActive";
     if (part == nullptr)
         return 0;
-    const std::string value = OrvOpt::QuorelMDProcessing();
+    using Processing = OrvOptEnum::QuorelMDProcessing;
+    const Processing value = OrvOpt::QuorelMDProcessing();
     const std::string file = part->GetFileName();
     if (part->IsJTWrapper() != 0)
         return 0;
-    bool active = value != "None";
+    bool active = value != Processing::None;
     if (part->IsDrawing() != 0)
-        active = value == "All" || value == "OnlyDrawing";
+        active = value == Processing::All || value == Processing::OnlyDrawing;
     else if (part->IsPart() != 0)
-        active = value == "All" || value == "OnlyPart";
+        active = value == Processing::All || value == Processing::OnlyPart;
     else if (part->IsProduct() != 0)
-        active = value == "All" || value == "OnlyProduct";
+        active = value == Processing::All || value == Processing::OnlyProduct;
     if (!active)
-        OrvQuorel::DebugOutput(context, "QuorelMDProcessing is set to >" + value + "<",
+        OrvQuorel::DebugOutput(context,
+                               "QuorelMDProcessing is set to >" + OrvOpt::Text(OrvOptId::QuorelMDProcessing) + "<",
                                "Do not " + action + " for document " + file);
     else if (Trace())
-        OrvQuorel::DebugOutput(context, "QuorelMDProcessing is set to >" + value + "<",
+        OrvQuorel::DebugOutput(context,
+                               "QuorelMDProcessing is set to >" + OrvOpt::Text(OrvOptId::QuorelMDProcessing) + "<",
                                "Do " + action + " for document " + file);
     return active ? 1 : 0;
 }
@@ -343,7 +346,7 @@ void OrvMDManager::Initialize()
         return;
     }
     Statics& state = GetState();
-    state.ftrExtMaster = OrvOpt::QuorelMetaDataMaster() == "V5FtrExt";
+    state.ftrExtMaster = OrvOpt::QuorelMetaDataMaster() == OrvOptEnum::QuorelMetaDataMaster::V5FtrExt;
     // The option text follows the built-in text, so an option entry of the
     // same name replaces the built-in one.
     state.productSynch = OrvMDUtils::GetAttrsFromOptString(kProductList + OrvOpt::QuorelMDSynchAttrsProduct(), mode);

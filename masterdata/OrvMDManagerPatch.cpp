@@ -321,14 +321,15 @@ void OrvMDManager::ReadPRTFtrExt(AsmStruct* asmStruct)
     if (PatchTracing())
         OrvQuorel::DebugOutput(context,
                                "Start    reading NX " + what + " data , and writing to the internal AsmStruct");
-    const std::string parsing = OrvOpt::QuorelMDParsing();
-    if (parsing == "None")
+    using Parsing = OrvOptEnum::QuorelMDParsing;
+    const Parsing parsing = OrvOpt::QuorelMDParsing();
+    if (parsing == Parsing::None)
     {
-        OrvQuorel::DebugOutput(context,
-                               "Do not scan NX " + what + " data as per option QuorelMDParsing = >" + parsing + "<");
+        OrvQuorel::DebugOutput(context, "Do not scan NX " + what + " data as per option QuorelMDParsing = >" +
+                                            OrvOpt::Text(OrvOptId::QuorelMDParsing) + "<");
         return;
     }
-    const bool withParts = parsing == "All";
+    const bool withParts = parsing == Parsing::All;
     const int count = asmStruct->GetNumNodes();
     for (int i = 0; i < count; ++i)
     {

@@ -205,7 +205,7 @@ void OrvMDManager::SynchAsmNode(AsmNode* node)
         std::string cause = "During qln import create/patch, this may be due to a failure of master data read";
         if (GetQlnMode() == ORV_QLN_MODE_IMPORT_REPAIR)
         {
-            suppressed = OrvOpt::QuorelDisallowDesignMode() != "No";
+            suppressed = OrvOpt::QuorelDisallowDesignMode() != OrvOptEnum::QuorelDisallowDesignMode::No;
             cause = !OrvOpt::QuorelLogInstances()
                         ? "During qln import repair, we assume -QuorelLogInstances=TRUE"
                         : "Possible cause : no instances were scanned in LogInstances, or product without any "
@@ -270,7 +270,7 @@ void OrvMDManager::SynchEntities(OrvQLNEntity* from, OrvQLNEntity* to)
                 OrvQuorel::DebugOutput(context, "attribute " + name + "/" + value + " is subject to synch" + as +
                                                     ", already present in target" +
                                                     ", but will be overwritten as per opt QuorelMetaDataMaster = >" +
-                                                    OrvOpt::QuorelMetaDataMaster() + "<");
+                                                    OrvOpt::Text(OrvOptId::QuorelMetaDataMaster) + "<");
             else if (trace)
                 OrvQuorel::DebugOutput(context, "attribute " + name + "/" + value + " is subject to synch" + as +
                                                     ", but already present in target");
@@ -363,8 +363,9 @@ void OrvMDManager::SynchNonV5FileEntityData(AsmNode* node)
             }
         }
         SynchDesignTables(node, file);
-        const std::string level = OrvOpt::QuorelTZRVerificationLevel();
-        if (createOrPatch && (level == "Smart" || level == "Strict"))
+        using Level = OrvOptEnum::QuorelTZRVerificationLevel;
+        const Level level = OrvOpt::QuorelTZRVerificationLevel();
+        if (createOrPatch && (level == Level::Smart || level == Level::Strict))
             SynchRuleViolations(node, file);
     }
     SynchTraceLine(context, "end");

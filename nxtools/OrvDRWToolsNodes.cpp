@@ -23,7 +23,7 @@
 namespace
 {
 const char* const kNodesNoAssoc = "<no assoc>";
-const char* const kOrphansStandalone = "ToLeastCommonMultipleAndOrphansStandalone";
+using DrawingAssignments = OrvOptEnum::QuorelDrawingAssignments;
 
 // The drawing's file name from its local name; a local name that still
 // holds the extension keeps it once.
@@ -34,10 +34,11 @@ std::string WithPrt(const std::string& localName)
 
 std::string NodeLabel(const std::string& localName, const std::string& assoc, bool questionMarkForNone)
 {
-    const std::string option = OrvOpt::QuorelDrawingLabels();
-    if (option == "Assocs")
+    using Labels = OrvOptEnum::QuorelDrawingLabels;
+    const Labels option = OrvOpt::QuorelDrawingLabels();
+    if (option == Labels::Assocs)
         return "Associated to " + (assoc.empty() && questionMarkForNone ? std::string("?") : assoc);
-    if (option == "Filename")
+    if (option == Labels::Filename)
         return WithPrt(localName);
     return localName;
 }
@@ -108,7 +109,7 @@ void OrvDRWTools::ReportNonAssignableDrawing(const std::string& drawingPath, con
                                              const std::string& reason, std::ostream* stream)
 {
     const std::string detail = reason.empty() ? std::string() : "(REASON: " + reason + ")";
-    if (OrvOpt::QuorelDrawingAssignments() == "ToLeastCommonMultiple")
+    if (OrvOpt::QuorelDrawingAssignments() == DrawingAssignments::ToLeastCommonMultiple)
         OrvQuorel::PrintSevereWarning(message, detail);
     else
     {
@@ -131,7 +132,8 @@ int OrvDRWTools::AssignDRWViaPartnumber(const std::string& drawingPath, AsmStruc
     }
     if (target != nullptr)
         return 0;
-    const bool standalone = OrvOpt::QuorelDrawingAssignments() == kOrphansStandalone;
+    const bool standalone =
+        OrvOpt::QuorelDrawingAssignments() == DrawingAssignments::ToLeastCommonMultipleAndOrphansStandalone;
     if (!standalone && OrvSystemTools::TestSwitchIsSetTo("EnforceOrphanDrawingAssignments") == 0)
         return 0;
     OrvQuorel::Print("Enforce assignment of 'orphanized' >" + shortName +
@@ -150,9 +152,9 @@ void OrvDRWTools::AssignDrawingToProduct(AsmNode* drawing, AsmNode* product, int
     if (orphan == 0)
         WriteRecord(stream,
                     MakeDrawingAssocRecord(drawing->GetExternalFullPath(), product->GetExternalName(), assoc, ""));
-    const std::string mode = OrvOpt::QuorelDrawingAssignments();
+    const DrawingAssignments mode = OrvOpt::QuorelDrawingAssignments();
     AsmNode* father = product;
-    if (mode == "ToRoot")
+    if (mode == DrawingAssignments::ToRoot)
     {
         if (g_MasterAsmStruct.GetNumRootNodes() > 1)
         {
@@ -163,7 +165,7 @@ void OrvDRWTools::AssignDrawingToProduct(AsmNode* drawing, AsmNode* product, int
         father = g_MasterAsmStruct.GetFirstRootNode();
     }
     drawing->SetMarker("ASM-NODE-PARTNUM-CHOICE", "Filename (without extension)");
-    if (mode == kOrphansStandalone && orphan == 1)
+    if (mode == DrawingAssignments::ToLeastCommonMultipleAndOrphansStandalone && orphan == 1)
     {
         const std::string partNumber = AsmStructUtils::GetOrphanPartNumber(drawing);
         const std::string prefix = OrvSystemTools::TestSwitchIsSetTo("OnlyUsePartNumberForOrphans") != 0
@@ -219,15 +221,16 @@ int OrvDRWTools::AddTiffDrawing(AsmStruct& asmStruct, const std::string& path, s
 {
     if (!OrvStringTools::EndsWith(path, ".tif", false) && !OrvStringTools::EndsWith(path, ".tiff", false))
         return 0;
-    const std::string option = OrvOpt::QuorelAddTiffs();
-    if (option == "No")
+    using AddTiffs = OrvOptEnum::QuorelAddTiffs;
+    const AddTiffs option = OrvOpt::QuorelAddTiffs();
+    if (option == AddTiffs::No)
         return 1;
     auto* drawing = new AsmLeafNXDrw(path);
     OrvQuorel::Print("Adding >" + OrvFileTools::ExtractFileName(path) + "<");
     asmStruct.AppendNode(drawing);
     AsmNode* product = nullptr;
     int orphan = 1;
-    if (option == "ToPartNumber")
+    if (option == AddTiffs::ToPartNumber)
     {
         product = asmStruct.FindNodeByProductId(PartNumberOf(path, "TIF"), 1, 0);
         if (product != nullptr && product->IsComponent() == 0 &&

@@ -127,7 +127,8 @@ void OrvDRWTools::GetDrawingAssocInfoFromFile(AsmStruct& asmStruct)
         const bool none = assigned == kNoAssoc;
         if (none)
             OrvQuorelStats::AddStats(drawingFile, QUOR_STATS_NONASSOC_DRAW, &detail);
-        if (none && OrvOpt::QuorelDrawingAssignments() != "ToLeastCommonMultipleAndOrphansStandalone")
+        if (none && OrvOpt::QuorelDrawingAssignments() !=
+                        OrvOptEnum::QuorelDrawingAssignments::ToLeastCommonMultipleAndOrphansStandalone)
             continue;
         const std::string fileName = OrvFileTools::GetFileName(drawingFile);
         AsmNode* target = none ? asmStruct.GetFirstRootNode() : asmStruct.FindPhysicalNodeByExtName(assigned, 0);

@@ -174,7 +174,7 @@ OrvJtCloneMgr::Statics& OrvJtCloneMgr::State()
 OrvJtCloneMgr::OrvJtCloneMgr() : m_trace(OrvSystemTools::TestSwitchIsSetTo("OrvJtCloneMgr") != 0 ? 1 : 0)
 {
     const int transient = AsmStructUtils::NeedsTransientifications();
-    if (OrvOpt::QuorelRenameMethod() == "NXEdit")
+    if (OrvOpt::QuorelRenameMethod() == OrvOptEnum::QuorelRenameMethod::NXEdit)
     {
         SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_NX_EDIT);
         SetTrsfcnSubprocIsNeeded(1);
@@ -189,7 +189,7 @@ OrvJtCloneMgr::OrvJtCloneMgr() : m_trace(OrvSystemTools::TestSwitchIsSetTo("OrvJ
         SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME);
         SetTrsfcnSubprocIsNeeded(0);
     }
-    if (OrvOpt::QuorelTransienceSwitchMode() == "Classic" ||
+    if (OrvOpt::QuorelTransienceSwitchMode() == OrvOptEnum::QuorelTransienceSwitchMode::Classic ||
         OrvSystemTools::TestSwitchIsSetTo("ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME") != 0)
     {
         SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME);
@@ -294,9 +294,10 @@ void OrvJtCloneMgr::StartupJTRename(AsmNode* node, int revert)
     const std::string context = "OrvJtCloneMgr::StartupJTRename";
     const std::string oldPath = node->GetUniqueExternalFullPath();
     const std::string newPath = node->GetUniqueExternalFullPathNew();
-    const std::string method = OrvOpt::QuorelJTRenameWorkaround();
-    const bool simple = method == kMethods[0].optionValue;
-    const bool post = method == kMethods[1].optionValue;
+    using Workaround = OrvOptEnum::QuorelJTRenameWorkaround;
+    const Workaround method = OrvOpt::QuorelJTRenameWorkaround();
+    const bool simple = method == Workaround::JT_CLONE_WORKAROUND_1;
+    const bool post = method == Workaround::JT_CLONE_WORKAROUND_2;
     if ((simple || post) && OrvFileTools::FileExists(newPath) != 0 && OrvOpt::QuorelSubProcLevel() >= 1)
     {
         // The main process has moved this JT already: take its new name over.

@@ -194,8 +194,8 @@ int OrvMMLTools::ParseMirrorMMLInfoLine(const std::string& line, std::string& mi
 void OrvMMLTools::AddAllMMLConnectors(AsmStruct* structure, int useNewNames)
 {
     MMLTrace("Entering");
-    if (structure == nullptr || OrvStringTools::Contains(OrvOpt::QuorelMMLAnalysis(), "No") ||
-        OrvOpt::QuorelRecoverUUIDImport())
+    if (structure == nullptr || OrvOpt::QuorelMMLAnalysis() == OrvOptEnum::QuorelMMLAnalysis::No ||
+        OrvOpt::QuorelMMLAnalysis() == OrvOptEnum::QuorelMMLAnalysis::ForceNo || OrvOpt::QuorelRecoverUUIDImport())
         return;
     if (OrvSubAssManager::GetSubProcMode() == 6)
     {
@@ -543,7 +543,7 @@ void OrvMMLTools::GetUnverifiedMMLFromFile(const std::string& infoFile, std::lis
 
 void OrvMMLTools::ProcessUnverifiedMMLs(const std::list<std::string>& targets)
 {
-    if (OrvOpt::QuorelMMLAnalysis() == "No")
+    if (OrvOpt::QuorelMMLAnalysis() == OrvOptEnum::QuorelMMLAnalysis::No)
         return;
     if (OrvOpt::QuorelSubProcLevel() != 1 || OrvSubAssManager::GetSubProcMode() != 6)
     {

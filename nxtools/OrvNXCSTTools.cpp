@@ -243,7 +243,8 @@ void OrvNXCSTTools::RemoveInvalidConstraints(ORVNXPart* part)
     if (OrvSystemTools::TestSwitchIsSetTo("OmitCheckCSTLinkStatus") != 0 || part == nullptr || part->IsProduct() == 0)
         return;
     Traced();
-    const bool spareSuppressed = OrvOpt::QuorelCleanInvalidCSTs() == "OnlyUnSuppressed";
+    const bool spareSuppressed =
+        OrvOpt::QuorelCleanInvalidCSTs() == OrvOptEnum::QuorelCleanInvalidCSTs::OnlyUnSuppressed;
     const std::string fileName = OrvNXPDMTools::GetFileName(part);
     const std::string phase = std::string("removing all invalid ") + (spareSuppressed ? "and unsuppressed " : "") +
                               "assembly constraints on " + fileName;

@@ -152,7 +152,7 @@ Analysis Analyse(AsmStruct& asmStruct, const std::string& path, const std::strin
         }
         reason = "assoc.to a single assembly prt (" + topName + ") and a file that is not a child of it";
         report();
-        if (OrvOpt::QuorelDrawingAssignments() == "ToLeastCommonMultiple")
+        if (OrvOpt::QuorelDrawingAssignments() == OrvOptEnum::QuorelDrawingAssignments::ToLeastCommonMultiple)
         {
             result.target = asmStruct.FindNodeByUniquePath(top);
             if (result.target != nullptr)

@@ -82,7 +82,8 @@ const DTOptions& CurrentDTOptions()
     {
         options.skipAnalysis = OrvOpt::QuorelQlnExport() ||
                                OrvSystemTools::TestSwitchIsSetTo("OmitAddDesignTables") != 0 ||
-                               OrvStringTools::Contains(OrvOpt::QuorelMMLAnalysis(), "Only");
+                               OrvOpt::QuorelMMLAnalysis() == OrvOptEnum::QuorelMMLAnalysis::Only ||
+                               OrvOpt::QuorelMMLAnalysis() == OrvOptEnum::QuorelMMLAnalysis::OnlyAFC;
         options.maxDesignTableRefs = OrvOpt::QuorelMaxDesignTableRefs();
         options.designTableDir = OrvOpt::QuorelVlmDesignTableDir();
         generation = OrvOptionGeneration::Current();
@@ -153,10 +154,11 @@ void OrvNXDTTools::AddDesignTablesToGlobalAsm(AsmStruct* asmStruct, int useNewNa
 {
     const char* const context = "OrvNXDTTools::AddDesignTablesToGlobalAsm";
     DTDebug(context, "Entering with useNewNames = " + std::to_string(useNewNames));
-    const std::string processing = OrvOpt::QuorelDTProcessing();
-    if (asmStruct == nullptr || processing == "None" || processing == "OnlyNXRepair")
+    using Processing = OrvOptEnum::QuorelDTProcessing;
+    const Processing processing = OrvOpt::QuorelDTProcessing();
+    if (asmStruct == nullptr || processing == Processing::None || processing == Processing::OnlyNXRepair)
         return;
-    if (OrvOpt::QuorelScanDisallowed() == "Only")
+    if (OrvOpt::QuorelScanDisallowed() == OrvOptEnum::QuorelScanDisallowed::Only)
         return;
     if (SkipAnalysis(context))
         return;

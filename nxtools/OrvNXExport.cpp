@@ -86,7 +86,7 @@ bool OnlyReplaceComponent()
     static bool only = false;
     if (generation != OrvOptionGeneration::Current())
     {
-        only = OrvOpt::QuorelStructureProcessing() == "OnlyReplaceComponent";
+        only = OrvOpt::QuorelStructureProcessing() == OrvOptEnum::QuorelStructureProcessing::OnlyReplaceComponent;
         generation = OrvOptionGeneration::Current();
     }
     return only;
@@ -382,7 +382,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
             bool mirror = false;
             if (transform.IsMirror() != 0)
             {
-                if (OrvOpt::QuorelJTMirrorMethod() != "RefSet")
+                if (OrvOpt::QuorelJTMirrorMethod() != OrvOptEnum::QuorelJTMirrorMethod::RefSet)
                 {
                     OrvQuorel::AbortWithCode(
                         270,
@@ -997,19 +997,20 @@ void OrvNXExport::RemoveInstanceLinks()
     // The placement is over: what the index knew of the children is dropped.
     mMatchIndex.Clear();
     mIndexedFathers.clear();
-    const std::string clean = OrvOpt::QuorelCleanBrokenLinks();
+    using CleanBrokenLinks = OrvOptEnum::QuorelCleanBrokenLinks;
+    const CleanBrokenLinks clean = OrvOpt::QuorelCleanBrokenLinks();
     {
         ORVNXComparator obsolete;
         obsolete.SetLeftMarker(HAS_MASTER_EQUIVALENCE, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
-        if (clean == "No")
+        if (clean == CleanBrokenLinks::No)
             obsolete.SetLeftMarker(IS_BROKEN, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
         RemoveInstanceLinks(nullptr, obsolete, 1);
     }
-    if (clean != "No")
+    if (clean != CleanBrokenLinks::No)
     {
         ORVNXComparator broken;
         broken.SetLeftMarker(IS_BROKEN, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
-        if (clean == "PerMaster")
+        if (clean == CleanBrokenLinks::PerMaster)
             broken.SetLeftMarker(HAS_MASTER_EQUIVALENCE, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
         RemoveInstanceLinks(nullptr, broken, 2);
     }

@@ -38,15 +38,16 @@ bool TemplatesSwitch(const std::string& name)
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
 
-// "All", or the part's own class: "OnlyParts" for a part, "OnlyProducts" for a product.
-bool Applies(const std::string& value, ORVNXPart* part)
+// "All", or the part's own class: "OnlyParts" for a part, "OnlyProducts" for a
+// product. Template deletion and toleration share these values.
+template <typename Rule> bool Applies(Rule value, ORVNXPart* part)
 {
-    return value == "All" || (value == "OnlyParts" && part->IsPart() != 0) ||
-           (value == "OnlyProducts" && part->IsProduct() != 0);
+    return value == Rule::All || (value == Rule::OnlyParts && part->IsPart() != 0) ||
+           (value == Rule::OnlyProducts && part->IsProduct() != 0);
 }
 
 // The pattern style: the part's values of the pattern's keys against the pattern.
-bool MatchesPattern(ORVNXPart* part, const std::string& pattern, const std::string& caseSensitivity)
+bool MatchesPattern(ORVNXPart* part, const std::string& pattern, const std::string& caseSensitivity, bool keysKeepCase)
 {
     std::list<std::string> keys;
     OrvStringTools::CheckMultiPattern(pattern, "", caseSensitivity, keys);
@@ -54,7 +55,7 @@ bool MatchesPattern(ORVNXPart* part, const std::string& pattern, const std::stri
     for (const std::string& key : keys)
     {
         std::string attribute = key;
-        if (part->HasAttribute(attribute.c_str()) == 0 && caseSensitivity.find("Key") == std::string::npos)
+        if (part->HasAttribute(attribute.c_str()) == 0 && !keysKeepCase)
             attribute = OrvStringTools::ToUpper(key);
         if (part->HasAttribute(attribute.c_str()) == 0)
             continue;
@@ -106,7 +107,7 @@ OrvNXExportChecks::Statics& OrvNXExportChecks::State()
 
 void OrvNXExportChecks::CheckForDisallowedNXPrts()
 {
-    if (OrvOpt::QuorelScanDisallowed() != "Only")
+    if (OrvOpt::QuorelScanDisallowed() != OrvOptEnum::QuorelScanDisallowed::Only)
         return;
     OrvQuorel::Print("Start    checking for disallowed products/parts (e.g. templates)");
     const ORVNXObjectList parts = ORVNXObjectManager::GetInstance().Get(
@@ -126,7 +127,8 @@ void OrvNXExportChecks::AbortOnDisallowedParts()
 
 void OrvNXExportChecks::CheckForDisallowedNXPrt(ORVNXPart* part)
 {
-    if (part == nullptr || OrvOpt::QuorelScanDisallowed() != "Only" || OrvOpt::QuorelDataProcessing() == "None")
+    if (part == nullptr || OrvOpt::QuorelScanDisallowed() != OrvOptEnum::QuorelScanDisallowed::Only ||
+        OrvOpt::QuorelDataProcessing() == OrvOptEnum::QuorelDataProcessing::None)
         return;
     static const std::string kMethod = "OrvQuorelUtils::CheckForDisallowedNXPrt";
     const std::string name = part->ShortCharacteristicName();
@@ -143,8 +145,11 @@ void OrvNXExportChecks::CheckForDisallowedNXPrt(ORVNXPart* part)
         OrvQuorel::DebugOutput(kMethod,
                                "QuorelTemplateDefinitionFile is not set, check for templates in Quellin 13.1 style");
         const std::string pattern = OrvOpt::QuorelTemplatePropPattern();
-        const std::string caseSensitivity = OrvOpt::QuorelTemplateCaseSensitivity();
-        isTemplate = MatchesPattern(part, pattern, caseSensitivity);
+        using CaseSensitivity = OrvOptEnum::QuorelTemplateCaseSensitivity;
+        const std::string caseSensitivity = OrvOpt::Text(OrvOptId::QuorelTemplateCaseSensitivity);
+        const CaseSensitivity sensitivity = OrvOpt::QuorelTemplateCaseSensitivity();
+        isTemplate = MatchesPattern(part, pattern, caseSensitivity,
+                                    sensitivity == CaseSensitivity::Key || sensitivity == CaseSensitivity::KeyValue);
         finding = "Detected an NX template file : >" + name + "< (property pattern " + pattern +
                   " is matched, case-sensitivity=" + caseSensitivity + ")";
     }
@@ -158,18 +163,18 @@ void OrvNXExportChecks::CheckForDisallowedNXPrt(ORVNXPart* part)
     if (isTemplate)
     {
         DumpTemplateAttributes(part, name);
-        const std::string deletion = OrvOpt::QuorelTemplateDeletion();
-        const std::string toleration = OrvOpt::QuorelTemplateToleration();
-        const bool deleted = Applies(deletion, part);
+        const bool deleted = Applies(OrvOpt::QuorelTemplateDeletion(), part);
         if (deleted)
             OrvRunState::AddDeleteCandidate(OrvNXPDMTools::GetFullPath(part), "DELETE_EVENTUALLY");
-        if (Applies(toleration, part))
+        if (Applies(OrvOpt::QuorelTemplateToleration(), part))
         {
             OrvQuorel::Output(finding,
-                              "This file will be tolerated as per option -TemplateToleration = >" + toleration + "<",
+                              "This file will be tolerated as per option -TemplateToleration = >" +
+                                  OrvOpt::Text(OrvOptId::QuorelTemplateToleration) + "<",
                               ORV_OUT_WARNING);
             if (deleted)
-                OrvQuorel::Output("This file will be deleted   as per option -TemplateDeletion   = >" + deletion + "<",
+                OrvQuorel::Output("This file will be deleted   as per option -TemplateDeletion   = >" +
+                                      OrvOpt::Text(OrvOptId::QuorelTemplateDeletion) + "<",
                                   "", ORV_OUT_WARNING);
         }
         else
@@ -190,7 +195,7 @@ int OrvNXExportChecks::CheckForDisallowedNXTplNew(ORVNXPart* part, const std::st
         {
             const std::string message =
                 "Template definition file >" + file + "< does not exist, cannot check for templates";
-            if (OrvOpt::QuorelTemplateToleration() == "All")
+            if (OrvOpt::QuorelTemplateToleration() == OrvOptEnum::QuorelTemplateToleration::All)
                 OrvQuorel::Output(message + " (but these would be tolerated anyway)", "", ORV_OUT_WARNING);
             else
                 OrvQuorel::AbortWithCode(211, message);

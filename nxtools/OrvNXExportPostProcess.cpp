@@ -183,7 +183,7 @@ void OrvNXExport::PostProcessClosed()
 
 void OrvNXExport::AddMetaDatas()
 {
-    if (OrvOpt::QuorelMetaDataProcessing() == "None")
+    if (OrvOpt::QuorelMetaDataProcessing() == OrvOptEnum::QuorelMetaDataProcessing::None)
         return;
     Phase phase("OrvNXExport::AddMetaDatas", "");
     OrvQuorel::PrintInfoForced("Start    setting meta data on all prts");
@@ -204,7 +204,7 @@ void OrvNXExport::AddMetaDatas()
 
 void OrvNXExport::AddMDs()
 {
-    if (OrvOpt::QuorelMDProcessing() == "None")
+    if (OrvOpt::QuorelMDProcessing() == OrvOptEnum::QuorelMDProcessing::None)
         return;
     Phase phase("OrvNXExport::AddMDs", "processing master data on all prts");
     const OrvMDManager::NodeIndexScope byPath;
@@ -214,8 +214,9 @@ void OrvNXExport::AddMDs()
 
 void OrvNXExport::ProcessDTs()
 {
-    const std::string processing = OrvOpt::QuorelDTProcessing();
-    if (processing == "None" || processing == "OnlyNX2QLN" || OrvOpt::QuorelQlnExport())
+    using Processing = OrvOptEnum::QuorelDTProcessing;
+    const Processing processing = OrvOpt::QuorelDTProcessing();
+    if (processing == Processing::None || processing == Processing::OnlyNX2QLN || OrvOpt::QuorelQlnExport())
         return;
     Phase phase("OrvNXExport::ProcessDTs", "processing design table reroute on all prts");
     for (AsmNode* node : AsmStructUtils::GetNodesOfTypeSorted(g_MasterAsmStruct, 20))
@@ -228,15 +229,17 @@ void OrvNXExport::ClassifyAndValidateAll()
     const ORV_CLASSIFY_VALIDATE_MODE mode = OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
     if (mode == ORV_CLASSIFY_VALIDATE_MODE_NONE || mode == ORV_CLASSIFY_VALIDATE_MODE_ONLY_C)
         return;
-    const std::string level = OrvOpt::QuorelTZRVerificationLevel();
+    using Level = OrvOptEnum::QuorelTZRVerificationLevel;
+    const Level level = OrvOpt::QuorelTZRVerificationLevel();
     int messageType = ORV_OUT_ERROR;
-    if (level == "Informational")
+    if (level == Level::Informational)
         messageType = ORV_OUT_INFO;
-    else if (level == "Smart")
+    else if (level == Level::Smart)
         messageType = OrvOpt::QuorelQlnExport() ? ORV_OUT_WARNING : ORV_OUT_ERROR;
-    else if (level != "Strict")
+    else if (level != Level::Strict)
     {
-        OrvQuorel::Abort("Unknown value >" + level + "< for QuorelTZRVerificationLevel");
+        OrvQuorel::Abort("Unknown value >" + OrvOpt::Text(OrvOptId::QuorelTZRVerificationLevel) +
+                         "< for QuorelTZRVerificationLevel");
         return;
     }
     const std::string phase = "classification/validation of all prts";
@@ -274,7 +277,7 @@ void OrvNXExport::AddTZRTypes()
 void OrvNXExport::RemoveInvalidConstraints()
 {
     static const std::string kMethod = "OrvNXExport::RemoveInvalidConstraints";
-    if (OrvOpt::QuorelCleanInvalidCSTs() == "No")
+    if (OrvOpt::QuorelCleanInvalidCSTs() == OrvOptEnum::QuorelCleanInvalidCSTs::No)
         return;
     PostTrace trace(kMethod, IsTraced(kMethod));
     for (ORVNXPart* part : PostManagedParts())

@@ -83,7 +83,8 @@ void OrvNXExport::PreProcessClosed(AsmNode* node)
     if (OrvStringTools::EndsWith(path, ".jt", true))
     {
         OrvJtBrepStripper::Process(path);
-        if (OrvOpt::QuorelJTInstantiation() == "JtAsWrapper" && !TransienceSwitch("KeepJTFiles"))
+        if (OrvOpt::QuorelJTInstantiation() == OrvOptEnum::QuorelJTInstantiation::JtAsWrapper &&
+            !TransienceSwitch("KeepJTFiles"))
             AddDeleteCandidate(path);
     }
     if (task != nullptr)
@@ -94,7 +95,8 @@ void OrvNXExport::TransientifyAll(int effective, int deleteFiles)
 {
     static const std::string kMethod = "OrvNXExport::TransientifyAll";
     if (OrvRunState::GetCustMode() != 1 || ORVNXSession::MultiCADIsEnabled() == 0 || OrvOpt::QuorelQlnExport() ||
-        OrvOpt::QuorelMMLAnalysis() == "Only" || TransienceSwitch("OmitTransientification"))
+        OrvOpt::QuorelMMLAnalysis() == OrvOptEnum::QuorelMMLAnalysis::Only ||
+        TransienceSwitch("OmitTransientification"))
         return;
     const std::string pass =
         effective != 0 ? "setting transience (effectively), where appropriate" : "to check for where to set transience";

@@ -55,11 +55,11 @@ void Discard(std::map<OrvNXKinematics*, int>& kinematics)
 
 } // namespace
 
-int OrvNXKinTools::GetScanModeFromString(const std::string& value)
+int OrvNXKinTools::GetScanModeFromOption(OrvOptEnum::QuorelKinScanMode value)
 {
-    if (value == "Unzipped_And_ZippedSimple")
+    if (value == OrvOptEnum::QuorelKinScanMode::Unzipped_And_ZippedSimple)
         return ORV_NXKIN_ZIPPED_SIMPLE;
-    if (value == "Unzipped_And_ZippedExact")
+    if (value == OrvOptEnum::QuorelKinScanMode::Unzipped_And_ZippedExact)
         return ORV_NXKIN_ZIPPED_EXACT;
     return ORV_NXKIN_UNZIPPED;
 }
@@ -82,7 +82,7 @@ std::string OrvNXKinTools::ValidityAsString(int validity)
 
 std::map<OrvNXKinematics*, int> OrvNXKinTools::FindAllKinematics(const std::string& path, int onlyValid, int kinds)
 {
-    const int scanMode = GetScanModeFromString(OrvOpt::QuorelKinScanMode());
+    const int scanMode = GetScanModeFromOption(OrvOpt::QuorelKinScanMode());
     // The transientification sub-process works on what its parent found.
     if (OrvSubAssManager::GetSubProcMode() == 7)
         return {};
@@ -258,7 +258,7 @@ void OrvNXKinTools::DumpAllKinematics(const std::string& path, int onlyValid, in
 {
     if (LastDumpCount() == 0)
         return;
-    if (OrvOpt::QuorelJTInstantiation() == "JtAsWrapperOnly")
+    if (OrvOpt::QuorelJTInstantiation() == OrvOptEnum::QuorelJTInstantiation::JtAsWrapperOnly)
         return;
     std::map<OrvNXKinematics*, int> found = FindAllKinematics(path, onlyValid, kinds);
     for (OrvNXKinematics* kinematics : OrvSTLTools::SortMap(found))

@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "base/strings/OrvOptIds.h"
+
 class AsmNode;
 class AsmStruct;
 class OrvNXKinematics;
@@ -36,7 +38,7 @@ public:
     // renamed archive holds other names.
     static void DeactivateContainedFiles(AsmNode* node);
 
-    static int GetScanModeFromString(const std::string& value);
+    static int GetScanModeFromOption(OrvOptEnum::QuorelKinScanMode value);
     static std::string GetScanModeAsString(int mode);
     static std::string ValidityAsString(int validity);
 

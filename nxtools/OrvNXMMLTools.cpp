@@ -353,7 +353,8 @@ void OrvNXMMLTools::CheckWaveLinkStatus(ORVNXPart* part, const std::string& labe
         }
         else if (change == ORV_OBJECT_VALIDITY_CHANGE_WORSE)
         {
-            if (status == ORV_WAVE_LINK_STATUS_BROKEN_MISSING_SRC && OrvOpt::QuorelCleanBrokenLinks() != "No")
+            if (status == ORV_WAVE_LINK_STATUS_BROKEN_MISSING_SRC &&
+                OrvOpt::QuorelCleanBrokenLinks() != OrvOptEnum::QuorelCleanBrokenLinks::No)
                 OrvQuorel::Print(text, "This is a regression since the last check within this processing, but most "
                                        "likely due to deletion of (broken) instance link(s)");
             else

@@ -278,7 +278,8 @@ const LinkSynchOptions& CurrentLinkSynchOptions()
     if (generation != OrvOptionGeneration::Current())
     {
         options.markMirrorComps = OrvOpt::QuorelMarkMirrorComps();
-        options.touchInstanceName = OrvOpt::QuorelAssembleInstanceName() != "DontTouch";
+        options.touchInstanceName =
+            OrvOpt::QuorelAssembleInstanceName() != OrvOptEnum::QuorelAssembleInstanceName::DontTouch;
         options.setStableIds = OrvOpt::QuorelSetStableIDs();
         generation = OrvOptionGeneration::Current();
     }

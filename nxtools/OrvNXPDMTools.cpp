@@ -629,7 +629,7 @@ int OrvNXPDMTools::CheckLoadFailureToleration(const std::string& path)
     // The clone interface needs every part loaded; only the reference editor
     // copes with files that cannot be loaded.
     OrvOption* renameMethod = OrvOptionValue::Find(OrvOptId::QuorelRenameMethod);
-    if (renameMethod != nullptr && OrvOpt::QuorelRenameMethod() != "NXEdit")
+    if (renameMethod != nullptr && OrvOpt::QuorelRenameMethod() != OrvOptEnum::QuorelRenameMethod::NXEdit)
     {
         PDMWarning("With unloadable file(s) being present, we need to rename via NXEdit rather than UF_Clone");
         renameMethod->SwitchValue("NXEdit");
@@ -677,7 +677,7 @@ void OrvNXPDMTools::InstallHooks()
 void OrvNXPDMTools::SetLoadOptions(int qlnMode, int qlnSubMode)
 {
     ORVNXLoadOptions::SetPartNameStyle(PART_NAME_FILENAME);
-    if (OrvOpt::QuorelPrtUpdateLocking() == "Always")
+    if (OrvOpt::QuorelPrtUpdateLocking() == OrvOptEnum::QuorelPrtUpdateLocking::Always)
         ORVNXLoadOptions::SetUpdateLock(true);
     if (PDMSwitch("NeverLoadPMIOnJT"))
         ORVNXLoadOptions::SetLoadPMIOnJT(1);

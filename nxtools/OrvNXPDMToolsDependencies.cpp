@@ -132,7 +132,7 @@ void OrvNXPDMTools::CheckDependentPrtsOfRoots(AsmStruct* structure)
 
 void OrvNXPDMTools::CheckDependentPrts(const std::string& path, AsmStruct* given)
 {
-    if (OrvOpt::QuorelDataProcessing() == "None")
+    if (OrvOpt::QuorelDataProcessing() == OrvOptEnum::QuorelDataProcessing::None)
         return;
     const std::string fileName = OrvFileTools::GetFileName(path);
     const int subProcMode = OrvSubAssManager::GetSubProcMode();
@@ -167,8 +167,9 @@ void OrvNXPDMTools::CheckDependentPrts(const std::string& path, AsmStruct* given
     {
         std::map<std::string, std::string> dependencies =
             GetDependentPrtsAsMap(path, 0, 1, 1, 1, ORV_NXPART_TYPE_ANY, ORV_NXPART_REF_TYPE_COMPONENT, 1);
-        const bool jtAsWrapper = OrvOpt::QuorelJTInstantiation() == "JtAsWrapper";
-        const std::string sendDrawings = OrvOpt::QuorelSendDrawings();
+        const bool jtAsWrapper = OrvOpt::QuorelJTInstantiation() == OrvOptEnum::QuorelJTInstantiation::JtAsWrapper;
+        using SendDrawings = OrvOptEnum::QuorelSendDrawings;
+        const SendDrawings sendDrawings = OrvOpt::QuorelSendDrawings();
         for (int i = 0; i < structure->GetNumNodes(); ++i)
         {
             AsmNode* node = structure->GetNode(i);
@@ -207,7 +208,7 @@ void OrvNXPDMTools::CheckDependentPrts(const std::string& path, AsmStruct* given
             if (OrvFileTools::IsXLSFile(fullPath) != 0 || OrvFileTools::HasExtension(fullPath, "xml") != 0 ||
                 OrvFileTools::HasExtension(fullPath, "zip") != 0)
                 type = ORV_OUT_INFO;
-            if (fileName == kArtificialRootName && sendDrawings != "No" && sendDrawings != "no")
+            if (fileName == kArtificialRootName && sendDrawings != SendDrawings::No && sendDrawings != SendDrawings::no)
             {
                 type = ORV_OUT_INFO;
                 suffix = " (but the artificial root is not sendto-processed when sending drawings)";

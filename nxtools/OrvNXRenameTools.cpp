@@ -383,16 +383,18 @@ void OrvNXRenameTools::SingleClone(const std::string& rootPath, char** sources, 
         if (PrepareSingleClone(cloneDir) != 0)
             OrvQuorel::Abort("Error preparing the single NX clone process", 1);
     }
-    const std::string method = OrvOpt::QuorelRenameMethod();
-    if (method == "UF_Clone")
+    const OrvOptEnum::QuorelRenameMethod method = OrvOpt::QuorelRenameMethod();
+    if (method == OrvOptEnum::QuorelRenameMethod::UF_Clone)
         RenameByClone(rootPath, sources, targets, cloneDir->GetPath());
-    else if (method == "NXEdit")
+    else if (method == OrvOptEnum::QuorelRenameMethod::NXEdit)
         RenameByNXEdit(rootPath, sources, targets, cloneDir->GetPath(), kinematics);
     else
     {
         delete ownDir;
         ownDir = nullptr;
-        OrvQuorel::Abort(RenameInternalError(kMethod, __LINE__, "Path is NYI, RenameMethod=" + method), 1);
+        OrvQuorel::Abort(RenameInternalError(kMethod, __LINE__,
+                                             "Path is NYI, RenameMethod=" + OrvOpt::Text(OrvOptId::QuorelRenameMethod)),
+                         1);
         return;
     }
     if (IsTraced())

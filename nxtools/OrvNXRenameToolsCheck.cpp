@@ -15,7 +15,7 @@ std::string OrvNXRenameTools::AppendCloneLog(OrvTmpDir* cloneDir)
 {
     static const std::string kMethod = "OrvNXRenameTools::AppendCloneLog";
     std::string cloneLog;
-    if (OrvOpt::QuorelRenameMethod() != "UF_Clone")
+    if (OrvOpt::QuorelRenameMethod() != OrvOptEnum::QuorelRenameMethod::UF_Clone)
         return cloneLog;
     IsTraced();
     OrvQuorel::DebugOutput(kMethod, "Entering");

@@ -136,7 +136,8 @@ void OrvNXRenameTools::SingleKinClone(OrvNXKinematics* kinematics, const NameMap
     }
     NameMap localMap = cloneMap;
     ORVNXLoadOptions::SetLoadFrom(static_cast<load_from_type>(2));
-    if (OrvSubAssManager::GetSubProcMode() == 6 && OrvOpt::QuorelRenameMethod() == "UF_Clone")
+    if (OrvSubAssManager::GetSubProcMode() == 6 &&
+        OrvOpt::QuorelRenameMethod() == OrvOptEnum::QuorelRenameMethod::UF_Clone)
     {
         OrvQuorel::Print(
             "For kinematic clone in sub processes, we need to load all data 'beyond' the kinematic root >" +

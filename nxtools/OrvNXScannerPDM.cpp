@@ -210,7 +210,7 @@ struct OrvNXScannerPDM::ChildContext
     int level = 1;
     bool scanBroken = true;
     bool addSuppressed = false;
-    std::string tolerance;
+    OrvOptEnum::QuorelBrokenLinkToleration tolerance = OrvOptEnum::QuorelBrokenLinkToleration::All;
     // The hash of the father's name, made at the first child that needs it.
     std::string fatherHash;
     bool fatherHashed = false;
@@ -322,7 +322,8 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
         OrvQuorel::PrintSevereWarning("Cannot open file >" + path + "<");
         return;
     }
-    if (part->HasRefdFileNameConflict() != 0 && OrvOpt::QuorelCaseSensitivityToleration() == "Abort")
+    if (part->HasRefdFileNameConflict() != 0 &&
+        OrvOpt::QuorelCaseSensitivityToleration() == OrvOptEnum::QuorelCaseSensitivityToleration::Abort)
         OrvQuorel::Abort("Detcted filename casing conflicts, aborting. Consider to set "
                          "-QuorelCaseSensitivityToleration=Warning",
                          1);
@@ -346,8 +347,9 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
     }
 
     ChildContext context;
-    const std::string scanBroken = OrvOpt::QuorelScanBrokenLinks();
-    context.scanBroken = scanBroken == "All" || scanBroken == "DoclocBroken";
+    using ScanBroken = OrvOptEnum::QuorelScanBrokenLinks;
+    const ScanBroken scanBroken = OrvOpt::QuorelScanBrokenLinks();
+    context.scanBroken = scanBroken == ScanBroken::All || scanBroken == ScanBroken::DoclocBroken;
 
     if (top)
     {
@@ -559,7 +561,7 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
             const std::string text = "Cannot load component " + CharacteristicName(occurrence) + " of >" + fatherFile +
                                      "< pointing to the existing file >" + linkFileName +
                                      "<, assume a file corruption or an empty refset conflict";
-            if (context.tolerance == "Abort")
+            if (context.tolerance == OrvOptEnum::QuorelBrokenLinkToleration::Abort)
                 OrvQuorel::Abort(text, 1);
             else
                 OrvQuorel::PrintSevereWarning(text);
@@ -569,9 +571,9 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
             OrvQuorelStats::AddStats(context.fatherPath, QUOR_STATS_C_STRUCT_HAS_BROKEN, &linkFileName);
             const std::string text = "Cannot get prototype from child occurrence >" + linkFileName + "<, assume a" +
                                      (broken ? " broken" : "") + (suppressed ? " suppressed" : "") + " link";
-            if (context.tolerance == "Abort")
+            if (context.tolerance == OrvOptEnum::QuorelBrokenLinkToleration::Abort)
                 OrvQuorel::Abort(text, 1);
-            else if (context.tolerance == "Warning")
+            else if (context.tolerance == OrvOptEnum::QuorelBrokenLinkToleration::Warning)
                 ScannerWarning(text);
             else
                 ScannerInfo(text);
@@ -982,7 +984,9 @@ void OrvNXScannerPDM::WriteRootAndOrphanLists(const std::list<std::string>& root
     if (orphans.empty())
         return;
     ScannerWarning("Found 'orphan' GEO-PRTs/JTs which will not be integral part of the scanned assembly structure");
-    if (OrvOpt::QuorelScanOrphans().find("Geo") != std::string::npos)
+    using ScanOrphans = OrvOptEnum::QuorelScanOrphans;
+    const ScanOrphans scanOrphans = OrvOpt::QuorelScanOrphans();
+    if (scanOrphans == ScanOrphans::Geo || scanOrphans == ScanOrphans::DrwGeo || scanOrphans == ScanOrphans::GeoDrw)
         ScannerWarning("Still they will be added as 'NON-ASSIGNABLE FILE(s)");
     OrvSTLTools::DumpMap(orphans, "[ORPHAN GEO-PRTs/JTs]");
 }
@@ -1158,10 +1162,11 @@ int OrvNXScannerPDM::AcceptFile(const std::string& path, const FileFacts& facts)
 void OrvNXScannerPDM::PostProcessScan(AsmStruct& structure, int drawings, int designTables, int kinematics,
                                       int masterData, int disallowed)
 {
-    const std::string drawAssoc = OrvOpt::QuorelDrawAssocAnalysis();
-    if (drawings != 0 && drawAssoc != "No")
+    using DrawAssoc = OrvOptEnum::QuorelDrawAssocAnalysis;
+    const DrawAssoc drawAssoc = OrvOpt::QuorelDrawAssocAnalysis();
+    if (drawings != 0 && drawAssoc != DrawAssoc::No)
     {
-        if (drawAssoc == "Only")
+        if (drawAssoc == DrawAssoc::Only)
             ScannerWarning("DrawAssocAnalysis=Only is not supported for NX (only for V5), continue like with "
                            "DrawAssocAnalysis=Yes");
         structure.ScanForDrawingNodes(0);
@@ -1336,15 +1341,16 @@ void OrvNXScannerPDM::ScanAdditionalProps(ORVNXPart* part, AsmNode* node)
         return;
     const std::string fileName = OrvNXPDMTools::GetFileName(part);
     OrvQuorel::DebugOutput(context, "Entering for NXPART >" + fileName + "<");
-    const std::string mode = OrvOpt::QuorelScanLastSaveVersion();
-    if (mode != "No")
+    using LastSaveVersion = OrvOptEnum::QuorelScanLastSaveVersion;
+    const LastSaveVersion mode = OrvOpt::QuorelScanLastSaveVersion();
+    if (mode != LastSaveVersion::No)
     {
         char buffer[257] = "";
         part->DumpVersionInfo(0, buffer, sizeof(buffer));
         const std::string full = buffer;
         OrvQuorel::DebugOutput(context, "LastSaveVersion>" + fileName + "<  = >" + full + "<");
         std::string version = full;
-        if (mode == "Short")
+        if (mode == LastSaveVersion::Short)
         {
             const std::list<std::string> pieces = OrvStringTools::Tokenize(full, ".", 1);
             if (pieces.empty())

@@ -98,15 +98,16 @@ ORV_CLASSIFY_VALIDATE_MODE OrvNXSingleton::GetClassificationAndValidation()
     if (mMode != ORV_CLASSIFY_VALIDATE_MODE_UNDEFINED)
         return mMode;
     ORV_CLASSIFY_VALIDATE_MODE mode = ORV_CLASSIFY_VALIDATE_MODE_C_AND_V;
-    const std::string value = OrvOpt::QuorelClassifyAndValidatePrts();
-    if (value == "Never")
+    using Classify = OrvOptEnum::QuorelClassifyAndValidatePrts;
+    const Classify value = OrvOpt::QuorelClassifyAndValidatePrts();
+    if (value == Classify::Never)
     {
         mode = ORV_CLASSIFY_VALIDATE_MODE_NONE;
         AddNoClassifySwitch();
     }
-    else if (value == "Always")
+    else if (value == Classify::Always)
         mode = ORV_CLASSIFY_VALIDATE_MODE_C_AND_V;
-    else if (value == "Smart")
+    else if (value == Classify::Smart)
     {
         if (OrvSubAssManager::GetSubProcMode() == 6)
             mode = ORV_CLASSIFY_VALIDATE_MODE_NONE;
@@ -123,7 +124,8 @@ ORV_CLASSIFY_VALIDATE_MODE OrvNXSingleton::GetClassificationAndValidation()
     }
     else
         OrvQuorel::Abort(std::string("Internal error in OrvNXSingleton::GetClassificationAndValidation, line ") +
-                             std::to_string(__LINE__) + " of file >OrvNXSingleton< --- Wrong optval >" + value + "<",
+                             std::to_string(__LINE__) + " of file >OrvNXSingleton< --- Wrong optval >" +
+                             OrvOpt::Text(OrvOptId::QuorelClassifyAndValidatePrts) + "<",
                          1);
 
     char text[129] = "";

@@ -2563,8 +2563,9 @@ void OrvQLNFile::WriteOutFile()
     }
     CopyToFinal();
     OrvQuorel::Print("Finished serializing the patched qln file ", m_finalOutFileName, ORV_OUT_INFO);
-    const std::string validation = OrvOpt::QuorelQlnValidation();
-    if ((validation == "All" || validation == "QlnPatch") && g_Hooks.validate != nullptr)
+    using Validation = OrvOptEnum::QuorelQlnValidation;
+    const Validation validation = OrvOpt::QuorelQlnValidation();
+    if ((validation == Validation::All || validation == Validation::QlnPatch) && g_Hooks.validate != nullptr)
         g_Hooks.validate(m_finalOutFileName);
 }
 

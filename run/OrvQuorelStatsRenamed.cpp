@@ -27,7 +27,7 @@ void AppendToListFile(const std::string& listFile, const std::string& lines)
 void OrvQuorelStats::DumpRenamedFiles(const std::string& rootPath, std::map<std::string, std::string> renamed,
                                       const std::string& listFile, const std::string& excludedPath)
 {
-    const std::string method = OrvOpt::QuorelRenameMethod();
+    const std::string method = OrvOpt::Text(OrvOptId::QuorelRenameMethod);
     const std::string root = OrvFileTools::ExtractFileName(rootPath);
     OrvQuorel::PrintSeparatorForced();
     if (renamed.empty())

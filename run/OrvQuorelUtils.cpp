@@ -184,7 +184,7 @@ void OrvQuorelUtils::SetArtificialAttributes(OrvQLNEntity* entity, const std::st
     }
     const std::string mirroredTag = "_TZR_MIRRORED";
     const bool mirrored = OrvStringTools::Contains(fileName, mirroredTag);
-    const bool wrapper = OrvOpt::QuorelJTInstantiation() == "JtAsWrapper";
+    const bool wrapper = OrvOpt::QuorelJTInstantiation() == OrvOptEnum::QuorelJTInstantiation::JtAsWrapper;
     if (!mirrored && !wrapper)
         return;
     const std::string description = std::string(wrapper ? "Wrapper PRT for " : "") + (mirrored ? "Mirrored " : "") +

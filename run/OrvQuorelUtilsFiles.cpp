@@ -31,8 +31,9 @@ OrvQLNEntity* OrvQuorelUtils::GetFileEntity(const std::string& file, int byRelat
 
 void OrvQuorelUtils::VerifyLowerCasing(const std::string& child, const std::string& father)
 {
-    const std::string mode = OrvOpt::QuorelVerifyLowerCasing();
-    if (mode == "No")
+    using Verify = OrvOptEnum::QuorelVerifyLowerCasing;
+    const Verify mode = OrvOpt::QuorelVerifyLowerCasing();
+    if (mode == Verify::No)
         return;
     const std::string onDisk = OrvFileTools::GetPhysicalFileName(child);
     if (onDisk == child)
@@ -45,7 +46,7 @@ void OrvQuorelUtils::VerifyLowerCasing(const std::string& child, const std::stri
     report += "\n             This may mess up subsequent processes,";
     report += "\n             and should be cleaned up via Catia/SendTo or Catia/SaveManagement command prior to "
               "import !";
-    if (mode == "Strict")
+    if (mode == Verify::Strict)
         OrvQuorel::AbortWithCode(251, report);
     else
         OrvQuorel::Output(report, "", ORV_OUT_WARNING);

@@ -23,7 +23,8 @@ int OrvQuorelUtils::RepairUUIDsInSubProc()
 {
     const std::string context = "OrvQuorelUtils::RepairUUIDsInSubProc";
     OrvQuorel::DebugOutput(context, "Entering");
-    if (OrvOpt::QuorelAllInOneHandling() != "Yes" || OrvSystemTools::TestSwitchIsSetTo("OmitRepairUUIDsInSubProc") != 0)
+    if (OrvOpt::QuorelAllInOneHandling() != OrvOptEnum::QuorelAllInOneHandling::Yes ||
+        OrvSystemTools::TestSwitchIsSetTo("OmitRepairUUIDsInSubProc") != 0)
     {
         OrvQuorel::DebugOutput(context, "Exiting in classic mode");
         return 0;

@@ -310,7 +310,8 @@ int OrvSubAssManager::MakePhysical(AsmNode* node)
     const char* context = "OrvSubAssManager::MakePhysical";
     if (node == nullptr)
         return 0;
-    if (!OrvOpt::IsSet(OrvOptId::QuorelQlnExport) && OrvOpt::QuorelExternalizeRoofComps() == "No")
+    if (!OrvOpt::IsSet(OrvOptId::QuorelQlnExport) &&
+        OrvOpt::QuorelExternalizeRoofComps() == OrvOptEnum::QuorelExternalizeRoofComps::No)
         OrvQuorel::Output("Called OrvSubAssManager::MakePhysical for import, this may confuse extnames", "",
                           ORV_OUT_WARNING);
     if (IsTracing())

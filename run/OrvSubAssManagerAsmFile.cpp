@@ -205,7 +205,8 @@ int OrvSubAssManager::CreateQLNForSubassembly(int subProcMode, AsmNode* node, co
     // Postfixed product names exist only in the structure, so the piece is
     // written from it; a job without a node has nothing to write from and
     // keeps its copy.
-    if (copyWhole && node != nullptr && OrvOpt::QuorelCPPostfixing() == "Yes" && OrvOpt::QuorelQlnExport())
+    if (copyWhole && node != nullptr && OrvOpt::QuorelCPPostfixing() == OrvOptEnum::QuorelCPPostfixing::Yes &&
+        OrvOpt::QuorelQlnExport())
         copyWhole = false;
     // The child reads a written piece as the internal structure file: the
     // classic file holds no structure.

@@ -29,7 +29,7 @@ namespace
 using Settings = std::vector<std::pair<OrvOptId, std::string>>;
 
 // What each sub-process mode forces on its child, in order.
-Settings ModeOptions(int mode, const std::string& parentHandling)
+Settings ModeOptions(int mode, OrvOptEnum::QuorelSubAssHandling parentHandling)
 {
     switch (mode)
     {
@@ -49,7 +49,7 @@ Settings ModeOptions(int mode, const std::string& parentHandling)
     case SUBPROC_MODE_ASM_MD:
     {
         Settings settings{{OrvOptId::QuorelSubAssHandling, "No"}, {OrvOptId::QuorelActivateSendTo, "No"}};
-        if (parentHandling == "PerGenericLDH")
+        if (parentHandling == OrvOptEnum::QuorelSubAssHandling::PerGenericLDH)
             settings.emplace_back(OrvOptId::QuorelCleanBrokenLinks, "PerMaster");
         return settings;
     }

@@ -342,7 +342,7 @@ std::string Grouped(int64_t value)
 
 bool BySizeMode()
 {
-    return OrvOpt::QuorelSubAssHandling() == "PerGenericLDH";
+    return OrvOpt::QuorelSubAssHandling() == OrvOptEnum::QuorelSubAssHandling::PerGenericLDH;
 }
 
 std::string LinkPart(AsmLink* link)

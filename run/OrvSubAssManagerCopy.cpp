@@ -278,7 +278,8 @@ int OrvSubAssManager::CopyAnalysisFiles(int mode, const std::string& sourceDir, 
     if (OrvStringTools::EndsWith(infoFile, "txt"))
         OrvQuorel::PrintSevereWarning("QuorelLogSubProcInfoFile = " + infoFile, "This will mess up MML/DT/TBSV info");
     int result = 0;
-    if (OrvOpt::QuorelMMLAnalysis() != "No" && OrvSystemTools::TestSwitchIsSetTo("CopyPartsForMMLAnalysis") != 0)
+    if (OrvOpt::QuorelMMLAnalysis() != OrvOptEnum::QuorelMMLAnalysis::No &&
+        OrvSystemTools::TestSwitchIsSetTo("CopyPartsForMMLAnalysis") != 0)
         result += CopyAllFilesOfKind(mode, "CATPart", "for MML analysis", sourceDir, targetDir);
     for (const char* extension : {"txt", "xls", "xlsx", "xlsm"})
         result += CopyAllFilesOfKind(mode, extension, "for Design Table analysis", sourceDir, targetDir);

@@ -143,13 +143,14 @@ int OrvSubAssManager::HasComponentRootNode(int needChildren)
 
 int OrvSubAssManager::SubAssHandlingIsNeeded()
 {
-    const std::string handling = OrvOpt::QuorelSubAssHandling();
-    bool active = handling != "No";
-    bool perRoot = handling == "PerRoot";
+    using Handling = OrvOptEnum::QuorelSubAssHandling;
+    const Handling handling = OrvOpt::QuorelSubAssHandling();
+    bool active = handling != Handling::No;
+    bool perRoot = handling == Handling::PerRoot;
     bool perClassifiedRoots = false;
-    const bool onlyPartMeta = handling == "OnlyPartMeta";
+    const bool onlyPartMeta = handling == Handling::OnlyPartMeta;
     int result = 0;
-    if (handling == "Never")
+    if (handling == Handling::Never)
     {
         OrvQuorel::Print("Subassembly handling is disallowed, proceed as usual");
         return 0;
@@ -190,10 +191,10 @@ int OrvSubAssManager::SubAssHandlingIsNeeded()
         active = false;
         perRoot = false;
     }
-    if (handling == "PerGenericLDH" && level > 0 && subProcMode != SUBPROC_MODE_W_LOC)
+    if (handling == Handling::PerGenericLDH && level > 0 && subProcMode != SUBPROC_MODE_W_LOC)
         active = false;
-    if ((handling == "PerGenericLDH" || (handling == "No" && OrvOpt::QuorelQlnExport())) && level == 0 &&
-        OrvStringTools::EndsWith(OrvRunInputs::InFile(), "qln"))
+    if ((handling == Handling::PerGenericLDH || (handling == Handling::No && OrvOpt::QuorelQlnExport())) &&
+        level == 0 && OrvStringTools::EndsWith(OrvRunInputs::InFile(), "qln"))
     {
         if (g_MasterAsmStruct.GetNumRootNodes() > 1)
         {
@@ -375,7 +376,7 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
     if (mode == SUBASS_MODE_PER_CLASSIFIED_ROOTS)
         ProcessRoof(resultDir);
     ProcessSubAssyList(nodes, resultDir);
-    if (OrvOpt::QuorelJTInstantiation() == "JtAsWrapper")
+    if (OrvOpt::QuorelJTInstantiation() == OrvOptEnum::QuorelJTInstantiation::JtAsWrapper)
         for (const std::string& jt : OrvFolderTools::ScanDir(workingDir, "jt$", 1, 0, nullptr))
             AddDeleteCandidate(jt);
     OrvQuorel::PrintInfoForced("Start    to copy all files from common result dir to root dir");

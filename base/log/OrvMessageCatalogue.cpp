@@ -188,7 +188,7 @@ void OrvMessageCatalogue::ReportTexts(int number, const std::vector<const char*>
     const std::string text = Format(entry->mDetail, collected);
 
     std::string label;
-    const std::string verbosity = OrvOpt::QuorelVerbosity();
+    const std::string verbosity = OrvOpt::Text(OrvOptId::QuorelVerbosity);
     switch (entry->mSeverity)
     {
     case 0:

@@ -34,7 +34,7 @@ void OrvMonitor::DeleteInstance()
 
 OrvMonitor::OrvMonitor()
 {
-    const std::string mode = OrvOpt::OrvMonitor();
+    const std::string mode = OrvOpt::Text(OrvOptId::OrvMonitor);
     mActive = mode == "No" || mode.empty() ? 0 : 1;
     mResultLog = (mode == "ResultLog" || mode == "FullLog") ? 1 : 0;
     mMonitorLog = (mode == "MonitorLog" || mode == "FullLog") ? 1 : 0;

@@ -41,8 +41,8 @@ using WriterState = OrvQuorel::WriterState;
 
 void ReadLevels(WriterState& w)
 {
-    w.strict = OrvOpt::QuorelVerbosityStrictness() == "Strict";
-    const std::string v = OrvOpt::QuorelVerbosity();
+    w.strict = OrvOpt::Text(OrvOptId::QuorelVerbosityStrictness) == "Strict";
+    const std::string v = OrvOpt::Text(OrvOptId::QuorelVerbosity);
     w.showsErrors = v == "Trace" || v == "Info" || v == "Warning" || v == "Error";
     w.showsWarnings = v == "Trace" || v == "Info" || v == "Warning";
     w.showsInfo = v == "Trace" || v == "Info";
@@ -767,7 +767,7 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
         Print(Separator79(), "", ORV_OUT_INFO, 1, 0, 0, 0);
         Output(heading, consoleReason, ORV_OUT_ERROR, 3, 0, 0, 0);
         Output(heading, fileReason, ORV_OUT_ERROR, 2, 0, 0, 0);
-        if (OrvOpt::QuorelWriteErrorFile() != "No")
+        if (OrvOpt::Text(OrvOptId::QuorelWriteErrorFile) != "No")
         {
             const std::string content = OrvOpt::QuorelQlnExport() ? reason : product + " ERROR: " + consoleReason;
             WriteErrorFile(GetErrorFilePath(), content);
@@ -975,7 +975,7 @@ void OrvQuorel::PrintFinalMessage()
 {
     Writer().stopFlag = 1;
     std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
-    const std::string sarnic = OrvOpt::QuorelSarnic();
+    const std::string sarnic = OrvOpt::Text(OrvOptId::QuorelSarnic);
     if (sarnic == "Only")
         product = "Sarnic";
     else if (sarnic == "Add")

@@ -26,6 +26,7 @@ struct KeptReads
 {
     std::array<KeptRead<std::string>, kOrvOptCount> texts;
     std::array<KeptRead<bool>, kOrvOptCount> bools;
+    std::array<KeptRead<uint8_t>, kOrvOptCount> enums;
 };
 
 KeptReads& Kept()
@@ -79,6 +80,23 @@ bool OrvOpt::Bool(OrvOptId id)
     if (!KeepableReader(reader))
         return OrvHooks::OptionBool(Name(id));
     return KeptOr(Kept().bools[static_cast<size_t>(id)], reader, [id] { return OrvHooks::OptionBool(Name(id)); });
+}
+
+uint8_t OrvOpt::EnumIndex(OrvOptId id)
+{
+    const auto indexOf = [id]
+    {
+        const OrvOptEnumValues& values = kOrvOptEnumValues[static_cast<size_t>(id)];
+        const std::string text = OrvHooks::OptionText(Name(id));
+        size_t index = 0;
+        while (index < values.count && text != values.texts[index])
+            ++index;
+        return static_cast<uint8_t>(index);
+    };
+    TextReader reader = nullptr;
+    if (!KeepableReader(reader))
+        return indexOf();
+    return KeptOr(Kept().enums[static_cast<size_t>(id)], reader, indexOf);
 }
 
 int OrvOpt::Int(OrvOptId id, int fallback)

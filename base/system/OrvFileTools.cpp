@@ -351,7 +351,7 @@ std::string OrvFileTools::GetOutFileName(const std::string& path)
     static int formatKind = 0;
     if (formatGeneration != OrvOptionGeneration::Current())
     {
-        const std::string format = OrvOpt::OutFormat();
+        const std::string format = OrvOpt::Text(OrvOptId::OutFormat);
         formatKind = OrvStrMatchNoCase(format, "STEP-AP214") || OrvStrMatchNoCase(format, "STEP-AP203") ? 1
                      : OrvStrMatchNoCase(format, "JT")                                                  ? 2
                                                                                                         : 0;
@@ -367,10 +367,10 @@ std::string OrvFileTools::GetOutFileName(const std::string& path)
 std::string OrvFileTools::GetAsmMapOutFileName(const std::string& path)
 {
     std::string text = OrvFolderTools::FileDirOf(OrvOpt::OutFile(), false) + StripPath(path);
-    if (!OrvStrMatchNoCase(OrvOpt::AsmMap(), "cc6"))
+    if (!OrvStrMatchNoCase(OrvOpt::Text(OrvOptId::AsmMap), "cc6"))
         return OrvOpt::OutFile();
     RemoveExtension(text);
-    std::string format = OrvOpt::OutFormat();
+    std::string format = OrvOpt::Text(OrvOptId::OutFormat);
     static const std::pair<const char*, const char*> kRules[] = {
         {"STEP-AP214", "stp"}, {"STEP-AP203", "stp"}, {"CATIA", "CATProduct"}, {"VDAFS", "vda"}, {"OpenInventor", "iv"},
         {"BIF", "bif"},        {"JT", "jt"},          {"VRML", "wrl"}};

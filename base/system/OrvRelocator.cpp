@@ -25,7 +25,7 @@ void ReplaceOptionValues(const std::string& find, const std::string& replacement
 
 OrvRelocator::OrvRelocator() : mActive(0)
 {
-    std::string mode = OrvOpt::QuorelWorkLocally();
+    std::string mode = OrvOpt::Text(OrvOptId::QuorelWorkLocally);
     std::string parentOption = OrvOpt::QuorelWorkLocallyIn();
     if (mode.empty() || OrvStrMatchNoCase(mode, "No"))
         return;

@@ -79,7 +79,7 @@ std::string OrvPLMXMLExport::NextId()
 int OrvPLMXMLExport::OutOpen(AsmNode*, const std::string&)
 {
     // The number locale is switched for this document only.
-    const bool english = OrvOpt::QuorelExportLocale() == "English";
+    const bool english = OrvOpt::QuorelExportLocale() == OrvOptEnum::QuorelExportLocale::English;
     if (!mFiles.empty())
         return 1;
     if (english)
@@ -142,11 +142,12 @@ void OrvPLMXMLExport::ExportAsmStruct(AsmStruct* structure)
     }
     if (mpCurrentFile != nullptr)
         mpCurrentFile->StartAsmStruct(copy.get());
-    const std::string skip = OrvOpt::QuorelPLMXMLSkipDRWs();
-    if (skip != "No")
+    using Skip = OrvOptEnum::QuorelPLMXMLSkipDRWs;
+    const Skip skip = OrvOpt::QuorelPLMXMLSkipDRWs();
+    if (skip != Skip::No)
     {
-        const bool nx = skip == "Yes" || skip == "prt";
-        const bool catia = skip == "Yes" || skip == "CATDrawing";
+        const bool nx = skip == Skip::Yes || skip == Skip::prt;
+        const bool catia = skip == Skip::Yes || skip == Skip::CATDrawing;
         for (int i = 0; i < copy->GetNumNodes(); ++i)
         {
             AsmNode* node = copy->GetNode(i);

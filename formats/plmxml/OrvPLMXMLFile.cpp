@@ -32,7 +32,7 @@ bool FileTestSwitch(const char* name)
 
 bool EnglishLocale()
 {
-    return OrvOpt::QuorelExportLocale() == "English";
+    return OrvOpt::QuorelExportLocale() == OrvOptEnum::QuorelExportLocale::English;
 }
 
 // The text after "id" of a part id: "ud" and "rep" ids share the number.

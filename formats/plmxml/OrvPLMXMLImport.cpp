@@ -78,7 +78,7 @@ void OrvPLMXMLImport::ReadFile(const std::string& fileName)
     structure.PostProcess();
     structure.AddSendToMappings();
     structure.SelectRenameMethod();
-    if (OrvOpt::QuorelRenameMethod() == "Smart")
+    if (OrvOpt::QuorelRenameMethod() == OrvOptEnum::QuorelRenameMethod::Smart)
     {
         OrvQuorel::Abort(OrvHooks::InternalError(context, __LINE__, __FILE__,
                                                  "QuorelRenameMethod should have been switched to a value != "

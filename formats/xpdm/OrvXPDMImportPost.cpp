@@ -53,8 +53,9 @@ std::string EscapeField(const std::string& text)
 void OrvXPDMImport::PostProcess()
 {
     const bool fullDumps = TestSwitch("ReadFileDumpAsmFull");
-    const std::string verbosity = OrvOpt::QuorelVerbosity();
-    const bool finalDump = verbosity == "Trace" || verbosity == "Info";
+    using Verbosity = OrvOptEnum::QuorelVerbosity;
+    const Verbosity verbosity = OrvOpt::QuorelVerbosity();
+    const bool finalDump = verbosity == Verbosity::Trace || verbosity == Verbosity::Info;
     if (TestSwitch("AsmAfterCreateAsmStruct") || fullDumps)
         DumpStructure("AsmStruct after OrvXPDMImport::CreateAsmStruct()");
     if (g_MasterAsmStruct.GetFirstRootNode() == nullptr)
