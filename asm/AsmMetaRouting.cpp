@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 
 AsmMetaRouting::AsmMetaRouting(const std::string& rulesText)

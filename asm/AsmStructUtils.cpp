@@ -19,7 +19,7 @@
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/system/OrvFilePort.h"
 #include "qln/OrvQLNEntity.h"
 #include "base/system/OrvSTLTools.h"

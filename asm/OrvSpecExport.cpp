@@ -1,6 +1,6 @@
 #include "asm/OrvSpecExport.h"
 
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStyling.h"
 #include "asm/OrvModel.h"
 #include "asm/OrvModelList.h"

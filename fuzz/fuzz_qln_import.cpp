@@ -9,7 +9,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/strings/OrvError.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/strings/OrvUnicode.h"
 #include "base/system/OrvFilePort.h"

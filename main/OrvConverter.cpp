@@ -9,7 +9,7 @@
 #include "base/log/OrvMessageCatalogue.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"

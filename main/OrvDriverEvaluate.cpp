@@ -9,7 +9,7 @@
 
 #include "run/OrvRunState.h"
 #include "main/OrvDriver.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "main/OrvDriverUtils.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvMeasuredTaskMgr.h"

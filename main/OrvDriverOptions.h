@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/strings/OrvOptIds.h"
+#include "options/OrvOpt.h"
 
 // The driver's rules that switch options.
 class OrvDriverOptions

@@ -17,7 +17,7 @@
 #include "asm/AsmStruct.h"
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileFactory.h"
 #include "base/system/OrvFileTools.h"

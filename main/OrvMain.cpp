@@ -17,7 +17,7 @@
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/log/OrvTachometer.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "formats/xml/OrvPath.h"
 #include "base/system/OrvFileTools.h"

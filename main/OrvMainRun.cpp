@@ -11,7 +11,7 @@
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvRelocator.h"
 #include "base/system/OrvRunMadeFiles.h"

@@ -4,7 +4,7 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvImportRegistry.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDUtils.h"

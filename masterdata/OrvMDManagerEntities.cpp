@@ -1,7 +1,7 @@
 // The default QLN entities of OrvMDManager, built from the assembly nodes;
 // the run's QLN mode lives in qln/.
 #include "options/OrvOptionValue.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "masterdata/OrvMDManager.h"
 
 #include <memory>

@@ -9,7 +9,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionValue.h"
 #include "qln/OrvQLNEntity.h"

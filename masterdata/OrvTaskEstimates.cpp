@@ -10,7 +10,7 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "masterdata/OrvMDManager.h"
 
 namespace

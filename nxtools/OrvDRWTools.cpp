@@ -9,7 +9,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "masterdata/OrvMDManager.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/strings/OrvOptIds.h"
+#include "options/OrvOpt.h"
 
 // What the JT tool classes share before they start their program: the
 // options (with "<skip>" switching the tool off), the program and the input

@@ -1,6 +1,6 @@
 #include "nxtools/OrvJtToolRunner.h"
 
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 

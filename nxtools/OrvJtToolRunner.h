@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "base/strings/OrvOptIds.h"
+#include "options/OrvOpt.h"
 
 // What the three JT tool classes share when they start their program: the
 // program's folder, the argument vector and the hand-over of the tool's own

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "nxtools/OrvNXExportChecks.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"

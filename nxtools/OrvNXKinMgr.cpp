@@ -10,7 +10,7 @@
 #include "asm/AsmStructUtils.h"
 #include "asm/OrvNXKinematics.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "base/strings/OrvOptIds.h"
+#include "options/OrvOpt.h"
 
 class AsmNode;
 class AsmStruct;

@@ -9,7 +9,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"

@@ -16,7 +16,7 @@
 #include "base/log/OrvProcessorInfo.h"
 #include "base/strings/OrvHooks.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvOptionGeneration.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"

@@ -10,7 +10,7 @@
 #include "asm/AsmNode.h"
 #include "asm/OrvMetaAttribute.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"

@@ -2,7 +2,7 @@
 // check that every renamed part, JT and simulation file exists.
 #include "asm/OrvNXKinematics.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDManager.h"
 #include "run/OrvSubAssManager.h"

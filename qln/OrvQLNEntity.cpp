@@ -19,7 +19,7 @@
 #include "base/strings/OrvBufferedStreamWriter.h"
 #include "base/strings/OrvHooks.h"
 #include "base/strings/OrvNoCaseString.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvMemoryPort.h"

@@ -6,7 +6,7 @@
 #include "asm/AsmNode.h"
 #include "base/strings/OrvError.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvConfig.h"
 #include "base/system/OrvFilePort.h"

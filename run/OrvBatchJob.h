@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/strings/OrvOptIds.h"
+#include "options/OrvOpt.h"
 #include "base/system/OrvTime.h"
 
 class AsmNode;

@@ -4,7 +4,7 @@
 
 #include "base/log/OrvMessageCatalogue.h"
 #include "base/log/OrvProcessorInfo.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "run/OrvQuorelStats.h"
 
 namespace

@@ -5,7 +5,7 @@
 
 #include "run/OrvRunState.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStringBuffer.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvCallStackDump.h"

@@ -1,7 +1,7 @@
 // The driver utilities' lookups and checks of single files.
 
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/system/OrvFileTools.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"

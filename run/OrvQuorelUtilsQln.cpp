@@ -13,7 +13,7 @@
 #include "asm/AsmStruct.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvConfig.h"
 #include "base/system/OrvFileTools.h"

@@ -4,7 +4,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvOptionGeneration.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvFileTools.h"

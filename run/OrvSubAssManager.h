@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/strings/OrvOptIds.h"
+#include "options/OrvOpt.h"
 
 class AsmLink;
 class AsmNode;

@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "tests/common/SharedSubAssemblies.h"
 #include "tests/common/TempFolder.h"
 #include "../common/NullSink.h"

@@ -19,7 +19,7 @@
 #include "base/log/OrvMessageCatalogue.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"

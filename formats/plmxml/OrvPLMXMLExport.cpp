@@ -10,7 +10,7 @@
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvError.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStrUtils.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"

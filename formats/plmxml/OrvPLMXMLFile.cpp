@@ -12,7 +12,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStrUtils.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"

@@ -7,7 +7,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/plmxml/OrvPLMXMLAsmBuilder.h"

@@ -16,7 +16,7 @@
 #include "asm/AsmStructUtils.h"
 #include "asm/OrvMetaAttribute.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "formats/xpdm/OrvXPDMFile.h"

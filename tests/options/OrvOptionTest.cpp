@@ -4,7 +4,7 @@
 
 #include "OrvOptionTestSupport.h"
 #include "base/strings/OrvError.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "options/OrvOptError.h"
 #include "options/OrvOptionB.h"
 #include "options/OrvOptionC.h"

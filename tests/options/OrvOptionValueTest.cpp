@@ -6,7 +6,7 @@
 #include "OrvOptionTestSupport.h"
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
-#include "base/strings/OrvOpt.h"
+#include "options/OrvOpt.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionS.h"
 #include "options/OrvOptionValue.h"
