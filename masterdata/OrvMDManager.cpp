@@ -210,14 +210,15 @@ void RefuseCodesWithoutEntity(const Statics& state, int mode)
     if ((mode != ORV_QLN_MODE_EXPORT_REPAIR && mode != ORV_QLN_MODE_IMPORT_REPAIR) ||
         OrvMDManager::GetQlnSubMode() != 0 || !OrvOpt::QuorelQlnExport())
         return;
-    const std::string processing = OrvOpt::QuorelMDProcessing();
+    using Processing = OrvOptEnum::QuorelMDProcessing;
+    const Processing processing = OrvOpt::QuorelMDProcessing();
     const struct
     {
         bool used;
         const Table& table;
         const Table& options;
-    } tables[] = {{processing == "All" || processing == "OnlyProduct", state.productSynch, state.productCodeOptions},
-                  {processing == "All" || processing == "OnlyPart", state.partSynch, state.partCodeOptions}};
+    } tables[] = {{processing == Processing::All || processing == Processing::OnlyProduct, state.productSynch, state.productCodeOptions},
+                  {processing == Processing::All || processing == Processing::OnlyPart, state.partSynch, state.partCodeOptions}};
     for (const auto& entry : tables)
     {
         if (!entry.used)
