@@ -341,6 +341,176 @@ bool HasHighByte(std::string_view text)
     return false;
 }
 
+// Element names seen in a pass, with their closing tag and whether they
+// start an entity. Registration only ever adds types, so in the second pass
+// a name that did not start one is asked again.
+struct Starter
+{
+    std::string written;
+    std::string closingTag;
+    bool starts = false;
+    bool known = false;
+};
+
+class StarterTable
+{
+public:
+    // The entry of an element name, made on first sight.
+    Starter* Find(std::string_view written)
+    {
+        for (Starter* candidate : m_recent)
+        {
+            if (candidate != nullptr && SameText(candidate->written, written))
+                return candidate;
+        }
+        Starter* entry = &m_starters.try_emplace(std::string(written)).first->second;
+        if (entry->closingTag.empty())
+        {
+            entry->written.assign(written);
+            entry->closingTag.assign("</").append(written).append(">");
+        }
+        m_recent[m_recentNext] = entry;
+        m_recentNext = (m_recentNext + 1) % m_recent.size();
+        return entry;
+    }
+
+private:
+    std::unordered_map<std::string, Starter> m_starters;
+    // The names met last: a file repeats a few in turn. Map entries stay put.
+    std::array<Starter*, 8> m_recent{};
+    size_t m_recentNext = 0;
+};
+
+// Whether the element starts an entity the pass reads: the first pass reads
+// item revisions and their visual relations, the second every registered type.
+bool StartsEntity(Starter& entry, int pass)
+{
+    const std::string& possibleType = entry.written;
+    if (!entry.known && pass == 0)
+    {
+        entry.starts = OrvQLNTypeUtils::IsItemRevRelType(possibleType) != 0 ||
+                       OrvQLNTypeUtils::IsItmToVisRelType(possibleType) != 0;
+        entry.known = true;
+    }
+    else if (!entry.known)
+    {
+        // Element names are compared in their normal form: "j0PrtMst" reads as "J0prtmst".
+        entry.starts = OrvQLNTypeUtils::IsRegisteredEntityType(OrvQLNTypeUtils::Qlnify(possibleType)) != 0;
+        entry.known = entry.starts;
+    }
+    return entry.starts;
+}
+
+// The forms that end an entity's text on a line: "/>" (usual), the closing
+// tag of its element (marvo) and "</osb:ctn>" (osb).
+struct EndForms
+{
+    bool usual = false;
+    bool marvo = false;
+    bool osb = false;
+    bool Any() const { return usual || marvo || osb; }
+};
+
+// laterLt: whether a "<" stands past the line's first character, asked only
+// where needed.
+template <typename LaterLt>
+[[gnu::always_inline]] inline EndForms EndFormsOf(std::string_view copy, const std::string& closingTag, bool traced,
+                                                  LaterLt laterLt)
+{
+    EndForms forms;
+    forms.usual = (copy.size() >= 2 && EndsWith(copy, "/>")) || copy == closingTag;
+    // Most lines hold no "<" at all: one look for it spares the search.
+    // The tag starts with "</": at the line's start it is seen at once,
+    // further on only where a later "<" stands.
+    if (!copy.empty())
+    {
+        forms.marvo = (copy.size() >= 2 && copy[0] == '<' && copy[1] == '/' && copy.starts_with(closingTag)) ||
+                      (laterLt() && copy.find(closingTag, 1) != std::string_view::npos);
+    }
+    // Only asked when neither other end form holds, or when traced.
+    forms.osb = (traced || (!forms.usual && !forms.marvo)) && EndsWith(copy, "</osb:ctn>");
+    return forms;
+}
+
+// Whether a line of an entity read in place keeps it readable in place.
+bool PlainInPlace(std::string_view copy, bool startedHere, const EndForms& forms, bool carriageReturn)
+{
+    const bool ends = forms.Any();
+    if (startedHere)
+        return !ends && QuotesEven(copy);
+    if (ends)
+    {
+        // The byte before "/>" (before the line when it holds no
+        // more) parts the last value from it, as the blank the passes
+        // add before it does.
+        const char before = copy.data()[static_cast<std::ptrdiff_t>(copy.size()) - 3];
+        return forms.usual && !forms.marvo && !carriageReturn && QuotesEven(copy) && (before == ' ' || before == '\n');
+    }
+    return !carriageReturn && (copy.empty() || copy.back() != '>') && QuotesEven(copy);
+}
+
+// Closes the gathered text of an entity with its last line, by the form that
+// ends it: always as an element ending in " />" (or " </osb:ctn>").
+template <typename Pieces, typename Append, typename Clip, typename Trace>
+void CloseGatheredText(GatheredText& entityText, Pieces& pieces, std::string_view copy, const std::string& closingTag,
+                       bool startedHere, const EndForms& forms, Append append, Clip clip, bool traced, Trace trace)
+{
+    if (forms.usual && !forms.marvo)
+    {
+        if (startedHere && EndsWith(entityText.view(), "/>"))
+        {
+            clip(entityText.size() - 2);
+            entityText.InsertBlank(entityText.size() - 2);
+        }
+        else
+        {
+            entityText.push_back(' ');
+            append(copy.substr(0, copy.size() - 2));
+            entityText.append(" />", 3);
+        }
+        if (traced)
+            trace("entityLine 1d = " + entityText.str());
+    }
+    else if (forms.marvo)
+    {
+        if (startedHere)
+        {
+            // The whole element on one line: its start tag once.
+            const size_t tag = copy.find(closingTag);
+            entityText.clear();
+            pieces.clear();
+            append(StripTrailingGt(TrimBlanks(copy.substr(0, tag))));
+            entityText.append(" />", 3);
+        }
+        else if (copy == closingTag)
+        {
+            entityText.resize(StripTrailingGt(entityText.view()).size());
+            clip(entityText.size());
+            entityText.append(" />", 3);
+        }
+        else
+        {
+            entityText.resize(StripTrailingGt(entityText.view()).size());
+            clip(entityText.size());
+            entityText.push_back(' ');
+            append(StripTrailingGt(copy.substr(0, copy.size() - closingTag.size())));
+            entityText.append(" />", 3);
+            if (traced)
+                trace("entityLine 1f = " + entityText.str());
+        }
+        if (traced)
+            trace("entityLine 1g = " + entityText.str());
+    }
+    else
+    {
+        entityText.push_back(' ');
+        append(copy.substr(0, copy.size() - 10));
+        entityText.append(" </osb:ctn>", 11);
+        if (traced)
+            trace("entityLine 1e = " + entityText.str());
+    }
+}
+
 } // namespace
 
 // ---- Scanning ------------------------------------------------------------------
@@ -484,20 +654,7 @@ void OrvQLNFile::ScanPass(int pass)
     bool within = false;
     int startLine = -1;
     size_t handedOn = 0;
-    // Element names seen in this pass, with their closing tag and whether
-    // they start an entity. Registration only ever adds types, so in the
-    // second pass a name that did not start one is asked again.
-    struct Starter
-    {
-        std::string written;
-        std::string closingTag;
-        bool starts = false;
-        bool known = false;
-    };
-    std::unordered_map<std::string, Starter> starters;
-    // The names met last: a file repeats a few in turn. Map entries stay put.
-    std::array<Starter*, 8> recent{};
-    size_t recentNext = 0;
+    StarterTable starters;
     const Starter none{std::string(), "</>", false, false};
     const Starter* current = &none;
     // Outside an entity the first pass goes straight to the next line
@@ -566,44 +723,12 @@ void OrvQLNFile::ScanPass(int pass)
         bool startedHere = false;
         if (elementStart)
         {
-            const std::string_view written = ElementNameOf(copy);
-            Starter* entry = nullptr;
-            for (Starter* candidate : recent)
-            {
-                if (candidate != nullptr && SameText(candidate->written, written))
-                {
-                    entry = candidate;
-                    break;
-                }
-            }
-            if (entry == nullptr)
-            {
-                entry = &starters.try_emplace(std::string(written)).first->second;
-                if (entry->closingTag.empty())
-                {
-                    entry->written.assign(written);
-                    entry->closingTag.assign("</").append(written).append(">");
-                }
-                recent[recentNext] = entry;
-                recentNext = (recentNext + 1) % recent.size();
-            }
+            Starter* entry = starters.Find(ElementNameOf(copy));
             current = entry;
             const std::string& possibleType = entry->written;
             if (debugLevel >= 2)
                 Debug(context, "possibleType = >" + possibleType + "<");
-            if (!entry->known && pass == 0)
-            {
-                entry->starts = OrvQLNTypeUtils::IsItemRevRelType(possibleType) != 0 ||
-                                OrvQLNTypeUtils::IsItmToVisRelType(possibleType) != 0;
-                entry->known = true;
-            }
-            else if (!entry->known)
-            {
-                // Element names are compared in their normal form: "j0PrtMst" reads as "J0prtmst".
-                entry->starts = OrvQLNTypeUtils::IsRegisteredEntityType(OrvQLNTypeUtils::Qlnify(possibleType)) != 0;
-                entry->known = entry->starts;
-            }
-            const bool starts = entry->starts;
+            const bool starts = StartsEntity(*entry, pass);
             if (debugLevel >= 2)
             {
                 if (pass == 0)
@@ -647,41 +772,19 @@ void OrvQLNFile::ScanPass(int pass)
         if (!within && debugLevel < 2)
             continue;
         const std::string& closingTag = current->closingTag;
-        const bool usual = (copy.size() >= 2 && EndsWith(copy, "/>")) || copy == closingTag;
-        // Most lines hold no "<" at all: one look for it spares the search.
-        // The tag starts with "</": at the line's start it is seen at once,
-        // further on only where a later "<" stands.
-        bool marvo = false;
-        if (!copy.empty())
-        {
-            marvo = (copy.size() >= 2 && copy[0] == '<' && copy[1] == '/' && copy.starts_with(closingTag)) ||
-                    ((pass == 1 ? laterLtSeen : laterLt()) && copy.find(closingTag, 1) != std::string_view::npos);
-        }
-        // Only asked when neither other end form holds, or when traced.
-        const bool osb = (debugLevel >= 2 || (!usual && !marvo)) && EndsWith(copy, "</osb:ctn>");
+        const EndForms forms =
+            EndFormsOf(copy, closingTag, debugLevel >= 2, [&]() { return pass == 1 ? laterLtSeen : laterLt(); });
         if (debugLevel >= 2)
         {
             Debug(context, "entityLine 1b = >" + entityText.str() + "<");
-            Debug(context, std::string("usualfinish   = ") + (usual ? "YES" : "NO"));
-            Debug(context, std::string("osbfinish     = ") + (osb ? "YES" : "NO"));
-            Debug(context, std::string("marvofinish   = ") + (marvo ? "YES" : "NO"));
+            Debug(context, std::string("usualfinish   = ") + (forms.usual ? "YES" : "NO"));
+            Debug(context, std::string("osbfinish     = ") + (forms.osb ? "YES" : "NO"));
+            Debug(context, std::string("marvofinish   = ") + (forms.marvo ? "YES" : "NO"));
         }
-        const bool ends = usual || marvo || osb;
+        const bool ends = forms.Any();
         if (inPlace)
         {
-            bool plain = false;
-            if (startedHere)
-                plain = !ends && QuotesEven(copy);
-            else if (ends)
-            {
-                // The byte before "/>" (before the line when it holds no
-                // more) parts the last value from it, as the blank the passes
-                // add before it does.
-                const char before = copy.data()[static_cast<std::ptrdiff_t>(copy.size()) - 3];
-                plain = usual && !marvo && !carriageReturn && QuotesEven(copy) && (before == ' ' || before == '\n');
-            }
-            else
-                plain = !carriageReturn && (copy.empty() || copy.back() != '>') && QuotesEven(copy);
+            const bool plain = PlainInPlace(copy, startedHere, forms, carriageReturn);
             if (!plain)
                 gatherInPlace(startedHere ? copy.data() + copy.size() : lineBegin);
             // The plain lines after this one go by at once.
@@ -732,60 +835,8 @@ void OrvQLNFile::ScanPass(int pass)
             {
                 if (debugLevel >= 2)
                     Debug(context, "entityLine 1c = " + entityText.str());
-                if (usual && !marvo)
-                {
-                    if (startedHere && EndsWith(entityText.view(), "/>"))
-                    {
-                        clip(entityText.size() - 2);
-                        entityText.InsertBlank(entityText.size() - 2);
-                    }
-                    else
-                    {
-                        entityText.push_back(' ');
-                        append(copy.substr(0, copy.size() - 2));
-                        entityText.append(" />", 3);
-                    }
-                    if (debugLevel >= 2)
-                        Debug(context, "entityLine 1d = " + entityText.str());
-                }
-                else if (marvo)
-                {
-                    if (startedHere)
-                    {
-                        // The whole element on one line: its start tag once.
-                        const size_t tag = copy.find(closingTag);
-                        entityText.clear();
-                        pieces.clear();
-                        append(StripTrailingGt(TrimBlanks(copy.substr(0, tag))));
-                        entityText.append(" />", 3);
-                    }
-                    else if (copy == closingTag)
-                    {
-                        entityText.resize(StripTrailingGt(entityText.view()).size());
-                        clip(entityText.size());
-                        entityText.append(" />", 3);
-                    }
-                    else
-                    {
-                        entityText.resize(StripTrailingGt(entityText.view()).size());
-                        clip(entityText.size());
-                        entityText.push_back(' ');
-                        append(StripTrailingGt(copy.substr(0, copy.size() - closingTag.size())));
-                        entityText.append(" />", 3);
-                        if (debugLevel >= 2)
-                            Debug(context, "entityLine 1f = " + entityText.str());
-                    }
-                    if (debugLevel >= 2)
-                        Debug(context, "entityLine 1g = " + entityText.str());
-                }
-                else
-                {
-                    entityText.push_back(' ');
-                    append(copy.substr(0, copy.size() - 10));
-                    entityText.append(" </osb:ctn>", 11);
-                    if (debugLevel >= 2)
-                        Debug(context, "entityLine 1e = " + entityText.str());
-                }
+                CloseGatheredText(entityText, pieces, copy, closingTag, startedHere, forms, append, clip,
+                                  debugLevel >= 2, [&](const std::string& text) { Debug(context, text); });
                 if (debugLevel >= 2)
                     Debug(context, "entityLine 2  = " + entityText.str());
                 handOn([&](OrvQLNArena* arena)
