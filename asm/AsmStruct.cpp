@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -37,8 +36,7 @@ AsmNode* s_ArtificialRoot = nullptr;
 namespace
 {
 
-const char* const kArtificialBase = "ARR00000000";
-const char* const kUuidBase = "UUID0000000";
+const char* const kArtificialBase = AsmStruct::kArtificialRootBase;
 const char* const kTitleBlockFileClass = "j0TBPar";
 
 AsmStruct::Statics gAsmStructStatics;
@@ -1037,149 +1035,6 @@ int AsmStruct::HasArtificialRoot()
     return 1;
 }
 
-namespace
-{
-
-int CountFatherless(const std::vector<AsmNode*>& nodes)
-{
-    int count = 0;
-    for (AsmNode* node : nodes)
-    {
-        if (node != nullptr && node->GetNumFathers() == 0)
-            ++count;
-    }
-    return count;
-}
-
-void LinkBelowArtificial(AsmNode* father, AsmNode* child)
-{
-    AsmLink* link = NewIdentityLink(father, child);
-    link->SetRelCount(1);
-    link->SetInstanceName("Dummy link");
-}
-
-} // namespace
-
-void AsmStruct::CreateArtificialRoot()
-{
-    const char* context = "AsmStruct::CreateArtificialRoot";
-    const bool trace = AsmStructSwitch("CreateArtificialRoot");
-    if (OrvOpt::QuorelPerRootBundle() > 1)
-        CreateArtificialRoots();
-    if (trace)
-    {
-        OrvQuorel::DebugOutput(context, "Asm before CreateArtificialRoot");
-        g_MasterAsmStruct.Dump(1);
-    }
-    if (g_MasterAsmStruct.HasArtificialRoot() == 0)
-        MarkOrigRoots();
-    const int count = CountFatherless(mNodes);
-    const int subMode = OrvQLNRunModes::GetQlnSubMode();
-    if (count != 0 || subMode == 1)
-    {
-        if (count < 2)
-            return;
-        OrvQuorel::PrintInfoForced("Internal assembly struct does have " + Itoa(count) + " root nodes",
-                                   "Creating an artificial root node atop of them");
-    }
-    else if (!AsmStructSwitch("ScanAllSubDirs"))
-    {
-        OrvQuorel::AbortWithCode(260, "Internal assembly struct does not have a root node", 1);
-    }
-    // Every fatherless node but the artificial root goes below it; the list
-    // is walked once, as linking never makes a new fatherless node.
-    for (size_t i = 0; i < mNodes.size(); ++i)
-    {
-        AsmNode* node = mNodes[i];
-        if (node == nullptr || node->GetNumFathers() != 0 || node == s_ArtificialRoot)
-            continue;
-        if (s_ArtificialRoot != nullptr)
-        {
-            LinkBelowArtificial(s_ArtificialRoot, node);
-            OrvQuorel::DebugOutput(context,
-                                   "CreateArtificialRoot for a subsequent root node " + node->GetExternalName());
-        }
-        else
-        {
-            s_ArtificialRoot = CreateArtificialTopNode(node, 0, -1);
-            OrvQuorel::DebugOutput(context, "CreateArtificialRoot for the first root node " + node->GetExternalName());
-        }
-        if (node->GetNumFathers() != 1)
-            OrvQuorel::Abort("Internal error in Asm::CreateArtificialRoot", 1);
-    }
-    if (trace)
-    {
-        OrvQuorel::DebugOutput(context, "Asm after CreateArtificialRoot");
-        g_MasterAsmStruct.Dump(1);
-    }
-}
-
-void AsmStruct::CreateArtificialRoots()
-{
-    const char* context = "AsmStruct::CreateArtificialRoots";
-    const bool trace = AsmStructSwitch("CreateArtificialRoots");
-    if (trace)
-    {
-        OrvQuorel::DebugOutput(context, "Asm before CreateArtificialRoots");
-        g_MasterAsmStruct.Dump(1);
-    }
-    const int roots = GetNumRootNodes();
-    const int bundle = OrvOpt::QuorelPerRootBundle();
-    if (bundle <= 1)
-        return;
-    if (roots != 0 || OrvQLNRunModes::GetQlnSubMode() == 1)
-    {
-        if (roots < bundle)
-            return;
-        OrvQuorel::Print("Internal assembly struct does have " + Itoa(roots) + " root nodes",
-                         "Creating artificial roots for each set of [" + Itoa(bundle) + "] of them", ORV_OUT_INFO);
-    }
-    else
-    {
-        OrvQuorel::AbortWithCode(260, "Internal assembly struct does not have a root node", 1);
-    }
-    const std::string bundlePrefix = std::string(kArtificialBase) + "_";
-    AsmNode* current = nullptr;
-    int handled = 0;
-    int made = 0;
-    // The fatherless nodes of this moment, in node order: bundle roots made
-    // on the way are appended behind them and carry the bundle prefix.
-    std::vector<AsmNode*> candidates;
-    for (AsmNode* node : mNodes)
-    {
-        if (node != nullptr && node->GetNumFathers() == 0 &&
-            !OrvStringTools::StartsWith(node->GetProductIdentifier(), bundlePrefix, true))
-        {
-            candidates.push_back(node);
-        }
-    }
-    for (AsmNode* node : candidates)
-    {
-        if (handled % bundle == 0)
-        {
-            current = CreateArtificialTopNode(node, 0, made);
-            current->SetIsArtificial(0);
-            current->SetOrigRoot(1);
-            ++made;
-            OrvQuorel::DebugOutput(context, "CreateArtificialRoots for the first root node " + node->GetExternalName());
-            AsmStructServices::Get().retrieveDummyProduct(current);
-        }
-        else
-        {
-            LinkBelowArtificial(current, node);
-            OrvQuorel::DebugOutput(context,
-                                   "CreateArtificialRoots for a subsequent root node " + node->GetExternalName());
-            node->SetOrigRoot(0);
-        }
-        ++handled;
-    }
-    if (trace)
-    {
-        OrvQuorel::DebugOutput(context, "Asm after CreateArtificialRoots");
-        g_MasterAsmStruct.Dump(1);
-    }
-}
-
 void AsmStruct::DeleteArtificialRoot()
 {
     const char* context = "AsmStruct::DeleteArtificialRoot";
@@ -1209,46 +1064,6 @@ void AsmStruct::DeleteArtificialRoot()
         OrvQuorel::DebugOutput(context, "Asm after DeleteArtificialRoot");
         g_MasterAsmStruct.Dump(1);
     }
-}
-
-AsmNode* AsmStruct::CreateArtificialTopNode(AsmNode* below, int uuidMode, int index)
-{
-    const std::string base = uuidMode != 0 ? kUuidBase : kArtificialBase;
-    const std::string dir = OrvHooks::GetWorkingDir(0);
-    const std::string delim = OrvSystemTools::PathDelimStr();
-    std::string suffix;
-    if (index >= 0)
-    {
-        suffix = "_" + Itoa(index);
-    }
-    else if (g_MasterAsmStruct.FindNodeByExtName(std::string(kArtificialBase) + ".prt", 0, 0) != nullptr)
-    {
-        // A counter rather than an address, so that two runs name it alike.
-        suffix = "_" + Itoa(++gAsmStructStatics.topNodeCount);
-        AsmStructServices::Get().addDeleteCandidate(
-            OrvSystemTools::GetUniquePath(dir + delim + base + suffix + ".prt", 0), "DELETE_EVENTUALLY");
-    }
-    const std::string name = base + suffix;
-    auto* node = new AsmNodeNXProd(OrvSystemTools::GetUniquePath(dir + delim + name + ".prt", 0));
-    g_MasterAsmStruct.AppendNode(node);
-    node->SetFilename(OrvSystemTools::GetUniquePath(dir + delim + name, 0));
-    node->SetId("Artificial_top_node-ID" + suffix);
-    node->SetMetaDataEncoding(1);
-    node->SetProductIdentifier(name);
-    node->SetProductLabel("dummy top node" + suffix);
-    node->SetProductRevision(name + " - NO revision");
-    node->SetExternalName(OrvFileTools::AddPostfix(base + ".prt", suffix), 0);
-    node->SetExternalPath(dir + delim, 0);
-    node->SetExternalNameNew(node->GetExternalName(), 0);
-    node->SetExternalPathNew(dir + delim, 0);
-    node->SetIsArtificial(1);
-    if (below != nullptr)
-    {
-        AsmLink* link = NewIdentityLink(node, below);
-        link->SetRelCount(1);
-        link->SetInstanceName(name);
-    }
-    return node;
 }
 
 int AsmStruct::RemoveUnsupportedChildren(AsmNode* node)
@@ -1467,97 +1282,6 @@ void AsmStruct::MorphToProduct(AsmNode* node, int& remove)
                           "", ORV_OUT_WARNING);
         remove = 1;
     }
-}
-
-// ---------------------------------------------------------------------------
-// Suppressed nodes
-
-int AsmStruct::HandleSuppressedNodes(AsmNode* node)
-{
-    if (node == nullptr)
-        return 0;
-    const bool trace = AsmStructSwitch("AsmStructHandleSuppressedNodes") && node->GetNumFathers() == 0;
-    if (trace)
-    {
-        LogAlways("AsmStruct before HandleSuppressedNodes");
-        Dump(1);
-    }
-    // Children before their fathers, each node once.
-    std::vector<AsmNode*> order;
-    std::unordered_set<AsmNode*> seen;
-    std::vector<std::pair<AsmNode*, uint64_t>> stack;
-    seen.insert(node);
-    stack.emplace_back(node, 0);
-    while (!stack.empty())
-    {
-        auto& [current, next] = stack.back();
-        if (next < current->GetNumChildren())
-        {
-            AsmNode* child = current->GetChildLink(next++)->GetChild();
-            if (child != nullptr && seen.insert(child).second)
-                stack.emplace_back(child, 0);
-            continue;
-        }
-        order.push_back(current);
-        stack.pop_back();
-    }
-    for (AsmNode* current : order)
-    {
-        const std::string name = current->GetExternalName();
-        if (current->IsSuppressed() != 0)
-        {
-            if (current->GetNumFathers() == 0)
-            {
-                OrvQuorel::Print("Root CATProduct is suppressed, but will not be removed from the master structure : " +
-                                     name,
-                                 "", ORV_OUT_INFO);
-            }
-            else if (OrvStringTools::EndsWith(name, "CATProduct", true))
-            {
-                OrvQuorel::Print("CATProduct is suppressed, but it will not be removed from the master structure : " +
-                                     name,
-                                 "", ORV_OUT_INFO);
-            }
-            else if (current->GetNumChildren() == 0)
-            {
-                OrvQuorel::Print("File is suppressed, but it will not be removed from the master structure : " + name,
-                                 "", ORV_OUT_INFO);
-            }
-            else
-            {
-                OrvQuorel::Print("File is suppressed, but it will not be removed from the master structure, as it has "
-                                 "non-suppressed child(ren):",
-                                 name, ORV_OUT_INFO);
-            }
-        }
-        bool suppressedChild = false;
-        for (uint64_t i = 0; i < current->GetNumChildren() && !suppressedChild; ++i)
-            suppressedChild = current->GetChildLink(i)->GetChild()->IsSuppressed() != 0;
-        if (!suppressedChild)
-            continue;
-        const bool component = current->IsComponent() != 0;
-        const std::string text = ">" + name + (component ? "|" + current->GetProductIdentifier() : std::string()) +
-                                 "< has at least one suppressed child";
-        std::string detail = "[OMIT-IN-DIFF] (Addr=" + current->GetAddressText() + ")";
-        if (component)
-        {
-            detail = "COMPONENT HANDLING : Do not use a component here.";
-            current->SetIsComponent(0);
-        }
-        OrvQuorel::Print(text, detail, ORV_OUT_INFO);
-        if (OrvFileTools::FileExists(current->GetExternalFullPath()) == 0)
-        {
-            OrvQuorel::Print(">" + name + "< does not exist, retrieve a product template",
-                             "which will be deleted in the very end", ORV_OUT_INFO);
-            AsmStructServices::Get().retrieveDummyProduct(current);
-        }
-    }
-    if (trace)
-    {
-        LogAlways("AsmStruct after HandleSuppressedNodes");
-        Dump(1);
-    }
-    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -2092,59 +1816,14 @@ int AsmStruct::ResolveComponentAmbiguities(AsmNode* node)
 // ---------------------------------------------------------------------------
 // Node preparation for the update
 
-void AsmStruct::ScanForQuorelNodes(int lookForRootLU)
+void AsmStruct::BeginRootLUScan()
 {
-    if (OrvHooks::IsForwardActive() == 0)
-        return;
-    if (AsmStructSwitch("ScanForQuorelNodes"))
-    {
-        OrvQuorel::DebugOutput("AsmStruct::ScanForQuorelNodes", "Asm in the beginning of ScanForQuorelNodes");
-        g_MasterAsmStruct.Dump(1);
-    }
     for (AsmNode* node : mNodes)
         gAsmStructStatics.visitedNodeMap[node->GetId()] = 0;
-    AsmStructServices::Get().removeParkedDuplicates(g_MasterAsmStruct);
-    for (size_t i = 0; i < mNodes.size(); ++i)
-        mNodes[i]->ExportifyProdId();
-    HandleRootLUProducts(GetRootNode(), lookForRootLU);
-    // The input file's folder is asked for once: finding it looks at the disk,
-    // and nothing in this loop moves the input file.
-    std::optional<std::string> inFileDir;
-    auto inFileDirOnce = [&inFileDir]() -> const std::string&
-    {
-        if (!inFileDir)
-            inFileDir = OrvRunInputs::InFileDir();
-        return *inFileDir;
-    };
-    for (size_t i = 0; i < mNodes.size(); ++i)
-    {
-        AsmNode* node = mNodes[i];
-        const std::string name = node->GetExternalName();
-        if (name.empty() || name == "/NULL")
-        {
-            const std::string newName = node->GetProductIdentifier() + ".prt";
-            const std::string& dir = inFileDirOnce();
-            // Each setter works out the unique full path again: a folder the
-            // node already has is not set once more.
-            node->SetExternalName(newName, 0);
-            node->SetExternalNameNew(newName, 0);
-            if (node->GetExternalPath() != dir)
-                node->SetExternalPath(dir, 0);
-            if (node->GetExternalPathNew() != dir)
-                node->SetExternalPathNew(dir, 0);
-        }
-        node->SetIsExternal(1, 0);
-        const std::string fullPath = node->GetExternalFullPath();
-        if (OrvStringTools::EndsWith(fullPath, "CATProduct", true))
-            node->SetCreateFile(OrvFileTools::FileExists(fullPath) != 0 ? 1 : 0);
-        const std::string& dir = inFileDirOnce();
-        if (node->GetExternalPath().empty())
-            node->SetExternalPath(dir, 0);
-        if (node->GetExternalPathNew().empty())
-            node->SetExternalPathNew(dir, 0);
-        if (node->GetExternalNameNew().empty())
-            node->SetExternalNameNew(node->GetExternalName(), 0);
-    }
+}
+
+void AsmStruct::EndRootLUScan()
+{
     gAsmStructStatics.visitedNodeMap.clear();
 }
 
@@ -3155,15 +2834,10 @@ void AsmStruct::FilterNodes()
 }
 
 // ---------------------------------------------------------------------------
-// Component scan and component names
+// Component names
 
 namespace
 {
-
-bool EndsWithExactly(const std::string& text, const std::string& suffix)
-{
-    return OrvStringTools::EndsWith(text, suffix, true);
-}
 
 void DumpMasterWithLine(const std::string& line)
 {
@@ -3179,179 +2853,6 @@ bool IsLeafName(const std::string& name)
 }
 
 } // namespace
-
-void AsmStruct::ScanForQuorelComponents()
-{
-    if (OrvHooks::IsForwardActive() == 0)
-        return;
-    AsmStructServices& services = AsmStructServices::Get();
-    const bool traced = AsmStructSwitch("ScanForQuorelComponents");
-    if (traced)
-        DumpMasterWithLine("Asm in the beginning of ScanForQuorelComponents");
-
-    // Documents are never components.
-    for (AsmNode* node : mNodes)
-    {
-        const std::string name = node->GetExternalName();
-        for (const char* suffix : {"CATPart", "cgr", "vrml", "model", "CATDrawing"})
-        {
-            if (EndsWithExactly(name, suffix))
-            {
-                node->SetIsComponent(0);
-                break;
-            }
-        }
-    }
-
-    const int custMode = OrvHooks::GetCustMode();
-    const bool recoverUuid = OrvOpt::QuorelRecoverUUIDImport();
-    const bool qlnExport = OrvOpt::QuorelQlnExport();
-    const bool switchExtNames = OrvOpt::QuorelSwitchExtNames();
-    const bool createProducts = OrvOpt::QuorelCreateProducts();
-
-    // Missing products become components.
-    if (custMode == 1 && !recoverUuid && !qlnExport)
-    {
-        for (AsmNode* node : mNodes)
-        {
-            const std::string name = switchExtNames ? node->GetExternalNameNew() : node->GetExternalName();
-            const std::string file = switchExtNames ? node->GetExternalFullPathNew() : node->GetExternalFullPath();
-            if (!EndsWithExactly(name, "CATProduct") || OrvFileTools::FileExists(file) != 0 || node->GetLU() != 0)
-                continue;
-            if (services.getSubProcMode() == 12)
-            {
-                const std::string folder =
-                    OrvSystemTools::GetUniquePath(node->GetExternalPath() + "/" + "tmp_keep_for_drawing_sendto_" + "1");
-                const std::string kept = OrvSystemTools::GetUniquePath(folder + "/" + name);
-                if (OrvFileTools::FileExists(kept) != 0)
-                {
-                    OrvQuorel::DebugOutput("", "To be restored file >" + kept + "< does exist");
-                    continue;
-                }
-                OrvQuorel::DebugOutput("", "To be restored file >" + kept + "< does NOT exist");
-            }
-            if (node->GetQlnFileEntityOptAttr("J0largecomment") == "TO BE CREATED; INVALID DUMMY.")
-                continue;
-            if (AsmStructSwitch("NeverUseComponents"))
-            {
-                services.makePhysical(node);
-                services.retrieveDummyProduct(node);
-                continue;
-            }
-            OrvQuorel::Output("Did not find >" + OrvSystemTools::GetUniquePath(file) + "<",
-                              "Create a component for SNR >" + node->GetProductIdentifier() + "<",
-                              OrvOpt::QuorelSubProcLevel() > 0 ? ORV_OUT_INFO : ORV_OUT_WARNING);
-            node->SetIsComponent(1);
-        }
-    }
-
-    // Nodes without a file name.
-    for (AsmNode* node : mNodes)
-    {
-        const std::string name = node->GetExternalName();
-        if (custMode == 1)
-        {
-            if (!createProducts && (name == "/NULL" || name.empty()))
-            {
-                *smpFileLog << "@@ WARNING : node has no extref and will be considered a component:" << std::endl;
-                *smpFileLog << "@@ WARNING : " << node->GetFilename() << std::endl;
-                node->SetIsComponent(1);
-            }
-        }
-        else if (custMode == 2)
-        {
-            if (createProducts)
-                node->SetIsComponent(0);
-            else if ((name == "/NULL" || name.empty() || EndsWithExactly(name, "CATProduct")) &&
-                     OrvFileTools::FileExists(node->GetExternalFullPath()) == 0)
-                node->SetIsComponent(1);
-        }
-    }
-
-    // A component at the top cannot live in a father's file.
-    AsmNode* root = g_MasterAsmStruct.GetRootNode();
-    if (root != nullptr && root->IsComponent() != 0)
-    {
-        std::string reason;
-        if (OrvOpt::QuorelCreateArtificialFather())
-        {
-            reason = "Add an artificial new top node atop of the component";
-            s_ArtificialRoot = CreateArtificialTopNode(root, 0, -1);
-        }
-        else
-        {
-            reason = "Make the component a non-component -> create CATProduct";
-            root->SetIsComponent(0);
-            if (OrvFileTools::FileExists(root->GetExternalFullPath()) != 0)
-            {
-                OrvQuorel::PrintSevereWarning("Unexpected flow within Asm preparation, continuing anyway", "");
-            }
-            else
-            {
-                services.retrieveDummyProduct(root);
-                root->SetMarker("ORV_NON_EXISTING_ROOT_PRODUCT_IN_MS", reason);
-            }
-        }
-        OrvQuorel::Print("Top assembly node is a component node in the master structure!", reason, ORV_OUT_INFO);
-    }
-
-    ExternalizeRoofComps();
-    BreakupAmbiguities(0);
-    PropagateComponentNames();
-    if (switchExtNames)
-        ChangeSendtoName();
-    if (recoverUuid && custMode == 1)
-        CreateParallelTree();
-    if (custMode == 1)
-    {
-        using Handling = OrvOptEnum::QuorelV4V5Handling;
-        const Handling handling = OrvOpt::QuorelV4V5Handling();
-        bool remove = handling == Handling::KeepV5Only;
-        if (handling == Handling::Unlisted || handling == Handling::Not_specified)
-            remove = !qlnExport;
-        if (remove)
-            AsmStructUtils::DeleteInhomV4Children(&g_MasterAsmStruct);
-        if (!OrvHooks::IsReverseActive())
-            AdjustLowerCaseConflicts();
-    }
-
-    for (AsmNode* node : mNodes)
-    {
-        const std::string path = node->GetExternalFullPath();
-        services.addStats(path, OrvFileTools::FileExists(path) != 0 ? 0 : 1);
-    }
-    if (traced)
-        DumpMasterWithLine("Asm in the end of ScanForQuorelComponents");
-}
-
-void AsmStruct::ExternalizeRoofComps()
-{
-    using Externalize = OrvOptEnum::QuorelExternalizeRoofComps;
-    const Externalize externalize = OrvOpt::QuorelExternalizeRoofComps();
-    if (externalize != Externalize::Yes &&
-        !(externalize == Externalize::OnlyInLDH &&
-          OrvOpt::QuorelSubAssHandling() == OrvOptEnum::QuorelSubAssHandling::PerGenericLDH))
-        return;
-    std::vector<AsmNode*> roots;
-    GetRootNodes(roots);
-    for (AsmNode* root : roots)
-        for (uint64_t i = 0; i < root->GetNumChildren(); ++i)
-            ExternalizeRoofComp(root->GetChildLink(i)->GetChild());
-}
-
-void AsmStruct::ExternalizeRoofComp(AsmNode* node)
-{
-    // Each component is made physical once, so the descent ends on a cycle too.
-    if (node == nullptr || node->IsComponent() == 0)
-        return;
-    OrvQuorel::Print("As per option QuorelExternalizeRoofComps, externalize component roof node >" +
-                         node->GetExternalName() + "<",
-                     "", ORV_OUT_INFO);
-    AsmStructServices::Get().makePhysical(node);
-    AsmStructServices::Get().retrieveDummyProduct(node);
-    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
-        ExternalizeRoofComp(node->GetChildLink(i)->GetChild());
-}
 
 void AsmStruct::PropagateComponentNames()
 {
@@ -3452,64 +2953,6 @@ void AsmStruct::CheckBlankOnlyPartNumbers()
     }
 }
 
-void AsmStruct::CreateParallelTree()
-{
-    const bool traced = AsmStructSwitch("CreateParallelTree");
-    if (traced)
-        DumpMasterWithLine("Before CreateParallelTree : ");
-    const std::string prefix = "GOOD_UUID_";
-    AsmNode* root = g_MasterAsmStruct.GetRootNode();
-    if (root != nullptr)
-    {
-        s_ArtificialRoot = g_MasterAsmStruct.CreateArtificialTopNode(root, 1, -1);
-        AsmNode* top = g_MasterAsmStruct.GetRootNode();
-        if (top != nullptr)
-            top->AdjustFileNames(1);
-    }
-    for (int i = 0; i < GetNumNodes(); ++i)
-    {
-        AsmNode* node = mNodes[i];
-        if (AsmStructUtils::NodeIsA(node, "CATProduct", false) == 0 || node->IsComponent() != 0)
-            continue;
-        const std::string path = node->GetExternalFullPath();
-        const std::string twinPath = OrvFileTools::GetDirPath(path) + prefix + OrvFileTools::ExtractFileName(path);
-        if (OrvFileTools::FileExists(twinPath) == 0)
-            continue;
-        AsmNode* twin = AsmNode::Create(*node, false);
-        const std::string file = twin->GetFilename();
-        twin->SetFilename(OrvFileTools::GetDirPath(file) + prefix + OrvFileTools::ExtractFileName(file));
-        twin->SetLocalname(prefix + twin->GetLocalname());
-        twin->SetExternalName(prefix + twin->GetExternalName(), 0);
-        twin->SetExternalNameNew(prefix + twin->GetExternalNameNew(), 0);
-        twin->SetProductIdentifier(prefix + twin->GetProductIdentifier());
-        twin->ResetQlnFileEntity();
-        g_MasterAsmStruct.AppendNode(twin);
-        const uint64_t fathers = node->GetNumFathers();
-        for (uint64_t f = 0; f < fathers; ++f)
-        {
-            AsmLink* original = node->GetFatherLink(f);
-            auto* copy = new AsmLink(*original);
-            copy->SetChild(twin);
-            copy->SetFather(original->GetFather());
-            twin->AddFatherLink(copy);
-            original->GetFather()->AddChildLink(copy);
-            copy->SetInstanceName(prefix + original->GetInstanceName());
-        }
-        const uint64_t children = node->GetNumChildren();
-        for (uint64_t c = 0; c < children; ++c)
-        {
-            AsmLink* original = node->GetChildLink(c);
-            auto* copy = new AsmLink(*original);
-            copy->SetFather(twin);
-            copy->SetChild(original->GetChild());
-            twin->AddChildLink(copy);
-            original->GetChild()->AddFatherLink(copy);
-        }
-    }
-    if (traced)
-        DumpMasterWithLine("After CreateParallelTree : ");
-}
-
 // ---------------------------------------------------------------------------
 // Post-processing and the cycle check
 
@@ -3567,174 +3010,6 @@ bool AsmStruct::CheckForCycles(AsmNode* start)
     return false;
 }
 
-void AsmStruct::PostProcess()
-{
-    const bool traced = AsmStructSwitch("AsmStructPostProcess");
-    const bool forward = OrvHooks::IsForwardActive() != 0;
-    const bool reverse = OrvHooks::IsReverseActive();
-    if (!forward && !reverse)
-        return;
-    auto dump = [this](const std::string& line)
-    {
-        *smpFileLog << OrvLogAlways << line << std::endl << std::endl;
-        Dump(1);
-    };
-    if (traced)
-        dump("AsmStruct before PostProcess");
-    // Every importer ends here, so none passes a cycle on to the walks that follow.
-    if (CheckForCycles(nullptr))
-    {
-        OrvQuorel::AbortWithCode(300, "Cyclic assembly structure", 1);
-        return;
-    }
-    AsmStructServices& services = AsmStructServices::Get();
-
-    if (OrvOpt::QuorelRenameBySaveAs())
-        g_MasterAsmStruct.PrepareForSaveAs();
-    else
-        g_MasterAsmStruct.PrepareForModelsWithUnicodeConflict();
-
-    const int custMode = OrvHooks::GetCustMode();
-    if (custMode == 2)
-    {
-        if (!forward)
-            return;
-        const std::string postfix = OrvOpt::QuorelProdNamePostfix();
-        if (postfix.empty())
-            return;
-        for (AsmNode* node : mNodes)
-        {
-            const std::string name = node->GetExternalName();
-            if (!EndsWithExactly(name, "CATProduct") || OrvFileTools::FileExists(node->GetExternalFullPath()) != 0)
-                continue;
-            OrvQuorel::Output("Postfixing product filename+partnum of " + name, "", ORV_OUT_WARNING);
-            node->SetProductIdentifier(node->GetProductIdentifier() + postfix);
-            node->SetExternalName(OrvFileTools::AddPostfix(name, postfix), 0);
-            node->SetFilename(OrvFileTools::AddPostfix(node->GetFilename(), postfix));
-        }
-    }
-    else if (custMode == 1)
-    {
-        const int64_t jt = AsmStructUtils::GetAsmSize(g_MasterAsmStruct, 1, 24);
-        const int64_t geometry = AsmStructUtils::GetAsmSize(g_MasterAsmStruct, 1, 22) + jt;
-        const int64_t all = AsmStructUtils::GetAsmSize(g_MasterAsmStruct, 1, 19);
-        auto bytes = [](int64_t size)
-        { return ">" + OrvStringTools::GroupDigits(std::to_string(size), ".", 3) + "< Bytes"; };
-        const std::string label = std::string("NX geom parts") + (jt > 0 ? " (prt+jt)" : "");
-        // Thresholds as the C library reads leading digits: garbage gives 0.
-        const int64_t repair = std::atoi(OrvOpt::QuorelCritAssSizeRepair().c_str());
-        const int64_t metaData = std::atoi(OrvOpt::QuorelCritAssSizeMDUpdate().c_str());
-        const std::string critical = "To-be-processed      assembly has  a critical overall size of " + bytes(all);
-        if (all > repair && repair > 0)
-        {
-            OrvQuorel::PrintMinorWarning(critical, "This may result in memory overflows during NX repair processing",
-                                         ORV_OUT_MINOR_WARNING);
-        }
-        else
-        {
-            OrvQuorel::Print("To-be-processed      assembly has  an overall size of " + bytes(all), "", ORV_OUT_INFO);
-        }
-        if (geometry > metaData && metaData > 0)
-        {
-            OrvQuorel::PrintMinorWarning(label + " of the assembly have a critical overall size of " + bytes(geometry),
-                                         "This may result in memory overflows during meta data processing",
-                                         ORV_OUT_MINOR_WARNING);
-        }
-        else
-        {
-            OrvQuorel::Print(label + " of the assembly have an overall size of " + bytes(geometry), "", ORV_OUT_INFO);
-        }
-        if (static_cast<double>(all) > static_cast<double>(repair) / 4.0)
-        {
-            OrvQuorel::PrintMinorWarning(critical, "switch off monitoring of multi-model-links", ORV_OUT_MINOR_WARNING);
-            OrvOption* switches = OrvOptionValue::Find(OrvOptId::QuorelGenericTestSwitch);
-            const std::string value = OrvOpt::QuorelGenericTestSwitch();
-            if (switches != nullptr && !OrvStringTools::Contains(value, "OmitCheckForLinkStatus"))
-            {
-                OrvSystemTools::ResetTestSwitchCache();
-                switches->SwitchValue(value + "_" + "OmitCheckForLinkStatus");
-            }
-            OrvSystemTools::ResetTestSwitchCache();
-        }
-
-        for (AsmNode* node : mNodes)
-        {
-            const std::string name = node->GetExternalName();
-            if (OrvStringTools::StartsWith(name, "GOOD_UUID_") || OrvStringTools::StartsWith(name, "BAD_UUID_") ||
-                node->GetUniqueExternalFullPathNew() != node->GetUniqueExternalFullPath())
-            {
-                AsmStructUtils::SetSendToRequired(1);
-                break;
-            }
-        }
-        if (!reverse && !OrvOpt::QuorelRenameBySaveAs())
-        {
-            for (AsmNode* node : mNodes)
-            {
-                const int lu = node->GetLU();
-                if (node->IsComponent() != 0 || (lu != 0 && lu != 4 && lu != 5))
-                    continue;
-                if (lu == 5 && node->GetExternalName() == node->GetExternalNameNew())
-                    continue;
-                if (node->HasMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND") != 0)
-                    continue;
-                AsmStructUtils::AddSendtoMapping(node->GetExternalName(), node->GetExternalNameNew(), 0);
-            }
-        }
-        // A scan for disallowed parts only writes no QLN file: its nodes get
-        // no entities.
-        const bool scanOnly = OrvQLNRunModes::GetQlnSubMode() == 1;
-        if (!scanOnly && OrvOpt::QuorelQlnExport() && EndsWithExactly(OrvRunInputs::InFile(), "qln"))
-            services.createAllDefaultEntities();
-        switch (scanOnly ? 0 : OrvQLNRunModes::GetQlnMode())
-        {
-        case 2:
-            services.createAllDefaultEntities();
-            services.synchAsm();
-            break;
-        case 3: OrvQuorel::Abort("Unexpected control flow for QLN Patch mode", 1); break;
-        case 4: services.createAllDefaultEntities(); break;
-        default: break;
-        }
-        if (!reverse)
-            CheckPersistifiedFiles(0);
-        UnsetQlnMirrorAttributes();
-        CheckBlankOnlyPartNumbers();
-        CheckForIdenticalPartNumbers();
-        AsmQLNEntities::AddAddtlEntities(g_MasterAsmStruct);
-    }
-
-    AsmStructUtils::PruneSubTree();
-    if (traced)
-        dump("AsmStruct after PostProcess");
-}
-
-void AsmStruct::CheckPersistifiedFiles(int all)
-{
-    AsmStructServices& services = AsmStructServices::Get();
-    for (const std::string& path : services.getPersistifiedFiles())
-    {
-        if (OrvFileTools::FileExists(path) != 0)
-        {
-            if (all != 0)
-            {
-                services.addDeleteCandidate(path, "DELETE_EVENTUALLY");
-            }
-            else if (FindNodeByUniquePath(path) == nullptr)
-            {
-                OrvQuorel::Print("Did not find a master node for >" + OrvFileTools::GetFileName(path) +
-                                     "<, add to delete candidates",
-                                 "", ORV_OUT_INFO);
-                services.addDeleteCandidate(path, "DELETE_EVENTUALLY");
-            }
-        }
-        else if (services.getQlnProcessType() != 3)
-        {
-            OrvQuorel::PrintSevereWarning(path + " pretends to be dummy-retrieved, but does not exist", "");
-        }
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Rename conflicts
 
@@ -3769,13 +3044,7 @@ void AsmStruct::CheckForRenameConflicts()
     }
 }
 
-namespace
-{
-
-// Moves a model file to its new name. A new name that is no leaf name, or
-// whose file exists and is another file, is refused: the move removes the
-// target first and would lose that file.
-void MoveToNewName(AsmNode* node, const std::string& context)
+void AsmStruct::MoveToNewName(AsmNode* node, const std::string& context)
 {
     const std::string source = node->GetExternalFullPath();
     const std::string target = node->GetExternalFullPathNew();
@@ -3793,47 +3062,6 @@ void MoveToNewName(AsmNode* node, const std::string& context)
                                         "<, adjusting the Asm");
     OrvFileTools::OrvCopyFile(source, target, 1);
     node->SetExternalName(node->GetExternalNameNew(), 0);
-}
-
-} // namespace
-
-void AsmStruct::PrepareForSaveAs()
-{
-    if (OrvHooks::IsReverseActive())
-        return;
-    CheckForRenameConflicts();
-    for (AsmNode* node : mNodes)
-    {
-        if (node->GetExternalName() != node->GetExternalNameNew() &&
-            (AsmStructUtils::NodeIsA(node, "model", false) != 0 || AsmStructUtils::NodeIsA(node, "cgr", false) != 0))
-            MoveToNewName(node, "AsmStruct::PrepareForSaveAs");
-    }
-    for (AsmNode* node : mNodes)
-    {
-        const std::string name = node->GetExternalName();
-        if (node->IsComponent() != 0 || name == node->GetExternalNameNew())
-            continue;
-        if (!EndsWithExactly(name, "CATDrawing"))
-        {
-            AsmStructServices::Get().addDeleteCandidate(node->GetExternalFullPath(), "DELETE_EVENTUALLY");
-        }
-        else if (HandleStandaloneDrawings(0) == 0)
-        {
-            OrvQuorel::Output("Renaming a CATDrawing via SaveAs is not implemented",
-                              name + " will not be renamed/rerouted !", ORV_OUT_WARNING);
-            if (AsmStructSwitch("EnforceDrawingRename"))
-            {
-                if (IsLeafName(node->GetExternalNameNew()))
-                    OrvFileTools::RenameFile(OrvHooks::GetWorkingDir(0), name, node->GetExternalNameNew());
-            }
-            else
-            {
-                OrvQuorel::Output("You may programmatically rename the drawing via "
-                                  "-QuorelGenericTestSwitch=EnforceDrawingRename , but the drawing links may be broken",
-                                  "", ORV_OUT_WARNING);
-            }
-        }
-    }
 }
 
 void AsmStruct::PrepareForModelsWithUnicodeConflict()

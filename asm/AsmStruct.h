@@ -185,16 +185,11 @@ public:
     // them and the removed nodes it keeps, and starts afresh.
     void Clear();
 
-    // Component scan and the passes that follow it.
-    void ScanForQuorelComponents();
-    void ExternalizeRoofComps();
-    void ExternalizeRoofComp(AsmNode* node);
+    // The passes that follow the component scan.
     void PropagateComponentNames();
     static void PropagateComponentNamesFrom(AsmNode* node);
     void ChangeSendtoName();
     void CheckBlankOnlyPartNumbers();
-    // Twins of products whose files exist with the good-UUID prefix.
-    void CreateParallelTree();
 
     // Isolated files and clean-up: copies the node files into the folder
     // "IsolatedFiles" of the working directory; removes nodes without a file;
@@ -211,16 +206,17 @@ public:
     void ScanForJTWrapper();
     void ScanForJTMirrorParts();
 
-    // Post-processing after an import, and the cycle check before it: true
-    // when a cycle is reachable from the start (null: from any node).
-    void PostProcess();
+    // The cycle check before the post-processing: true when a cycle is
+    // reachable from the start (null: from any node).
     bool CheckForCycles(AsmNode* start);
-    void CheckPersistifiedFiles(int all);
 
     // Rename conflicts and the checks of the final pass.
     void CheckForRenameConflicts();
-    void PrepareForSaveAs();
     void PrepareForModelsWithUnicodeConflict();
+    // Moves a model file to its new name. A new name that is no leaf name, or
+    // whose file exists and is another file, is refused: the move removes the
+    // target first and would lose that file.
+    static void MoveToNewName(AsmNode* node, const std::string& context);
     void AdjustLowerCaseConflicts();
     void CheckForIdenticalPartNumbers();
     void UnsetQlnMirrorAttributes();
@@ -228,9 +224,6 @@ public:
     // Dumps (written only at verbosities Trace and Info or when forced).
     void Dump(int unused = 1);
     void DumpNodeVec();
-
-    // Suppressed nodes.
-    int HandleSuppressedNodes(AsmNode* node);
 
     // Ambiguity checks and their repairs.
     void ResolveAmbiguities();
@@ -243,8 +236,10 @@ public:
     void ResolveComponentAmbiguities();
     int ResolveComponentAmbiguities(AsmNode* node);
 
-    // Node preparation for the update.
-    void ScanForQuorelNodes(int lookForRootLU);
+    // Node preparation for the update: the root LU product pass runs between
+    // the two calls, which mark every node unvisited and forget the marks.
+    void BeginRootLUScan();
+    void EndRootLUScan();
     void RemoveDummyTbsvNodes();
     // The title-block files that node preparation kept for a Quellin export
     // leave the processing list once their text is on the product; returns
@@ -268,13 +263,12 @@ public:
     void HandleStandaloneNodes();
 
     // Original and artificial roots.
+    // The product identifier of the artificial root.
+    static constexpr const char* kArtificialRootBase = "ARR00000000";
     void MarkOrigRoots();
-    void CreateArtificialRoot();
-    void CreateArtificialRoots();
     void DeleteArtificialRoot();
     void MarkArtificialRoot();
     int HasArtificialRoot();
-    AsmNode* CreateArtificialTopNode(AsmNode* below, int uuidMode, int index);
     void HandleRootLUProducts(AsmNode* node, int flag);
     int RemoveUnsupportedChildren(AsmNode* node);
 
@@ -346,9 +340,6 @@ public:
         std::unordered_map<std::string, int> visitedNodeMap;
         // Number of the last product made by the model repair.
         int replaceCount = 0;
-        // Suffixes of artificial top nodes made while an artificial root exists; a counter keeps the names the same
-        // from run to run.
-        int topNodeCount = 0;
         // Copies made by the component split and part numbers given to ambiguous components, counted for names that do
         // not depend on addresses.
         int ambiguousCompCount = 0;

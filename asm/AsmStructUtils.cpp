@@ -1766,36 +1766,7 @@ std::string AsmStructUtils::GetOrphanPartNumber(AsmNode* node)
 }
 
 // ---------------------------------------------------------------------------
-// Standalone models and file names
-
-void AsmStructUtils::HandleStandaloneModels(AsmStruct* structure)
-{
-    if (structure == nullptr)
-        return;
-    // Fathers are numbered by the pass that made them; a father is no model
-    // or cgr itself, so one walk in node order makes them all.
-    int pass = 0;
-    const int count = structure->GetNumNodes();
-    for (int i = 0; i < count; ++i)
-    {
-        AsmNode* node = structure->GetNode(i);
-        if ((NodeIsA(node, "model", false) == 0 && NodeIsA(node, "cgr", false) == 0) || node->GetNumFathers() != 0)
-            continue;
-        const std::string name = std::to_string(++pass) + "___TMP____FATHER.CATProduct";
-        OrvQuorel::DebugOutput("", "Detected a standalone model/cgr node >" + node->GetExternalName() +
-                                       "<, create an art.father " + name);
-        AsmNode* father = AsmNode::Create(*node, false);
-        father->SetId(name);
-        father->SetExternalName(name, 0);
-        father->SetExternalNameNew(name, 0);
-        AsmStructServices::Get().addDeleteCandidate(OrvSystemTools::GetUniquePath(OrvHooks::GetWorkingDir(1) + name),
-                                                    "DELETE_EVENTUALLY");
-        double rotation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        double translation[3] = {0, 0, 0};
-        new AsmLink(father, node, rotation, translation, 1.0, 1);
-        structure->AppendNode(father);
-    }
-}
+// File names
 
 void AsmStructUtils::AdjustFileNames(AsmStruct* structure)
 {

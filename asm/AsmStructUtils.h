@@ -102,8 +102,6 @@ public:
     // overwritten.
     static void ShrinkFileNames(AsmStruct& structure, int moveFiles);
 
-    // Artificial product fathers for fatherless V4 models and cgr files.
-    static void HandleStandaloneModels(AsmStruct* structure);
     // File and local names of every node from its external name.
     static void AdjustFileNames(AsmStruct* structure);
     // After a QLN import: catalog parts get their PDM handle; V4 drawings leave

@@ -31,8 +31,6 @@ public:
     // for a key outside the map, since input files must not name options
     // freely.
     static std::string GetMappedOptName(const std::string& key);
-    // Of two nodes with one external name, the one parked as a product goes.
-    static void ResolveIdenticalFiles(AsmStruct& structure);
 
     // ---- Main run: pre-processing, QLN writing, deletion -------------------
     // Decides the QLN mode before the input is read.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "run/AsmStructPasses.h"
 #include "run/OrvRunState.h"
-#include "asm/AsmInstanceNames.h"
 #include "main/OrvQLNExportTypes.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -46,98 +46,6 @@
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 
-// ---------------------------------------------------------------------------
-// Services of the driver for the structure passes
-
-namespace
-{
-
-std::string RevisionAndSNRs(AsmNode* node)
-{
-    std::string text = node->GetProductRevision();
-    for (const std::string& snr : AsmInstanceNames::GetSNRList(node))
-        text += " " + snr;
-    return text;
-}
-
-} // namespace
-
-void OrvDriver::ResolveIdenticalFiles(AsmStruct& structure)
-{
-    const std::string parked = "ASM-NODE-IS-PARKED-PRODUCT";
-    auto counts = [](AsmNode* node)
-    {
-        const std::string name = node->GetExternalName();
-        return !name.empty() && name != "/NULL" && node->IsComponent() == 0;
-    };
-    // Nodes grouped by external name; each removal starts the search again.
-    for (bool again = true; again;)
-    {
-        again = false;
-        std::map<std::string, std::vector<AsmNode*>> byName;
-        for (int i = 0; i < structure.GetNumNodes(); ++i)
-        {
-            AsmNode* node = structure.GetNode(i);
-            if (counts(node))
-                byName[node->GetExternalName()].push_back(node);
-        }
-        for (int i = 0; i < structure.GetNumNodes() && !again; ++i)
-        {
-            AsmNode* first = structure.GetNode(i);
-            if (!counts(first))
-                continue;
-            const std::vector<AsmNode*>& group = byName[first->GetExternalName()];
-            for (auto later = std::find(group.begin(), group.end(), first) + 1; later != group.end(); ++later)
-            {
-                AsmNode* second = *later;
-                if (AsmStructUtils::NodeIsA(second, 41) != 0)
-                    continue;
-                const bool one = first->HasMarker(parked) != 0;
-                const bool two = second->HasMarker(parked) != 0;
-                if (one == two)
-                    continue;
-                g_MasterAsmStruct.DiscardNode(one ? first : second);
-                again = true;
-                break;
-            }
-        }
-    }
-    // The pairs that stay ambiguous are recorded for the statistics.
-    std::map<std::string, std::vector<AsmNode*>> byName;
-    for (int i = 0; i < structure.GetNumNodes(); ++i)
-    {
-        AsmNode* node = structure.GetNode(i);
-        if (counts(node))
-            byName[node->GetExternalName()].push_back(node);
-    }
-    bool dumped = false;
-    for (const auto& [name, group] : byName)
-    {
-        for (size_t a = 0; a < group.size(); ++a)
-        {
-            bool firstRecorded = false;
-            for (size_t b = a + 1; b < group.size(); ++b)
-            {
-                if (AsmStructUtils::NodeIsA(group[b], 41) != 0)
-                    continue;
-                if (!dumped)
-                {
-                    g_MasterAsmStruct.Dump(1);
-                    dumped = true;
-                }
-                if (!firstRecorded)
-                {
-                    const std::string text = RevisionAndSNRs(group[a]);
-                    OrvQuorelStats::AddStats(group[a]->GetExternalFullPath(), QUOR_STATS_IDENT_FILES, &text);
-                    firstRecorded = true;
-                }
-                const std::string text = RevisionAndSNRs(group[b]);
-                OrvQuorelStats::AddStats(group[a]->GetExternalFullPath(), QUOR_STATS_IDENT_FILES, &text);
-            }
-        }
-    }
-}
-
 void OrvDriver::InstallStructureServices()
 {
     AsmStructServices& services = AsmStructServices::Get();
@@ -146,7 +54,7 @@ void OrvDriver::InstallStructureServices()
     OrvQLNRunModes::InstallOmitSpecialAttr([](const char* name, const OrvQLNEntity* entity)
                                            { return OrvMDUtils::OmitSpecialAttr(name, entity); });
     services.addDeleteCandidate = OrvRunState::AddDeleteCandidate;
-    services.removeParkedDuplicates = OrvDriver::ResolveIdenticalFiles;
+    services.removeParkedDuplicates = AsmStructPasses::ResolveIdenticalFiles;
     services.setSendToRequired = AsmStructUtils::SetSendToRequired;
     services.getSubProcMode = OrvSubAssManager::GetSubProcMode;
     services.createDefaultEntities = OrvMDManager::CreateDefaultEntities;

@@ -10,6 +10,7 @@
 #include "main/OrvImportRegistry.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxtools/OrvNXSingleton.h"
+#include "run/AsmStructPasses.h"
 
 namespace
 {
@@ -74,7 +75,7 @@ void OrvNXImport::ProcessAsmStructure()
 {
     g_MasterAsmStruct.AddCompLayer();
     g_MasterAsmStruct.ProcessInstanceCounters(0, -2);
-    g_MasterAsmStruct.PostProcess();
+    AsmStructPasses::PostProcess(g_MasterAsmStruct);
     OrvQuorel::DebugOutput("", "AsmStruct after ProcessAsmStructure");
     g_MasterAsmStruct.Dump(1);
 }

@@ -53,6 +53,7 @@
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNEntityGrid.h"
 #include "qln/OrvQLNFile.h"
+#include "run/AsmStructPasses.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 #include "qln/OrvQLNRunModes.h"
@@ -672,7 +673,7 @@ void OrvQLNImport::PostProcess(int fullDump, int verbose)
         OrvQuorel::AbortWithCode(300, "Cyclic assembly structure");
     OrvQuorel::PrintInfoForced("Start    post-processing the master structure");
     asmStruct.MarkOrigRoots();
-    asmStruct.CreateArtificialRoot();
+    AsmStructPasses::CreateArtificialRoot(asmStruct);
     asmStruct.HandleStandaloneNodes();
     asmStruct.PrepareNodesHook();
     if (QLNImportSwitch("AsmBeforeScanForQuorelNodes") || fullDump != 0)
@@ -682,21 +683,21 @@ void OrvQLNImport::PostProcess(int fullDump, int verbose)
     }
     StepLine("Finished post-processing the master structure (step [1|3])");
     DumpStruct(fullDump, "AsmStruct before ScanForQuorelNodes");
-    asmStruct.ScanForQuorelNodes(1);
+    AsmStructPasses::ScanForQuorelNodes(asmStruct, 1);
     DumpStruct(fullDump, "AsmStruct before ScanForDrawingNodes");
     asmStruct.ScanForDrawingNodes(1);
     DumpStruct(fullDump, "AsmStruct before CreateArtificialRoot");
-    asmStruct.CreateArtificialRoot();
+    AsmStructPasses::CreateArtificialRoot(asmStruct);
     DumpStruct(fullDump, "AsmStruct before ScanForQuorelInstances");
     StepLine("Finished post-processing the master structure (step [2|3])");
     asmStruct.ScanForQuorelInstances(1);
     DumpStruct(fullDump, "AsmStruct after ScanForQuorelInstances");
-    asmStruct.ScanForQuorelComponents();
+    AsmStructPasses::ScanForQuorelComponents(asmStruct);
     DumpStruct(fullDump, "AsmStruct after ScanForQuorelComponents");
     asmStruct.OmitLeafComponents();
     asmStruct.AddCompLayer();
     DumpStruct(fullDump, "AsmStruct after AddCompLayer");
-    asmStruct.HandleSuppressedNodes(asmStruct.GetRootNode());
+    AsmStructPasses::HandleSuppressedNodes(asmStruct, asmStruct.GetRootNode());
     DumpStruct(fullDump, "AsmStruct after HandleSuppressedNodes");
     if (OrvOpt::QuorelQlnExport())
     {
@@ -719,7 +720,7 @@ void OrvQLNImport::PostProcess(int fullDump, int verbose)
     jt.StartupJTRenames(0);
     jt.ModifyAsmForMissingCdiass();
     OrvNXKinMgr::GetInstance().PreProcess(asmStruct);
-    asmStruct.PostProcess();
+    AsmStructPasses::PostProcess(asmStruct);
     DumpStruct(fullDump, "AsmStruct after PostProcess");
     AsmStructUtils::ProcessCatalogs(&asmStruct);
     DumpStruct(fullDump, "AsmStruct after ProcessCatalogs");

@@ -46,6 +46,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "nxwrapper/ORVNXTransform.h"
+#include "run/AsmStructPasses.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "options/OrvOptionValue.h"
@@ -716,7 +717,7 @@ void OrvNXScannerPDM::CreateAsmStructFromDirectory(const std::string& path, AsmS
 
     AsmStructUtils::CreateOrphansAsm(geometry, drawingParts);
     if (ScannerSwitch("CreateArtificialRoot"))
-        g_MasterAsmStruct.CreateArtificialRoot();
+        AsmStructPasses::CreateArtificialRoot(g_MasterAsmStruct);
     else if (g_MasterAsmStruct.HasArtificialRoot() == 0)
         g_MasterAsmStruct.MarkOrigRoots();
     if (StructureIsSmall(g_MasterAsmStruct))

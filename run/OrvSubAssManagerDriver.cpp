@@ -1,5 +1,6 @@
 // Whether a run is split into pieces, and the driver that runs them.
 #include "run/OrvRunState.h"
+#include "run/AsmStructPasses.h"
 #include "run/OrvSubAssManager.h"
 
 #include <memory>
@@ -199,7 +200,7 @@ int OrvSubAssManager::SubAssHandlingIsNeeded()
         if (g_MasterAsmStruct.GetNumRootNodes() > 1)
         {
             OrvQuorel::Print("Asm has more than one root nodes, create an artificial root");
-            g_MasterAsmStruct.CreateArtificialRoot();
+            AsmStructPasses::CreateArtificialRoot(g_MasterAsmStruct);
         }
         if (InitClassifiedRootNodes() == 0)
         {
@@ -434,7 +435,7 @@ int OrvSubAssManager::ProcessRoof(const std::string& resultDir)
     if (g_MasterAsmStruct.GetNumRootNodes() > 1)
     {
         OrvQuorel::Print("Asm has more than one root nodes, create an artificial root");
-        g_MasterAsmStruct.CreateArtificialRoot();
+        AsmStructPasses::CreateArtificialRoot(g_MasterAsmStruct);
     }
     AsmNode* roof = g_MasterAsmStruct.GetRootNode();
     std::unique_ptr<AsmStruct> pruned;

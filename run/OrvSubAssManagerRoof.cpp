@@ -1,6 +1,7 @@
 // The roof above the pieces: the artificial father product, the pruned roof
 // structure and the dummy product files.
 #include "run/OrvRunState.h"
+#include "run/AsmStructPasses.h"
 #include "run/OrvSubAssManager.h"
 
 #include <set>
@@ -98,7 +99,7 @@ int OrvSubAssManager::CreateArtificialRoof(const std::string& fatherName, int dr
     int result = 0;
     {
         DrawingLayout layout(g_MasterAsmStruct, drawingsToTop);
-        g_MasterAsmStruct.CreateArtificialRoot();
+        AsmStructPasses::CreateArtificialRoot(g_MasterAsmStruct);
         std::vector<AsmNode*> roots;
         if (g_MasterAsmStruct.HasArtificialRoot() != 0)
             g_MasterAsmStruct.GetHiddenSecondLevelRootNodes(roots);

@@ -1,12 +1,11 @@
-// Assembly sizes and post-processing over large structures: time per node
-// and the heap the size caches hold.
+// Assembly sizes over large structures: time per node and the heap the size
+// caches hold.
 #include <malloc.h>
 
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "tests/common/RunStateHooks.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
@@ -98,24 +97,5 @@ void BM_AssemblySizeOfEveryProduct(benchmark::State& state)
     OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
 }
 BENCHMARK(BM_AssemblySizeOfEveryProduct)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
-
-void BM_PostProcess(benchmark::State& state)
-{
-    const int nodes = static_cast<int>(state.range(0));
-    TestRunState::SetCustMode(1);
-    TestRunState::SetDirections(true, false);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        BuildMaster(nodes);
-        OrvAsmTestState::ResetStructUtils();
-        state.ResumeTiming();
-        g_MasterAsmStruct.PostProcess();
-    }
-    state.SetComplexityN(nodes);
-    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
-    TestRunState::SetDirections(false, false);
-}
-BENCHMARK(BM_PostProcess)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "nxtools/OrvNXKinMgr.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
+#include "run/AsmStructPasses.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvRunState.h"
 
@@ -72,10 +73,10 @@ void OrvPLMXMLImport::ReadFile(const std::string& fileName)
 
     DumpMaster(context, "Asm after PLMXML scan:");
     AsmStruct& structure = g_MasterAsmStruct;
-    structure.CreateArtificialRoot();
-    structure.ScanForQuorelNodes(0);
+    AsmStructPasses::CreateArtificialRoot(structure);
+    AsmStructPasses::ScanForQuorelNodes(structure, 0);
     structure.ScanForQuorelInstances(0);
-    structure.PostProcess();
+    AsmStructPasses::PostProcess(structure);
     structure.AddSendToMappings();
     structure.SelectRenameMethod();
     if (OrvOpt::QuorelRenameMethod() == OrvOptEnum::QuorelRenameMethod::Smart)

@@ -14,6 +14,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/xpdm/OrvXPDMImport.h"
+#include "run/AsmStructPasses.h"
 #include "run/OrvQuorelUtils.h"
 
 namespace
@@ -71,14 +72,14 @@ void OrvXPDMImport::PostProcess()
     OrvQuorel::PrintInfoForced("Start    post-processing the master structure");
     const bool stepLines = TestSwitch("DumpPostProcessProcess");
     g_MasterAsmStruct.MarkOrigRoots();
-    g_MasterAsmStruct.CreateArtificialRoot();
+    AsmStructPasses::CreateArtificialRoot(g_MasterAsmStruct);
     if (TestSwitch("AsmBeforeScanForQuorelNodes") || fullDumps)
         DumpStructure("AsmStruct before ScanForQuorelNodes");
     if (stepLines)
         OrvQuorel::PrintInfoForced("Finished post-processing the master structure (step [1|3])");
     if (fullDumps)
         DumpStructure("AsmStruct before ScanForQuorelNodes");
-    g_MasterAsmStruct.ScanForQuorelNodes(0);
+    AsmStructPasses::ScanForQuorelNodes(g_MasterAsmStruct, 0);
     if (fullDumps)
         DumpStructure("AsmStruct before ScanForQuorelInstances");
     if (stepLines)
@@ -88,8 +89,8 @@ void OrvXPDMImport::PostProcess()
         DumpStructure("AsmStruct after ScanForQuorelInstances");
     AsmStructUtils::DeleteMarkedNodes(&g_MasterAsmStruct, "ASM_NODE_DUMMY_XPDM_PARTNODE");
     AsmStructUtils::DeleteMarkedNodes(&g_MasterAsmStruct, "ASM_NODE_DUMMY_XPDM_PRODUCTNODE");
-    AsmStructUtils::HandleStandaloneModels(&g_MasterAsmStruct);
-    g_MasterAsmStruct.PostProcess();
+    AsmStructPasses::HandleStandaloneModels(&g_MasterAsmStruct);
+    AsmStructPasses::PostProcess(g_MasterAsmStruct);
     if (fullDumps)
         DumpStructure("AsmStruct after PostProcess");
     if (stepLines)

@@ -1,5 +1,5 @@
-// Component scan, component names, the send-to swap, mixed V4 children,
-// post-processing, the cycle check and the rename checks.
+// Component names, the send-to swap, mixed V4 children, the cycle check and
+// the rename checks.
 
 #include <filesystem>
 #include <map>
@@ -86,66 +86,6 @@ protected:
     std::vector<std::string> mDeleted;
     std::vector<std::string> mStats;
 };
-
-TEST_F(AsmStructComponentsTest, ComponentScanDecidesAndPropagatesNames)
-{
-    AsmNode* root = Add("R.CATProduct", 10);
-    AsmNode* missing = Add("A.CATProduct");
-    AsmNode* present = Add("B.CATProduct", 10);
-    AsmNode* deeper = Add("D.CATProduct");
-    AsmNode* part = Add<AsmLeafV5>("x.CATPart", 10);
-    part->SetIsComponent(1); // documents are never components
-    Link(root, missing);
-    Link(root, present);
-    Link(missing, deeper);
-    Link(deeper, part);
-
-    g_MasterAsmStruct.ScanForQuorelComponents();
-
-    EXPECT_EQ(present->IsComponent(), 0);
-    EXPECT_EQ(part->IsComponent(), 0);
-    EXPECT_EQ(root->IsComponent(), 0);
-    // Depth 1 below the product, 2 below the component; both in R's file.
-    EXPECT_EQ(missing->IsComponent(), 1);
-    EXPECT_EQ(deeper->IsComponent(), 2);
-    for (AsmNode* component : {missing, deeper})
-    {
-        EXPECT_EQ(component->GetExternalName(), "R.CATProduct");
-        EXPECT_EQ(component->GetExternalPath(), root->GetExternalPath());
-        EXPECT_EQ(component->GetFilename(), root->GetFilename());
-    }
-    EXPECT_TRUE(Logged("@@ WARNING : Did not find >" + mDir.Path() +
-                       "/A.CATProduct<\n@@           Create a component for SNR >A<"))
-        << Log();
-    EXPECT_TRUE(Logged("Did not find >" + mDir.Path() + "/D.CATProduct<"));
-    // Statistics after the decisions: the components now name R's existing file.
-    EXPECT_EQ(mStats, (std::vector<std::string>{"0:R.CATProduct", "0:R.CATProduct", "0:B.CATProduct", "0:R.CATProduct",
-                                                "0:x.CATPart"}));
-}
-
-TEST_F(AsmStructComponentsTest, ComponentScanInSubProcessesAndForAComponentRoot)
-{
-    SetOption("QuorelSubProcLevel", "1");
-    AsmNode* root = Add("R.CATProduct");
-    Link(root, Add("A.CATProduct"));
-    g_MasterAsmStruct.ScanForQuorelComponents();
-    EXPECT_TRUE(Logged("@@ INFO    : Did not find >")) << Log();
-    EXPECT_FALSE(Logged("@@ WARNING : Did not find >"));
-    // The root was made a component and back a product, marked for a new file.
-    EXPECT_EQ(root->IsComponent(), 0);
-    std::string reason;
-    EXPECT_NE(root->GetMarker("ORV_NON_EXISTING_ROOT_PRODUCT_IN_MS", reason), 0);
-    EXPECT_EQ(reason, "Make the component a non-component -> create CATProduct");
-    EXPECT_TRUE(Logged("Top assembly node is a component node in the master structure!")) << Log();
-
-    // Other customer modes leave missing products alone; the reverse direction skips the scan.
-    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
-    TestRunState::SetCustMode(7);
-    AsmNode* other = Add("A.CATProduct");
-    Link(Add("R.CATProduct", 1), other);
-    g_MasterAsmStruct.ScanForQuorelComponents();
-    EXPECT_EQ(other->IsComponent(), 0);
-}
 
 TEST_F(AsmStructComponentsTest, NamePropagationOverSharedAndLoopedComponents)
 {
@@ -236,15 +176,9 @@ TEST_F(AsmStructComponentsTest, CycleCheck)
     EXPECT_TRUE(g_MasterAsmStruct.CheckForCycles(nullptr));
     EXPECT_TRUE(g_MasterAsmStruct.IsCycleFound());
     EXPECT_TRUE(FileLog().find("fatal error: cyclic assembly") != std::string::npos) << FileLog();
-
-    // Post-processing, which every import runs, stops on the cycle with its code.
-    ClearLogs();
-    EXPECT_ABORT(g_MasterAsmStruct.PostProcess(), "Cyclic assembly structure");
-    EXPECT_EQ(OrvQuorel::GetErrorCode(), 300);
-    EXPECT_TRUE(FileLog().find("fatal error: cyclic assembly") != std::string::npos);
 }
 
-TEST_F(AsmStructComponentsTest, RenameConflictsAbortAndMovesNeverOverwrite)
+TEST_F(AsmStructComponentsTest, RenameConflictsAbort)
 {
     AsmNode* a = Add<AsmLeafNXPart>("a.prt", 1);
     AsmNode* b = Add<AsmLeafNXPart>("b.prt", 2);
@@ -252,35 +186,6 @@ TEST_F(AsmStructComponentsTest, RenameConflictsAbortAndMovesNeverOverwrite)
     EXPECT_ABORT(g_MasterAsmStruct.CheckForRenameConflicts(),
                  "src/tgt naming conflict: SaveAs[ a.prt => b.prt ] would overwrite the original >b.prt<");
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 300);
-
-    // Components exchanging names are no conflict; an NX part's old file goes at the end.
-    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
-    OrvAsmTestState::ResetStructUtils();
-    AsmNode* c1 = Add("c1.prt");
-    AsmNode* c2 = Add("c2.prt");
-    c1->SetIsComponent(1);
-    c2->SetIsComponent(1);
-    c1->SetExternalNameNew("c2.prt", 0);
-    c2->SetExternalNameNew("c1.prt", 0);
-    AsmNode* part = Add<AsmLeafNXPart>("p.prt", 3);
-    part->SetExternalNameNew("p_new.prt", 0);
-    AsmNode* model = Add<AsmLeafV4>("m.model", 4);
-    model->SetExternalNameNew("m_new.model", 0);
-    g_MasterAsmStruct.PrepareForSaveAs();
-    EXPECT_EQ(mDeleted, std::vector<std::string>{mDir / "p.prt"});
-    EXPECT_EQ(model->GetExternalName(), "m_new.model");
-    EXPECT_TRUE(TempDir::Exists(mDir / "m_new.model"));
-    EXPECT_FALSE(TempDir::Exists(mDir / "m.model"));
-
-    // A model whose new name is an unrelated existing file is not moved over it.
-    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
-    OrvAsmTestState::ResetStructUtils();
-    AsmNode* second = Add<AsmLeafV4>("s.model", 5);
-    mDir.Write("taken.model", "keep me");
-    second->SetExternalNameNew("taken.model", 0);
-    EXPECT_ABORT(g_MasterAsmStruct.PrepareForSaveAs(), "would overwrite the existing file");
-    EXPECT_EQ(TempDir::ReadFile(mDir / "taken.model"), "keep me");
-    EXPECT_TRUE(TempDir::Exists(mDir / "s.model"));
     (void)b;
 }
 
@@ -309,79 +214,6 @@ TEST_F(AsmStructComponentsTest, LetterCaseAndIdenticalPartNumbers)
     EXPECT_TRUE(Logged(">P<. Files: >p2.prt< and >p3.prt<"));
     (void)exact;
     TestRunState::SetWorkingDir(std::string());
-}
-
-// The post-processing belongs to an update of NX parts from a QLN file,
-// never to the patch import the fixture sets for its components.
-TEST_F(AsmStructComponentsTest, PostProcessingMeasuresMapsAndPrunes)
-{
-    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_REPAIR);
-    AsmNode* root = Add<AsmNodeNXProd>("root.prt", 0);
-    AsmNode* sub = Add<AsmNodeNXProd>("sub.prt", 0);
-    AsmNode* part = Add<AsmLeafNXPart>("part.prt", 0);
-    AsmNode* other = Add<AsmLeafNXPart>("other.prt", 0);
-    std::filesystem::resize_file(mDir / "root.prt", 312000000);
-    std::filesystem::resize_file(mDir / "part.prt", 456789);
-    Link(root, sub);
-    Link(sub, part);
-    Link(root, other);
-    sub->SetExternalNameNew("sub_new.prt", 0);
-    SetOption("QuorelPruneSubTree", "sub.prt");
-    SetTestSwitch("Keep");
-
-    g_MasterAsmStruct.PostProcess();
-
-    EXPECT_TRUE(Logged("@@ INFO    : To-be-processed      assembly has  an overall size of >312.456.789< Bytes"))
-        << Log();
-    EXPECT_TRUE(Logged("NX geom parts of the assembly have an overall size of >456.789< Bytes"));
-    // More than a quarter of the repair size: link status monitoring goes off.
-    EXPECT_TRUE(Logged("@@ WARNING.: To-be-processed      assembly has  a critical overall size of >312.456.789< "
-                       "Bytes\n@@           switch off monitoring of multi-model-links"));
-    EXPECT_EQ(mOptions.GetOption("QuorelGenericTestSwitch")->GetValue(), "Keep_OmitCheckForLinkStatus");
-    EXPECT_NE(OrvSystemTools::TestSwitchIsSetTo("OmitCheckForLinkStatus"), 0);
-    EXPECT_EQ(AsmStructUtils::IsSendToRequired(), 1);
-    EXPECT_EQ(AsmStructUtils::GetNewSendtoName("sub.prt"), "sub_new.prt");
-    EXPECT_EQ(AsmStructUtils::GetNewSendtoName("part.prt"), "part.prt");
-    // Pruned to the sub-tree at sub.prt.
-    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 2);
-    EXPECT_EQ(g_MasterAsmStruct.GetNode(0), sub);
-    EXPECT_EQ(g_MasterAsmStruct.GetNode(1), part);
-    (void)other;
-}
-
-TEST_F(AsmStructComponentsTest, PostProcessingThresholdsAndPostfixes)
-{
-    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_REPAIR);
-    SetOption("QuorelCritAssSizeRepair", "1000");
-    SetOption("QuorelCritAssSizeMDUpdate", "none");
-    Add<AsmLeafNXPart>("big.prt", 2500);
-    g_MasterAsmStruct.PostProcess();
-    EXPECT_TRUE(Logged("@@ WARNING.: To-be-processed      assembly has  a critical overall size of >2.500< Bytes\n"
-                       "@@           This may result in memory overflows during NX repair processing"))
-        << Log();
-    EXPECT_TRUE(Logged("@@ INFO    : NX geom parts of the assembly have an overall size of >2.500< Bytes"));
-
-    // Customer mode 2: missing products take the postfix, existing ones stay.
-    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
-    ClearLogs();
-    TestRunState::SetCustMode(2);
-    SetOption("QuorelProdNamePostfix", "_X");
-    AsmNode* missing = Add("A.CATProduct");
-    AsmNode* present = Add("B.CATProduct", 1);
-    AsmNode* lower = Add("c.catproduct");
-    g_MasterAsmStruct.PostProcess();
-    EXPECT_EQ(missing->GetProductIdentifier(), "A_X");
-    EXPECT_EQ(missing->GetExternalName(), "A_X.CATProduct");
-    EXPECT_EQ(present->GetExternalName(), "B.CATProduct");
-    EXPECT_EQ(lower->GetExternalName(), "c.catproduct");
-    EXPECT_EQ(Count("Postfixing product filename+partnum of "), 1u);
-    EXPECT_FALSE(Logged("overall size"));
-
-    // Neither direction: nothing at all.
-    ClearLogs();
-    TestRunState::SetDirections(false, false);
-    g_MasterAsmStruct.PostProcess();
-    EXPECT_EQ(missing->GetExternalName(), "A_X.CATProduct");
 }
 
 } // namespace
@@ -620,32 +452,6 @@ TEST_F(AsmStructComponentsTest, CatalogsAndV4DrawingsAfterAQlnImport)
     EXPECT_TRUE(Logged("@@ WARNING!: Refusing to rename >d2.model< to >../d2_new.model<"));
 }
 
-TEST_F(AsmStructComponentsTest, StandaloneModelsIsolatedFilesAndShrinking)
-{
-    AsmNode* a = Add<AsmLeafV4>("a.model", 1);
-    AsmNode* held = Add<AsmLeafV4>("held.model");
-    AsmNode* c = Add<AsmLeafV4>("c.cgr", 2);
-    Link(Add("P.CATProduct", 3), held);
-    AsmStructUtils::HandleStandaloneModels(&g_MasterAsmStruct);
-    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 6);
-    EXPECT_EQ(a->GetFatherLink(0)->GetFather()->GetExternalName(), "1___TMP____FATHER.CATProduct");
-    EXPECT_EQ(c->GetFatherLink(0)->GetFather()->GetExternalName(), "2___TMP____FATHER.CATProduct");
-    EXPECT_EQ(held->GetNumFathers(), 1u);
-    EXPECT_EQ(mDeleted.size(), 2u);
-
-    // Files into the isolated folder; then nodes without a file leave.
-    TestRunState::SetWorkingDir(mDir.Path());
-    g_MasterAsmStruct.CopyToIsolatedFilesDir();
-    EXPECT_EQ(TempDir::ReadFile(mDir / "IsolatedFiles/c.cgr"), "xx");
-    g_MasterAsmStruct.ShrinkToExistingFiles();
-    std::vector<std::string> left;
-    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
-        left.push_back(g_MasterAsmStruct.GetNode(i)->GetExternalName());
-    EXPECT_EQ(left, (std::vector<std::string>{"a.model", "c.cgr", "P.CATProduct"}));
-    EXPECT_EQ(a->GetNumFathers(), 0u); // its father went, it stays
-    TestRunState::SetWorkingDir(std::string());
-}
-
 } // namespace
 
 namespace
@@ -699,46 +505,6 @@ TEST_F(AsmStructComponentsTest, TagMapListingAndLinksThatEnd)
 namespace
 {
 
-TEST_F(AsmStructComponentsTest, MissingProductsThatStayProducts)
-{
-    std::vector<std::string> dummies;
-    AsmStructServices::Get().retrieveDummyProduct = [&dummies](AsmNode* node)
-    {
-        dummies.push_back(node->GetExternalName());
-        return std::string();
-    };
-    auto entity = std::make_unique<OrvQLNEntity>("Internal_entity_type_asmnode", ORV_QLN_SOURCE_INTERNAL);
-    entity->SetAttrVal("J0largecomment", "TO BE CREATED; INVALID DUMMY.", ORV_QLN_ATTR_ENCODING_UTF8);
-    AsmNode* root = Add("R.CATProduct", 1);
-    AsmNode* dummy = Add("D.CATProduct");
-    AsmNode* renamed = Add("old.CATProduct", 1);
-    AsmNode* never = Add("N.CATProduct");
-    dummy->SetQlnFileEntity(entity.get(), 1);
-    renamed->SetExternalNameNew("new.CATProduct", 0); // its new file is missing
-    for (AsmNode* child : {dummy, renamed, never})
-        Link(root, child);
-
-    SetTestSwitch("NeverUseComponents");
-    g_MasterAsmStruct.ScanForQuorelComponents();
-    EXPECT_EQ(dummy->IsComponent(), 0);
-    EXPECT_EQ(renamed->IsComponent(), 0); // the current file exists
-    EXPECT_EQ(never->IsComponent(), 0);
-    EXPECT_EQ(dummies, std::vector<std::string>{"N.CATProduct"});
-
-    // With switched names the new file decides.
-    SetTestSwitch("");
-    SetOption("QuorelSwitchExtNames", "Yes");
-    g_MasterAsmStruct.ScanForQuorelComponents();
-    EXPECT_EQ(renamed->IsComponent(), 1);
-    EXPECT_EQ(dummy->IsComponent(), 0);
-    dummy->SetQlnFileEntity(nullptr, 1);
-}
-
-} // namespace
-
-namespace
-{
-
 TEST_F(AsmStructComponentsTest, ModelsWithEncodedNamesMoveAtOnce)
 {
     AsmNode* encoded = Add<AsmLeafV4>("m\xC3\xA4.model", 1);
@@ -756,45 +522,6 @@ TEST_F(AsmStructComponentsTest, ModelsWithEncodedNamesMoveAtOnce)
     plain->SetExternalName("m\xC3\xA4.model", 0);
     g_MasterAsmStruct.PrepareForModelsWithUnicodeConflict();
     EXPECT_EQ(plain->GetExternalName(), "m\xC3\xA4.model");
-}
-
-} // namespace
-
-namespace
-{
-
-TEST_F(AsmStructComponentsTest, ParallelTreeOfGoodUuidTwins)
-{
-    AsmNode* father = Add("F.CATProduct", 1);
-    AsmNode* product = Add("P.CATProduct", 1);
-    AsmNode* part = Add<AsmLeafV5>("x.CATPart", 1);
-    AsmNode* plain = Add("Q.CATProduct", 1);
-    mDir.Write("GOOD_UUID_P.CATProduct", "twin");
-    Link(father, product)->SetInstanceName("i1");
-    Link(father, product)->SetInstanceName("i2");
-    Link(father, plain);
-    Link(product, part);
-
-    g_MasterAsmStruct.CreateParallelTree();
-
-    AsmNode* twin = nullptr;
-    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
-        if (g_MasterAsmStruct.GetNode(i)->GetExternalName() == "GOOD_UUID_P.CATProduct")
-            twin = g_MasterAsmStruct.GetNode(i);
-    ASSERT_NE(twin, nullptr);
-    EXPECT_EQ(twin->GetProductIdentifier(), "GOOD_UUID_P");
-    ASSERT_EQ(twin->GetNumFathers(), 2u);
-    EXPECT_EQ(twin->GetFatherLink(0)->GetInstanceName(), "GOOD_UUID_i1");
-    EXPECT_EQ(twin->GetFatherLink(1)->GetInstanceName(), "GOOD_UUID_i2");
-    EXPECT_EQ(father->GetNumChildren(), 5u);
-    ASSERT_EQ(twin->GetNumChildren(), 1u);
-    EXPECT_EQ(twin->GetChildLink(0)->GetChild(), part);
-    EXPECT_EQ(part->GetNumFathers(), 2u);
-    // Q has no twin file; the top is an artificial UUID node.
-    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 6);
-    ASSERT_NE(s_ArtificialRoot, nullptr);
-    EXPECT_NE(s_ArtificialRoot->GetExternalName().find("UUID0000000"), std::string::npos)
-        << s_ArtificialRoot->GetExternalName();
 }
 
 } // namespace

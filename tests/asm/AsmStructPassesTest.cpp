@@ -1,5 +1,5 @@
 // The passes that prepare an imported structure: ambiguities, drawings,
-// instances, standalone and leaf nodes, suppressed nodes, node preparation.
+// instances, standalone and leaf nodes.
 
 #include <string>
 #include <vector>
@@ -194,7 +194,11 @@ TEST_F(AsmStructPassesTest, DrawingsMoveBetweenTheTwoLayouts)
     AsmNode* drawing = Add<AsmLeafNXDrw>("D.prt", dir.Path());
     AsmLink* link = Link(model, drawing);
     g_MasterAsmStruct.MarkOrigRoots();
-    s_ArtificialRoot = g_MasterAsmStruct.CreateArtificialTopNode(model, 0, -1);
+    // An artificial top node above the model, as the artificial root pass makes it.
+    AsmNode* top = Add("ARR00000000.prt", dir.Path());
+    top->SetIsArtificial(1);
+    Link(top, model, 1)->SetInstanceName("ARR00000000");
+    s_ArtificialRoot = top;
 
     EXPECT_EQ(g_MasterAsmStruct.ScanForDrawingNodes(1), 1);
     EXPECT_EQ(g_MasterAsmStruct.GetNXDrawingNodesStatus(), 1);
@@ -421,54 +425,6 @@ TEST_F(AsmStructPassesTest, StandaloneNodesAndLeafComponents)
     EXPECT_EQ(top->GetNumChildren(), 0u);
     EXPECT_TRUE(Logged("Removing component node >L< without children"));
     EXPECT_TRUE(Logged("Removing component node >C< without children"));
-}
-
-TEST_F(AsmStructPassesTest, SuppressedNodesAndNodePreparation)
-{
-    TempDir dir;
-    dir.Write("F.prt", "f");
-    TestRunState::SetDirections(true, false);
-    AsmNode* father = Add("F.prt", dir.Path());
-    AsmNode* missing = Add("M.prt", dir.Path());
-    AsmNode* part = Add<AsmLeafNXPart>("p.prt");
-    Link(father, part);
-    Link(father, missing);
-    Link(missing, part);
-    part->SetSuppressed(1);
-    std::vector<AsmNode*> templates;
-    AsmStructServices::Get().retrieveDummyProduct = [&templates](AsmNode* node)
-    {
-        templates.push_back(node);
-        return std::string();
-    };
-    EXPECT_EQ(g_MasterAsmStruct.HandleSuppressedNodes(father), 0);
-    EXPECT_TRUE(Logged("File is suppressed, but it will not be removed from the master structure : p.prt"));
-    EXPECT_TRUE(Logged(">F.prt< has at least one suppressed child"));
-    EXPECT_TRUE(Logged(">M.prt< does not exist, retrieve a product template"));
-    EXPECT_EQ(templates, std::vector<AsmNode*>{missing});
-    OrvAsmTestState::ResetStructServices();
-
-    // Node preparation: names from the product identifier, unsupported
-    // children removed, a childless NX product child merged into its father.
-    SetUp();
-    TestRunState::SetDirections(true, false);
-    AsmNode* snr = Add("S.prt");
-    AsmNode* unnamed = Add<AsmLeafNXPart>("x.prt");
-    unnamed->SetExternalName("/NULL", 0);
-    unnamed->SetProductIdentifier("A1");
-    AsmNode* catia = Add<AsmLeafNXPart>("a.CATPart");
-    AsmNode* ktv = Add("K.prt");
-    ktv->SetKTV(1);
-    Link(snr, unnamed);
-    Link(snr, catia);
-    Link(snr, ktv);
-    g_MasterAsmStruct.ScanForQuorelNodes(1);
-    EXPECT_EQ(unnamed->GetExternalName(), "A1.prt");
-    EXPECT_EQ(unnamed->GetExternalNameNew(), "A1.prt");
-    EXPECT_EQ(g_MasterAsmStruct.FindNodeById("a.CATPart"), nullptr);
-    EXPECT_EQ(g_MasterAsmStruct.FindNodeById("K.prt"), nullptr);
-    EXPECT_EQ(snr->GetExternalName(), "K.prt");
-    EXPECT_EQ(snr->GetNumChildren(), 1u);
 }
 
 // A Quellin export hands the text of a product's title-block file to the

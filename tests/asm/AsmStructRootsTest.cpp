@@ -1,5 +1,5 @@
-// Roots and artificial roots, indexed finders, copies, replacement, pruning
-// and the ownership of removed nodes.
+// Roots and an artificial root from the input, indexed finders, copies,
+// replacement, pruning and the ownership of removed nodes.
 
 #include <string>
 #include <vector>
@@ -50,100 +50,6 @@ protected:
         return Names(AsmStruct::GetChildNodes(children, node));
     }
 };
-
-TEST_F(AsmStructRootsTest, ArtificialRootAboveOneThreeAndSevenRoots)
-{
-    struct Case
-    {
-        int roots;
-        int bundle;
-        std::vector<std::string> top; // children of the top node, empty: no artificial root
-    } cases[] = {
-        {1, 1, {}},           {3, 1, {"R0", "R1", "R2"}}, {7, 3, {"ARR00000000_0", "ARR00000000_1", "ARR00000000_2"}},
-        {3, 3, {}}, // one bundle root is the single root
-        {2, 3, {"R0", "R1"}},
-    };
-    for (const Case& c : cases)
-    {
-        SetUp();
-        SetOption("QuorelPerRootBundle", std::to_string(c.bundle));
-        std::vector<AsmNode*> roots;
-        for (int i = 0; i < c.roots; ++i)
-            roots.push_back(Product("R" + std::to_string(i)));
-        AsmNode* shared = Part("shared");
-        new AsmLink(roots.front(), shared, 1);
-        new AsmLink(roots.back(), shared, 1);
-
-        g_MasterAsmStruct.CreateArtificialRoot();
-        ASSERT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 1) << c.roots;
-        AsmNode* top = g_MasterAsmStruct.GetRootNode();
-        if (c.top.empty())
-        {
-            EXPECT_EQ(s_ArtificialRoot, nullptr) << c.roots;
-            continue;
-        }
-        ASSERT_EQ(top, s_ArtificialRoot);
-        EXPECT_EQ(top->GetProductIdentifier(), "ARR00000000");
-        EXPECT_EQ(top->GetExternalName(), "ARR00000000.prt");
-        EXPECT_EQ(top->GetId(), "Artificial_top_node-ID");
-        ASSERT_EQ(ChildNames(top), c.top) << c.roots;
-        for (uint64_t i = 0; i < top->GetNumChildren(); ++i)
-        {
-            AsmLink* link = top->GetChildLink(i);
-            EXPECT_EQ(link->GetRelCount(), 1);
-            EXPECT_EQ(link->GetInstanceName(), i == 0 ? "ARR00000000" : "Dummy link");
-        }
-        std::vector<AsmNode*> real;
-        EXPECT_EQ(Names(g_MasterAsmStruct.GetRealRootNodes(real)), c.top);
-        if (c.roots == 7)
-        {
-            // Bundles take the roots in node order; bundle roots are real files.
-            EXPECT_EQ(ChildNames(top->GetChildLink(2)->GetChild()), std::vector<std::string>{"R6"});
-            EXPECT_EQ(top->GetChildLink(0)->GetChild()->IsOrigRoot(), 1);
-            EXPECT_EQ(top->GetChildLink(0)->GetChild()->IsArtificial(), 0);
-        }
-        else
-        {
-            for (AsmNode* root : roots)
-                EXPECT_EQ(root->IsOrigRoot(), 1);
-        }
-        // A root that appears later goes below the same artificial root.
-        AsmNode* late = Product("late");
-        g_MasterAsmStruct.CreateArtificialRoot();
-        EXPECT_EQ(late->GetFatherLink(0)->GetFather(), top);
-
-        g_MasterAsmStruct.DeleteArtificialRoot();
-        EXPECT_EQ(s_ArtificialRoot, nullptr);
-        EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodes(), static_cast<int>(c.top.size()) + 1);
-    }
-}
-
-TEST_F(AsmStructRootsTest, NoRootAbortsWith260AndTopNodeNamesAreCounted)
-{
-    AsmNode* a = Product("A");
-    AsmNode* b = Product("B");
-    new AsmLink(a, b, 1);
-    new AsmLink(b, a, 1);
-    EXPECT_ABORT(g_MasterAsmStruct.CreateArtificialRoot(), "Internal assembly struct does not have a root node");
-    EXPECT_EQ(OrvQuorel::GetErrorCode(), 260);
-
-    // A second top node while one named ARR00000000.prt exists: a counted
-    // suffix, the same in every run, and its file is left for deletion.
-    std::vector<std::string> candidates;
-    AsmStructServices::Get().addDeleteCandidate = [&candidates](const std::string& path, const std::string& marker)
-    { candidates.push_back(path + "|" + marker); };
-    AsmNode* c = Product("C");
-    AsmNode* first = g_MasterAsmStruct.CreateArtificialTopNode(c, 0, -1);
-    AsmNode* second = g_MasterAsmStruct.CreateArtificialTopNode(first, 1, -1);
-    AsmNode* indexed = g_MasterAsmStruct.CreateArtificialTopNode(second, 0, 2);
-    EXPECT_EQ(second->GetProductIdentifier(), "UUID0000000_1");
-    EXPECT_EQ(second->GetExternalName(), "UUID0000000_1.prt");
-    EXPECT_EQ(indexed->GetProductLabel(), "dummy top node_2");
-    EXPECT_EQ(indexed->GetProductRevision(), "ARR00000000_2 - NO revision");
-    ASSERT_EQ(candidates.size(), 1u);
-    EXPECT_NE(candidates[0].find("UUID0000000_1.prt|DELETE_EVENTUALLY"), std::string::npos);
-    OrvAsmTestState::ResetStructServices();
-}
 
 TEST_F(AsmStructRootsTest, IndexedFindersFollowEveryChange)
 {

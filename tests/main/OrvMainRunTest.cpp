@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "run/AsmStructPasses.h"
 #include "run/OrvRunState.h"
 #include "main/OrvDriver.h"
 #include "asm/AsmInstanceNames.h"
@@ -742,7 +743,7 @@ TEST_F(OrvMainRunTest, WrittenQlnFileTakesInTheArtificialRoot)
     file->ScanInFile();
     for (const char* name : {"a.prt", "b.prt"})
         Node(name)->SetOrigRoot(1);
-    g_MasterAsmStruct.CreateArtificialRoot();
+    AsmStructPasses::CreateArtificialRoot(g_MasterAsmStruct);
     MakeFile("ARR00000000.prt");
     g_MasterAsmStruct.GetRootNode()->SetExternalPath(mDir.Path(), 0);
     g_MasterAsmStruct.GetRootNode()->SetExternalName("ARR00000000.prt", 0);

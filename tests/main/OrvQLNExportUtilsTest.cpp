@@ -1,6 +1,7 @@
 #include <sstream>
 #include <string>
 
+#include "run/AsmStructPasses.h"
 #include "run/OrvRunState.h"
 #include "main/OrvQLNExportTypes.h"
 #include "asm/AsmLeafNXPart.h"
@@ -109,12 +110,12 @@ TEST_F(QlnExportUtilsTest, ArtificialRootOnlyWithSeveralOriginalRoots)
     SetOption("QuorelQlnExport", "Yes");
     AsmNode* first = Append(new AsmNodeNXProd("/w/a.prt"), "A");
     first->SetOrigRoot(1);
-    g_MasterAsmStruct.CreateArtificialRoot();
+    AsmStructPasses::CreateArtificialRoot(g_MasterAsmStruct);
     EXPECT_FALSE(OrvQLNExportTypes::IsArtRootInQln());
     g_MasterAsmStruct.DeleteArtificialRoot();
     AsmNode* second = Append(new AsmNodeNXProd("/w/b.prt"), "B");
     second->SetOrigRoot(1);
-    g_MasterAsmStruct.CreateArtificialRoot();
+    AsmStructPasses::CreateArtificialRoot(g_MasterAsmStruct);
     EXPECT_TRUE(OrvQLNExportTypes::IsArtRootInQln());
     SetTestSwitch("OmitArtRootInQln");
     EXPECT_FALSE(OrvQLNExportTypes::IsArtRootInQln());

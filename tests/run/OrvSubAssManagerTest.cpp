@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "run/AsmStructPasses.h"
 #include "run/OrvRunState.h"
 #include "asm/AsmNodeNXProd.h"
 #include "base/log/OrvQuorel.h"
@@ -199,7 +200,6 @@ namespace
 TEST_F(OrvSubAssManagerTest, RoofComponentsBecomePhysicalProducts)
 {
     OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // components allowed
-    AsmStructServices::Get().makePhysical = [](AsmNode* node) { OrvSubAssManager::MakePhysical(node); };
     auto add = [](const std::string& name, int component)
     {
         AsmNode* node = new AsmNode("/w/" + name, 0);
@@ -221,16 +221,16 @@ TEST_F(OrvSubAssManagerTest, RoofComponentsBecomePhysicalProducts)
     new AsmLink(b, c, 1);
     new AsmLink(c, d, 1);
 
-    g_MasterAsmStruct.ExternalizeRoofComps(); // option "No"
+    AsmStructPasses::ExternalizeRoofComps(g_MasterAsmStruct); // option "No"
     EXPECT_EQ(a->IsComponent(), 1);
 
     SetOption("QuorelExternalizeRoofComps", "OnlyInLDH");
     SetOption("QuorelSubAssHandling", "PerRoot");
-    g_MasterAsmStruct.ExternalizeRoofComps();
+    AsmStructPasses::ExternalizeRoofComps(g_MasterAsmStruct);
     EXPECT_EQ(a->IsComponent(), 1);
 
     SetOption("QuorelExternalizeRoofComps", "Yes");
-    g_MasterAsmStruct.ExternalizeRoofComps();
+    AsmStructPasses::ExternalizeRoofComps(g_MasterAsmStruct);
     EXPECT_EQ(a->IsComponent(), 0);
     EXPECT_EQ(b->IsComponent(), 0);
     EXPECT_EQ(a->GetExternalName(), "A.CATProduct");

@@ -1,5 +1,6 @@
 #include "tests/support/OrvRunTestState.h"
 
+#include "run/AsmStructPasses.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvRunState.h"
 #include "run/OrvSubAssManager.h"
@@ -25,4 +26,9 @@ void OrvRunTestState::ResetStats()
 void OrvRunTestState::ResetStatsHooks()
 {
     OrvQuorelStats::Instance().mHooks = OrvQuorelStats::DefaultHooks();
+}
+
+void OrvRunTestState::ResetStructPasses()
+{
+    AsmStructPasses::State() = AsmStructPasses::Statics();
 }

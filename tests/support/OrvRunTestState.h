@@ -15,4 +15,6 @@ public:
     static void ResetStats();
     // The statistics' hooks back to their defaults.
     static void ResetStatsHooks();
+    // The counters of the structure passes.
+    static void ResetStructPasses();
 };

@@ -1,9 +1,11 @@
 // The passes that prepare an imported structure, over structures of growing
 // size: ten links per product, 30 % of the sub-assemblies shared by two
-// fathers. The time per node should stay flat.
+// fathers (the time per node should stay flat); and the post-processing over
+// large structures.
 #include <malloc.h>
 
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
+#include "run/AsmStructPasses.h"
 #include "tests/support/OrvAsmTestState.h"
 
 namespace
@@ -52,14 +55,14 @@ void BuildImport(int nodes)
 void RunImportPasses()
 {
     g_MasterAsmStruct.MarkOrigRoots();
-    g_MasterAsmStruct.CreateArtificialRoot();
+    AsmStructPasses::CreateArtificialRoot(g_MasterAsmStruct);
     g_MasterAsmStruct.HandleStandaloneNodes();
-    g_MasterAsmStruct.ScanForQuorelNodes(1);
+    AsmStructPasses::ScanForQuorelNodes(g_MasterAsmStruct, 1);
     g_MasterAsmStruct.ScanForDrawingNodes(1);
-    g_MasterAsmStruct.CreateArtificialRoot();
+    AsmStructPasses::CreateArtificialRoot(g_MasterAsmStruct);
     g_MasterAsmStruct.ScanForQuorelInstances(1);
     g_MasterAsmStruct.OmitLeafComponents();
-    g_MasterAsmStruct.HandleSuppressedNodes(g_MasterAsmStruct.GetRootNode());
+    AsmStructPasses::HandleSuppressedNodes(g_MasterAsmStruct, g_MasterAsmStruct.GetRootNode());
     g_MasterAsmStruct.ResolveAmbiguities();
     g_MasterAsmStruct.ResolveComponentAmbiguities();
     g_MasterAsmStruct.SelectRenameMethod();
@@ -107,5 +110,52 @@ void BM_ImportPasses(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * nodes);
 }
 BENCHMARK(BM_ImportPasses)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A product tree of n nodes in the master structure: every fourth node a
+// product, each node below a product picked from the earlier ones, every
+// tenth part also below a second product (shared parts), names repeated
+// every 1000 nodes in a second folder.
+void BuildMaster(int nodes)
+{
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+    std::vector<AsmNode*> products;
+    for (int i = 0; i < nodes; ++i)
+    {
+        const std::string folder = (i / 1000) % 2 == 0 ? "/work/a/" : "/work/b/";
+        const std::string path = folder + "N" + std::to_string(i % (nodes / 2 + 1)) + ".prt";
+        const bool product = i % 4 == 0;
+        AsmNode* node = product ? static_cast<AsmNode*>(new AsmNodeNXProd(path)) : new AsmLeafNXPart(path);
+        node->SetProductIdentifier("P" + std::to_string(i));
+        g_MasterAsmStruct.AppendNode(node);
+        if (!products.empty())
+        {
+            const size_t pick = (static_cast<size_t>(i) * 7919) % products.size();
+            new AsmLink(products[pick], node, 1);
+            if (!product && i % 10 == 1)
+                new AsmLink(products[(pick * 31 + 7) % products.size()], node, 1);
+        }
+        if (product)
+            products.push_back(node);
+    }
+}
+
+void BM_PostProcess(benchmark::State& state)
+{
+    const int nodes = static_cast<int>(state.range(0));
+    TestRunState::SetCustMode(1);
+    TestRunState::SetDirections(true, false);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        BuildMaster(nodes);
+        OrvAsmTestState::ResetStructUtils();
+        state.ResumeTiming();
+        AsmStructPasses::PostProcess(g_MasterAsmStruct);
+    }
+    state.SetComplexityN(nodes);
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+    TestRunState::SetDirections(false, false);
+}
+BENCHMARK(BM_PostProcess)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
