@@ -1823,11 +1823,6 @@ void AsmNode::PostFix()
 // ---------------------------------------------------------------------------
 // NX binding
 
-void AsmNode::SynchFrom(ORVNXPart*, ORVNXComponent*)
-{
-    OrvQuorel::Abort("Schouldn't be here...", 1);
-}
-
 int AsmNode::GetExpectedNXPartType()
 {
     if (AsmStructUtils::NodeIsA(this, 21) != 0)

@@ -16,7 +16,6 @@ class OrvMetaAttribute;
 class OrvKTVArchive;
 class OrvNXKinematics;
 class ORVNXPart;
-class ORVNXComponent;
 
 // Class ids of the node classes; only twelve have a class of their own.
 enum asmnode_classid
@@ -407,8 +406,7 @@ public:
         return 0;
     }
 
-    // NX binding (virtual slots 5 to 13). Part and kinematics are never owned.
-    virtual void SynchFrom(ORVNXPart* part, ORVNXComponent* component);
+    // NX binding (virtual slots 5 to 12). Part and kinematics are never owned.
     virtual int GetExpectedNXPartType();
     virtual ORVNXPart* GetNXPart();
     virtual void SetNXPart(ORVNXPart* part);

@@ -11,6 +11,4 @@ public:
     // whether the name is a folder.
     AsmNodeNX(const std::string& fileName, const std::string& folder);
     AsmNodeNX(const AsmNode& source, bool copyLinks);
-    // Fills the node from an opened NX part or, without one, from a broken component.
-    void SynchFrom(ORVNXPart* part, ORVNXComponent* component) override;
 };

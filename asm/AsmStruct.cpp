@@ -25,7 +25,6 @@
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
 #include "options/OrvRunInputs.h"
-#include "nxwrapper/ORVNXTransform.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNRunModes.h"
@@ -1856,37 +1855,16 @@ int AsmStruct::RemoveTitleBlockFileNodes()
     return static_cast<int>(files.size());
 }
 
-int AsmStruct::HandleStandaloneDrawings(int process)
+bool AsmStruct::HoldsOnlyDrawings() const
 {
     if (OrvHooks::IsReverseActive() || mNodes.empty())
-        return 0;
+        return false;
     for (AsmNode* node : mNodes)
     {
         if (AsmStructUtils::NodeIsA(node, 23) == 0)
-            return 0;
+            return false;
     }
-    if (process == 1 && !AsmStructSwitch("NoStandaloneDWGHandling"))
-    {
-        OrvQuorel::Print("The synch structure contains *only* drawings (# = " + Itoa(GetNumNodes()) +
-                             "), process just meta data + file rename",
-                         "", ORV_OUT_INFO);
-        for (size_t i = 0; i < mNodes.size(); ++i)
-        {
-            AsmNode* node = mNodes[i];
-            const std::string path = node->GetExternalFullPath();
-            if (OrvFileTools::FileExists(path) == 0)
-            {
-                OrvQuorel::Print(path + " does not exist, nothing to do", "", ORV_OUT_INFO);
-                continue;
-            }
-            if (!AsmStructServices::Get().updateStandaloneDrawing(node, path))
-                OrvQuorel::PrintSevereWarning("Cannot open standalone drawing " + path, "");
-            // The names come from the input: the rename refuses anything but
-            // plain names inside the working directory.
-            OrvFileTools::RenameFile(OrvHooks::GetWorkingDir(0), node->GetExternalName(), node->GetExternalNameNew());
-        }
-    }
-    return 1;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -3178,156 +3156,6 @@ void AsmStruct::ScanForJTWrapper()
             if (file->HasAttr(name) != 0)
                 file->SetActivationAttr(name, 0);
         AsmStructServices::Get().setArtificialAttributes(file, node->GetProductIdentifier(), node->GetExternalName());
-    }
-    if (traced)
-    {
-        OrvQuorel::DebugOutput(context, "Asm in the end");
-        g_MasterAsmStruct.Dump(1);
-    }
-}
-
-namespace
-{
-
-// The mirror at the XY plane: the identity with -1 in the third row and
-// third column of the rotation. It is its own inverse.
-ORVNXTransform DefaultMirrorMatrix()
-{
-    ORVNXTransform mirror;
-    mirror.SetIdentity();
-    mirror.Set(2, 2, -1.0);
-    return mirror;
-}
-
-std::string DefaultMirrorName(const std::string& path)
-{
-    return OrvFileTools::GetBaseName(path) + "_TZR_MIRRORED" + ".jt";
-}
-
-} // namespace
-
-void AsmStruct::ScanForJTMirrorParts()
-{
-    AsmStructServices& services = AsmStructServices::Get();
-    const bool removal = !OrvOpt::QuorelQlnExport() && services.getQlnProcessType() != 3;
-    if (OrvOpt::QuorelJTMirrorMethod() != OrvOptEnum::QuorelJTMirrorMethod::FileCopy)
-        return;
-    const char* context = "AsmStruct::ScanForJTMirrorParts";
-    const bool traced = AsmStructSwitch(context);
-    if (traced)
-    {
-        OrvQuorel::DebugOutput(context, "Asm in the beginning");
-        g_MasterAsmStruct.Dump(1);
-    }
-    if (AsmStructSwitch(std::string("Omit") + context))
-        return;
-    for (bool repeat = true; repeat;)
-    {
-        repeat = false;
-        for (int i = 0; i < GetNumNodes(); ++i)
-        {
-            AsmNode* node = mNodes[i];
-            if (AsmStructUtils::NodeIsA(node, 24) == 0)
-                continue;
-            const std::string oldPath = node->GetExternalFullPath();
-            const std::string newPath = node->GetExternalFullPathNew();
-            const uint64_t fathers = node->GetNumFathers();
-            std::vector<AsmLink*> mirrored;
-            for (uint64_t f = 0; f < fathers; ++f)
-            {
-                AsmLink* link = node->GetFatherLink(f);
-                if (link->IsMirror() == 0)
-                    continue;
-                OrvQuorel::DebugOutput(context, "Found a mirror trafo pointing to >" + node->GetExternalName() +
-                                                    "<, idx = " + std::to_string(f));
-                mirrored.push_back(link);
-            }
-            if (mirrored.empty())
-                continue;
-            if (removal)
-            {
-                for (AsmLink* link : mirrored)
-                {
-                    if (link->GetFather()->HasMarker("ASM-NODE-IS-PARKED-PRODUCT") == 0)
-                    {
-                        OrvQuorel::Output("Found a mirror trafo pointing from NON-TRANSIENT||NON-PARKED >" +
-                                              link->GetFather()->GetExternalName() + "< to >" +
-                                              node->GetExternalName() + "<.",
-                                          "", ORV_OUT_WARNING);
-                    }
-                }
-                for (AsmLink* link : mirrored)
-                {
-                    OrvQuorel::Print("Found a mirror trafo pointing from >" + link->GetFather()->GetExternalName() +
-                                         "< to >" + node->GetExternalName() +
-                                         "<. Remove this instance (this may affect higher-level MML)",
-                                     "", ORV_OUT_INFO);
-                    RemoveLink(link);
-                }
-                repeat = true;
-                continue;
-            }
-
-            services.useSimpleJtRename();
-            const std::string oldMirror = DefaultMirrorName(oldPath);
-            const std::string newMirror = DefaultMirrorName(newPath);
-            const ORVNXTransform mirror = DefaultMirrorMatrix();
-            OrvQuorel::DebugOutput(context, "'Un-mirrorize' the JT asm node >" + node->GetExternalName() + "< to >" +
-                                                oldMirror + "<");
-            if (OrvFileTools::FileExists(oldPath) != 0)
-            {
-                const std::string result = services.mirrorJtFile(oldPath);
-                if (!result.empty())
-                    services.eraseJtGeoAttrs(result);
-            }
-            AsmNode* twin = AsmNode::Create(*node, false);
-            AppendNode(twin);
-            twin->SetIsNewFile(1);
-            twin->ResetQlnEntities();
-            twin->Rename(OrvFileTools::GetBaseName(newMirror), oldMirror, newMirror, {});
-            services.createDefaultEntities(twin);
-            for (AsmLink* link : mirrored)
-            {
-                link->RerouteToChild(twin);
-                if (link->Subtract(mirror) != 0)
-                {
-                    OrvQuorel::AbortWithCode(270, "Failed to correct a mirror transformation to >" + oldMirror + "<",
-                                             1);
-                    return;
-                }
-                OrvQLNEntity* relation = link->GetQlnEntity();
-                OrvQLNEntity* twinFile = twin->GetQlnFileEntity();
-                if (relation == nullptr || twinFile == nullptr)
-                {
-                    OrvQuorel::Abort(AsmStructError(context, "Missing qln entity on link"), 1);
-                    return;
-                }
-                relation->SetAttrVal("Right-r", twinFile->GetPrefixedId(), ORV_QLN_ATTR_ENCODING_UTF8);
-            }
-            if (mirrored.size() == fathers)
-            {
-                if (node->GetNumFathers() != 0)
-                {
-                    OrvQuorel::AbortWithCode(270,
-                                             AsmStructError(context, ">" + node->GetExternalName() + "< still has >" +
-                                                                         std::to_string(node->GetNumFathers()) +
-                                                                         "< fathers"),
-                                             1);
-                    return;
-                }
-                if (OrvQLNEntity* file = node->GetQlnFileEntity())
-                    file->SetOutputActivation(ORV_QLN_OUTPUT_NEVER);
-                OrvQuorel::DebugOutput(context, "Delete the original JT asm node >" + node->GetExternalName() + "<");
-                DiscardNode(node);
-                repeat = true;
-                if (IsLeafName(node->GetExternalName()))
-                {
-                    services.addDeleteCandidate(
-                        OrvSystemTools::GetUniquePath(OrvHooks::GetWorkingDir(1) + node->GetExternalName()),
-                        "DELETE_EVENTUALLY");
-                }
-            }
-        }
     }
     if (traced)
     {

@@ -201,10 +201,8 @@ public:
     // Puts a layer node between NX parts and the assemblies that hold them.
     void AddCompLayer();
 
-    // JT nodes of a QLN export become NX wrapper parts; mirrored JT instances
-    // are removed (update) or point to a mirrored copy (export).
+    // JT nodes of a QLN export become NX wrapper parts.
     void ScanForJTWrapper();
-    void ScanForJTMirrorParts();
 
     // The cycle check before the post-processing: true when a cycle is
     // reachable from the start (null: from any node).
@@ -245,7 +243,8 @@ public:
     // leave the processing list once their text is on the product; returns
     // how many.
     int RemoveTitleBlockFileNodes();
-    int HandleStandaloneDrawings(int process);
+    // A forward structure with nodes, all of them drawings.
+    bool HoldsOnlyDrawings() const;
 
     // Drawing layouts: 1 drawings above their models (NX), 0 below (PDM).
     int ScanForDrawingNodes(int drawingsToTop);

@@ -129,26 +129,8 @@ public:
     // node of the kind whose file exists and gets a new name.
     static std::map<std::string, std::string> GetNameMapping(AsmStruct& structure, int namesOnly,
                                                              int skipKinematicsArchives, int nodeType);
-    // Number of master-structure nodes marked to turn transient; worked out once.
-    static int NeedsTransientifications();
-    // Adds orphan geometry parts and drawings (file path keys) to the master
-    // structure as marked nodes, below collector products where asked.
-    static void CreateOrphansAsm(std::map<std::string, std::string>& geometry,
-                                 std::map<std::string, std::string>& drawings);
-    // The assembly part number an orphan belongs to.
-    static std::string GetOrphanPartNumber(AsmNode* node);
-    // Non-zero when kinematics data must be pre-loaded and saved; worked out once.
-    static int NeedsKinematicLoadAndSave();
-
-    // Opens the NX part of every node below the node (or the node of the file
-    // name) once per outermost call; with a marker only marked nodes are
-    // opened. jtFlag 0 leaves ".jt" files closed. Always 0.
-    static int LoadSubTree(const std::string& fileName, int mode, int jtFlag);
-    static int LoadSubTree(AsmNode* node, int mode, int jtFlag, const std::string& marker);
-    static void LoadComplete(AsmStruct& structure);
-    // Runs the closed-file preparation on every node below, children first.
-    static int PreProcessClosedSubTree(const std::string& fileName);
-    static int PreProcessClosedSubTree(AsmNode* node);
+    // Whether the class "AsmStructUtils" is traced; settled at the first question.
+    static bool IsTraced();
 
     // 1 when a child (recursive: a descendant) of the node has the external name.
     // Answers are cached per node serial number, name and flags, one cache for
@@ -201,12 +183,6 @@ public:
         // A link of each placed component.
         ORVNXTagTable<AsmLink> occurrences;
         ORVNXTagTable<AsmLink> instances;
-        int transientifications = -1;
-        int kinematicLoadAndSave = -1;
-        // Nodes handled during the current outermost loading call: asked once
-        // per link, and only ever for membership.
-        std::unordered_set<AsmNode*> loadVisited;
-        std::unordered_set<AsmNode*> preProcessVisited;
     };
 
     // Node serial number, searched name, include-components and recursive flag.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -125,9 +126,9 @@ public:
     void CopyTo(const std::string& targetDir);
     // Moves an existing archive to the new path.
     void RenameZip(const std::string& newPath);
-    // The files and the directory: removed at once, or registered for deletion
-    // at the end of the run.
-    void Cleanup(int now);
+    // The files and the directory: removed at once, or handed to the
+    // registration for deletion at the end of the run.
+    void Cleanup(int now, const std::function<void(const std::string&)>& registerForDeletion);
 
 private:
     OrvZipFile* mpZipFile = nullptr;

@@ -2,7 +2,6 @@
 // its directory and clean up after it.
 #include <vector>
 
-#include "asm/AsmStruct.h"
 #include "asm/OrvNXKinematics.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
@@ -18,13 +17,6 @@ namespace
 std::string InternalError(const std::string& function, int line, const std::string& detail)
 {
     return OrvStringTools::InternalError(function, line, "OrvNXKinematicsArchive.cpp", detail);
-}
-
-void AddDeleteCandidate(const std::string& path)
-{
-    AsmStructServices& services = AsmStructServices::Get();
-    if (services.addDeleteCandidate)
-        services.addDeleteCandidate(path, "DELETE_EVENTUALLY");
 }
 
 // Paths in run-specific folders differ from run to run.
@@ -221,7 +213,7 @@ void OrvNXKinematics::RenameZip(const std::string& newPath)
     OrvFileTools::OrvCopyFile(zip, newPath, 1);
 }
 
-void OrvNXKinematics::Cleanup(int now)
+void OrvNXKinematics::Cleanup(int now, const std::function<void(const std::string&)>& registerForDeletion)
 {
     static const std::string kMethod = "OrvNXKinematics::Cleanup";
     const std::string name = GetKinDirName();
@@ -231,17 +223,17 @@ void OrvNXKinematics::Cleanup(int now)
     {
         if (now != 0)
             OrvFileTools::RemoveFile(entry.first);
-        else
-            AddDeleteCandidate(entry.first);
+        else if (registerForDeletion)
+            registerForDeletion(entry.first);
     }
     if (now != 0)
     {
         OrvQuorel::DebugOutput(kMethod, "Removing directory >" + dir + "<");
         OrvFolderTools::RemoveDir(dir, 0);
     }
-    else
+    else if (registerForDeletion)
     {
-        AddDeleteCandidate(dir);
+        registerForDeletion(dir);
     }
     OrvQuorel::DebugOutput(kMethod, "Exiting  for >" + name + "<");
 }

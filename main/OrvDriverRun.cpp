@@ -4,7 +4,7 @@
 #include "run/OrvRunState.h"
 #include "main/OrvDriver.h"
 #include "main/OrvQLNExportTypes.h"
-#include "masterdata/OrvTaskEstimates.h"
+#include "nxtools/OrvTaskEstimates.h"
 #include "base/log/OrvQuorel.h"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "nxtools/AsmStructNXPasses.h"
 #include "run/OrvRunState.h"
 #include "main/OrvDriver.h"
 #include "asm/AsmStruct.h"
@@ -174,7 +175,7 @@ void OrvDriverUtils::UpdateAllMetaAndMasterData(int, int)
     const bool trace = OrvSystemTools::ClassIsTraced("OrvQuorelUtils");
     if (trace)
         OrvQuorel::DebugOutput(context, "Entering");
-    AsmStructUtils::LoadComplete(g_MasterAsmStruct);
+    AsmStructNXPasses::LoadComplete(g_MasterAsmStruct);
     // Metadata before master data, both before any part is saved.
     OrvNXExport::AddMetaDatas();
     OrvNXExport::AddMDs();

@@ -1,4 +1,5 @@
 #include "run/OrvRunState.h"
+#include "nxtools/AsmStructNXPasses.h"
 #include "main/OrvDriver.h"
 #include "main/OrvDriverUtils.h"
 #include "main/OrvMainRun.h"
@@ -125,7 +126,7 @@ void OrvMainRun()
         const bool scanOnly = OrvMDManager::GetQlnSubMode() == 1;
         if (scanOnly)
             proceedMainProc = 0;
-        if (g_MasterAsmStruct.HandleStandaloneDrawings(1) != 0)
+        if (AsmStructNXPasses::HandleStandaloneDrawings(g_MasterAsmStruct) != 0)
             proceedMainProc = 0;
         bool subAssHandled = false;
         if (OrvRunState::IsActive() != 0 && proceedMainProc != 0 && OrvSubAssManager::SubAssHandlingIsNeeded() != 0)

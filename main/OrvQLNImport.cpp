@@ -1,5 +1,6 @@
 #include "run/OrvRunState.h"
-#include "masterdata/OrvTaskEstimates.h"
+#include "nxtools/AsmStructNXPasses.h"
+#include "nxtools/OrvTaskEstimates.h"
 #include "main/OrvQLNImport.h"
 
 #include <algorithm>
@@ -713,7 +714,7 @@ void OrvQLNImport::PostProcess(int fullDump, int verbose)
                                                  "QuorelRenameMethod should have been switched to a value != "
                                                  "'Smart'. Workaround: externally set -QuorelRenameMethod=UF_Clone"));
     }
-    asmStruct.ScanForJTMirrorParts();
+    AsmStructNXPasses::ScanForJTMirrorParts(asmStruct);
     // The JT clone manager starts its renames and repairs the nodes whose
     // files exist under another part number.
     OrvJtCloneMgr& jt = OrvJtCloneMgr::GetInstance();

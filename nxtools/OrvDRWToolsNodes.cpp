@@ -4,12 +4,12 @@
 #include <string>
 
 #include "asm/AsmConnector.h"
+#include "nxtools/AsmStructNXPasses.h"
 #include "asm/AsmLeafNXDrw.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
-#include "asm/OrvOrphanManager.h"
 #include "base/log/OrvQuorel.h"
 #include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
@@ -167,7 +167,7 @@ void OrvDRWTools::AssignDrawingToProduct(AsmNode* drawing, AsmNode* product, int
     drawing->SetMarker("ASM-NODE-PARTNUM-CHOICE", "Filename (without extension)");
     if (mode == DrawingAssignments::ToLeastCommonMultipleAndOrphansStandalone && orphan == 1)
     {
-        const std::string partNumber = AsmStructUtils::GetOrphanPartNumber(drawing);
+        const std::string partNumber = AsmStructNXPasses::GetOrphanPartNumber(drawing);
         const std::string prefix = OrvSystemTools::TestSwitchIsSetTo("OnlyUsePartNumberForOrphans") != 0
                                        ? std::string()
                                        : std::string("NON-ASSIGNABLE FILE(s) FOR ");

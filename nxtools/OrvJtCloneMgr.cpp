@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "nxtools/AsmStructNXPasses.h"
 #include "run/OrvRunState.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
@@ -173,7 +174,7 @@ OrvJtCloneMgr::Statics& OrvJtCloneMgr::State()
 
 OrvJtCloneMgr::OrvJtCloneMgr() : m_trace(OrvSystemTools::TestSwitchIsSetTo("OrvJtCloneMgr") != 0 ? 1 : 0)
 {
-    const int transient = AsmStructUtils::NeedsTransientifications();
+    const int transient = AsmStructNXPasses::NeedsTransientifications();
     if (OrvOpt::QuorelRenameMethod() == OrvOptEnum::QuorelRenameMethod::NXEdit)
     {
         SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_NX_EDIT);
@@ -225,7 +226,7 @@ void OrvJtCloneMgr::SetTrsfcnSubprocIsNeeded(int needed)
                          "For any subproc, deactivate the necessity of a subprocess for transientification");
         return;
     }
-    if (AsmStructUtils::NeedsTransientifications() == 0)
+    if (AsmStructNXPasses::NeedsTransientifications() == 0)
         return;
     const int32_t flag = needed != 0 ? 1 : 0;
     if (flag != m_trsfcnSubprocIsNeeded)

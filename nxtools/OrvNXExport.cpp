@@ -1,4 +1,5 @@
 #include "run/OrvRunState.h"
+#include "nxtools/AsmStructNXPasses.h"
 #include "nxtools/OrvNXExportChecks.h"
 #include "nxtools/OrvNXExport.h"
 
@@ -210,14 +211,14 @@ int OrvNXExport::OutOpen(AsmNode* root, const std::string&)
     // loading itself ask about every part file again and again; nothing is
     // saved before the tree is open.
     std::optional<OrvStatCache::Scope> loading(std::in_place);
-    AsmStructUtils::PreProcessClosedSubTree(root);
+    AsmStructNXPasses::PreProcessClosedSubTree(root);
     OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kMethod, 1);
     if (OrvSubAssManager::CurrentModeRequires(0) != 0)
     {
         const int withJTs = ExportSwitch("dontLoadSubTreeWithJTs") ? 0 : 1;
         // Nodes to be created as transient assemblies first, then the whole tree.
-        AsmStructUtils::LoadSubTree(root, mode, withJTs, "ORV_NXPART_CREATION_AS_TRANSIENT_ASM");
-        AsmStructUtils::LoadSubTree(root, mode, withJTs, "");
+        AsmStructNXPasses::LoadSubTree(root, mode, withJTs, "ORV_NXPART_CREATION_AS_TRANSIENT_ASM");
+        AsmStructNXPasses::LoadSubTree(root, mode, withJTs, "");
     }
     OrvNXKinMgr::GetInstance().LoadKins(g_MasterAsmStruct);
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "nxtools/AsmStructNXPasses.h"
+#include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -100,7 +102,7 @@ void OrvNXKinMgr::AttachToAsm(AsmStruct& structure, int useNewNames)
 void OrvNXKinMgr::PreProcess(AsmStruct& structure)
 {
     static const std::string kMethod = "OrvNXKinMgr::PreProcess";
-    if ((OrvOpt::QuorelQlnExport() && AsmStructUtils::NeedsKinematicLoadAndSave() == 0) ||
+    if ((OrvOpt::QuorelQlnExport() && AsmStructNXPasses::NeedsKinematicLoadAndSave() == 0) ||
         OrvOpt::QuorelActivateMetaDataOnly())
         return;
     OrvQuorel::DebugOutput(kMethod, "Start    " + kTask);
@@ -168,14 +170,16 @@ void OrvNXKinMgr::PreProcess(AsmStruct& structure)
         }
         mMade.push_back(std::make_unique<OrvNXKinematics>(rootPath, ORV_NXKIN_UNZIPPED));
         OrvNXKinematics* kinematics = mMade.back().get();
-        const int needLoad = OrvSubAssManager::GetSubProcMode() == 7 ? AsmStructUtils::NeedsKinematicLoadAndSave() : 1;
+        const int needLoad =
+            OrvSubAssManager::GetSubProcMode() == 7 ? AsmStructNXPasses::NeedsKinematicLoadAndSave() : 1;
         if (needLoad != 0)
         {
             kinematics->Unzip(archive != nullptr ? archive->GetFiles(1, "") : std::map<std::string, std::string>());
             // Only what this run extracted goes at its end: a directory that
             // was there without an archive is the user's.
             if (kinematics->IsUnzipped() != 0)
-                kinematics->Cleanup(0);
+                kinematics->Cleanup(0, [](const std::string& path)
+                                    { OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY"); });
         }
         if (kinematics->IsValid())
         {
@@ -197,7 +201,7 @@ void OrvNXKinMgr::LoadKins(AsmStruct& structure)
     if (OrvSystemTools::TestSwitchIsSetTo("DontPreLoadKins") != 0)
         return;
     AsmNodeSet nodeSet = AsmStructUtils::GetNodesOfType(structure, kKinArchiveNode);
-    if (nodeSet.empty() || AsmStructUtils::NeedsKinematicLoadAndSave() == 0)
+    if (nodeSet.empty() || AsmStructNXPasses::NeedsKinematicLoadAndSave() == 0)
         return;
     std::map<AsmNode*, int> nodes(nodeSet.begin(), nodeSet.end());
     for (AsmNode* node : OrvSTLTools::SortMap(nodes))

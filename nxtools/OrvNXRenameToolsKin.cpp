@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "run/OrvRunState.h"
+#include "nxtools/AsmStructNXPasses.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -60,6 +61,12 @@ std::string FindKinCollision(OrvNXKinematics* kinematics, const OrvNXKinematics&
             return "the part >" + node->GetExternalName() + "< of the structure";
     }
     return std::string();
+}
+
+// Kinematics files of the run go at its end.
+void DeleteKinFileEventually(const std::string& path)
+{
+    OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
 }
 
 } // namespace
@@ -143,8 +150,8 @@ void OrvNXRenameTools::SingleKinClone(OrvNXKinematics* kinematics, const NameMap
             "For kinematic clone in sub processes, we need to load all data 'beyond' the kinematic root >" +
                 kinematics->GetRootPartFileName() + "<",
             "This may disrupt LDH handling", ORV_OUT_WARNING);
-        AsmStructUtils::LoadSubTree(kinematics->GetRootPartFullName(), 1,
-                                    OrvSystemTools::TestSwitchIsSetTo("LoadSubTreeWithJTs"));
+        AsmStructNXPasses::LoadSubTree(kinematics->GetRootPartFullName(), 1,
+                                       OrvSystemTools::TestSwitchIsSetTo("LoadSubTreeWithJTs"));
         ORVNXSession::DumpLoadedParts(0);
     }
     for (int i = 0; i < kinematics->GetNumSimFiles(); ++i)
@@ -189,7 +196,7 @@ void OrvNXRenameTools::RemoveKinRemnant(OrvNXKinematics* kinematics)
         return;
     }
     OrvQuorel::Print("Removing any remnants from target kinematics >" + name + "<");
-    renamed->Cleanup(1);
+    renamed->Cleanup(1, {});
 }
 
 void OrvNXRenameTools::FinalizeKins(AsmStruct& structure)
@@ -215,13 +222,13 @@ void OrvNXRenameTools::FinalizeKins(AsmStruct& structure)
                 std::unique_ptr<OrvNXKinematics> renamed(kinematics->CreateRenamedKinematics());
                 renamed->Zip();
                 renamed->RenameZip(node->GetUniqueExternalFullPathNew());
-                renamed->Cleanup(0);
+                renamed->Cleanup(0, DeleteKinFileEventually);
                 OrvRunState::AddDeleteCandidate(kinematics->GetZipFullName(), "DELETE_EVENTUALLY");
             }
             OrvNXKinTools::DeactivateContainedFiles(node);
         }
         if (kinematics->IsUnzipped() || kinematics->IsRenamed())
-            kinematics->Cleanup(0);
+            kinematics->Cleanup(0, DeleteKinFileEventually);
     }
     OrvQuorel::DebugOutput(kMethod, "Exiting");
 }
@@ -276,7 +283,7 @@ void OrvNXRenameTools::FinalizeKinsTrsfcn(AsmStruct& structure)
         if (kinematics == nullptr || !kinematics->IsUnzipped())
             continue;
         kinematics->Zip();
-        kinematics->Cleanup(1);
+        kinematics->Cleanup(1, {});
     }
     OrvQuorel::DebugOutput(kMethod, "Exiting");
 }

@@ -1,6 +1,7 @@
 #include "run/OrvRunState.h"
+#include "nxtools/AsmStructNXPasses.h"
 #include "asm/AsmInstanceNames.h"
-#include "masterdata/OrvTaskEstimates.h"
+#include "nxtools/OrvTaskEstimates.h"
 #include "nxtools/OrvNXScannerPDM.h"
 
 #include <algorithm>
@@ -370,7 +371,7 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
             return;
         }
         node->AdjustFileNames(0);
-        node->SynchFrom(part, nullptr);
+        AsmStructNXPasses::SynchFrom(node, part, nullptr);
         AppendNode(structure, node);
         father = node;
     }
@@ -424,7 +425,7 @@ void OrvNXScannerPDM::FinishTopFile(ORVNXPart* part, AsmStruct& structure, int d
     // A single scanned file contributes no orphan files; the collector step still runs.
     std::map<std::string, std::string> noGeometry;
     std::map<std::string, std::string> noDrawings;
-    AsmStructUtils::CreateOrphansAsm(noGeometry, noDrawings);
+    AsmStructNXPasses::CreateOrphansAsm(noGeometry, noDrawings);
     PostProcessScan(structure, drawings, designTables, kinematics, masterData, disallowed);
     OrvTaskEstimates::SetupForAsm();
     if (StructureIsSmall(g_MasterAsmStruct))
@@ -650,7 +651,7 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
             return;
         }
         child->AdjustFileNames(0);
-        child->SynchFrom(prototype, occurrence);
+        AsmStructNXPasses::SynchFrom(child, prototype, occurrence);
         AppendNode(structure, child);
     }
 
@@ -715,7 +716,7 @@ void OrvNXScannerPDM::CreateAsmStructFromDirectory(const std::string& path, AsmS
     else
         ScannerWarning("No (product) root documents found in directory " + path);
 
-    AsmStructUtils::CreateOrphansAsm(geometry, drawingParts);
+    AsmStructNXPasses::CreateOrphansAsm(geometry, drawingParts);
     if (ScannerSwitch("CreateArtificialRoot"))
         AsmStructPasses::CreateArtificialRoot(g_MasterAsmStruct);
     else if (g_MasterAsmStruct.HasArtificialRoot() == 0)

@@ -240,7 +240,7 @@ void AsmStructPasses::PrepareForSaveAs(AsmStruct& structure)
         {
             OrvRunState::AddDeleteCandidate(node->GetExternalFullPath(), "DELETE_EVENTUALLY");
         }
-        else if (structure.HandleStandaloneDrawings(0) == 0)
+        else if (!structure.HoldsOnlyDrawings())
         {
             OrvQuorel::Output("Renaming a CATDrawing via SaveAs is not implemented",
                               name + " will not be renamed/rerouted !", ORV_OUT_WARNING);

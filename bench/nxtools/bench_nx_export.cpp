@@ -86,6 +86,7 @@ void FreshSession(const std::string& dir)
 {
     OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     OrvAsmTestState::ResetStructUtils();
+    OrvNXToolsTestState::ResetStructNXPasses();
     ORVNXObjectManager::Cleanup();
     ORVNXTesting_ResetAll();
     ORVNXSysUtils_SetLogStream(&NullSink(), "", "");

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "nxtools/AsmStructNXPasses.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
@@ -86,7 +87,7 @@ void OrvPLMXMLImport::ReadFile(const std::string& fileName)
                                                  "'Smart'. Workaround: externally set -QuorelRenameMethod=UF_Clone"),
                          1);
     }
-    structure.ScanForJTMirrorParts();
+    AsmStructNXPasses::ScanForJTMirrorParts(structure);
     OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
     clones.StartupJTRenames(0);
     clones.ModifyAsmForMissingCdiass();

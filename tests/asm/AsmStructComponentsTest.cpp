@@ -229,29 +229,6 @@ AsmLink* Placed(AsmNode* father, AsmNode* child, double z)
     return new AsmLink(father, child, rotation, translation, 1.0, 1);
 }
 
-TEST_F(AsmStructComponentsTest, MirroredJtInstancesRemovedInAnUpdate)
-{
-    SetOption("QuorelJTMirrorMethod", "FileCopy");
-    AsmNode* root = Add<AsmNodeNXProd>("root.prt");
-    AsmNode* jt = Add<AsmLeafNXJT>("shape.jt");
-    AsmNode* only = Add<AsmLeafNXJT>("only.jt");
-    Placed(root, jt, 1.0);
-    Placed(root, jt, -0.9999999); // within the tolerance of a mirror
-    Placed(root, only, -1.0);
-    Placed(root, only, -0.99); // no mirror
-    g_MasterAsmStruct.ScanForJTMirrorParts();
-    EXPECT_EQ(jt->GetNumFathers(), 1u);
-    EXPECT_EQ(only->GetNumFathers(), 1u);
-    EXPECT_TRUE(Logged("@@ INFO    : Found a mirror trafo pointing from >root.prt< to >shape.jt<. Remove this "
-                       "instance (this may affect higher-level MML)"))
-        << Log();
-
-    SetOption("QuorelJTMirrorMethod", "RefSet");
-    Placed(root, jt, -1.0);
-    g_MasterAsmStruct.ScanForJTMirrorParts();
-    EXPECT_EQ(jt->GetNumFathers(), 2u);
-}
-
 TEST_F(AsmStructComponentsTest, JtWrapperScanMakesWrapperPartEntities)
 {
     SetOption("QuorelQlnExport", "Yes");
@@ -302,59 +279,6 @@ TEST_F(AsmStructComponentsTest, JtWrapperScanMakesWrapperPartEntities)
     g_MasterAsmStruct.ScanForJTWrapper();
     EXPECT_EQ(files[0]->GetAttrVal("Relativepath"), "kept.jt");
     EXPECT_EQ(artificial.size(), 2u);
-}
-
-TEST_F(AsmStructComponentsTest, MirroredJtInstancesPointToAMirroredCopyInAnExport)
-{
-    SetOption("QuorelJTMirrorMethod", "FileCopy");
-    SetOption("QuorelQlnExport", "Yes");
-    TestRunState::SetWorkingDir(mDir.Path());
-    std::vector<std::unique_ptr<OrvQLNEntity>> entities;
-    auto entity = [&entities](const std::string& type, const std::string& id)
-    {
-        entities.push_back(std::make_unique<OrvQLNEntity>(type, ORV_QLN_SOURCE_INTERNAL));
-        entities.back()->SetId(id, 0);
-        return entities.back().get();
-    };
-    std::vector<std::string> mirroredFiles;
-    AsmStructServices& services = AsmStructServices::Get();
-    services.createDefaultEntities = [&](AsmNode* node)
-    { node->SetQlnFileEntity(entity("Internal_entity_type_asmnode", "77"), 1); };
-    services.mirrorJtFile = [&mirroredFiles](const std::string& path)
-    {
-        mirroredFiles.push_back(OrvFileTools::GetFileName(path));
-        return std::string();
-    };
-
-    AsmNode* root = Add<AsmNodeNXProd>("root.prt");
-    AsmNode* jt = Add<AsmLeafNXJT>("shape.jt", 10);
-    AsmNode* all = Add<AsmLeafNXJT>("all.jt");
-    Placed(root, jt, 1.0);
-    AsmLink* mirroredLink = Placed(root, jt, -1.0);
-    AsmLink* allLink = Placed(root, all, -1.0);
-    mirroredLink->SetQlnEntity(entity("Internal_entity_type_asmlink", "1"));
-    allLink->SetQlnEntity(entity("Internal_entity_type_asmlink", "2"));
-    all->SetQlnFileEntity(entity("Internal_entity_type_asmnode", "3"), 1);
-
-    g_MasterAsmStruct.ScanForJTMirrorParts();
-
-    // The mirrored instance now places a mirrored copy without a mirror.
-    AsmNode* copy = mirroredLink->GetChild();
-    ASSERT_NE(copy, jt);
-    EXPECT_EQ(copy->GetExternalName(), "shape_TZR_MIRRORED.jt");
-    EXPECT_EQ(copy->GetProductIdentifier(), "shape_TZR_MIRRORED");
-    EXPECT_NEAR(mirroredLink->GetDeterminant(), 1.0, 1e-9);
-    EXPECT_EQ(mirroredLink->GetQlnEntityAttr("Right-r"), "ID77");
-    EXPECT_EQ(jt->GetNumFathers(), 1u);
-    EXPECT_EQ(mirroredFiles, std::vector<std::string>{"shape.jt"}); // all.jt has no file
-    // A JT with mirrored instances only leaves the structure, is not written and goes at the end.
-    EXPECT_EQ(allLink->GetChild()->GetExternalName(), "all_TZR_MIRRORED.jt");
-    EXPECT_EQ(all->GetNumFathers(), 0u);
-    EXPECT_EQ(all->GetQlnFileEntity()->GetOutputActivation(), ORV_QLN_OUTPUT_NEVER);
-    EXPECT_EQ(mDeleted, std::vector<std::string>{mDir / "all.jt"});
-    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
-        EXPECT_NE(g_MasterAsmStruct.GetNode(i), all);
-    TestRunState::SetWorkingDir(std::string());
 }
 
 } // namespace

@@ -504,7 +504,7 @@ TEST_F(AsmStructPassesTest, MorphingRenameMethodAndDumpGate)
     EXPECT_EQ(FileLog(), "");
 }
 
-TEST_F(AsmStructPassesTest, DummyTbsvNodesDrawingOnlyStructuresSendtoAndComponentFathers)
+TEST_F(AsmStructPassesTest, DummyTbsvNodesSendtoAndComponentFathers)
 {
     const std::string marker = "ASM-NODE-IS-INVALID-DUMMY-TBSV";
     AsmNode* one = Add("t1.prt");
@@ -516,37 +516,18 @@ TEST_F(AsmStructPassesTest, DummyTbsvNodesDrawingOnlyStructuresSendtoAndComponen
     EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
     EXPECT_TRUE(Logged("Asm contains 2 nodes referring 'dummy' TBSV xml files"));
 
-    // Drawings only: processed and renamed in the working folder.
+    // Send-to pairs of every node; a real rename needs the old file.
     TempDir dir;
-    dir.Write("d1.prt", "1");
     TestRunState::SetWorkingDir(dir.Path());
     TestRunState::SetDirections(true, false);
-    EXPECT_EQ(g_MasterAsmStruct.HandleStandaloneDrawings(1), 0); // empty
     AsmNode* d1 = Add<AsmLeafNXDrw>("d1.prt", dir.Path());
     d1->SetExternalNameNew("n1.prt", 0);
     Add<AsmLeafNXDrw>("d2.prt", dir.Path());
-    std::vector<std::string> opened;
-    AsmStructServices::Get().updateStandaloneDrawing = [&opened](AsmNode*, const std::string& path)
-    {
-        opened.push_back(path);
-        return true;
-    };
-    EXPECT_EQ(g_MasterAsmStruct.HandleStandaloneDrawings(0), 1);
-    EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(g_MasterAsmStruct.HandleStandaloneDrawings(1), 1);
-    EXPECT_EQ(opened.size(), 1u);
-    EXPECT_TRUE(Logged("The synch structure contains *only* drawings (# = 2)"));
-    EXPECT_TRUE(Logged("d2.prt does not exist, nothing to do"));
-    EXPECT_EQ(OrvFileTools::FileExists(dir / "n1.prt"), 1);
     Add<AsmLeafNXPart>("p.prt");
-    EXPECT_EQ(g_MasterAsmStruct.HandleStandaloneDrawings(1), 0);
-    OrvAsmTestState::ResetStructServices();
-
-    // Send-to pairs of every node; a real rename needs the old file.
     SetOption("QuorelActivateSendTo", "Yes");
     g_MasterAsmStruct.AddSendToMappings();
     EXPECT_EQ(AsmStructUtils::GetNewSendtoName("d1.prt"), "n1.prt");
-    EXPECT_EQ(AsmStructUtils::IsSendToRequired(), 0); // d1.prt was renamed away already
+    EXPECT_EQ(AsmStructUtils::IsSendToRequired(), 0); // no d1.prt yet
     dir.Write("d1.prt", "again");
     g_MasterAsmStruct.AddSendToMappings();
     EXPECT_EQ(AsmStructUtils::IsSendToRequired(), 1);

@@ -15,7 +15,6 @@
 #include "asm/AsmLeafV5.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStructUtils.h"
-#include "asm/OrvOrphanManager.h"
 
 namespace
 {
@@ -256,45 +255,6 @@ TEST_F(AsmStructTest, Connectors)
     }
 }
 
-TEST_F(AsmStructTest, OrphanCollectors)
-{
-    TestRunState::SetDirections(false, true); // components are allowed in the reverse direction
-    const std::string name = "NON-ASSIGNABLE FILE(s) FOR ";
-    OrvOrphanManager* manager = OrvOrphanManager::GetInstance();
-    AsmNode* collector = manager->GetCollectorNode(name + "4711", name, "4711");
-    ASSERT_NE(collector, nullptr);
-    EXPECT_EQ(collector->GetClassId(), ASMNODE_NXPROD);
-    EXPECT_EQ(collector->GetProductIdentifier(), name + "[4711]");
-    EXPECT_EQ(collector->GetProductLabel(), "4711");
-    EXPECT_EQ(collector->GetExternalName(), "4711.prt");
-    EXPECT_EQ(collector->IsComponent(), 1);
-    std::string value;
-    EXPECT_EQ(collector->GetMarker(name + "4711", value), 1);
-    EXPECT_EQ(value, name);
-    EXPECT_EQ(collector->GetMarker("ASM-NODE-IS-COLLECTOR", value), 1);
-    EXPECT_EQ(value, "Created in OrvOrphanManager::GetCollectorNode");
-    EXPECT_EQ(manager->GetCollectorNode(name + "4711", name, "4711"), collector);
-    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 1);
-
-    AsmNode* plain = manager->GetCollectorNode("4711", "", "4711");
-    EXPECT_EQ(plain->GetProductIdentifier(), "4711");
-    AsmNode* nameOnly = manager->GetCollectorNode("X", "X", "");
-    EXPECT_EQ(nameOnly->GetProductIdentifier(), "X");
-    EXPECT_EQ(nameOnly->GetExternalName(), ".prt");
-
-    // Two collectors of one style: the first in node order wins, whatever the addresses.
-    plain->SetMarker("X", "");
-    EXPECT_EQ(manager->GetCollectorNode("X", "X", ""), plain);
-    EXPECT_NE(Log().find("More than one orphan collector node of style >X<, using the first one"), std::string::npos);
-}
-
-TEST_F(AsmStructTest, CollectorNeedsComponentsToBeAllowed)
-{
-    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_CREATE);
-    EXPECT_ABORT(OrvOrphanManager::GetInstance()->GetCollectorNode("S", "", "1"), "components are not supported");
-    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
-}
-
 TEST_F(AsmStructTest, MarkerSetsComeInNodeOrder)
 {
     std::vector<AsmNode*> nodes;
@@ -362,7 +322,7 @@ TEST_F(AsmStructTest, AssembledInstanceNamesAreCached)
 namespace
 {
 
-TEST_F(AsmStructTest, NameMappingAndTransientifications)
+TEST_F(AsmStructTest, NameMapping)
 {
     TempDir directory;
     const std::string dir = directory.Path();
@@ -382,12 +342,6 @@ TEST_F(AsmStructTest, NameMappingAndTransientifications)
     const auto paths = AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 0, 0, 1);
     EXPECT_EQ(paths.at(dir + "/a.prt"), dir + "/a_new.prt");
     EXPECT_TRUE(AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 1, 0, 21).empty());
-
-    renamed->SetMarker("ORV_NXPART_TURNS_TRANSIENT", "");
-    EXPECT_EQ(AsmStructUtils::NeedsTransientifications(), 1);
-    EXPECT_NE(Log().find("Found 1 node which is subject to transientification"), std::string::npos);
-    missing->SetMarker("ORV_NXPART_TURNS_TRANSIENT", "");
-    EXPECT_EQ(AsmStructUtils::NeedsTransientifications(), 1); // worked out once
 }
 
 } // namespace

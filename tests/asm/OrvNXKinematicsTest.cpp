@@ -103,8 +103,6 @@ protected:
         OrvSystemTestState::ResetZipFileMgr();
         SetOption("QuorelZipTool", "zip");
         SetOption("QuorelUnzipTool", "unzip");
-        AsmStructServices::Get().addDeleteCandidate = [this](const std::string& path, const std::string&)
-        { mDeleteCandidates.insert(path); };
     }
     void TearDown() override
     {
@@ -523,12 +521,12 @@ TEST_F(OrvNXKinematicsTest, CopyToRenameZipAndCleanup)
     EXPECT_EQ(Read("tmp_x/CELL_B.zip"), "zip");
     EXPECT_FALSE(Exists("CELL_A.zip"));
 
-    kinematics.Cleanup(0);
+    kinematics.Cleanup(0, [this](const std::string& path) { mDeleteCandidates.insert(path); });
     EXPECT_EQ(mDeleteCandidates,
               (std::set<std::string>{mDir + "/CELL_A", mDir + "/CELL_A/x.afu", mDir + "/CELL_A/x.sim"}));
     EXPECT_TRUE(Exists("CELL_A/x.sim"));
     ClearLogs();
-    kinematics.Cleanup(1);
+    kinematics.Cleanup(1, {});
     EXPECT_FALSE(Exists("CELL_A"));
     EXPECT_NE(FileLog().find("Removing directory >" + mDir + "/CELL_A<"), std::string::npos);
 }

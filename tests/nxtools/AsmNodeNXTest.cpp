@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "nxtools/AsmStructNXPasses.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNX.h"
 #include "asm/AsmNodeNXProd.h"
+#include "asm/AsmNodeProdV5.h"
 #include "asm/AsmStruct.h"
 #include "asm/OrvMetaAttribute.h"
 #include "asm/OrvNXKinematics.h"
@@ -112,7 +114,7 @@ TEST_F(AsmNodeNXTest, SynchFromAPartFillsProductData)
     ASSERT_NE(part, nullptr);
     node.SetMetaDataEncoding(2);
     node.SetProductLabelEn("kept");
-    node.SynchFrom(part, nullptr);
+    AsmStructNXPasses::SynchFrom(&node, part, nullptr);
 
     EXPECT_EQ(node.GetNXPart(), part);
     EXPECT_EQ(node.GetMetaDataEncoding(), 2);
@@ -149,14 +151,14 @@ TEST_F(AsmNodeNXTest, SynchFromAPartWithoutPartNumberFallsBackByOption)
     {
         SetOption("QuorelMetaDataEmptyExit", c.option);
         AsmLeafNXPart node(path);
-        node.SynchFrom(part, nullptr);
+        AsmStructNXPasses::SynchFrom(&node, part, nullptr);
         EXPECT_EQ(node.GetProductIdentifier(), c.identifier) << c.option;
         EXPECT_EQ(Marker(node, "ASM-NODE-PARTNUM-CHOICE"), c.choice) << c.option;
         EXPECT_EQ(Marker(node, "ASM-NODE-IS-CATALOG-PART"), "<none>");
     }
     SetOption("QuorelMetaDataEmptyExit", "PARTNUMBER: <abort>; ");
     AsmLeafNXPart node(path);
-    EXPECT_ABORT(node.SynchFrom(part, nullptr), "Encountered an empty attribute (PARTNUMBER)");
+    EXPECT_ABORT(AsmStructNXPasses::SynchFrom(&node, part, nullptr), "Encountered an empty attribute (PARTNUMBER)");
 }
 
 TEST_F(AsmNodeNXTest, SynchFromABrokenComponentTakesTheLinkedFileName)
@@ -190,7 +192,7 @@ TEST_F(AsmNodeNXTest, SynchFromABrokenComponentTakesTheLinkedFileName)
         EXPECT_EQ(component->IsBroken(0), LOAD_FAILURE_CAUSE_MISSING_FILE);
         const std::string base = cases[i].identifier;
         AsmLeafNXPart node(mDir + "/" + base + ".prt");
-        node.SynchFrom(nullptr, component);
+        AsmStructNXPasses::SynchFrom(&node, nullptr, component);
         EXPECT_EQ(node.GetMetaDataEncoding(), 2);
         EXPECT_EQ(node.GetProductIdentifier(), base);
         EXPECT_EQ(node.GetProductRevision(), "(unknown revision for broken instance >" + base + "<)" + cases[i].suffix);
@@ -205,8 +207,13 @@ TEST_F(AsmNodeNXTest, SynchFromABrokenComponentTakesTheLinkedFileName)
 TEST_F(AsmNodeNXTest, SynchFromNothingAborts)
 {
     AsmLeafNXPart node(mDir + "/n.prt");
-    EXPECT_ABORT(node.SynchFrom(nullptr, nullptr), "Internal error in AsmNodeNX::SynchFrom");
+    EXPECT_ABORT(AsmStructNXPasses::SynchFrom(&node, nullptr, nullptr), "Internal error in AsmNodeNX::SynchFrom");
     EXPECT_EQ(node.GetMetaDataEncoding(), 2);
+    // A node of another CAD system has no NX part to be filled from.
+    AsmNodeProdV5 other(mDir + "/n.CATProduct", "n.CATProduct");
+    const int encoding = other.GetMetaDataEncoding();
+    EXPECT_ABORT(AsmStructNXPasses::SynchFrom(&other, nullptr, nullptr), "Schouldn't be here...");
+    EXPECT_EQ(other.GetMetaDataEncoding(), encoding);
 }
 
 TEST_F(AsmNodeNXTest, DumpListsTheSimulationDocumentsInNameOrder)

@@ -40,6 +40,7 @@ protected:
         mWrapperLog.str("");
         ORVNXSysUtils_SetLogStream(&mWrapperLog, "", "");
         OrvNXToolsTestState::ResetSingleton();
+        OrvNXToolsTestState::ResetStructNXPasses();
         // The NX tools record into the run's state and statistics directly.
         OrvRunTestState::ResetRunState();
         OrvRunTestState::ResetStats();
@@ -55,6 +56,7 @@ protected:
         ORVNXTestState::ResetOptions();
         ORVNXTesting_ResetAll();
         OrvNXToolsTestState::ResetSingleton();
+        OrvNXToolsTestState::ResetStructNXPasses();
         OrvRunTestState::ResetStats();
         OrvRunTestState::ResetRunState();
         mTemp.reset();

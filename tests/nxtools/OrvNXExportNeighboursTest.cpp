@@ -14,6 +14,7 @@
 #include "nxtools/OrvPDMTools.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
+#include "run/OrvQuorelStats.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
 #include "tests/support/OrvQLNTestState.h"
@@ -21,14 +22,19 @@
 
 namespace
 {
-using Neighbours = OrvNXRenameToolsTest;
+class Neighbours : public OrvNXRenameToolsTest
+{
+protected:
+    // A persistified file: a QLN export then pre-loads the kinematics.
+    void Persistified() { OrvQuorelStats::AddStats(mDir + "/persistified.prt", QUOR_STATS_WAS_PERSISTIFIED); }
+};
 
 // ---- Kinematics
 
 TEST_F(Neighbours, LoadKinsOpensEverySimFileOfABoundKinematics)
 {
     SetOption("QuorelQlnExport", "Yes");
-    AsmStructServices::Get().hasStats = [](int) { return true; };
+    Persistified();
     OrvNXKinematics* kin = Kinematics("KIN", {"a.sim", "b.sim", "c.afu"});
     KinArchive(kin);
     // An archive node whose kinematics was not bound (suppressed zip).
@@ -47,7 +53,7 @@ TEST_F(Neighbours, LoadKinsOpensEverySimFileOfABoundKinematics)
 TEST_F(Neighbours, SimFilesOpenAsSimulationPartsWithTheirMotionData)
 {
     SetOption("QuorelQlnExport", "Yes");
-    AsmStructServices::Get().hasStats = [](int) { return true; };
+    Persistified();
     WritePart("ARM.prt");
     OrvNXKinematics* kin = Kinematics("KIN", {});
     WriteText("KIN/motion.sim", "NXSIM-PART 1\npart uid=|units=MM\n"
@@ -69,12 +75,11 @@ TEST_F(Neighbours, LoadKinsDoesNothingWhenSwitchedOffOrNotNeeded)
     OrvNXKinematics* kin = Kinematics("KIN", {"a.sim"});
     KinArchive(kin);
     SetOption("QuorelQlnExport", "Yes");
-    AsmStructServices::Get().hasStats = [](int) { return false; };
-    OrvNXKinMgr::GetInstance().LoadKins(g_MasterAsmStruct);
+    OrvNXKinMgr::GetInstance().LoadKins(g_MasterAsmStruct); // no persistification
     EXPECT_EQ(Count("simulation file"), 0);
 
-    OrvAsmTestState::ResetStructUtils();
-    AsmStructServices::Get().hasStats = [](int) { return true; };
+    OrvNXToolsTestState::ResetStructNXPasses();
+    Persistified();
     SetTestSwitch("DontPreLoadKins");
     OrvNXKinMgr::GetInstance().LoadKins(g_MasterAsmStruct);
     EXPECT_EQ(Count("simulation file"), 0);
@@ -83,7 +88,7 @@ TEST_F(Neighbours, LoadKinsDoesNothingWhenSwitchedOffOrNotNeeded)
 TEST_F(Neighbours, AMissingSimFileIsASevereWarningAndTheNextStillLoads)
 {
     SetOption("QuorelQlnExport", "Yes");
-    AsmStructServices::Get().hasStats = [](int) { return true; };
+    Persistified();
     OrvNXKinematics* kin = Kinematics("KIN", {"a.sim", "b.sim"});
     WriteText("KIN/a.sim", "not a part file\n");
     KinArchive(kin);

@@ -1,5 +1,6 @@
 #include "tests/support/OrvNXToolsTestState.h"
 
+#include "nxtools/AsmStructNXPasses.h"
 #include "nxtools/OrvDRWTools.h"
 #include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvMMLTools.h"
@@ -119,4 +120,9 @@ void OrvNXToolsTestState::ResetJtCloneMgr()
 void OrvNXToolsTestState::ResetTemplateRules()
 {
     OrvNXExportChecks::State().Clear();
+}
+
+void OrvNXToolsTestState::ResetStructNXPasses()
+{
+    AsmStructNXPasses::State() = AsmStructNXPasses::Statics();
 }

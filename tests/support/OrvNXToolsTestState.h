@@ -34,4 +34,6 @@ public:
     static void ResetJtCloneMgr();
     // Forgets the rules read from a template rule file.
     static void ResetTemplateRules();
+    // The settled transientification and kinematics answers and the loading walks.
+    static void ResetStructNXPasses();
 };

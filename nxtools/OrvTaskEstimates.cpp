@@ -1,4 +1,4 @@
-#include "masterdata/OrvTaskEstimates.h"
+#include "nxtools/OrvTaskEstimates.h"
 
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "base/log/OrvQuorel.h"
 #include "options/OrvOpt.h"
 #include "masterdata/OrvMDManager.h"
+#include "nxtools/AsmStructNXPasses.h"
 
 namespace
 {
@@ -118,7 +119,7 @@ bool StructureHasRenames(bool withoutKinematics)
 
 bool StructureNeedsTransientifications()
 {
-    return AsmStructUtils::NeedsTransientifications() != 0;
+    return AsmStructNXPasses::NeedsTransientifications() != 0;
 }
 
 bool ConditionHolds(NodeTaskCondition condition)

@@ -1,12 +1,13 @@
-#include "asm/AsmQLNEntities.h"
-#include "asm/OrvOrphanManager.h"
+#include "masterdata/OrvOrphanManager.h"
 
 #include "asm/AsmNodeNXProd.h"
+#include "asm/AsmQLNEntities.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "masterdata/OrvMDManager.h"
 #include "options/OrvRunInputs.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNFile.h"
@@ -56,7 +57,7 @@ AsmNode* OrvOrphanManager::GetCollectorNode(const std::string& style, const std:
     collector->SetMarker(style, name);
     if (OrvQLNRunModes::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH)
     {
-        AsmStructServices::Get().createDefaultEntities(collector);
+        OrvMDManager::CreateDefaultEntities(collector);
         AsmQLNEntities::AddAddtlEntities(collector);
     }
     collector->SetMarker("ASM-NODE-IS-COLLECTOR", "Created in OrvOrphanManager::GetCollectorNode");

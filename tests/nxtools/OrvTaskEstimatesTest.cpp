@@ -4,7 +4,7 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmTaskParameters.h"
 #include "base/log/OrvMeasuredTask.h"
-#include "masterdata/OrvTaskEstimates.h"
+#include "nxtools/OrvTaskEstimates.h"
 #include "masterdata/OrvMDManager.h"
 #include "tests/base/log/TaskTestFixture.h"
 #include "tests/support/OrvLogTestState.h"
