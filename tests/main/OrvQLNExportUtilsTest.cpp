@@ -2,7 +2,7 @@
 #include <string>
 
 #include "run/OrvRunState.h"
-#include "main/OrvQLNExportTypes.h"
+#include "asm/OrvQLNExportTypes.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmNodeProdV5.h"
