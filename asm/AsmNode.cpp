@@ -1846,6 +1846,28 @@ ORVNXPart* FindManagedPart(const std::string& path)
 
 } // namespace
 
+int AsmNode::CanBeOpened(const std::string& path, int checkExists)
+{
+    if (checkExists != 0)
+    {
+        std::string fullPath = path;
+        if (path.find_first_of("/\\", 1) == std::string::npos && path.find_first_of("/\\") != 0)
+            fullPath = OrvSystemTools::GetUniquePath(OrvRunInputs::WorkingDir() + "/" + path, 0);
+        if (OrvFileTools::FileExists(fullPath) == 0)
+        {
+            OrvQuorel::DebugOutput("OrvNXPDMTools::CanBeOpened", ">" + path + "< does not exist");
+            return 0;
+        }
+    }
+    // Asked for every link placed: the extension is looked at in place.
+    const std::size_t dot = path.rfind('.');
+    const std::size_t delimiter = path.find_last_of("/\\");
+    if (dot == std::string::npos || (delimiter != std::string::npos && dot < delimiter))
+        return 0;
+    const std::string_view extension = std::string_view(path).substr(dot + 1);
+    return extension == "prt" || extension == "jt" || extension == "sim" ? 1 : 0;
+}
+
 // A failed lookup or open is not remembered: the next call tries again.
 ORVNXPart* AsmNode::GetNXPart()
 {
@@ -1853,7 +1875,7 @@ ORVNXPart* AsmNode::GetNXPart()
         return mpNXPart;
     const std::string path = GetExternalFullPath();
     mpNXPart = FindManagedPart(path);
-    if (mpNXPart == nullptr && AsmStructServices::Get().canBeOpened(path, 1))
+    if (mpNXPart == nullptr && CanBeOpened(path, 1) != 0)
     {
         mpNXPart =
             ORVNXPart::Open(path.c_str(), nullptr, 0, 0,

@@ -100,6 +100,11 @@ public:
     static void TouchNames() { ++sNameEpoch; }
     static void TouchLinks() { ++sLinkEpoch; }
 
+    // 1 when the file name has an openable extension ("prt", "jt", "sim")
+    // and, if asked, the file exists; a bare name lies in the working
+    // directory. A node opens its part on first use only when this holds.
+    static int CanBeOpened(const std::string& path, int checkExists);
+
     // Identity.
     static std::string GetClassIdAsString(int classId);
     int GetClassId() const { return mClassId; }

@@ -3113,7 +3113,7 @@ void AsmStruct::UnsetQlnMirrorAttributes()
     if (OrvOpt::QuorelQlnExport())
         return;
     for (AsmNode* node : mNodes)
-        AsmStructServices::Get().setOrUnsetQlnMirrorAttribute(node, 0, "");
+        AsmQLNEntities::SetOrUnsetQlnMirrorAttribute(node, 0, "");
 }
 
 // ---------------------------------------------------------------------------
@@ -3155,7 +3155,7 @@ void AsmStruct::ScanForJTWrapper()
         for (const char* name : {"J0jtversion", "Obid", "J0objecthandle", "Nodeid"})
             if (file->HasAttr(name) != 0)
                 file->SetActivationAttr(name, 0);
-        AsmStructServices::Get().setArtificialAttributes(file, node->GetProductIdentifier(), node->GetExternalName());
+        AsmQLNEntities::SetArtificialAttributes(file, node->GetProductIdentifier(), node->GetExternalName());
     }
     if (traced)
     {

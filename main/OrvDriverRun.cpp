@@ -3,7 +3,7 @@
 // accessors and the instance names.
 #include "run/OrvRunState.h"
 #include "main/OrvDriver.h"
-#include "main/OrvQLNExportTypes.h"
+#include "asm/OrvQLNExportTypes.h"
 #include "nxtools/OrvTaskEstimates.h"
 #include "base/log/OrvQuorel.h"
 

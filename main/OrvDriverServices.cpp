@@ -8,7 +8,9 @@
 
 #include "run/AsmStructPasses.h"
 #include "run/OrvRunState.h"
-#include "main/OrvQLNExportTypes.h"
+#include "asm/AsmInstanceNames.h"
+#include "asm/AsmQLNEntities.h"
+#include "asm/OrvQLNExportTypes.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -43,7 +45,6 @@
 #include "main/OrvQLNExport.h"
 #include "main/OrvQLNValidator.h"
 #include "run/OrvQuorelStats.h"
-#include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 
 void OrvDriver::InstallStructureServices()
@@ -80,8 +81,8 @@ void OrvDriver::InstallStructureServices()
     services.setPersistifiedFile = [](const std::string& path, bool add)
     { add ? OrvRunState::AddPersistifiedFile(path) : OrvRunState::RemovePersistifiedFile(path); };
     services.getQlnProcessType = OrvQLNRunModes::GetQlnProcessType;
-    services.setOrUnsetQlnMirrorAttribute = OrvNXMetaDataMgr::SetOrUnsetQlnMirrorAttribute;
-    services.setArtificialAttributes = OrvQuorelUtils::SetArtificialAttributes;
+    services.setOrUnsetQlnMirrorAttribute = AsmQLNEntities::SetOrUnsetQlnMirrorAttribute;
+    services.setArtificialAttributes = AsmQLNEntities::SetArtificialAttributes;
     services.qlnMasterType = [](AsmNode* node)
     {
         std::string partInfo;

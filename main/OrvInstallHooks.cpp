@@ -9,7 +9,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
 #include "main/OrvExportRegistry.h"
-#include "main/OrvQLNExportTypes.h"
+#include "asm/OrvQLNExportTypes.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionValue.h"

@@ -1,5 +1,5 @@
 #include "run/OrvRunState.h"
-#include "main/OrvQLNExportTypes.h"
+#include "asm/OrvQLNExportTypes.h"
 #include "main/OrvQLNExport.h"
 
 #include <charconv>

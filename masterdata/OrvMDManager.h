@@ -140,6 +140,11 @@ public:
         std::function<int(ORVNXPart*, const std::string& name)> erase;
         // Hangs the title-block data of a product's drawing under its node.
         std::function<void(AsmNode*, const std::string& tbsv)> addDrawingInfo;
+        // Hangs the product's own title-block text under its node.
+        std::function<void(AsmNode*, const std::string& tbsv)> addTbsvToProduct;
+        // Records a written or erased attribute block in the run's statistics
+        // (the path of the part, the statistics value of the attribute).
+        std::function<void(const std::string& path, int type)> addStats;
     };
     static PropertyHooks& Properties();
 

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -184,7 +183,8 @@ int OrvMDManager::SetMDProperty(ORVNXPart* part, const std::string& name, const 
         OrvQuorel::DebugOutput(context, written, value + "\n<");
     else
         OrvQuorel::DebugOutput(context, written + value + "<");
-    AsmStructServices::Get().addStats(PathOf(part), StatsValue(name));
+    if (hooks.addStats)
+        hooks.addStats(PathOf(part), StatsValue(name));
     return -1;
 }
 
@@ -244,7 +244,7 @@ int OrvMDManager::ErasePRTProductFtrExtData(ORVNXPart* part, const std::string& 
     const PropertyHooks& hooks = Properties();
     // Recorded under the full path, as every write is: the report keys its
     // rows by path, so the erased block shows in the part's own row.
-    if (part != nullptr && hooks.erase && hooks.erase(part, name) == 1)
-        AsmStructServices::Get().addStats(PathOf(part), StatsValue(name));
+    if (part != nullptr && hooks.erase && hooks.erase(part, name) == 1 && hooks.addStats)
+        hooks.addStats(PathOf(part), StatsValue(name));
     return 0;
 }

@@ -9,9 +9,11 @@
 
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
+#include "asm/AsmQLNEntities.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "asm/OrvNXKinematics.h"
+#include "asm/OrvQLNExportTypes.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
@@ -164,9 +166,8 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
         OrvQuorel::DebugOutput(kContext, "encoding = " + std::to_string(static_cast<int>(encoding)));
     }
 
-    const AsmStructServices& services = AsmStructServices::Get();
     EntityKeys& keys = Keys();
-    const std::string fileClass = services.nodeFileType(node);
+    const std::string fileClass = OrvQLNExportTypes::GetNodeFileType(node, 0);
     if (fileClass == kUnknownFileType)
     {
         OrvQuorel::PrintSevereWarning("Cannot create default entities for >" + node->GetExternalName() +
@@ -214,8 +215,10 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
         const std::string respDomain = OrvOpt::QuorelRespDomain();
         if (master == nullptr)
         {
+            std::string partInfo;
             OrvQLNEntity* entity =
-                NewEntity(OrvQLNTypeUtils::CheckNodeType(services.qlnMasterType(node), 0), kMasterAttrs);
+                NewEntity(OrvQLNTypeUtils::CheckNodeType(OrvQLNExportTypes::GetQlnMasterType(node, 0, partInfo), 0),
+                          kMasterAttrs);
             entity->SetAttrVal(keys.nomenclature, label, encoding, false);
             entity->SetAttrVal(keys.partnumber, partNumber, encoding, false);
             entity->SetAttrVal(keys.j0nomenclature, label, encoding, false);
@@ -226,8 +229,8 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
         }
         if (version == nullptr)
         {
-            OrvQLNEntity* entity =
-                NewEntity(OrvQLNTypeUtils::CheckNodeType(services.qlnVersionType(node), 0), kVersionAttrs);
+            OrvQLNEntity* entity = NewEntity(
+                OrvQLNTypeUtils::CheckNodeType(OrvQLNExportTypes::GetQlnVersionType(node, 0), 0), kVersionAttrs);
             if (!sequence.empty())
                 entity->SetAttrVal(keys.sequence, sequence, encoding, false);
             if (!revision.empty())
@@ -301,11 +304,11 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
             entity->SetAttrVal(keys.sequence, sequence, encoding, false);
         entity->SetAttrVal(keys.j0nomenclature, "document file for NX: " + documentName, encoding, false);
         entity->SetAttrVal(keys.dataitemdesc, description, encoding, false);
-        entity->SetAttrVal(keys.j0dataitemproctype, services.dataItemProcType(node), encoding, false);
+        entity->SetAttrVal(keys.j0dataitemproctype, OrvQLNExportTypes::GetJ0dataitemproctype(node, 0), encoding, false);
         entity->SetAttrVal(keys.parentrelativepath, parentPath, encoding, false);
         entity->SetAttrVal(keys.relativepath, folderPath + documentName, encoding, false);
         entity->SetAttrVal(keys.workingrelativepath, folderPath + documentName, encoding, false);
-        services.setArtificialAttributes(entity, partNumber, documentName);
+        AsmQLNEntities::SetArtificialAttributes(entity, partNumber, documentName);
         entity->SetAttrVal(keys.j0originalfilename, folderPath + unmirrored, encoding, false);
         if (isUuidDocument)
             entity->SetAttrVal(keys.j0catiav5uuid, node->GetDocUUID(), encoding, false);

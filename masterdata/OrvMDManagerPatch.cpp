@@ -374,8 +374,8 @@ void OrvMDManager::ReadPRTFtrExt(AsmStruct* asmStruct)
         if (product && part->HasAttribute("RUR_TableData") != 0)
         {
             const std::string tbsv = OrvStringTools::ConvertFromUTF8(part->GetAttributeAsString("RUR_TableData"));
-            if (!tbsv.empty())
-                AsmStructServices::Get().addTbsvToProduct(node, tbsv);
+            if (!tbsv.empty() && Properties().addTbsvToProduct)
+                Properties().addTbsvToProduct(node, tbsv);
         }
         // The title-block data of the product's drawing become a drawing
         // node below the product.

@@ -11,6 +11,7 @@
 #include "run/OrvRunState.h"
 #include "asm/AsmConnector.h"
 #include "asm/AsmNode.h"
+#include "asm/AsmQLNEntities.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
@@ -23,7 +24,6 @@
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXMMLTools.h"
-#include "nxtools/OrvNXMetaDataMgr.h"
 #include "run/OrvSubAssManager.h"
 
 namespace
@@ -473,7 +473,7 @@ void OrvMMLTools::GetMirrorMMLFromFile(AsmStruct* structure, int useNewNames)
         }
         AsmNode* node = find(part);
         if (node != nullptr)
-            OrvNXMetaDataMgr::SetOrUnsetQlnMirrorAttribute(node, 1, source);
+            AsmQLNEntities::SetOrUnsetQlnMirrorAttribute(node, 1, source);
         else
             OrvQuorel::Output("Cannot get (target) node matching " + std::string(useNewNames == 1 ? "new" : "old") +
                                   " name >" + part + "<, mirror MML info may be incomplete",

@@ -27,7 +27,6 @@
 #include "nxtools/OrvNXComponentMatchIndex.h"
 #include "nxtools/OrvNXKinMgr.h"
 #include "nxtools/OrvNXPDMTools.h"
-#include "nxtools/OrvNXPartFileCheck.h"
 #include "asm/AsmInstanceNames.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
@@ -288,11 +287,11 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
         return OrvQuorel::DebugOutput(kMethod, "Do not add a child of type 'KIN'");
     if (AsmStructUtils::IsXLSNode(child) != 0)
         return OrvQuorel::DebugOutput(kMethod, "Do not add a child of type 'MS Excel'");
-    if (OrvNXPartFileCheck::CanBeOpened(childPath, 0) == 0)
+    if (OrvNXPDMTools::CanBeOpened(childPath, 0) == 0)
         return OrvQuorel::DebugOutput(kMethod, ">" + childName() +
                                                    "< cannot be opened in NX (as per type), do not add as child");
     if (father->IsArtificial() == 0 && child->GetClassId() == ASMNODE_LEAF_NXDRW &&
-        OrvNXPartFileCheck::CanBeOpened(childPath, 1) != 0)
+        OrvNXPDMTools::CanBeOpened(childPath, 1) != 0)
     {
         OrvQuorel::PrintSevereWarning("Do not add the (existing) child >" + childName() + "< of type 'DRW' to " +
                                       fatherName());

@@ -10,6 +10,7 @@
 
 #include "run/OrvRunState.h"
 #include "asm/AsmLink.h"
+#include "asm/AsmQLNEntities.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -658,34 +659,11 @@ void OrvNXMetaDataMgr::SynchQlnMirrorAttribute(ORVNXPart* part, std::ostream* in
     }
     if (info == nullptr)
     {
-        SetOrUnsetQlnMirrorAttribute(node, found, value);
+        AsmQLNEntities::SetOrUnsetQlnMirrorAttribute(node, found, value);
         return;
     }
     // The record escapes its fields: a QLN value with a line break or the
     // separator cannot cut or forge a record.
     if (found != 0)
         *info << OrvMMLTools::GetMirrorMMLInfoLine(OrvNXPDMTools::GetFileName(part), value) << "\n";
-}
-
-void OrvNXMetaDataMgr::SetOrUnsetQlnMirrorAttribute(AsmNode* node, int set, const std::string& value)
-{
-    const std::string context = "OrvNXMetaDataMgr::SetOrUnsetQlnMirrorAttribute";
-    const std::string attribute = "j0NXMirrorSource";
-    OrvQLNEntity* file = node != nullptr ? node->GetQlnFileEntity() : nullptr;
-    if (file == nullptr)
-    {
-        OrvQuorel::DebugOutput(context, "Missing qln entity");
-        return;
-    }
-    if (set != 0)
-    {
-        file->SetAttrVal(attribute, value, ORV_QLN_ATTR_ENCODING_UTF8);
-        return;
-    }
-    if (file->HasAttr(attribute) == 0 || file->IsAttrActive(attribute) == 0)
-        return;
-    OrvQuorel::Output("Deactivating mirror attribute " + attribute + " = >" + file->GetAttrVal(attribute) + "< on >" +
-                          node->GetExternalName() + "<",
-                      "", ORV_OUT_WARNING);
-    file->ActivateAttr(attribute, 0);
 }

@@ -49,9 +49,6 @@ public:
     // entity (no stream; a part without one has the attribute switched off),
     // or as an escaped info record for the parent process.
     static void SynchQlnMirrorAttribute(ORVNXPart* part, std::ostream* info);
-    // Sets (set not 0) the mirror source attribute of the node's QLN file
-    // entity to the value, or switches an active one off with a warning.
-    static void SetOrUnsetQlnMirrorAttribute(AsmNode* node, int set, const std::string& value);
 
     // While one lives, node lookups (by name and by bound NX part) use an
     // index of the master structure taken when it was made: for passes over

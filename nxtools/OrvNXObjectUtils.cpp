@@ -20,6 +20,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "options/OrvOptionValue.h"
 #include "qln/OrvQLNTypeUtils.h"
+#include "run/OrvQuorelStats.h"
 
 namespace
 {
@@ -373,4 +374,8 @@ void OrvNXObjectUtils::InstallMasterDataHooks()
     hooks.erase = [](ORVNXPart* part, const std::string& name) { return CleanupProperty(part, name); };
     hooks.addDrawingInfo = [](AsmNode* product, const std::string& tbsv)
     { OrvDRWTools::AddNewDrawingInfoToProductNode_catp2qln(product, tbsv); };
+    hooks.addTbsvToProduct = [](AsmNode* product, const std::string& tbsv)
+    { OrvDRWTools::AddNewDrawingInfoToProductNode_catp2qln(product, tbsv); };
+    hooks.addStats = [](const std::string& path, int type)
+    { OrvQuorelStats::AddStats(path, static_cast<QUOR_STATS_TYPE>(type)); };
 }

@@ -1132,24 +1132,7 @@ std::string OrvNXPDMTools::GetComponentAttribute(ORVNXPart* part, const std::str
 
 int OrvNXPDMTools::CanBeOpened(const std::string& path, int checkExists)
 {
-    if (checkExists != 0)
-    {
-        std::string fullPath = path;
-        if (path.find_first_of("/\\", 1) == std::string::npos && path.find_first_of("/\\") != 0)
-            fullPath = OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(0) + "/" + path, 0);
-        if (OrvFileTools::FileExists(fullPath) == 0)
-        {
-            OrvQuorel::DebugOutput("OrvNXPDMTools::CanBeOpened", ">" + path + "< does not exist");
-            return 0;
-        }
-    }
-    // Asked for every link placed: the extension is looked at in place.
-    const std::size_t dot = path.rfind('.');
-    const std::size_t delimiter = path.find_last_of("/\\");
-    if (dot == std::string::npos || (delimiter != std::string::npos && dot < delimiter))
-        return 0;
-    const std::string_view extension = std::string_view(path).substr(dot + 1);
-    return extension == "prt" || extension == "jt" || extension == "sim" ? 1 : 0;
+    return AsmNode::CanBeOpened(path, checkExists);
 }
 
 // The first answer and every later one come from the same rule, the best

@@ -99,9 +99,9 @@ public:
     static std::string GetComponentAttribute(ORVNXPart* part, const std::string& attribute);
 
     // ---- openability and part type
-    // 1 when the file name has an openable extension ("prt", "jt", "sim")
-    // and, if asked, the file exists; a bare name lies in the working
-    // directory.
+    // AsmNode::CanBeOpened: 1 when the file name has an openable extension
+    // ("prt", "jt", "sim") and, if asked, the file exists; a bare name lies
+    // in the working directory.
     static int CanBeOpened(const std::string& path, int checkExists);
     // 1 when the file's best part type is the given type; the file is
     // opened once and its type kept for the process.

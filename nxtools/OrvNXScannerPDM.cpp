@@ -38,7 +38,6 @@
 #include "nxtools/OrvNXObjectUtils.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXPartAttributes.h"
-#include "nxtools/OrvNXPartFileCheck.h"
 #include "nxtools/OrvNXInvDataMgr.h"
 #include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXComponent.h"
@@ -1432,7 +1431,7 @@ void OrvNXScannerPDM::InstallStructureServices()
     services.addUserPropsToNode = [](ORVNXPart* part, AsmNode* node, int isPart)
     { AddUserPropsToNode(part, node, isPart); };
     services.canBeOpened = [](const std::string& path, int mustExist)
-    { return OrvNXPartFileCheck::CanBeOpened(path, mustExist) != 0; };
+    { return AsmNode::CanBeOpened(path, mustExist) != 0; };
     services.getClassificationMode = []
     { return static_cast<int>(OrvNXSingleton::GetInstance()->GetClassificationAndValidation()); };
 }

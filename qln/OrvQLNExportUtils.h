@@ -8,7 +8,7 @@
 // that marks a file written from NX, the entity classes of nodes and links,
 // the numbers of written objects and the revision/sequence split.
 //
-// The class choices of nodes and links: OrvQLNExportTypes.
+// The class choices of nodes and links: OrvQLNExportTypes (asm/).
 class OrvQLNExportUtils
 {
 public:

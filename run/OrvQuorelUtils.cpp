@@ -5,7 +5,6 @@
 
 #include "run/OrvRunState.h"
 #include "base/log/OrvQuorel.h"
-#include "options/OrvOpt.h"
 #include "base/strings/OrvStringBuffer.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvCallStackDump.h"
@@ -14,9 +13,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpFile.h"
 #include "options/OrvOptionValue.h"
-#include "masterdata/OrvMDManager.h"
 #include "nxwrapper/ORVNXSession.h"
-#include "qln/OrvQLNEntity.h"
 
 // This build never runs in its makers' development environment.
 bool OrvQuorelUtils::IsAtHome()
@@ -157,49 +154,4 @@ void OrvQuorelUtils::LogTaskList(int ownOnly)
         LogTaskBlock(listing.GetPath(), "[ALL " + program + " PROCESSES]", program);
     }
     OrvSystemTools::CheckSpace(0, OrvRunState::GetWorkingDir(0), "");
-}
-
-std::string OrvQuorelUtils::GetArtificialAssemblyText(const std::string& partNumber)
-{
-    return "Artificial Assembly File for [" + partNumber + "]";
-}
-
-void OrvQuorelUtils::SetArtificialAttributes(OrvQLNEntity* entity, const std::string& partNumber,
-                                             const std::string& fileName)
-{
-    const int mode = OrvMDManager::GetQlnMode();
-    if (entity == nullptr || (mode != 1 && mode != 4))
-        return;
-    const bool assembly = entity->GetClass() == "j0NXAsm";
-    const bool jt = OrvStringTools::EndsWith(fileName, ".jt");
-    if (!assembly && !jt)
-        return;
-    const std::string creator =
-        std::string("Created during Quellin ") + (OrvOpt::QuorelQlnExport() ? "export" : "import") + " processing";
-    if (assembly)
-    {
-        entity->SetAttrVal("Dataitemdesc", GetArtificialAssemblyText(partNumber), ORV_QLN_ATTR_ENCODING_UTF8);
-        entity->SetAttrVal("J0creator", creator, ORV_QLN_ATTR_ENCODING_UTF8);
-        return;
-    }
-    const std::string mirroredTag = "_TZR_MIRRORED";
-    const bool mirrored = OrvStringTools::Contains(fileName, mirroredTag);
-    const bool wrapper = OrvOpt::QuorelJTInstantiation() == OrvOptEnum::QuorelJTInstantiation::JtAsWrapper;
-    if (!mirrored && !wrapper)
-        return;
-    const std::string description = std::string(wrapper ? "Wrapper PRT for " : "") + (mirrored ? "Mirrored " : "") +
-                                    "JT from [" + OrvStringTools::ReplaceSubString(fileName, mirroredTag, "") + "]";
-    entity->SetAttrVal("Dataitemdesc", description, ORV_QLN_ATTR_ENCODING_UTF8);
-    entity->SetAttrVal("J0creator", creator, ORV_QLN_ATTR_ENCODING_UTF8);
-    if (mirrored && wrapper)
-    {
-        for (const char* name : {"Relativepath", "Workingrelativepath"})
-        {
-            if (entity->HasAttr(name) != 0)
-            {
-                entity->SetAttrVal(name, OrvStringTools::ReplaceSubString(entity->GetAttrVal(name), ".jt", "_jt.prt"),
-                                   ORV_QLN_ATTR_ENCODING_UTF8);
-            }
-        }
-    }
 }

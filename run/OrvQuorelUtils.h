@@ -89,12 +89,6 @@ public:
     // log, all of them unless ownOnly is set, then those of this program.
     static void LogTaskList(int ownOnly);
 
-    // In the repair modes: the description and creator texts of an entity
-    // the program makes itself (an artificial NX assembly, a JT wrapper part,
-    // a mirrored JT).
-    static void SetArtificialAttributes(OrvQLNEntity* entity, const std::string& partNumber,
-                                        const std::string& fileName);
-    static std::string GetArtificialAssemblyText(const std::string& partNumber);
     // A file entity marked as a parked incoming file belongs to the version of
     // its part number (its working name without extension): adds the
     // version-to-file relation as an internal entity, appended to the QLN

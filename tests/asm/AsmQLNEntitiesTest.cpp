@@ -2,6 +2,7 @@
 #include "asm/AsmQLNEntities.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
+#include "asm/AsmNodeNXProd.h"
 #include "qln/OrvQLNFile.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/support/OrvQLNTestState.h"
@@ -63,6 +64,31 @@ TEST_F(OrvQLNFileAsmTest, StructureAddsOnlyInExportRepairOfAReadFile)
     OrvQLNRunModes::SetQlnMode(1);
     EXPECT_ABORT(AsmQLNEntities::AddAddtlEntities(g_MasterAsmStruct),
                  "Qln file has not yet been read in export repair mode");
+}
+
+// The mirror source is set on the node's file entity; unsetting switches an
+// active one off with a warning, and a missing entity changes nothing.
+TEST_F(OrvQLNFileAsmTest, MirrorSourceIsSetAndSwitchedOffOnTheFileEntity)
+{
+    AsmNode* node = Append(new AsmNodeNXProd("/w/M.prt"), "M");
+    AsmQLNEntities::SetOrUnsetQlnMirrorAttribute(node, 1, "S1_x_2"); // no entity yet
+    AsmQLNEntities::SetOrUnsetQlnMirrorAttribute(nullptr, 0, "");
+    OrvQLNEntity file("J0nxprt", ORV_QLN_SOURCE_INTERNAL);
+    node->SetQlnEntity(ASMNODE_QLN_FILE, &file, 1);
+    EXPECT_EQ(file.HasAttr("j0NXMirrorSource"), 0);
+
+    AsmQLNEntities::SetOrUnsetQlnMirrorAttribute(node, 1, "S1_x_2");
+    EXPECT_EQ(file.GetAttrVal("j0NXMirrorSource"), "S1_x_2");
+    ClearLogs();
+    AsmQLNEntities::SetOrUnsetQlnMirrorAttribute(node, 0, "");
+    EXPECT_EQ(file.IsAttrActive("j0NXMirrorSource"), 0);
+    EXPECT_NE(Log().find("@@ WARNING : Deactivating mirror attribute j0NXMirrorSource = >S1_x_2< on >M.prt<"),
+              std::string::npos)
+        << Log();
+    ClearLogs();
+    AsmQLNEntities::SetOrUnsetQlnMirrorAttribute(node, 0, ""); // already off: nothing
+    EXPECT_EQ(Log().find("Deactivating"), std::string::npos);
+    node->ResetQlnFileEntity();
 }
 
 } // namespace

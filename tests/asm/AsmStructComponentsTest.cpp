@@ -232,10 +232,8 @@ AsmLink* Placed(AsmNode* father, AsmNode* child, double z)
 TEST_F(AsmStructComponentsTest, JtWrapperScanMakesWrapperPartEntities)
 {
     SetOption("QuorelQlnExport", "Yes");
-    std::vector<std::string> artificial;
-    AsmStructServices::Get().setArtificialAttributes =
-        [&artificial](OrvQLNEntity*, const std::string& partNumber, const std::string& fileName)
-    { artificial.push_back(partNumber + "|" + fileName); };
+    // The repair describes the wrapper it makes of a JT file (by its name).
+    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_EXPORT_REPAIR);
     struct Case
     {
         const char* name;
@@ -272,13 +270,16 @@ TEST_F(AsmStructComponentsTest, JtWrapperScanMakesWrapperPartEntities)
         EXPECT_EQ(file->GetAttrVal("Workingrelativepath"), cases[i].expected);
         EXPECT_EQ(file->IsAttrActive("Obid"), 0);
     }
-    EXPECT_EQ(artificial, (std::vector<std::string>{"a|a.jt", "b|b.JT"}));
+    EXPECT_EQ(files[0]->GetAttrVal("Dataitemdesc"), "Wrapper PRT for JT from [a.jt]");
+    EXPECT_EQ(files[0]->GetAttrVal("J0creator"), "Created during Quellin export processing");
+    EXPECT_EQ(files[1]->HasAttr("Dataitemdesc"), 0);
 
     // A converted entity is left alone; without the export nothing runs.
     files[0]->SetAttrVal("Relativepath", "kept.jt", ORV_QLN_ATTR_ENCODING_UTF8);
+    files[0]->SetAttrVal("Dataitemdesc", "kept", ORV_QLN_ATTR_ENCODING_UTF8);
     g_MasterAsmStruct.ScanForJTWrapper();
     EXPECT_EQ(files[0]->GetAttrVal("Relativepath"), "kept.jt");
-    EXPECT_EQ(artificial.size(), 2u);
+    EXPECT_EQ(files[0]->GetAttrVal("Dataitemdesc"), "kept");
 }
 
 } // namespace

@@ -144,9 +144,13 @@ std::vector<Slot> ScanSlots(const OrvNXScanServices& installed, const OrvNXScanS
 std::vector<Slot> PropertySlots(const OrvMDManager::PropertyHooks& installed,
                                 const OrvMDManager::PropertyHooks& defaults)
 {
-    static_assert(AllListed<OrvMDManager::PropertyHooks>(4));
-    return {ORV_SLOT(OrvMDManager, get), ORV_SLOT(OrvMDManager, set), ORV_SLOT(OrvMDManager, erase),
-            ORV_SLOT(OrvMDManager, addDrawingInfo)};
+    static_assert(AllListed<OrvMDManager::PropertyHooks>(6));
+    return {ORV_SLOT(OrvMDManager, get),
+            ORV_SLOT(OrvMDManager, set),
+            ORV_SLOT(OrvMDManager, erase),
+            ORV_SLOT(OrvMDManager, addDrawingInfo),
+            ORV_SLOT(OrvMDManager, addTbsvToProduct),
+            ORV_SLOT(OrvMDManager, addStats)};
 }
 
 std::vector<Slot> StatsSlots(const OrvQuorelStats::Hooks& installed, const OrvQuorelStats::Hooks& defaults)

@@ -3,7 +3,7 @@
 
 #include "run/AsmStructPasses.h"
 #include "run/OrvRunState.h"
-#include "main/OrvQLNExportTypes.h"
+#include "asm/OrvQLNExportTypes.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmNodeProdV5.h"

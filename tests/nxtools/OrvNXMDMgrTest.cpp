@@ -31,7 +31,7 @@ protected:
         NXToolsTest::SetUp();
         OrvMasterDataTestState::ResetMDManager();
         OrvQLNTestState::ResetFile();
-        AsmStructServices::Get().addStats = [this](const std::string& path, int value)
+        OrvMDManager::Properties().addStats = [this](const std::string& path, int value)
         { mStats.emplace_back(path, value); };
         // Categories are written through the root part of the session.
         WritePart("root.prt");
@@ -39,6 +39,7 @@ protected:
     }
     void TearDown() override
     {
+        OrvNXObjectUtils::InstallMasterDataHooks();
         OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvQLNTestState::ResetFile();
         OrvMasterDataTestState::ResetMDManager();

@@ -4,16 +4,14 @@
 #include <optional>
 #include <string>
 
+#include "asm/AsmQLNEntities.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
-#include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNTypeUtils.h"
-#include "run/OrvQuorelUtils.h"
 #include "tests/common/LogCapture.h"
-#include "tests/support/OrvMasterDataTestState.h"
 #include "tests/support/OrvQLNTestState.h"
 
 namespace
@@ -33,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        OrvMasterDataTestState::ResetMDManager();
+        OrvQLNTestState::ResetRunModes();
         mLog.reset();
         OrvOptionList::Set(mSaved);
     }
@@ -78,7 +76,7 @@ TEST_F(ArtificialAttributesTest, RepairRunsDescribeArtificialFiles)
         OrvQLNEntity entity("Internal_entity_type_asmnode", ORV_QLN_SOURCE_INTERNAL);
         entity.SetType(c.entityClass);
         entity.SetAttrVal("Relativepath", std::string("d/") + c.fileName, ORV_QLN_ATTR_ENCODING_UTF8);
-        OrvQuorelUtils::SetArtificialAttributes(&entity, "P1", c.fileName);
+        AsmQLNEntities::SetArtificialAttributes(&entity, "P1", c.fileName);
         const std::string label = std::string(c.fileName) + " " + c.instantiation;
         if (*c.description == '\0')
         {

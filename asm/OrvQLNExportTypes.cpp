@@ -1,4 +1,4 @@
-#include "main/OrvQLNExportTypes.h"
+#include "asm/OrvQLNExportTypes.h"
 
 #include "asm/AsmQLNEntities.h"
 #include "qln/OrvQLNExportUtils.h"
