@@ -1,5 +1,7 @@
 #include "tests/support/OrvRunTestState.h"
 
+#include "options/OrvRunInputs.h"
+#include "tests/support/OrvOptionsTestState.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvRunState.h"
 #include "run/OrvSubAssManager.h"
@@ -7,6 +9,14 @@
 void OrvRunTestState::ResetRunState()
 {
     OrvRunState::State() = OrvRunState::Statics();
+    // The folder, the mode and the directions are kept with the run's inputs.
+    OrvOptionsTestState::UnsettleRunInputs();
+    OrvRunInputs::Value& inputs = OrvRunInputs::Edit();
+    const OrvRunInputs::Value fresh;
+    inputs.workingDir = fresh.workingDir;
+    inputs.custMode = fresh.custMode;
+    inputs.forward = fresh.forward;
+    inputs.reverse = fresh.reverse;
 }
 
 void OrvRunTestState::ResetSubAssManager()
