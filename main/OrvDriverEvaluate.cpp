@@ -19,6 +19,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvDriverOptions.h"
@@ -256,7 +257,7 @@ void ApplyPreselection()
         Opt::Default(OrvOptId::QuorelActivationMode, "None");
     // Group B: XPDM detection
     if (OrvOpt::QuorelCustMode() == OrvOptEnum::QuorelCustMode::XPDM ||
-        OrvStringTools::EndsWith(OrvOpt::InFile(), ".xpdm", true))
+        OrvStringTools::EndsWith(OrvRunInputs::InFile(), ".xpdm", true))
     {
         Opt::Default(OrvOptId::QuorelCustMode, "XPDM");
         OrvRunState::SetCustMode(7);
@@ -400,7 +401,7 @@ void ApplyOtherCustomerRules()
     };
     for (const auto& row : kDefaults)
         Opt::Default(row.first, row.second);
-    if (OrvFileTools::IsDirectory(OrvOpt::InFile()) != 0)
+    if (OrvFileTools::IsDirectory(OrvRunInputs::InFile()) != 0)
         Opt::Default(OrvOptId::QuorelScanOrphans, "GeoDrw");
     Opt::Default(OrvOptId::QuorelMDProcessing, "None");
 }
@@ -485,6 +486,17 @@ void PrintProgramMode(const OutputKind& output)
     Info(line, "", 1);
 }
 
+// The sub-process level and mode as the options give them; the cheat sheet
+// may still change them.
+void StoreSubProcess()
+{
+    OrvRunInputs::Value& inputs = OrvRunInputs::Edit();
+    inputs.subProcLevel = OrvOpt::QuorelSubProcLevel();
+    inputs.subProcMode = OrvOpt::IsSet(OrvOptId::QuorelSubProcMode)
+                             ? OrvOpt::Int(OrvOptId::QuorelSubProcMode, OrvRunInputs::kMainSubProcMode)
+                             : OrvRunInputs::kMainSubProcMode;
+}
+
 void RemoveObsoleteErrorFile()
 {
     const std::string path = OrvQuorel::GetErrorFilePath();
@@ -528,7 +540,7 @@ std::string OrvDriver::GetProgramDir()
 
 void OrvDriver::SetWorkingDir()
 {
-    const std::string dir = UniqueDirOf(EvaluateAbsolute(OrvOpt::InFile()));
+    const std::string dir = UniqueDirOf(EvaluateAbsolute(OrvRunInputs::InFile()));
     OrvRunState::SetWorkingDir(dir);
     const bool sub = OrvStringTools::Contains(dir, "subassy_") || OrvStringTools::Contains(dir, "tmp_");
     OrvQuorel::DebugOutput("", "Working     dir = " + (sub ? std::string("<subdir>") : dir));
@@ -552,7 +564,7 @@ void OrvDriver::SetWorkingBaseDir()
             OrvQuorel::PrintSevereWarning("Internal error II in SetWorkingBaseDir", "", 0, 1, 0, 0, 0);
         dir = UniqueDirOf(EvaluateAbsolute(value));
     }
-    OrvRunInputs::SetWorkingBaseDir(dir);
+    OrvRunInputs::Edit().workingBaseDir = dir;
     OrvQuorel::DebugOutput("", "Working base dir = " + dir);
     ORVNXSysUtils_SetWorkingBaseDir(dir.c_str());
 }
@@ -608,8 +620,8 @@ void OrvDriver::EvaluateOptions()
     OrvDriver& self = Instance();
     if (self.mOptionsEvaluated)
         return;
-    // First, so that the queries made on the way do not start it again.
     self.mOptionsEvaluated = true;
+    StoreSubProcess();
 
     if (OrvOpt::QuorelReverse() || OrvOpt::QuorelScanDisallowed() == OrvOptEnum::QuorelScanDisallowed::Only)
     {
@@ -623,9 +635,16 @@ void OrvDriver::EvaluateOptions()
         OrvQLNEntity::SetInflationClassAttrUsage(0);
     // A relative input names a file of the folder the run starts in; the
     // steps after this compare it with the absolute paths of loaded parts.
+    // The option keeps the absolute input too: sub-processes and the
+    // option dumps take it from there.
     const std::string inFile = OrvOpt::InFile();
     if (!inFile.empty() && EvaluateAbsolute(inFile) != inFile)
         Opt::Force(OrvOptId::InFile, EvaluateAbsolute(inFile));
+    StoreSubProcess();
+    OrvRunInputs::Value& inputs = OrvRunInputs::Edit();
+    inputs.inFile = EvaluateAbsolute(inFile);
+    inputs.outFile = OrvOpt::OutFile();
+    inputs.runTempDir = OrvRunTempFolder::Get();
     SetWorkingDir();
     SetWorkingBaseDir();
     ApplyPreselection();

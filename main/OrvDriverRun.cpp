@@ -184,6 +184,9 @@ void OrvDriver::PreProcess()
         OrvQLNTypeUtils::RegisterAllTypes();
     }
 
+    // The QLN modes complete the run's inputs: from the first pass on they
+    // stay as they are.
+    OrvRunInputs::Settle();
     if (patch)
     {
         OrvQLNFile* qln = OrvQLNFile::GetInstance();

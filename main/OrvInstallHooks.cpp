@@ -11,7 +11,6 @@
 #include "main/OrvExportRegistry.h"
 #include "asm/OrvQLNExportTypes.h"
 #include "nxtools/OrvNXPDMTools.h"
-#include "options/OrvOptionList.h"
 #include "options/OrvOptionValue.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
@@ -29,12 +28,6 @@ void OrvInstallHooks()
     OrvDriver::InstallStructureServices();
 
     OrvHooks::Table& table = OrvHooks::Installed();
-    table.evaluateOptions = []
-    {
-        // Without an option list there is nothing to evaluate yet.
-        if (OrvOptionList::Peek() != nullptr)
-            OrvDriver::EvaluateOptions();
-    };
     table.atHome = &OrvQuorelUtils::IsAtHome;
     table.taskList = &OrvQuorelUtils::LogTaskList;
     table.stackTrace = &OrvQuorelUtils::DumpStackTrace;

@@ -18,6 +18,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/log/OrvTachometer.h"
 #include "options/OrvOpt.h"
+#include "options/OrvRunInputs.h"
 #include "base/strings/OrvStringTools.h"
 #include "formats/xml/OrvPath.h"
 #include "base/system/OrvFileTools.h"
@@ -381,14 +382,16 @@ extern "C" int OrvMain(int argc, char** argv)
         {
             OrvNXSingleton::GetInstance();
             OrvNXSingleton::GetNXSession();
+            OrvRunInputs::Settle();
             OrvNXScannerPDM::FlatScan();
         }
         else if (OrvSubAssManager::GetSubProcMode() == SUBPROC_MODE_PRD_CRTN)
         {
             // Warnings or errors of the creation count in the return code,
             // and the clean-up and exit banner follow as for any run.
+            OrvRunInputs::Settle();
             OrvQuorelUtils::CreateMissingProductFiles(OrvOpt::QuorelProductCreationFile());
-            OrvFinishRun(0);
+            OrvFinishRun(OrvRunInputs::InFile(), 0);
         }
         else
         {
@@ -426,11 +429,13 @@ void OrvCheckModeAndOptions()
     using Format = OrvOptEnum::OutFormat;
     const std::string outfmt = OrvOpt::Text(OrvOptId::OutFormat);
     const Format format = OrvOpt::OutFormat();
-    // Read before the direction query, whose option evaluation switches it.
+    // Read before the evaluation, which switches it.
     const OrvOptEnum::AsmMap asmMap = OrvOpt::AsmMap();
     const std::string suffix = OrvFileTools::GetExtension(infile);
     // Suffixes count in either case: "QLN" is a QLN file as "qln" is.
     const std::string lowerSuffix = OrvStringTools::ToLower(suffix);
+    // The evaluation decides the direction the checks below ask for.
+    OrvDriver::EvaluateOptions();
     if (OrvRunState::IsActive() != 0)
     {
         // Named after the evaluation, which selects the customer mode.
@@ -466,6 +471,4 @@ void OrvCheckModeAndOptions()
                     211, "(Disallowed input file for " + product + conversion + ", suffix = >" + suffix + "<)", 1);
         }
     }
-
-    OrvDriver::EvaluateOptions();
 }

@@ -163,21 +163,21 @@ void OrvMainRun()
     }
 
     OrvMeasuredTaskMgr::GetInstance()->WriteTachometerFile(98);
-    OrvFinishRun(1);
+    OrvFinishRun(OrvRunInputs::InFile(), 1);
     if (OrvSystemTools::TestSwitchIsSetTo("DumpFinallyLoadedParts") != 0 ||
         OrvSystemTools::TestSwitchIsSetTo("DumpLoadedParts") != 0)
         ORVNXSession::DumpLoadedParts(0);
     options->PrintExit();
 }
 
-void OrvFinishRun(int statistics)
+void OrvFinishRun(const std::string& inputPath, int statistics)
 {
     if (OrvRunState::GetCustMode() != 1)
         OrvDriver::DeleteOldFiles();
     if (statistics != 0 && OrvMDManager::GetQlnMode() != ORV_QLN_MODE_IMPORT_PATCH)
         OrvQuorelStats::DumpProcessedFiles();
     OrvQuorelUtils::LogTaskList(1);
-    const std::string wdir = OrvOpt::InFile();
+    const std::string& wdir = inputPath;
     if (!wdir.empty())
         OrvFolderTools::DumpDir(wdir, "*", 0, 1, 0, 0, 0);
     OrvNXKinTools::DumpAllKinematics(wdir, 0, 2);
@@ -251,7 +251,9 @@ int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args)
         }
     }
     relocator.Finish();
-    OrvFinishRun(0);
+    // This parent never settles the run's inputs: its input is the option,
+    // set back to the original folder by now.
+    OrvFinishRun(OrvOpt::InFile(), 0);
     const int retCode = childCode != 0 ? childCode : OrvQuorel::GetReturnCode();
     OrvWriteExitBanner(retCode);
     return retCode;

@@ -7,9 +7,9 @@
 // special modes or the conversion, and the run finish.
 void OrvMainRun();
 
-// Final processing of a run; a non-zero flag asks for the report of
-// processed files.
-void OrvFinishRun(int statistics);
+// Final processing of a run on that input; a non-zero flag asks for the
+// report of processed files.
+void OrvFinishRun(const std::string& inputPath, int statistics);
 
 // Runs the whole job as a child in a local copy of the input folder when the
 // options ask for it, and returns the run's return code; -1 when the job is

@@ -1,10 +1,8 @@
 #include "options/OrvRunInputs.h"
 
-#include "base/strings/OrvHooks.h"
-#include "base/strings/OrvOpt.h"
+#include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
-#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSystemTools.h"
 
 namespace
@@ -22,9 +20,9 @@ bool LiesDirectlyIn(const std::string& path, const std::string& dir)
 }
 } // namespace
 
-std::string OrvRunInputs::InFile()
+const std::string& OrvRunInputs::InFile()
 {
-    return OrvOpt::InFile();
+    return State().value.inFile;
 }
 
 std::string OrvRunInputs::InFileDir()
@@ -32,9 +30,9 @@ std::string OrvRunInputs::InFileDir()
     return OrvFolderTools::FileDirOf(InFile(), true);
 }
 
-std::string OrvRunInputs::OutFile()
+const std::string& OrvRunInputs::OutFile()
 {
-    return OrvOpt::OutFile();
+    return State().value.outFile;
 }
 
 std::string OrvRunInputs::OutFileDir()
@@ -44,32 +42,37 @@ std::string OrvRunInputs::OutFileDir()
 
 bool OrvRunInputs::IsForward()
 {
-    return OrvHooks::IsForwardActive();
+    return State().value.forward;
 }
 
 bool OrvRunInputs::IsReverse()
 {
-    return OrvHooks::IsReverseActive();
+    return State().value.reverse;
 }
 
 int OrvRunInputs::CustMode()
 {
-    return OrvHooks::GetCustMode();
+    return State().value.custMode;
 }
 
-std::string OrvRunInputs::WorkingDir()
+int OrvRunInputs::QlnMode()
 {
-    return OrvHooks::GetWorkingDir(0);
+    return State().value.qlnMode;
 }
 
-std::string OrvRunInputs::WorkingBaseDir()
+int OrvRunInputs::QlnSubMode()
 {
-    return State().workingBaseDir;
+    return State().value.qlnSubMode;
 }
 
-void OrvRunInputs::SetWorkingBaseDir(const std::string& dir)
+const std::string& OrvRunInputs::WorkingDir()
 {
-    State().workingBaseDir = dir;
+    return State().value.workingDir;
+}
+
+const std::string& OrvRunInputs::WorkingBaseDir()
+{
+    return State().value.workingBaseDir;
 }
 
 bool OrvRunInputs::IsInWorkingDir(const std::string& path)
@@ -86,7 +89,7 @@ bool OrvRunInputs::IsInWorkingSubDir(const std::string& path)
 {
     // Below the folder means under it at a delimiter: "/w/run10" is not
     // below "/w/run1".
-    const std::string dir = WorkingDir();
+    const std::string& dir = WorkingDir();
     if (dir.empty())
         return false;
     const std::string d = UniqueDirOfPath(path);
@@ -104,20 +107,37 @@ bool OrvRunInputs::IsInWorkingDirs(const std::string& path)
     return IsInWorkingBaseDir(path) || IsInWorkingDir(path) || IsInWorkingSubDir(path);
 }
 
-std::string OrvRunInputs::RunTempDir()
+const std::string& OrvRunInputs::RunTempDir()
 {
-    return OrvRunTempFolder::Get();
+    return State().value.runTempDir;
 }
 
 int OrvRunInputs::SubProcLevel()
 {
-    return OrvOpt::QuorelSubProcLevel();
+    return State().value.subProcLevel;
 }
 
 int OrvRunInputs::SubProcMode()
 {
-    return OrvOpt::IsSet(OrvOptId::QuorelSubProcMode) ? OrvOpt::Int(OrvOptId::QuorelSubProcMode, kMainSubProcMode)
-                                                      : kMainSubProcMode;
+    return State().value.subProcMode;
+}
+
+OrvRunInputs::Value& OrvRunInputs::Edit()
+{
+    // The passes rely on reading the same inputs from start to end.
+    if (State().settled)
+        OrvQuorel::Abort("Internal error in OrvRunInputs::Edit, the run's inputs are settled", 1);
+    return State().value;
+}
+
+void OrvRunInputs::Settle()
+{
+    State().settled = true;
+}
+
+bool OrvRunInputs::IsSettled()
+{
+    return State().settled;
 }
 
 OrvRunInputs::Statics& OrvRunInputs::State()

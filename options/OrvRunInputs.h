@@ -3,12 +3,13 @@
 #include <string>
 
 // The run's inputs: the input and output paths with their folders, the
-// directions, the customer mode, the working folders, the run's temporary
-// folder and the sub-process level and mode. Every layer from here up asks
-// for them here, so that what the run works on is decided in one place.
-// Each is read where the run keeps it (the options, the run's state behind
-// OrvHooks, the run's temporary folder); the working base folder is kept
-// here.
+// directions, the customer mode, the QLN modes, the working folders, the
+// run's temporary folder and the sub-process level and mode. The driver
+// fills them once through Edit() while it evaluates the options and
+// settles them before the first pass; from then on they never change, so
+// every layer from here up reads the same inputs for the whole run.
+// Options that input data may switch (QLN notes, labels) are no inputs of
+// this kind: they stay options.
 class OrvRunInputs
 {
 public:
@@ -17,29 +18,48 @@ public:
     // The mode of a process that is no sub-process (QuorelSubProcMode unset).
     static constexpr int kMainSubProcMode = 1;
 
-    // The input file (or folder), absolute once the options are evaluated.
-    static std::string InFile();
+    // What Edit() fills; a fresh one is the state at process start.
+    struct Value
+    {
+        // Absolute once the driver stored it; empty before.
+        std::string inFile;
+        // As given: it is printed in that spelling.
+        std::string outFile;
+        bool forward = true;
+        bool reverse = false;
+        int custMode = 0;
+        int qlnMode = 0;
+        int qlnSubMode = 0;
+        std::string workingDir;
+        std::string workingBaseDir;
+        std::string runTempDir;
+        int subProcLevel = 0;
+        int subProcMode = kMainSubProcMode;
+    };
+
+    // The input file (or folder).
+    static const std::string& InFile();
     // The input's folder with a trailing delimiter; an input folder is its
     // own folder, a bare name lies in the current folder.
     static std::string InFileDir();
-    // The output file as given: it is printed in that spelling.
-    static std::string OutFile();
+    static const std::string& OutFile();
     // The output's folder with a trailing delimiter (the current folder for
     // a bare name).
     static std::string OutFileDir();
 
-    // The forward direction; its first query evaluates the options.
     static bool IsForward();
     static bool IsReverse();
-    // 0 while no direction is active.
+    // As stored; the run's state reads 0 while no direction is active.
     static int CustMode();
+    // What the run does with QLN data (ORV_QLN_MODE) and its submode.
+    static int QlnMode();
+    static int QlnSubMode();
 
     // The folder of the input, empty while unset.
-    static std::string WorkingDir();
+    static const std::string& WorkingDir();
     // The working folder of the main process, which its sub-processes
     // inherit; empty while unset.
-    static std::string WorkingBaseDir();
-    static void SetWorkingBaseDir(const std::string& dir);
+    static const std::string& WorkingBaseDir();
     // Whether the path lies directly in that folder (or is the folder).
     static bool IsInWorkingDir(const std::string& path);
     static bool IsInWorkingBaseDir(const std::string& path);
@@ -50,18 +70,26 @@ public:
     // run may make files whose names come from its input.
     static bool IsInWorkingDirs(const std::string& path);
 
-    // The run's own temporary folder, empty before it is made.
-    static std::string RunTempDir();
+    // The run's own temporary folder, empty when it has none.
+    static const std::string& RunTempDir();
     // 0 for the main process, the depth of a sub-process otherwise.
     static int SubProcLevel();
     // QuorelSubProcMode when set, else kMainSubProcMode.
     static int SubProcMode();
 
+    // The inputs being built; once settled, asking for them is an internal
+    // error that ends the run.
+    static Value& Edit();
+    // Freezes the inputs before the first pass.
+    static void Settle();
+    static bool IsSettled();
+
 public:
     // Process-wide state; a fresh one is the state at process start.
     struct Statics
     {
-        std::string workingBaseDir;
+        Value value;
+        bool settled = false;
     };
 
 private:

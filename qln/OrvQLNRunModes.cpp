@@ -4,6 +4,7 @@
 
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
+#include "options/OrvRunInputs.h"
 
 namespace
 {
@@ -23,22 +24,22 @@ OrvQLNRunModes::OmitSpecialAttrTest g_OmitSpecialAttr = nullptr;
 
 int OrvQLNRunModes::GetQlnMode()
 {
-    return gState.qlnMode;
+    return OrvRunInputs::QlnMode();
 }
 
 void OrvQLNRunModes::SetQlnMode(int mode)
 {
-    gState.qlnMode = mode;
+    OrvRunInputs::Edit().qlnMode = mode;
 }
 
 int OrvQLNRunModes::GetQlnSubMode()
 {
-    return gState.qlnSubMode;
+    return OrvRunInputs::QlnSubMode();
 }
 
 void OrvQLNRunModes::SetQlnSubMode(int subMode)
 {
-    gState.qlnSubMode = subMode;
+    OrvRunInputs::Edit().qlnSubMode = subMode;
 }
 
 int OrvQLNRunModes::GetQlnProcessType()

@@ -18,9 +18,10 @@ enum ORV_QLN_MODE
 
 // The run's QLN modes: what the run does with QLN data (ORV_QLN_MODE), its
 // submode from the options, the kind of process the QLN file asks for, and
-// the folder style of the QLN files read and written. They live with the QLN
-// model, the lowest layer that reads them; the master-data manager
-// (OrvMDManager) sets and reads them through here.
+// the folder style of the QLN files read and written. The mode and submode
+// are inputs of the run (OrvRunInputs): set only before they are settled;
+// the rest comes from the QLN files and may change while they are read. The
+// master-data manager (OrvMDManager) sets and reads them through here.
 class OrvQLNRunModes
 {
 public:
@@ -68,8 +69,6 @@ public:
     // Process-wide state; a fresh one is the state at process start.
     struct Statics
     {
-        int qlnMode = 0;
-        int qlnSubMode = 0;
         int folderReadMode = 0;
         int folderWriteMode = 0;
         int qlnVersion = 480;

@@ -6,6 +6,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "options/OrvRunInputs.h"
 #include "run/OrvQuorelStats.h"
 
 namespace
@@ -21,7 +22,7 @@ Statics& Run()
 
 std::string OrvRunState::GetWorkingDir(int trailingDelimiter)
 {
-    const std::string& dir = Run().workingDir;
+    const std::string& dir = OrvRunInputs::WorkingDir();
     // Unset, the delimiter alone would turn relative names into names in
     // the file system's root.
     if (dir.empty())
@@ -31,24 +32,23 @@ std::string OrvRunState::GetWorkingDir(int trailingDelimiter)
 
 void OrvRunState::SetWorkingDir(const std::string& dir)
 {
-    Run().workingDir = dir;
+    OrvRunInputs::Edit().workingDir = dir;
     InstallHooks();
 }
 
 int OrvRunState::GetCustMode()
 {
-    const Statics& run = Run();
-    return (run.forwardActive || run.reverseActive) ? run.custMode : 0;
+    return (OrvRunInputs::IsForward() || OrvRunInputs::IsReverse()) ? OrvRunInputs::CustMode() : 0;
 }
 
 void OrvRunState::SetCustMode(int mode)
 {
-    Statics& run = Run();
-    if (run.custMode != 0 && run.custMode != mode)
-        OrvQuorel::PrintSevereWarning("Resetting the customer mode form >" + GetCustModeName(run.custMode) + "< to " +
-                                          GetCustModeName(mode),
+    OrvRunInputs::Value& inputs = OrvRunInputs::Edit();
+    if (inputs.custMode != 0 && inputs.custMode != mode)
+        OrvQuorel::PrintSevereWarning("Resetting the customer mode form >" + GetCustModeName(inputs.custMode) +
+                                          "< to " + GetCustModeName(mode),
                                       "", 0, 1, 0, 0, 0);
-    run.custMode = mode;
+    inputs.custMode = mode;
     InstallHooks();
 }
 
@@ -70,31 +70,28 @@ std::string OrvRunState::GetCurrentCustModeName()
 
 int OrvRunState::IsActive()
 {
-    if (Run().forwardActive && Run().reverseActive)
+    if (OrvRunInputs::IsForward() && OrvRunInputs::IsReverse())
         OrvQuorel::Abort("(Quorel facility active in both directions!)", 1);
-    // The evaluation runs once; it may turn the run into a reverse one.
-    if (Run().forwardActive)
-        if (const auto& evaluate = OrvHooks::Installed().evaluateOptions)
-            evaluate();
-    return Run().forwardActive ? 1 : 0;
+    return OrvRunInputs::IsForward() ? 1 : 0;
 }
 
 bool OrvRunState::IsForwardActive()
 {
-    return Run().forwardActive;
+    return OrvRunInputs::IsForward();
 }
 
 bool OrvRunState::IsReverseActive()
 {
-    if (Run().forwardActive && Run().reverseActive)
+    if (OrvRunInputs::IsForward() && OrvRunInputs::IsReverse())
         OrvQuorel::Abort("(Quorel facility active in both directions!)", 1);
-    return Run().reverseActive;
+    return OrvRunInputs::IsReverse();
 }
 
 void OrvRunState::SetDirections(bool forward, bool reverse)
 {
-    Run().forwardActive = forward;
-    Run().reverseActive = reverse;
+    OrvRunInputs::Value& inputs = OrvRunInputs::Edit();
+    inputs.forward = forward;
+    inputs.reverse = reverse;
     InstallHooks();
 }
 

@@ -7,11 +7,11 @@
 class ORVNXPart;
 
 // The state of a run that every layer from here up reads directly: the
-// working folder, the customer mode, the directions, the root part of the
-// NX export, the files the run registers for deletion or renaming and the
-// product files it created in place of missing ones. The
-// layers below read the folder, the mode and the directions through the
-// hooks of OrvHooks, which InstallHooks points at this state.
+// working folder, the customer mode and the directions (kept with the run's
+// inputs, OrvRunInputs), the root part of the NX export, the files the run
+// registers for deletion or renaming and the product files it created in
+// place of missing ones. The layers below read the folder, the mode and the
+// directions through the hooks of OrvHooks, which InstallHooks points here.
 class OrvRunState
 {
 public:
@@ -19,6 +19,8 @@ public:
 
     // The working folder, with a trailing delimiter when asked; empty while unset.
     static std::string GetWorkingDir(int trailingDelimiter = 0);
+    // This setter and those of the mode and the directions fill the run's
+    // inputs: only while they are not settled.
     static void SetWorkingDir(const std::string& dir);
 
     // The customer mode; 0 while no direction is active.
@@ -28,8 +30,7 @@ public:
     static std::string GetCustModeName(int mode);
     static std::string GetCurrentCustModeName();
 
-    // The forward direction; its first query evaluates the options (the
-    // evaluation may turn the run into a reverse one).
+    // The forward direction; asking evaluates nothing.
     static int IsActive();
     static bool IsForwardActive();
     // Both directions at once end the run.
@@ -64,10 +65,6 @@ public:
     // Process-wide state; a fresh one is the state at process start.
     struct Statics
     {
-        bool forwardActive = true;
-        bool reverseActive = false;
-        int custMode = 0;
-        std::string workingDir;
         ORVNXPart* rootPart = nullptr;
         std::map<std::string, std::string> deleteCandidates;
         std::set<std::string> conflictCandidates;

@@ -124,16 +124,7 @@ int OrvSubAssManager::GetMetaDataProcessingGivenExternally()
 int OrvSubAssManager::GetSubProcMode()
 {
     IsTracing();
-    // Asked for every link of a run: the option is read again only after an
-    // option changed.
-    static unsigned generation = 0;
-    static int mode = SUBPROC_MODE_MAIN;
-    if (generation != OrvOptionGeneration::Current())
-    {
-        mode = OrvRunInputs::SubProcMode();
-        generation = OrvOptionGeneration::Current();
-    }
-    return mode;
+    return OrvRunInputs::SubProcMode();
 }
 
 std::string OrvSubAssManager::RetrieveDummyProduct(AsmNode* node)

@@ -71,9 +71,6 @@ public:
         // Whether the master structure's node of that file name (or new
         // file name, case ignored) carries the marker.
         std::function<bool(const std::string& fileName, const std::string& marker)> fileNodeHasMarker;
-        // The driver's one-time evaluation of the options, run at the first
-        // query of the forward direction; unfilled, nothing is evaluated.
-        std::function<void()> evaluateOptions;
         // Further actions of the after-line dump by their word (MAGICDUMP, SAVEALL ...).
         std::map<std::string, std::function<void()>> afterLineActions;
     };

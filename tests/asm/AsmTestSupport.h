@@ -18,14 +18,17 @@
 #include "base/system/OrvSystemTools.h"
 #include "qln/OrvQLNRunModes.h"
 #include "nxwrapper/ORVNXSysUtils.h"
+#include "options/OrvOpt.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
+#include "options/OrvRunInputs.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/RunStateHooks.h"
+#include "tests/support/OrvOptionsTestState.h"
 #include "tests/support/OrvQLNTestState.h"
 #include "tests/support/OrvAsmTestState.h"
 
@@ -39,6 +42,7 @@ protected:
         mLogs.emplace();
         OrvOptionList::Set(&mOptions);
         TestRunState::Reset();
+        OrvOptionsTestState::ResetRunInputs();
         OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvAsmTestState::ResetNodeSerials();
         OrvAsmTestState::ResetLinkIds();
@@ -58,6 +62,7 @@ protected:
         AsmNodeSerialize::ResetReadNodes();
         OrvAsmTestState::ResetStructUtils();
         OrvOptionList::Set(nullptr);
+        OrvOptionsTestState::ResetRunInputs();
         OrvSystemTools::ResetTestSwitchCache();
         // The driver's option evaluation points the wrapper's log at the
         // captured file log; it must not outlive the capture.
@@ -71,6 +76,21 @@ protected:
         ASSERT_NE(option, nullptr) << name;
         option->SetValue(value);
         OrvSystemTools::ResetTestSwitchCache();
+        StoreRunInput(name);
+    }
+    // What the driver's evaluation stores of these options, the tests find
+    // in the run's inputs.
+    static void StoreRunInput(const std::string& name)
+    {
+        OrvRunInputs::Value& inputs = OrvRunInputs::Edit();
+        if (name == "InFile")
+            inputs.inFile = OrvOpt::InFile();
+        else if (name == "OutFile")
+            inputs.outFile = OrvOpt::OutFile();
+        else if (name == "QuorelSubProcLevel")
+            inputs.subProcLevel = OrvOpt::QuorelSubProcLevel();
+        else if (name == "QuorelSubProcMode")
+            inputs.subProcMode = OrvOpt::Int(OrvOptId::QuorelSubProcMode, OrvRunInputs::kMainSubProcMode);
     }
     void SetTestSwitch(const std::string& words) { SetOption("QuorelGenericTestSwitch", words); }
     // Appends a node to the master structure, with a part number when one is given.

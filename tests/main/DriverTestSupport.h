@@ -17,9 +17,11 @@
 #include "nxtools/OrvNXSingleton.h"
 #include "main/OrvInstallHooks.h"
 #include "tests/support/ORVNXTesting.h"
+#include "options/OrvOpt.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
+#include "options/OrvRunInputs.h"
 #include "run/OrvRunState.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/common/LogCapture.h"
@@ -66,6 +68,21 @@ protected:
         for (const std::string& word : words)
             mList.ProcessWord(word.c_str(), 0);
         OrvSystemTools::ResetTestSwitchCache();
+        StoreRunInputs();
+    }
+    // What the driver's evaluation stores of the options given, for the tests
+    // that run a later step alone; an evaluation stores its own.
+    static void StoreRunInputs()
+    {
+        if (OrvRunInputs::IsSettled())
+            return;
+        OrvRunInputs::Value& inputs = OrvRunInputs::Edit();
+        inputs.inFile = OrvOpt::InFile();
+        inputs.outFile = OrvOpt::OutFile();
+        inputs.subProcLevel = OrvOpt::QuorelSubProcLevel();
+        inputs.subProcMode = OrvOpt::IsSet(OrvOptId::QuorelSubProcMode)
+                                 ? OrvOpt::Int(OrvOptId::QuorelSubProcMode, OrvRunInputs::kMainSubProcMode)
+                                 : OrvRunInputs::kMainSubProcMode;
     }
     std::string MakeFile(const std::string& name, const std::string& content = "x\n")
     {

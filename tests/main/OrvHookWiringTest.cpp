@@ -68,7 +68,7 @@ template <typename Table> constexpr bool AllListed(size_t listed)
 std::vector<Slot> HooksSlots(const OrvHooks::Table& installed, const OrvHooks::Table& defaults)
 {
     static_assert(sizeof(OrvHooks::Table) ==
-                  20 * sizeof(std::function<void()>) + sizeof(std::map<std::string, std::function<void()>>));
+                  19 * sizeof(std::function<void()>) + sizeof(std::map<std::string, std::function<void()>>));
     return {ORV_SLOT(OrvHooks, output),
             ORV_SLOT(OrvHooks, fileLog),
             ORV_SLOT(OrvHooks, abort),
@@ -88,7 +88,6 @@ std::vector<Slot> HooksSlots(const OrvHooks::Table& installed, const OrvHooks::T
             ORV_SLOT(OrvHooks, nxSystemLog),
             ORV_SLOT(OrvHooks, toleratedFiles),
             ORV_SLOT(OrvHooks, fileNodeHasMarker),
-            ORV_SLOT(OrvHooks, evaluateOptions),
             {"OrvHooks.afterLineActions", installed.afterLineActions.count("SAVEALL") != 0}};
 }
 

@@ -292,6 +292,7 @@ TEST_F(OrvMainRunTest, QlnModeRules)
         OrvOptionList::Set(&list);
         for (const std::string& word : c.words)
             list.ProcessWord(word.c_str(), 0);
+        StoreRunInputs();
         EXPECT_EQ(OrvDecideQlnMode(c.exportType), c.mode) << c.exportType << " " << c.words.back();
         OrvOptionList::Set(&mList);
     }
@@ -338,6 +339,7 @@ TEST_F(OrvMainRunTest, SubmodesComeFirstAndAContradictingModeEndsTheRun)
         OrvOptionList::Set(&list);
         for (const std::string& word : c.words)
             list.ProcessWord(word.c_str(), 0);
+        StoreRunInputs();
         if (c.abort != nullptr)
             EXPECT_ABORT(OrvSetQlnModes(c.exportType), c.abort);
         else
@@ -364,12 +366,15 @@ TEST_F(OrvMainRunTest, PreProcessRefusesToOverwriteTheInputAndSystemVariables)
     OrvDriver::PreProcess();
     EXPECT_TRUE(Logged("Failed to set >PATH< , design table scan/repair my be wrong"));
     EXPECT_EQ(std::string(getenv("PATH")), path);
+    // Each pre-processing below stands for a run of its own.
+    OrvOptionsTestState::UnsettleRunInputs();
 
     Given({"-QuorelVlmDesignTableDir=ORV_TEST_DT_DIR"});
     ScopedEnv restore("ORV_TEST_DT_DIR", nullptr);
     OrvDriver::PreProcess();
     ASSERT_NE(getenv("ORV_TEST_DT_DIR"), nullptr);
     EXPECT_EQ(std::string(getenv("ORV_TEST_DT_DIR")), mDir.Path() + "/");
+    OrvOptionsTestState::UnsettleRunInputs();
 
     Given({"-QuorelWriteQlnFile=" + mDir.Path() + "/./a.qln"});
     try
@@ -622,6 +627,7 @@ TEST_F(OrvMainRunTest, ModesThatStopBeforeTheConversion)
         OrvMainTestState::ResetExportRegistry();
         OrvMainTestState::ResetImportRegistry();
         OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+        OrvOptionsTestState::ResetRunInputs();
         mRecord.clear();
         RegisterRecorders();
         OrvOptionListImpl list;
@@ -630,6 +636,7 @@ TEST_F(OrvMainRunTest, ModesThatStopBeforeTheConversion)
             list.ProcessWord(word.c_str(), 0);
         for (const std::string& word : words)
             list.ProcessWord(word.c_str(), 0);
+        StoreRunInputs();
         OrvSystemTools::ResetTestSwitchCache();
         OrvRunState::SetDirections(false, true);
         OrvRunState::SetCustMode(2);
@@ -681,10 +688,12 @@ TEST_F(OrvMainRunTest, QlnFolderWriteModeFollowsTheOption)
     const std::string input = MakeFile("a.qln");
     for (const auto& c : cases)
     {
+        OrvOptionsTestState::ResetRunInputs();
         OrvOptionListImpl list;
         OrvOptionList::Set(&list);
         for (const std::string& word : {"-InFile=" + input, std::string("-QuorelUseQlnFolder=") + c.value})
             list.ProcessWord(word.c_str(), 0);
+        StoreRunInputs();
         OrvRunState::SetWorkingDir(mDir.Path());
         OrvDriver::PreProcess();
         EXPECT_EQ(OrvMDManager::GetQlnFolderWriteMode(), c.mode) << c.value;
@@ -790,6 +799,7 @@ TEST_F(OrvMainRunTest, PatchModeReadsTheQlnFileAndWritesItBack)
     EXPECT_EQ(text, "first line\nsecond line\n");
     OrvQLNTestState::ResetFile();
 
+    OrvOptionsTestState::UnsettleRunInputs();
     OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_REPAIR);
     try
     {

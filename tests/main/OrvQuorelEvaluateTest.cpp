@@ -9,6 +9,7 @@
 #include "run/OrvRunState.h"
 #include "main/OrvDriver.h"
 #include "base/log/OrvMonitor.h"
+#include "base/strings/OrvHooks.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvStatCache.h"
 #include "nxwrapper/ORVNXSysUtils.h"
@@ -239,13 +240,25 @@ TEST_F(OrvQuorelEvaluateTest, RelativeInputIsTakenFromTheStartFolder)
 {
     char* old = ::getcwd(nullptr, 0);
     ASSERT_EQ(::chdir(mDir.Path().c_str()), 0);
-    const bool evaluated = Evaluate({"-InFile=a.prt", "-QuorelReverse=Yes", "-OutFormat=QLN"});
+    const bool evaluated = Evaluate({"-InFile=a.prt", "-OutFile=out.qln", "-QuorelReverse=Yes", "-OutFormat=QLN"});
     ::chdir(old);
     std::free(old);
     ASSERT_TRUE(evaluated);
     EXPECT_TRUE(std::filesystem::equivalent(OrvFileTools::GetDirPath(Value("InFile")), mDir.Path())) << Value("InFile");
     EXPECT_EQ(OrvFileTools::GetFileName(Value("InFile")), "a.prt");
     EXPECT_TRUE(std::filesystem::equivalent(OrvRunState::GetWorkingDir(0), mDir.Path()));
+
+    // The run's inputs hold the absolute input, found from any folder once
+    // settled; the output keeps its spelling.
+    OrvRunInputs::Settle();
+    EXPECT_EQ(OrvRunInputs::InFile(), Value("InFile"));
+    EXPECT_EQ(OrvRunInputs::InFile().front(), '/');
+    EXPECT_TRUE(std::filesystem::equivalent(OrvRunInputs::InFileDir(), mDir.Path())) << OrvRunInputs::InFileDir();
+    EXPECT_EQ(OrvRunInputs::OutFile(), "out.qln");
+    EXPECT_TRUE(OrvRunInputs::IsReverse());
+    EXPECT_EQ(OrvRunInputs::CustMode(), 1);
+    EXPECT_EQ(OrvRunInputs::SubProcLevel(), 0);
+    EXPECT_EQ(OrvRunInputs::SubProcMode(), OrvRunInputs::kMainSubProcMode);
 }
 
 TEST_F(OrvQuorelEvaluateTest, NewInflationClassAttributeWinsOverTheOld)
@@ -261,14 +274,19 @@ TEST_F(OrvQuorelEvaluateTest, NewInflationClassAttributeWinsOverTheOld)
     OrvQLNTestState::ResetEntityRegistry();
 }
 
-TEST_F(OrvQuorelEvaluateTest, FirstForwardQueryEvaluatesTheOptions)
+TEST_F(OrvQuorelEvaluateTest, DirectionQueriesEvaluateNothing)
 {
-    Given({"-InFile=" + mDir.Path() + "/a.qln"});
+    Given({"-InFile=" + mDir.Path() + "/a.prt", "-QuorelReverse=Yes", "-OutFormat=QLN"});
     EXPECT_EQ(OrvRunState::IsActive(), 1);
-    EXPECT_EQ(OrvRunState::GetWorkingDir(0), mDir.Path());
-    mLog.Clear();
+    EXPECT_FALSE(OrvRunState::IsReverseActive());
+    EXPECT_TRUE(OrvHooks::IsForwardActive());
+    EXPECT_EQ(OrvRunState::GetWorkingDir(0), "");
+    EXPECT_FALSE(Logged(" configuration: "));
+    // Only the driver's evaluation turns the run around.
     OrvDriver::EvaluateOptions();
-    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(OrvRunState::IsActive(), 0);
+    EXPECT_TRUE(OrvRunState::IsReverseActive());
+    EXPECT_EQ(OrvRunState::GetWorkingDir(0), mDir.Path());
 }
 
 TEST_F(OrvQuorelEvaluateTest, ProgramModeLine)

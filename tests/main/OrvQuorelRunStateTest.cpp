@@ -15,6 +15,7 @@
 #include "tests/common/ExpectAbort.h"
 #include "base/log/OrvLog.h"
 #include "main/OrvMainRun.h"
+#include "options/OrvOpt.h"
 #include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/support/OrvMainTestState.h"
@@ -111,7 +112,7 @@ TEST_F(OrvQuorelRunStateTest, RunFinishClosingLines)
 {
     Given({"-QuorelSubProcLevel=1", "-QuorelSubProcID=3"});
     OrvRunState::SetCustMode(2);
-    OrvFinishRun(0);
+    OrvFinishRun(OrvOpt::InFile(), 0);
     EXPECT_NE(mLog.File().find("\n*** " + Product() + " <<SubProc 3>> finished successfully ! *** \n\n"),
               std::string::npos)
         << mLog.File();
@@ -124,7 +125,7 @@ TEST_F(OrvQuorelRunStateTest, RunFinishClosingLines)
     OrvRunTestState::ResetRunState();
     OrvMainTestState::ResetDriver();
     OrvRunState::SetCustMode(1);
-    OrvFinishRun(1);
+    OrvFinishRun(OrvOpt::InFile(), 1);
     EXPECT_NE(mLog.File().find("\n*** " + Product() + " finished successfully ! *** \n"), std::string::npos);
     EXPECT_FALSE(Logged("Start    to delete obsolete files"));
 }
@@ -135,14 +136,14 @@ TEST_F(OrvQuorelRunStateTest, RunFinishWritesTheErrorFileOfRegisteredWarnings)
     const std::string errorFile = mDir / "DravonelError.txt";
     Given({"-QuorelWriteErrorFile=OnRegisteredError"});
     ASSERT_TRUE(OrvOptionValue::Set("QuorelErrorFile", "DravonelError.txt"));
-    OrvFinishRun(0);
+    OrvFinishRun(OrvOpt::InFile(), 0);
     EXPECT_FALSE(fs::exists(errorFile));
 
     // The error file lists the files of the classification values.
     const std::string bad = MakeFile("bad.prt");
     OrvQuorelStats::AddStats(bad, QUOR_STATS_FILEEXISTS);
     OrvQuorelStats::AddStats(bad, QUOR_STATS_IDENT_FILES);
-    OrvFinishRun(0);
+    OrvFinishRun(OrvOpt::InFile(), 0);
     std::ifstream in(errorFile);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find(OrvQuorelStats::GetClassificationHeader(QUOR_STATS_IDENT_FILES)), std::string::npos) << text;

@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base/strings/OrvHooks.h"
 #include "base/system/OrvFolderTools.h"
+#include "tests/common/ExpectAbort.h"
 #include "tests/common/HookOptions.h"
-#include "tests/common/RunStateHooks.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvOptionsTestState.h"
 
@@ -17,44 +16,43 @@ namespace
 class OrvRunInputsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        mSaved = OrvHooks::Installed();
-        TestRunState::Reset();
-        TestRunState::Install();
-        OrvOptionsTestState::ResetRunInputs();
-    }
-    void TearDown() override
-    {
-        OrvOptionsTestState::ResetRunInputs();
-        TestRunState::Reset();
-        OrvHooks::Installed() = mSaved;
-    }
+    void SetUp() override { OrvOptionsTestState::ResetRunInputs(); }
+    void TearDown() override { OrvOptionsTestState::ResetRunInputs(); }
 
-    HookOptions mOptions;
     TempDir mDir;
-    OrvHooks::Table mSaved;
 };
 } // namespace
 
-TEST_F(OrvRunInputsTest, PathsAndFoldersFollowTheOptions)
+TEST_F(OrvRunInputsTest, PathsAndTheirFolders)
 {
     std::filesystem::create_directories(mDir / "in");
-    mOptions.Set("InFile", mDir / "in/asm.prt");
-    mOptions.Set("OutFile", "out\\result.qln");
-    EXPECT_EQ(OrvRunInputs::InFile(), mDir / "in/asm.prt");
-    EXPECT_EQ(OrvRunInputs::InFileDir(), mDir / "in/");
-    // The output keeps the spelling it was given; its folder is normalized.
-    EXPECT_EQ(OrvRunInputs::OutFile(), "out\\result.qln");
-    EXPECT_EQ(OrvRunInputs::OutFileDir(), "out/");
-
-    // A folder as input is its own folder; a bare name lies in the current one.
-    mOptions.Set("InFile", mDir / "in");
-    EXPECT_EQ(OrvRunInputs::InFileDir(), mDir / "in/");
-    mOptions.Set("InFile", "bare.prt");
-    mOptions.Set("OutFile", "bare.qln");
-    EXPECT_EQ(OrvRunInputs::InFileDir(), OrvFolderTools::GetCurrentDir() + "/");
-    EXPECT_EQ(OrvRunInputs::OutFileDir(), OrvFolderTools::GetCurrentDir() + "/");
+    struct Case
+    {
+        std::string inFile;
+        std::string outFile;
+        std::string inFileDir;
+        std::string outFileDir;
+    };
+    const std::string cwd = OrvFolderTools::GetCurrentDir() + "/";
+    const Case cases[] = {
+        // The output keeps the spelling it was given; its folder is normalized.
+        {mDir / "in/asm.prt", "out\\result.qln", mDir / "in/", "out/"},
+        // A folder as input is its own folder; a bare name lies in the current one.
+        {mDir / "in", "result.qln", mDir / "in/", cwd},
+        {"bare.prt", "bare.qln", cwd, cwd},
+        // Nothing stored yet reads as a bare name.
+        {"", "", cwd, cwd},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.inFile);
+        OrvRunInputs::Edit().inFile = c.inFile;
+        OrvRunInputs::Edit().outFile = c.outFile;
+        EXPECT_EQ(OrvRunInputs::InFile(), c.inFile);
+        EXPECT_EQ(OrvRunInputs::OutFile(), c.outFile);
+        EXPECT_EQ(OrvRunInputs::InFileDir(), c.inFileDir);
+        EXPECT_EQ(OrvRunInputs::OutFileDir(), c.outFileDir);
+    }
 }
 
 TEST_F(OrvRunInputsTest, WorkingFolders)
@@ -66,8 +64,8 @@ TEST_F(OrvRunInputsTest, WorkingFolders)
     EXPECT_FALSE(OrvRunInputs::IsInWorkingDirs(work + "/a.prt"));
     EXPECT_FALSE(OrvRunInputs::IsInWorkingDirs("a.prt"));
 
-    TestRunState::SetWorkingDir(work);
-    OrvRunInputs::SetWorkingBaseDir(base);
+    OrvRunInputs::Edit().workingDir = work;
+    OrvRunInputs::Edit().workingBaseDir = base;
     EXPECT_EQ(OrvRunInputs::WorkingDir(), work);
     EXPECT_EQ(OrvRunInputs::WorkingBaseDir(), base);
 
@@ -102,23 +100,51 @@ TEST_F(OrvRunInputsTest, WorkingFolders)
     }
 }
 
-TEST_F(OrvRunInputsTest, DirectionsModeAndSubProcesses)
+// The inputs are read from the value alone: options changed after the
+// driver stored them do not reach the run.
+TEST_F(OrvRunInputsTest, OptionsChangedLaterDoNotReachTheInputs)
 {
-    TestRunState::SetCustMode(6);
-    EXPECT_TRUE(OrvRunInputs::IsForward());
-    EXPECT_FALSE(OrvRunInputs::IsReverse());
-    EXPECT_EQ(OrvRunInputs::CustMode(), 6);
-    TestRunState::SetDirections(false, true);
+    HookOptions options;
+    OrvRunInputs::Edit().inFile = mDir / "a.qln";
+    OrvRunInputs::Edit().outFile = "a_out.qln";
+    OrvRunInputs::Edit().subProcLevel = 1;
+    OrvRunInputs::Edit().subProcMode = 5;
+    options.Set("InFile", mDir / "b.qln");
+    options.Set("OutFile", "b_out.qln");
+    options.Set("QuorelSubProcLevel", "2");
+    options.Set("QuorelSubProcMode", "7");
+    EXPECT_EQ(OrvRunInputs::InFile(), mDir / "a.qln");
+    EXPECT_EQ(OrvRunInputs::OutFile(), "a_out.qln");
+    EXPECT_EQ(OrvRunInputs::SubProcLevel(), 1);
+    EXPECT_EQ(OrvRunInputs::SubProcMode(), 5);
+}
+
+TEST_F(OrvRunInputsTest, SettledInputsAreFrozen)
+{
+    OrvRunInputs::Value& inputs = OrvRunInputs::Edit();
+    inputs.inFile = mDir / "a.qln";
+    inputs.forward = false;
+    inputs.reverse = true;
+    inputs.custMode = 6;
+    inputs.qlnMode = 4;
+    inputs.workingDir = mDir.Path();
+    EXPECT_FALSE(OrvRunInputs::IsSettled());
+    OrvRunInputs::Settle();
+    EXPECT_TRUE(OrvRunInputs::IsSettled());
+
+    EXPECT_ABORT(OrvRunInputs::Edit().inFile = "other.qln",
+                 "Internal error in OrvRunInputs::Edit, the run's inputs are settled");
+    EXPECT_ABORT(OrvRunInputs::Edit().qlnMode = 1, "the run's inputs are settled");
+    EXPECT_EQ(OrvRunInputs::InFile(), mDir / "a.qln");
     EXPECT_FALSE(OrvRunInputs::IsForward());
     EXPECT_TRUE(OrvRunInputs::IsReverse());
+    EXPECT_EQ(OrvRunInputs::CustMode(), 6);
+    EXPECT_EQ(OrvRunInputs::QlnMode(), 4);
+    EXPECT_EQ(OrvRunInputs::WorkingDir(), mDir.Path());
 
-    EXPECT_EQ(OrvRunInputs::SubProcLevel(), 0);
-    EXPECT_EQ(OrvRunInputs::SubProcMode(), OrvRunInputs::kMainSubProcMode);
-    // Set, the mode is taken as given, also the 0 that is the option's default.
-    mOptions.Set("QuorelSubProcMode", "0");
-    EXPECT_EQ(OrvRunInputs::SubProcMode(), 0);
-    mOptions.Set("QuorelSubProcMode", "5");
-    mOptions.Set("QuorelSubProcLevel", "2");
-    EXPECT_EQ(OrvRunInputs::SubProcMode(), 5);
-    EXPECT_EQ(OrvRunInputs::SubProcLevel(), 2);
+    // A reset starts a fresh run: nothing settled, nothing stored.
+    OrvOptionsTestState::ResetRunInputs();
+    EXPECT_FALSE(OrvRunInputs::IsSettled());
+    EXPECT_EQ(OrvRunInputs::InFile(), "");
+    EXPECT_TRUE(OrvRunInputs::IsForward());
 }

@@ -7,8 +7,11 @@
 
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
+#include "options/OrvRunInputs.h"
 #include "run/OrvQuorelStats.h"
+#include "tests/common/ExpectAbort.h"
 #include "tests/common/LogCapture.h"
+#include "tests/support/OrvOptionsTestState.h"
 #include "tests/support/OrvRunTestState.h"
 
 namespace
@@ -17,7 +20,11 @@ class OrvRunStateTest : public ::testing::Test
 {
 protected:
     void SetUp() override { OrvRunTestState::ResetRunState(); }
-    void TearDown() override { OrvRunTestState::ResetRunState(); }
+    void TearDown() override
+    {
+        OrvRunTestState::ResetRunState();
+        OrvOptionsTestState::ResetRunInputs();
+    }
     LogCapture mLog;
 };
 } // namespace
@@ -62,18 +69,21 @@ TEST_F(OrvRunStateTest, AnotherCustomerModeIsASevereWarning)
     EXPECT_EQ(OrvRunState::GetCurrentCustModeName(), "Corvale");
 }
 
-TEST_F(OrvRunStateTest, TheFirstForwardQueryEvaluatesTheOptions)
+// The folder, the mode and the directions are inputs of the run: once they
+// are settled, setting them ends the run and they stay as they were.
+TEST_F(OrvRunStateTest, SettledFolderModeAndDirectionsStay)
 {
-    int evaluations = 0;
-    OrvHooks::Installed().evaluateOptions = [&evaluations]
-    {
-        ++evaluations;
-        OrvRunState::SetDirections(false, true);
-    };
+    OrvRunState::SetWorkingDir("/jobs/run1");
+    OrvRunState::SetCustMode(2);
+    OrvRunState::SetDirections(false, true);
+    OrvRunInputs::Settle();
+    EXPECT_ABORT(OrvRunState::SetWorkingDir("/jobs/run2"), "the run's inputs are settled");
+    EXPECT_ABORT(OrvRunState::SetCustMode(1), "the run's inputs are settled");
+    EXPECT_ABORT(OrvRunState::SetDirections(true, false), "the run's inputs are settled");
+    EXPECT_EQ(OrvHooks::GetWorkingDir(0), "/jobs/run1");
+    EXPECT_EQ(OrvHooks::GetCustMode(), 2);
     EXPECT_EQ(OrvRunState::IsActive(), 0);
-    EXPECT_EQ(OrvRunState::IsActive(), 0);
-    EXPECT_EQ(evaluations, 1);
-    OrvHooks::Installed().evaluateOptions = nullptr;
+    EXPECT_TRUE(OrvHooks::IsReverseActive());
 }
 
 TEST_F(OrvRunStateTest, DeleteCandidatesNeedAFileName)

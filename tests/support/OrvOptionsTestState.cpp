@@ -18,3 +18,8 @@ void OrvOptionsTestState::ResetRunInputs()
 {
     OrvRunInputs::State() = OrvRunInputs::Statics();
 }
+
+void OrvOptionsTestState::UnsettleRunInputs()
+{
+    OrvRunInputs::State().settled = false;
+}

@@ -9,6 +9,8 @@ class OrvOptionsTestState
 public:
     // The option counts as not set again.
     static void ResetIsSet(OrvOption& option);
-    // No working base folder.
+    // The run's inputs as at process start, not settled.
     static void ResetRunInputs();
+    // The run's inputs may be edited again; their values stay.
+    static void UnsettleRunInputs();
 };

@@ -1,5 +1,7 @@
 #include "tests/support/OrvQLNTestState.h"
 
+#include "options/OrvRunInputs.h"
+#include "tests/support/OrvOptionsTestState.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNEntityGrid.h"
 #include "qln/OrvQLNEntityRegistry.h"
@@ -14,6 +16,9 @@
 void OrvQLNTestState::ResetRunModes()
 {
     OrvQLNRunModes::State() = OrvQLNRunModes::Statics();
+    OrvOptionsTestState::UnsettleRunInputs();
+    OrvRunInputs::Edit().qlnMode = 0;
+    OrvRunInputs::Edit().qlnSubMode = 0;
 }
 
 void OrvQLNTestState::ResetFolderModes()

@@ -1,6 +1,8 @@
 #include "tests/support/OrvRunTestState.h"
 
 #include "run/AsmStructPasses.h"
+#include "options/OrvRunInputs.h"
+#include "tests/support/OrvOptionsTestState.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvRunState.h"
 #include "run/OrvSubAssManager.h"
@@ -8,6 +10,14 @@
 void OrvRunTestState::ResetRunState()
 {
     OrvRunState::State() = OrvRunState::Statics();
+    // The folder, the mode and the directions are kept with the run's inputs.
+    OrvOptionsTestState::UnsettleRunInputs();
+    OrvRunInputs::Value& inputs = OrvRunInputs::Edit();
+    const OrvRunInputs::Value fresh;
+    inputs.workingDir = fresh.workingDir;
+    inputs.custMode = fresh.custMode;
+    inputs.forward = fresh.forward;
+    inputs.reverse = fresh.reverse;
 }
 
 void OrvRunTestState::ResetSubAssManager()
