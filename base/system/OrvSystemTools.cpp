@@ -727,9 +727,13 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     std::cerr.flush();
 
     const std::string cannotStart = "WinExecute: cannot start the program >" + shownCommand + "<";
-    auto reportStartFailure = [&](const std::string& text)
+    ExecOptions::Outcome ignored;
+    ExecOptions::Outcome& outcome = options.outcome ? *options.outcome : ignored;
+    outcome = ExecOptions::Outcome();
+    auto reportStartFailure = [&](const std::string& text, int error)
     {
-        OrvHooks::Line(quiet ? ORV_OUT_DEBUG : ORV_OUT_SEVERE_WARNING, text);
+        outcome.reason = std::strerror(error != 0 ? error : EIO);
+        OrvHooks::Line(quiet ? ORV_OUT_DEBUG : ORV_OUT_SEVERE_WARNING, text, outcome.reason);
         return ORV_EXEC_CANNOT_START;
     };
 
@@ -739,9 +743,11 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
         outFd = OrvFilePort::OpenNoFollow(outputFile, std::ios::trunc);
         if (outFd < 0)
         {
+            const int openError = errno;
             if (!quiet)
                 OrvHooks::Line(ORV_OUT_DEBUG, "CreateProcess command is: " + shownCommand);
-            return reportStartFailure(cannotStart + ", its output file >" + outputFile + "< cannot be created");
+            return reportStartFailure(cannotStart + ", its output file >" + outputFile + "< cannot be created",
+                                      openError);
         }
     }
 
@@ -771,9 +777,6 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    ExecOptions::Outcome ignored;
-    ExecOptions::Outcome& outcome = options.outcome ? *options.outcome : ignored;
-    outcome = ExecOptions::Outcome();
     pid_t pid = -1;
     int spawnError = ENOENT;
     if (!argv.empty() && !argv[0].empty())
@@ -797,7 +800,7 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
         OrvHooks::Line(ORV_OUT_DEBUG, "CreateProcess command is: " + shownCommand);
 
     if (spawnError != 0 || pid <= 0)
-        return reportStartFailure(cannotStart);
+        return reportStartFailure(cannotStart, spawnError);
 
     outcome.started = true;
     CollectedChildren().erase(pid);
@@ -1996,7 +1999,12 @@ int OrvSystemTools::MergeTZRMsgFile(const std::string& file)
         for (const auto& line : result)
             content += line + "\n";
         std::string reason;
-        OrvFilePort::WriteFileReplacing(merged, content, reason);
+        if (!OrvFilePort::WriteFileReplacing(merged, content, reason))
+        {
+            // Without the merged lines the copy must not replace the file.
+            OrvHooks::Line(ORV_OUT_SEVERE_WARNING, ">" + merged + "< could not be written (" + reason + ")");
+            return 0;
+        }
     }
     if (failures)
     {
