@@ -217,8 +217,10 @@ void RefuseCodesWithoutEntity(const Statics& state, int mode)
         bool used;
         const Table& table;
         const Table& options;
-    } tables[] = {{processing == Processing::All || processing == Processing::OnlyProduct, state.productSynch, state.productCodeOptions},
-                  {processing == Processing::All || processing == Processing::OnlyPart, state.partSynch, state.partCodeOptions}};
+    } tables[] = {
+        {processing == Processing::All || processing == Processing::OnlyProduct, state.productSynch,
+         state.productCodeOptions},
+        {processing == Processing::All || processing == Processing::OnlyPart, state.partSynch, state.partCodeOptions}};
     for (const auto& entry : tables)
     {
         if (!entry.used)
