@@ -149,7 +149,11 @@ bool LockWorkingFolder(OrvFolderLock& lock, std::string& held)
         return true;
     }
     if (!lock.Taken())
+    {
+        // Not a rival run: the run goes on unlocked, and says why.
+        OrvQuorel::DebugOutput("LockWorkingFolder", "The folder >" + folder + "< is not locked", lock.Reason());
         return true;
+    }
     OrvQuorel::ConsoleOutput("Another run works in the folder >" + folder + "<",
                              "This run ends without touching anything there", ORV_OUT_SEVERE_WARNING);
     return false;

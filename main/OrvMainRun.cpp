@@ -224,7 +224,8 @@ int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args)
 {
     // A stack object: the results and the child's logs come back and the
     // local copy goes on every way out, an abort included.
-    OrvRelocator relocator;
+    OrvRelocator relocator({OrvOpt::Text(OrvOptId::QuorelWorkLocally), OrvOpt::QuorelWorkLocallyIn(), OrvOpt::InFile(),
+                            &OrvHooks::ReplaceOptionValues});
     if (relocator.IsActive() == 0)
         return -1;
     OrvQuorel::ConsoleOutput("Trigger a subprocess for 'local work'", "", ORV_OUT_INFO, 1, 0, 0, 0);

@@ -150,19 +150,36 @@ void OrvQLNExport::SetWriteAsmFile(write_asm_file mode)
 // ---------------------------------------------------------------------------
 // Open and save
 
-std::unique_ptr<OrvReplacingFile> OrvQLNExport::OpenStream(const std::string& name)
+std::unique_ptr<OrvReplacingFile> OrvQLNExport::OpenStream(const std::string& name, std::string& reason)
 {
     auto stream = std::make_unique<OrvReplacingFile>(name);
     if (!stream->IsOpen())
+    {
+        reason = stream->Reason();
         return nullptr;
+    }
     return stream;
 }
 
-bool OrvQLNExport::FinishStream(std::unique_ptr<OrvReplacingFile>& stream, const std::string& name)
+bool OrvQLNExport::FinishStream(std::unique_ptr<OrvReplacingFile>& stream, const std::string& name, std::string& reason)
 {
-    const bool complete = stream != nullptr && stream->Commit();
+    if (stream == nullptr)
+    {
+        reason = "it was not opened";
+        return false;
+    }
+    const bool complete = stream->Commit();
+    if (!complete)
+        reason = stream->Reason();
     stream.reset();
-    return complete && OrvFileTools::FileExists(name) != 0;
+    if (!complete)
+        return false;
+    if (OrvFileTools::FileExists(name) == 0)
+    {
+        reason = "it does not exist after saving";
+        return false;
+    }
+    return true;
 }
 
 int OrvQLNExport::OutOpen(AsmNode*, const std::string& name)
@@ -194,20 +211,22 @@ int OrvQLNExport::OutOpen(AsmNode*, const std::string& name)
 
     if (mWriteClassic != 0)
     {
-        mClassicStream = OpenStream(mClassicName);
+        std::string reason;
+        mClassicStream = OpenStream(mClassicName, reason);
         if (mClassicStream == nullptr)
         {
-            OrvQuorel::AbortWithCode(299, "Output file " + mClassicName + " cannot be opened");
+            OrvQuorel::AbortWithCode(299, "Output file " + mClassicName + " cannot be opened (" + reason + ")");
             return 1;
         }
         OrvQuorel::DebugOutput(context, "Opened output file " + DisplayName(mClassicName));
     }
     if (mWriteInternal != 0)
     {
-        mInternalStream = OpenStream(mInternalName);
+        std::string reason;
+        mInternalStream = OpenStream(mInternalName, reason);
         if (mInternalStream == nullptr)
         {
-            OrvQuorel::Abort("Asm output file " + mInternalName + " cannot be opened");
+            OrvQuorel::Abort("Asm output file " + mInternalName + " cannot be opened (" + reason + ")");
             return 1;
         }
         OrvQuorel::DebugOutput(context, "Opened asm output file " + mInternalName);
@@ -217,9 +236,10 @@ int OrvQLNExport::OutOpen(AsmNode*, const std::string& name)
 
 void OrvQLNExport::SaveClassic(bool withCode)
 {
-    if (!FinishStream(mClassicStream, mClassicName))
+    std::string reason;
+    if (!FinishStream(mClassicStream, mClassicName, reason))
     {
-        const std::string text = "Could not save output file " + mClassicName;
+        const std::string text = "Could not save output file " + mClassicName + " (" + reason + ")";
         if (withCode)
             OrvQuorel::AbortWithCode(299, text);
         else
@@ -233,9 +253,10 @@ void OrvQLNExport::SaveClassic(bool withCode)
 
 void OrvQLNExport::SaveInternal()
 {
-    if (!FinishStream(mInternalStream, mInternalName))
+    std::string reason;
+    if (!FinishStream(mInternalStream, mInternalName, reason))
     {
-        OrvQuorel::Abort("Could not save asm output file " + mInternalName);
+        OrvQuorel::Abort("Could not save asm output file " + mInternalName + " (" + reason + ")");
         return;
     }
     OrvQuorel::Print("Finished saving asm output file " + mInternalName, "", ORV_OUT_INFO, 1, 0, 1, 0);

@@ -96,11 +96,12 @@ private:
     friend class OrvMainTestState;
     static Statics& State();
 
-    // Opens a file of the cycle: written beside it and put in its place when complete.
-    std::unique_ptr<OrvReplacingFile> OpenStream(const std::string& name);
-    // Closes, checks and moves the file into place; false when it is missing
-    // or incomplete.
-    bool FinishStream(std::unique_ptr<OrvReplacingFile>& stream, const std::string& name);
+    // Opens a file of the cycle: written beside it and put in its place when
+    // complete. Null (with reason) when the new file cannot be made.
+    std::unique_ptr<OrvReplacingFile> OpenStream(const std::string& name, std::string& reason);
+    // Closes, checks and moves the file into place; false (with reason) when it
+    // is missing or incomplete.
+    bool FinishStream(std::unique_ptr<OrvReplacingFile>& stream, const std::string& name, std::string& reason);
     void SaveClassic(bool withCode);
     void SaveInternal();
     std::string ObjectId(AsmNode* node, const char* suffix);

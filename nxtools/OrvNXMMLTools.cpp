@@ -152,11 +152,12 @@ bool OrvNXMMLTools::FetchAndParse()
         OrvReplacingFile file(OrvRunState::GetWorkingDir(1) + "WaveQuery.xml");
         file.SetMode(0600);
         if (file.IsOpen())
-        {
             file << smWaveQueryXml << "\n";
-            if (file.Commit())
-                OrvQuorel::Print("Kept the wave query xml in >" + file.FinalPath() + "<");
-        }
+        if (file.Commit())
+            OrvQuorel::Print("Kept the wave query xml in >" + file.FinalPath() + "<");
+        else
+            OrvQuorel::Print("The wave query xml cannot be kept in >" + file.FinalPath() + "<", file.Reason(),
+                             ORV_OUT_WARNING);
     }
     if (!smpWaveQueryReader)
     {

@@ -276,7 +276,7 @@ int OrvBatchJob::ProcessBatchJob()
         mReturnCode = OrvSystemTools::ExecuteArgv(argv, OrvSystemTools::ORV_SYS_WAIT, nullptr, exec, commandLine);
         std::string line;
         if (!outcome.started)
-            line = "The subprocess could not be started";
+            line = "The subprocess could not be started (" + outcome.reason + ")";
         else if (outcome.signal != 0)
             line = "The subprocess was ended by signal " + std::to_string(outcome.signal);
         if (!line.empty())

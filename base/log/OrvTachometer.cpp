@@ -85,7 +85,7 @@ void OrvTachometer::WriteTachometerFile(ORV_TASKMEASURE_QTY quality)
     }
     std::string reason;
     if (!OrvFilePort::WriteFileReplacing(mTachometerFile, line + "\n", reason))
-        OrvQuorel::Output(mTachometerFile + " cannot be deleted", "", 2, 1, 0, 0, 0);
+        OrvQuorel::Output(mTachometerFile + " cannot be written (" + reason + ")", "", 2, 1, 0, 0, 0);
 }
 
 void DisAssembleProgressLine(const std::string& line, int& progress, int& seconds, std::string& stars)

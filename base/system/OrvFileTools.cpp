@@ -611,11 +611,13 @@ void OrvFileTools::RemoveFile(const std::string& path)
     // A symbolic link is removed itself; its target is never touched.
     if (!isLink)
         UnsetReadOnly(path);
-    if (!OrvSystemFault::Fails("unlink"))
-        ::unlink(path.c_str());
+    int unlinkError = 0;
+    if (OrvSystemFault::Fails("unlink") || ::unlink(path.c_str()) != 0)
+        unlinkError = errno;
     OrvStatCache::Forget();
     if (::lstat(path.c_str(), &lst) == 0 && path.find("TaskList") == std::string::npos)
-        OrvHooks::Output("File could not be removed: >" + path + "<", "", ORV_OUT_WARNING);
+        OrvHooks::Output("File could not be removed: >" + path + "<",
+                         unlinkError != 0 ? std::string(std::strerror(unlinkError)) : std::string(), ORV_OUT_WARNING);
 }
 
 void OrvFileTools::OrvCopyFile(const std::string& source, const std::string& target, int mode)
@@ -640,8 +642,8 @@ void OrvFileTools::OrvCopyFile(const std::string& source, const std::string& tar
         RemoveFile(source);
 
     if (!FileExists(target))
-        OrvHooks::PrintSevereWarning(">" + target + "< does not exist after " + MoveWord(mode) + " of >" + source +
-                                     "<");
+        OrvHooks::PrintSevereWarning(">" + target + "< does not exist after " + MoveWord(mode) + " of >" + source + "<",
+                                     copied ? std::string() : reason);
     else if (!copied)
         OrvHooks::PrintSevereWarning("Cannot " + MoveWord(mode) + " >" + source + "< to >" + target + "<" +
                                      (reason.empty() ? "" : " (" + reason + ")") + ", target left unchanged");
@@ -995,10 +997,11 @@ void OrvFileTools::WriteLinesToFile(const std::list<std::string>& lines, const s
     }
     // The old file is replaced only by a complete new one.
     std::string reason;
-    if (!OrvFilePort::WriteFileReplacing(file, content, reason) && FileExists(file))
+    const bool written = OrvFilePort::WriteFileReplacing(file, content, reason);
+    if (!written && FileExists(file))
         OrvHooks::PrintSevereWarning(">" + file + "< could not be rewritten (" + reason + "), old content kept");
     if (!FileExists(file))
-        OrvHooks::PrintSevereWarning(">" + file + "< could not be written");
+        OrvHooks::PrintSevereWarning(">" + file + "< could not be written", written ? std::string() : reason);
 }
 
 void OrvFileTools::WriteLinesToFile(const std::map<std::string, std::string>& lines, const std::string& file)

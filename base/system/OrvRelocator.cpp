@@ -3,7 +3,6 @@
 
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
-#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStrUtils.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
@@ -14,22 +13,13 @@
 #include <cstdio>
 #include <list>
 
-namespace
+OrvRelocator::OrvRelocator(const Settings& settings) : mActive(0), mRewrite(settings.rewrite)
 {
-// Nothing to rewrite while no option list is installed (tests, start-up).
-void ReplaceOptionValues(const std::string& find, const std::string& replacement)
-{
-    OrvHooks::ReplaceOptionValues(find, replacement);
-}
-} // namespace
-
-OrvRelocator::OrvRelocator() : mActive(0)
-{
-    std::string mode = OrvOpt::Text(OrvOptId::QuorelWorkLocally);
-    std::string parentOption = OrvOpt::QuorelWorkLocallyIn();
+    const std::string& mode = settings.mode;
+    const std::string& parentOption = settings.parentDir;
     if (mode.empty() || OrvStrMatchNoCase(mode, "No"))
         return;
-    std::string input = OrvOpt::InFile();
+    std::string input = settings.inFile;
     if (!OrvFileTools::FileExists(input))
         return;
     if (!OrvFileTools::IsDirectory(input))
@@ -81,7 +71,8 @@ OrvRelocator::OrvRelocator() : mActive(0)
     }
     mWorkDir = std::move(workDir);
     const std::string work = mWorkDir->GetPath();
-    ReplaceOptionValues(mInputDir, work);
+    if (mRewrite)
+        mRewrite(mInputDir, work);
     OrvHooks::Print("Start    to copy all files from the original directory to the local working directory (NO "
                     "sub folders)");
     OrvHooks::Print("From : " + mInputDir);
@@ -98,7 +89,8 @@ void OrvRelocator::Finish()
         return;
     mActive = 0;
     const std::string work = mWorkDir->GetPath();
-    ReplaceOptionValues(work, mInputDir);
+    if (mRewrite)
+        mRewrite(work, mInputDir);
     OrvHooks::Print("Start    to copy all files from the local working directory to the original directory");
     OrvHooks::Print("From : " + work);
     OrvHooks::Print("To   : " + mInputDir);

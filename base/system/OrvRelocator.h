@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,7 +11,19 @@ class OrvTmpDir;
 class OrvRelocator
 {
 public:
-    OrvRelocator();
+    // What the move needs of the run: the mode ("No", "Smart" or another
+    // word for always), the folder to work in (empty: the system's temporary
+    // folder), the input path, and how every option value that names one
+    // folder comes to name the other.
+    struct Settings
+    {
+        std::string mode;
+        std::string parentDir;
+        std::string inFile;
+        std::function<void(const std::string& find, const std::string& replacement)> rewrite;
+    };
+
+    explicit OrvRelocator(const Settings& settings);
     ~OrvRelocator();
     OrvRelocator(const OrvRelocator&) = delete;
     OrvRelocator& operator=(const OrvRelocator&) = delete;
@@ -25,4 +38,5 @@ private:
     std::unique_ptr<OrvTmpDir> mWorkDir;
     int mActive;
     std::string mInputDir;
+    std::function<void(const std::string&, const std::string&)> mRewrite;
 };

@@ -124,13 +124,14 @@ public:
         // none of them changed for that long, so a long run that still works
         // survives and a hung one does not.
         std::vector<std::string> signsOfLife;
-        // How the call ended, beyond its code: started at all, ended by the
-        // time-out, or by a signal of its own (its number).
+        // How the call ended, beyond its code: started at all (if not, why),
+        // ended by the time-out, or by a signal of its own (its number).
         struct Outcome
         {
             bool started = false;
             bool timedOut = false;
             int signal = 0;
+            std::string reason;
         };
         Outcome* outcome = nullptr;
     };

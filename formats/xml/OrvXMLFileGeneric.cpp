@@ -59,5 +59,5 @@ void OrvXMLFileGeneric::WriteToFile(const std::string& fileName, int oneLine)
         root->Serialize(&text, 0, oneLine);
     std::string reason;
     if (!OrvFilePort::WriteFileReplacing(fileName, text.str(), reason))
-        OrvQuorel::PrintSevereWarning("Cannot initialize outstream to >" + fileName + "<");
+        OrvQuorel::PrintSevereWarning("Cannot initialize outstream to >" + fileName + "<", reason);
 }

@@ -19,11 +19,13 @@
 #include "qln/OrvQLNRunModes.h"
 #include "main/OrvDriver.h"
 #include "main/OrvQLNExport.h"
+#include "base/system/OrvSystemFault.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvQLNTestState.h"
 #include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvSystemTestState.h"
 #include "tests/support/OrvAsmTestState.h"
 
 namespace
@@ -264,7 +266,14 @@ TEST_F(QlnExportTest, FailuresEndTheRun)
     dir.Write("plain", "");
     OrvQLNExport& other = Exporter();
     EXPECT_ABORT(other.OutOpen(nullptr, dir / "plain/x.qln"),
-                 "Output file " + dir / "plain/x.qln" + " cannot be opened");
+                 "Output file " + dir / "plain/x.qln" + " cannot be opened (Not a directory)");
+    // A save that fails says why.
+    OrvQLNExport& third = Exporter();
+    third.OutOpen(nullptr, dir / "y.qln");
+    OrvSystemFault::FailCall(1);
+    EXPECT_ABORT(third.WriteAllFiles(), "Could not save output file " + dir / "y.qln" + " (Input/output error)");
+    OrvSystemTestState::ResetSystemFault();
+    EXPECT_FALSE(std::filesystem::exists(dir / "y.qln"));
 }
 
 TEST_F(QlnExportTest, InternalFileWritesASharedPartOnceBeforeItsLinks)

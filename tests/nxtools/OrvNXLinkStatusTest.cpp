@@ -249,6 +249,13 @@ TEST_F(OrvNXLinkStatusTest, TheQueryXmlIsKeptOnlyOnRequestAndPrivately)
     ASSERT_TRUE(std::filesystem::exists(mDir + "/WaveQuery.xml"));
     EXPECT_EQ(std::filesystem::status(mDir + "/WaveQuery.xml").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // A copy that cannot be kept says why.
+    std::filesystem::remove(mDir + "/WaveQuery.xml");
+    std::filesystem::create_directory(mDir + "/WaveQuery.xml");
+    OrvNXMMLTools::ResetWaveLinkStatus();
+    OrvNXMMLTools::GetWaveLinkStatus(a, "");
+    EXPECT_EQ(Count("The wave query xml cannot be kept in >" + mDir + "/WaveQuery.xml<"), 1) << FileLog();
+    EXPECT_EQ(Count("it is a directory"), 1) << FileLog();
 }
 
 // The constraint dump shows each constraint's validity and why a solved one is not valid.

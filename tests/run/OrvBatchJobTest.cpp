@@ -243,7 +243,8 @@ TEST_F(OrvBatchJobTest, RejectedChildHasItsLogTakenOverBeforeTheRunEnds)
     OrvBatchJob job;
     Prepare(job, notProgram);
     EXPECT_ABORT(OrvSubAssManager::RunChild(job, "[ASM-MD]", ""), "the subprocess could not be started");
-    EXPECT_NE(Log().find("[MAJORPROC] The subprocess could not be started [Return code = 100]"), std::string::npos);
+    EXPECT_NE(Log().find("[MAJORPROC] The subprocess could not be started (Permission denied) [Return code = 100]"),
+              std::string::npos);
 }
 
 TEST_F(OrvBatchJobTest, InfoFileSetUpAndOpening)

@@ -568,6 +568,16 @@ TEST_F(TaskTest, KeptFileIsNotReplaced)
     EXPECT_NE(mConsole.str().find(mTachometer + " cannot be deleted"), std::string::npos);
 }
 
+TEST_F(TaskTest, FailedWriteNamesItsReason)
+{
+    OrvTachometer* tachometer = OrvTachometer::GetInstance();
+    const std::string missing = TempDir() + "/nowhere/tacho.txt";
+    tachometer->SetTachometerFile(missing);
+    tachometer->WriteTachometerFile(3);
+    EXPECT_NE(mConsole.str().find(missing + " cannot be written (No such file or directory)"), std::string::npos);
+    EXPECT_EQ(mConsole.str().find("cannot be deleted"), std::string::npos);
+}
+
 TEST_F(TaskTest, TrackingDisplaysACopy)
 {
     const std::string other = TempDir() + "/other.txt";

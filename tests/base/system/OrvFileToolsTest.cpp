@@ -284,7 +284,7 @@ TEST_F(OrvFileToolsTest, RemoveFile)
     ::mkdir(Path("d").c_str(), 0755);
     FT::RemoveFile(Path("d"));
     EXPECT_TRUE(Exists(Path("d")));
-    EXPECT_TRUE(Logged("File could not be removed: >" + Path("d") + "<"));
+    EXPECT_TRUE(Logged("File could not be removed: >" + Path("d") + "<\n@@           Is a directory"));
 
     // A link goes, not what it points to.
     Write(Path("target.txt"), "keep");
@@ -554,6 +554,10 @@ TEST_F(OrvFileToolsTest, AppendAndWriteLines)
     EXPECT_EQ(Read(file), "m\nz\n");
     FT::WriteLinesToFile(std::list<std::string>{}, file);
     EXPECT_EQ(Read(file), "");
+    // A new file that cannot be made says why.
+    FT::WriteLinesToFile(std::list<std::string>{"a"}, Path("nodir/lines.txt"));
+    EXPECT_TRUE(mHooks->HasSevereWarning(">" + Path("nodir/lines.txt") + "< could not be written No such file"))
+        << Log();
 
     Write(Path("src.txt"), "tail");
     Write(Path("dst.txt"), "head\n");

@@ -23,18 +23,25 @@ protected:
         mOptions->SetString("OtherFile", Path("in2/keep.txt"));
         mOptions->SetString("QuorelWorkLocallyIn", Path("work"));
     }
+
+    // What the driver hands over: the options of the moment and their rewrite.
+    OrvRelocator::Settings Given() const
+    {
+        return {mOptions->Get("QuorelWorkLocally"), mOptions->Get("QuorelWorkLocallyIn"), mOptions->Get("InFile"),
+                &OrvHooks::ReplaceOptionValues};
+    }
 };
 
 TEST_F(OrvRelocatorTest, NoRelocation)
 {
     mOptions->SetString("QuorelWorkLocally", "No");
     {
-        OrvRelocator relocator;
+        OrvRelocator relocator(Given());
         EXPECT_EQ(relocator.IsActive(), 0);
         EXPECT_EQ(relocator.GetDirectory(), "<UNSET WORK DIR>");
     }
     mOptions->SetString("QuorelWorkLocally", "Smart");
-    OrvRelocator relocator;
+    OrvRelocator relocator(Given());
     EXPECT_EQ(relocator.IsActive(), 0);
     EXPECT_TRUE(
         Logged("OrvRelocator: input directory >" + Path("in") + "< appears to be 'local', no need for relocation"));
@@ -46,7 +53,7 @@ TEST_F(OrvRelocatorTest, RoundTripBringsEveryResultHome)
     mOptions->SetString("QuorelWorkLocally", "Always");
     std::string work;
     {
-        OrvRelocator relocator;
+        OrvRelocator relocator(Given());
         ASSERT_EQ(relocator.IsActive(), 1);
         work = relocator.GetDirectory();
         EXPECT_TRUE(OrvFolderTools::IsSubPath(Path("work"), work));
@@ -78,7 +85,7 @@ TEST_F(OrvRelocatorTest, MissingParentFallsBackToTheTempFolder)
     mOptions->SetString("QuorelWorkLocallyIn", Path("nowhere"));
     std::string work;
     {
-        OrvRelocator relocator;
+        OrvRelocator relocator(Given());
         EXPECT_EQ(relocator.IsActive(), 1);
         work = relocator.GetDirectory();
         EXPECT_TRUE(Logged("Option WorkLocallyIn = >" + Path("nowhere") + "< does not point to a valid directory"));

@@ -6,6 +6,7 @@
 
 #include "OrvSysTestEnv.h"
 #include "base/strings/OrvError.h"
+#include "base/system/OrvSystemFault.h"
 
 namespace
 {
@@ -109,7 +110,17 @@ TEST_F(OrvSystemToolsProcessTest, ExitCodesOfChildren)
 TEST_F(OrvSystemToolsProcessTest, MissingProgramCannotBeStarted)
 {
     EXPECT_EQ(OST::Execute("/no/such/program with args", OST::ORV_SYS_WAIT, nullptr, nullptr), 100);
-    EXPECT_TRUE(HasSevereWarning("WinExecute: cannot start the program >/no/such/program with args<"));
+    EXPECT_TRUE(HasSevereWarning("WinExecute: cannot start the program >/no/such/program with args< "
+                                 "No such file or directory"));
+    // So does an output file that cannot be made.
+    OST::ExecOptions::Outcome outcome;
+    OST::ExecOptions options;
+    options.outcome = &outcome;
+    const std::string output = mDir + "/nodir/out.txt";
+    options.outputFile = output.c_str();
+    EXPECT_EQ(OST::ExecuteArgv(std::vector<std::string>{"/bin/true"}, OST::ORV_SYS_WAIT, nullptr, options), 100);
+    EXPECT_FALSE(outcome.started);
+    EXPECT_EQ(outcome.reason, "No such file or directory");
     void* handle = reinterpret_cast<void*>(1);
     EXPECT_EQ(OST::Execute("no-such-program-on-the-path", OST::ORV_SYS_NOWAIT, &handle, nullptr), 100);
     EXPECT_EQ(handle, nullptr);
@@ -257,6 +268,49 @@ TEST_F(OrvSystemToolsProcessTest, MergeThatCannotFindALineLeavesTheFile)
     }
     EXPECT_EQ(OST::MergeTZRMsgFile(mDir + "/none.txt"), 1);
     EXPECT_TRUE(HasSevereWarning(mDir + "/none.txt does not exist"));
+}
+
+// Whichever file call of a merge fails, the file ends up either as it was or
+// fully merged, never as the bare new version, and the failure says why.
+TEST_F(OrvSystemToolsProcessTest, MergeWithAFailingCallNeverLosesTheMarkers)
+{
+    const std::string file = mDir + "/msgs.txt";
+    const std::string old = "E1 x[SCAN::IGNORE]\n";
+    const std::string merged = "E1 x [SCAN::IGNORE]\nE2 y\n";
+    const auto prepare = [&]
+    {
+        std::filesystem::remove(file + ".MERGED");
+        WriteFile(file, old);
+        WriteFile(file + ".NEW", "E1 x\nE2 y\n");
+    };
+    prepare();
+    OrvSystemFault::FailCall(0);
+    EXPECT_EQ(OST::MergeTZRMsgFile(file), 0);
+    const long calls = OrvSystemFault::Calls();
+    ASSERT_GT(calls, 2);
+    ASSERT_EQ(ReadFile(file), merged);
+    for (long n = 1; n <= calls; ++n)
+    {
+        prepare();
+        mHooks->Clear();
+        OrvSystemFault::FailCall(n);
+        try
+        {
+            OST::MergeTZRMsgFile(file);
+        }
+        catch (const OrvError&)
+        {
+        }
+        const std::string failed = OrvSystemFault::FailedCall();
+        OrvSystemTestState::ResetSystemFault();
+        const std::string now = ReadFile(file);
+        EXPECT_TRUE(now == old || now == merged) << "call " << n << " (" << failed << "): " << now;
+        if (now != merged)
+        {
+            EXPECT_NE(mHooks->Log().find("Input/output error"), std::string::npos)
+                << "call " << n << " (" << failed << "): " << mHooks->Log();
+        }
+    }
 }
 
 TEST_F(OrvSystemToolsProcessTest, DeveloperCommandOption)

@@ -186,6 +186,7 @@ TEST_F(OrvXMLEntityTest, WrittenTreeAndLineNumbers)
     tree.WriteToFile(mDir / "no-such-folder/copy.xml", 0);
     EXPECT_TRUE(LogHas("@@ WARNING!: Cannot initialize outstream to >" + (mDir / "no-such-folder/copy.xml") + "<"))
         << Log();
+    EXPECT_TRUE(LogHas("No such file or directory")) << Log();
     EXPECT_FALSE(std::filesystem::exists(mDir / "no-such-folder"));
 }
 
