@@ -152,84 +152,7 @@ std::vector<AsmNode*> DistinctChildren(const AsmNode* node)
 
 void AsmStructServices::InstallDefaults(AsmStructServices& services)
 {
-    services.retrieveDummyProduct = [](AsmNode* node)
-    {
-        if (node == nullptr)
-        {
-            OrvQuorel::Abort("Internal error in OrvSubAssManager::RetrieveDummyProduct", 1);
-            return std::string();
-        }
-        node->SetIsNewFile(1);
-        return node->GetExternalFullPathNew();
-    };
-    services.addDeleteCandidate = [](const std::string&, const std::string&) {};
-    services.removeParkedDuplicates = [](AsmStruct&) {};
-    services.updateStandaloneDrawing = [](AsmNode*, const std::string&) { return false; };
-    services.setSendToRequired = [](int) {};
-    services.makePhysical = [](AsmNode* node)
-    {
-        if (node == nullptr || node->IsComponent() == 0)
-        {
-            OrvQuorel::Output("Called OrvSubAssManager::MakePhysical for non-component node >" +
-                                  (node == nullptr ? std::string() : node->GetProductIdentifier()) + "<",
-                              "", ORV_OUT_WARNING);
-            return;
-        }
-        const std::string name = node->GetProductIdentifier() + ".CATProduct";
-        node->SetIsComponent(0);
-        node->SetExternalName(name, 0);
-        node->SetExternalNameNew(name, 0);
-        AsmStruct::PropagateComponentNamesFrom(node);
-    };
-    services.getSubProcMode = [] { return 1; };
-    services.addStats = [](const std::string&, int) {};
-    services.getPersistifiedFiles = [] { return std::set<std::string>(); };
-    services.setPersistifiedFile = [](const std::string&, bool) {};
-    services.getQlnProcessType = [] { return 0; };
-    services.createAllDefaultEntities = [] {};
-    services.synchAsm = [] {};
-    services.setOrUnsetQlnMirrorAttribute = [](AsmNode*, int, const std::string&) {};
-    services.preProcessClosed = [](AsmNode*) {};
-    services.replaceTCBasedLinks = [](ORVNXPart*, AsmNode*) {};
-    services.transientifyAll = [](int, int) {};
     services.getClassificationMode = [] { return 1; };
-    services.hasStats = [](int) { return false; };
-    services.mirrorJtFile = [](const std::string& path)
-    {
-        OrvQuorel::Output("The JT mirror tool is not available, >" + OrvFileTools::GetFileName(path) +
-                              "< is not mirrored",
-                          "", ORV_OUT_WARNING);
-        return std::string();
-    };
-    services.eraseJtGeoAttrs = [](const std::string&) {};
-    services.secondExportIsPlmxml = [] { return false; };
-    services.useSimpleJtRename = [] {};
-    services.createDefaultEntities = [](AsmNode*) {};
-    services.setArtificialAttributes = [](OrvQLNEntity*, const std::string&, const std::string&) {};
-    // Without the export's tables: the NX document classes.
-    services.qlnMasterType = [](AsmNode*) { return std::string("j0PrtMst"); };
-    services.qlnVersionType = [](AsmNode*) { return std::string("j0PrtVer"); };
-    services.nodeFileType = [](AsmNode* node)
-    {
-        for (const auto& [type, fileClass] : {std::pair<int, const char*>{21, "j0NXAsm"},
-                                              {22, "j0NXPrt"},
-                                              {23, "j0NXDrw"},
-                                              {25, "j0JTAsm"},
-                                              {24, "JT"},
-                                              {28, "j0NXKin"}})
-            if (AsmStructUtils::NodeIsA(node, type) != 0)
-                return std::string(fileClass);
-        return std::string("<unknown node file type (missing extension?)>");
-    };
-    services.dataItemProcType = [](AsmNode* node)
-    { return std::string(AsmStructUtils::NodeIsA(node, 23) != 0 ? "j0DRAW" : "j03D"); };
-    services.getPartNumber = [](ORVNXPart*, int, std::string&, bool) { return std::string(); };
-    services.getNomenclature = [](ORVNXPart*, int, bool) { return std::string(); };
-    services.getRevision = [](ORVNXPart*, int, bool) { return std::string(); };
-    services.getNomenclatureEn = [](ORVNXPart*, bool) { return std::string(); };
-    services.addUserPropsToNode = [](ORVNXPart*, AsmNode*, int) {};
-    services.canBeOpened = [](const std::string&, int) { return false; };
-    services.addTbsvToProduct = [](AsmNode*, const std::string&) { return 0; };
 }
 
 AsmStructServices& AsmStructServices::Get()
@@ -3310,13 +3233,13 @@ void AsmStruct::ShrinkToExistingFiles()
         DiscardNode(node);
 }
 
-void AsmStruct::ExportifyNames()
+void AsmStruct::ExportifyNames(bool secondExportIsPlmxml)
 {
     if (!AsmStructSwitch("AsmDoExportify"))
         return;
     using Replace = OrvOptEnum::ReplaceSpecialCharacters;
     const Replace value = OrvOpt::ReplaceSpecialCharacters();
-    const bool plmxml = AsmStructServices::Get().secondExportIsPlmxml();
+    const bool plmxml = secondExportIsPlmxml;
     const bool yes = value == Replace::Yes;
     const bool files = yes || value == Replace::Filenames;
     const bool models = files || value == Replace::Models;

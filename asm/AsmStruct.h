@@ -19,81 +19,13 @@ class AsmStruct;
 class ORVNXPart;
 class OrvQLNEntity;
 
-// Services of the upper layers (driver, master data, sub-assembly
-// processing, NX metadata) that the structure passes call. The upper layers
-// install them; the defaults do what a run without those layers expects.
+// What the structure needs from the NX tools above it; the NX scan installs
+// it, the default is the plain mode of a run without an NX session.
 struct AsmStructServices
 {
-    // Provides a dummy product file for the node and returns its path.
-    std::function<std::string(AsmNode*)> retrieveDummyProduct;
-    // Registers a file for deletion at the end of the run.
-    std::function<void(const std::string&, const std::string&)> addDeleteCandidate;
-    // The driver's clean-up of parked products of equal external names.
-    std::function<void(AsmStruct&)> removeParkedDuplicates;
-    // Opens a standalone NX drawing, writes its metadata and saves it; false
-    // when the part does not open.
-    std::function<bool(AsmNode*, const std::string&)> updateStandaloneDrawing;
-    // Files must really be renamed in this run.
-    std::function<void(int)> setSendToRequired;
-    // Makes a component a physical product file of its own.
-    std::function<void(AsmNode*)> makePhysical;
-    // The sub-process mode (1 outside sub-processes, 12 DRW-FN).
-    std::function<int()> getSubProcMode;
-    // Records a file under a statistics value.
-    std::function<void(const std::string&, int)> addStats;
-    // Unique paths of the placeholder files the run created.
-    std::function<std::set<std::string>()> getPersistifiedFiles;
-    // Records (add) or forgets a placeholder file of the run.
-    std::function<void(const std::string&, bool)> setPersistifiedFile;
-    // The driver's QLN process type (3 is the copy-collection repair).
-    std::function<int()> getQlnProcessType;
-    // Master data: default entities of every node, and their synchronisation.
-    std::function<void()> createAllDefaultEntities;
-    std::function<void()> synchAsm;
-    // Whether a path lies in the run's working base directory, its working
-    // directory or below it.
-    std::function<bool(const std::string&)> isInWorkingDirs;
-    // Sets (1) or deactivates (0) the mirror attribute of the node's QLN file entity.
-    std::function<void(AsmNode*, int, const std::string&)> setOrUnsetQlnMirrorAttribute;
-    // NX export: closed-file preparation of a node, component replacement
-    // after opening, and the transientification pass (do it, remove files).
-    std::function<void(AsmNode*)> preProcessClosed;
-    std::function<void(ORVNXPart*, AsmNode*)> replaceTCBasedLinks;
-    std::function<void(int, int)> transientifyAll;
-    // The classification mode of the NX session (ORV_CLASSIFY_VALIDATE_MODE).
+    // The classification mode of the NX session (ORV_CLASSIFY_VALIDATE_MODE),
+    // which a node needs to open its part.
     std::function<int()> getClassificationMode;
-    // Whether any file is recorded under a statistics value.
-    std::function<bool(int)> hasStats;
-    // JT tools: mirrors a JT file into its folder and returns the mirrored
-    // file's path ("" when nothing was written); erases the geometric
-    // attributes of a mirrored JT; renames JT clones by simple renaming.
-    std::function<std::string(const std::string&)> mirrorJtFile;
-    std::function<void(const std::string&)> eraseJtGeoAttrs;
-    std::function<void()> useSimpleJtRename;
-    // Master data: default QLN entities of one node.
-    std::function<void(AsmNode*)> createDefaultEntities;
-    // Descriptive attributes of an artificial file entity (part number, external name).
-    std::function<void(OrvQLNEntity*, const std::string&, const std::string&)> setArtificialAttributes;
-    // The QLN export's entity classes of a node (master, version, file) and
-    // its data item process type ("j03D", "j0DRAW").
-    std::function<std::string(AsmNode*)> qlnMasterType;
-    std::function<std::string(AsmNode*)> qlnVersionType;
-    std::function<std::string(AsmNode*)> nodeFileType;
-    std::function<std::string(AsmNode*)> dataItemProcType;
-    // A second exporter writes PLMXML.
-    std::function<bool()> secondExportIsPlmxml;
-    // NX scan tools: the part's PDM attributes (in ISO 8859 when asked; the
-    // part number also names where it came from), its user properties as node
-    // markers, and whether a file can be opened as an NX part.
-    std::function<std::string(ORVNXPart*, int, std::string&, bool)> getPartNumber;
-    std::function<std::string(ORVNXPart*, int, bool)> getNomenclature;
-    std::function<std::string(ORVNXPart*, int, bool)> getRevision;
-    std::function<std::string(ORVNXPart*, bool)> getNomenclatureEn;
-    std::function<void(ORVNXPart*, AsmNode*, int)> addUserPropsToNode;
-    std::function<bool(const std::string&, int)> canBeOpened;
-    // Drawing tools: writes a product's title-block (TBSV) text beside it
-    // and hangs that file below the product; 0 done, 1 failed.
-    std::function<int(AsmNode*, const std::string&)> addTbsvToProduct;
 
     static AsmStructServices& Get();
 
@@ -196,7 +128,7 @@ public:
     // replaces special characters in names as the options ask.
     void CopyToIsolatedFilesDir();
     void ShrinkToExistingFiles();
-    void ExportifyNames();
+    void ExportifyNames(bool secondExportIsPlmxml);
 
     // Puts a layer node between NX parts and the assemblies that hold them.
     void AddCompLayer();

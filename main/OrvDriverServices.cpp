@@ -49,71 +49,9 @@
 
 void OrvDriver::InstallStructureServices()
 {
-    AsmStructServices& services = AsmStructServices::Get();
     OrvNXScannerPDM::InstallStructureServices();
-    services.retrieveDummyProduct = OrvSubAssManager::RetrieveDummyProduct;
     OrvQLNRunModes::InstallOmitSpecialAttr([](const char* name, const OrvQLNEntity* entity)
                                            { return OrvMDUtils::OmitSpecialAttr(name, entity); });
-    services.addDeleteCandidate = OrvRunState::AddDeleteCandidate;
-    services.removeParkedDuplicates = AsmStructPasses::ResolveIdenticalFiles;
-    services.setSendToRequired = AsmStructUtils::SetSendToRequired;
-    services.getSubProcMode = OrvSubAssManager::GetSubProcMode;
-    services.createDefaultEntities = OrvMDManager::CreateDefaultEntities;
-    services.createAllDefaultEntities = OrvMDManager::CreateAllDefaultEntities;
-    services.synchAsm = OrvMDManager::SynchAsm;
-    services.isInWorkingDirs = OrvRunInputs::IsInWorkingDirs;
-    services.makePhysical = [](AsmNode* node) { OrvSubAssManager::MakePhysical(node); };
-    services.addStats = [](const std::string& path, int type)
-    { OrvQuorelStats::AddStats(path, static_cast<QUOR_STATS_TYPE>(type)); };
-    services.hasStats = [](int type) { return OrvQuorelStats::HasStats(static_cast<QUOR_STATS_TYPE>(type)) != 0; };
-    services.updateStandaloneDrawing = [](AsmNode*, const std::string& path)
-    {
-        OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS);
-        ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
-                                          ORV_NXPART_TYPE_DRAWING);
-        if (part == nullptr)
-            return false;
-        OrvNXMetaDataMgr::AddPartMetaData(part);
-        part->Save();
-        return true;
-    };
-    services.getPersistifiedFiles = OrvRunState::GetPersistifiedFiles;
-    services.setPersistifiedFile = [](const std::string& path, bool add)
-    { add ? OrvRunState::AddPersistifiedFile(path) : OrvRunState::RemovePersistifiedFile(path); };
-    services.getQlnProcessType = OrvQLNRunModes::GetQlnProcessType;
-    services.setOrUnsetQlnMirrorAttribute = AsmQLNEntities::SetOrUnsetQlnMirrorAttribute;
-    services.setArtificialAttributes = AsmQLNEntities::SetArtificialAttributes;
-    services.qlnMasterType = [](AsmNode* node)
-    {
-        std::string partInfo;
-        return OrvQLNExportTypes::GetQlnMasterType(node, 0, partInfo);
-    };
-    services.qlnVersionType = [](AsmNode* node) { return OrvQLNExportTypes::GetQlnVersionType(node, 0); };
-    services.nodeFileType = [](AsmNode* node) { return OrvQLNExportTypes::GetNodeFileType(node, 0); };
-    services.dataItemProcType = [](AsmNode* node) { return OrvQLNExportTypes::GetJ0dataitemproctype(node, 0); };
-    services.secondExportIsPlmxml = []
-    {
-        OrvSpecExport* second = OrvExportRegistry::GetSecondExport();
-        return second != nullptr && second->GetType() == ORV_EXPORT_TYPE_PLMXML;
-    };
-    // The mirrored copy is written beside the JT file, whose path comes from
-    // the input: only inside the run's working directory.
-    services.mirrorJtFile = [](const std::string& path)
-    {
-        if (!OrvRunState::GetWorkingDir().empty() && !OrvRunInputs::IsInWorkingDirOrSubDir(path))
-        {
-            OrvQuorel::PrintSevereWarning("Refused to mirror >" + path + "<, it lies outside the working directory");
-            return std::string();
-        }
-        return OrvJtMirrorMaker::Process(path);
-    };
-    services.eraseJtGeoAttrs = OrvJtAttributeTool::EraseGeoAttrs;
-    services.useSimpleJtRename = []
-    {
-        OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
-        if (clones.GetWorkaroundMethod() != ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME)
-            clones.SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME);
-    };
     OrvQLNFile::DriverHooks qlnHooks;
     qlnHooks.mapOptName = OrvDriver::GetMappedOptName;
     qlnHooks.validate = OrvQLNValidator::Process;
@@ -130,8 +68,4 @@ void OrvDriver::InstallStructureServices()
     nx.processWriteQLNFile = OrvDriver::ProcessWriteQLNFile;
     nx.deleteOldFiles = OrvDriver::DeleteOldFiles;
     nx.isArtRootInQln = OrvQLNExportTypes::IsArtRootInQln;
-    services.preProcessClosed = OrvNXExport::PreProcessClosed;
-    services.replaceTCBasedLinks = OrvNXExport::ReplaceTCBasedLinks;
-    services.transientifyAll = OrvNXExport::TransientifyAll;
-    services.addTbsvToProduct = OrvDRWTools::AddNewDrawingInfoToProductNode_catp2qln;
 }

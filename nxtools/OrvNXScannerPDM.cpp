@@ -1408,30 +1408,6 @@ void OrvNXScannerPDM::InstallStructureServices()
 {
     OrvNXObjectUtils::InstallMasterDataHooks();
     AsmStructServices& services = AsmStructServices::Get();
-    services.getPartNumber = [](ORVNXPart* part, int useAlternate, std::string& choice, bool iso8859)
-    {
-        return iso8859 ? OrvNXPartAttributes::GetPartNumberISO8859(part, useAlternate, choice)
-                       : OrvNXPartAttributes::GetPartNumber(part, useAlternate, choice);
-    };
-    services.getNomenclature = [](ORVNXPart* part, int useAlternate, bool iso8859)
-    {
-        return iso8859 ? OrvNXPartAttributes::GetNomenclatureISO8859(part, useAlternate)
-                       : OrvNXPartAttributes::GetNomenclature(part, useAlternate);
-    };
-    services.getRevision = [](ORVNXPart* part, int useAlternate, bool iso8859)
-    {
-        return iso8859 ? OrvNXPartAttributes::GetRevisionISO8859(part, useAlternate)
-                       : OrvNXPartAttributes::GetRevision(part, useAlternate);
-    };
-    services.getNomenclatureEn = [](ORVNXPart* part, bool iso8859)
-    {
-        return iso8859 ? OrvNXPartAttributes::GetNomenclatureEnISO8859(part)
-                       : OrvNXPartAttributes::GetNomenclatureEn(part);
-    };
-    services.addUserPropsToNode = [](ORVNXPart* part, AsmNode* node, int isPart)
-    { AddUserPropsToNode(part, node, isPart); };
-    services.canBeOpened = [](const std::string& path, int mustExist)
-    { return AsmNode::CanBeOpened(path, mustExist) != 0; };
     services.getClassificationMode = []
     { return static_cast<int>(OrvNXSingleton::GetInstance()->GetClassificationAndValidation()); };
 }

@@ -33,10 +33,6 @@ protected:
         TestRunState::SetCustMode(1);
         TestRunState::SetDirections(true, false);
         OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // components allowed
-        AsmStructServices& services = AsmStructServices::Get();
-        services.addDeleteCandidate = [this](const std::string& path, const std::string&) { mDeleted.push_back(path); };
-        services.addStats = [this](const std::string& path, int type)
-        { mStats.push_back(std::to_string(type) + ":" + OrvFileTools::GetFileName(path)); };
     }
     void TearDown() override
     {
@@ -83,8 +79,6 @@ protected:
     }
 
     TempDir mDir;
-    std::vector<std::string> mDeleted;
-    std::vector<std::string> mStats;
 };
 
 TEST_F(AsmStructComponentsTest, NamePropagationOverSharedAndLoopedComponents)

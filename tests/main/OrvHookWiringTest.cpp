@@ -93,44 +93,8 @@ std::vector<Slot> HooksSlots(const OrvHooks::Table& installed, const OrvHooks::T
 
 std::vector<Slot> StructureSlots(const AsmStructServices& installed, const AsmStructServices& defaults)
 {
-    static_assert(AllListed<AsmStructServices>(37));
-    return {ORV_SLOT(AsmStructServices, retrieveDummyProduct),
-            ORV_SLOT(AsmStructServices, addDeleteCandidate),
-            ORV_SLOT(AsmStructServices, removeParkedDuplicates),
-            ORV_SLOT(AsmStructServices, updateStandaloneDrawing),
-            ORV_SLOT(AsmStructServices, setSendToRequired),
-            ORV_SLOT(AsmStructServices, makePhysical),
-            ORV_SLOT(AsmStructServices, getSubProcMode),
-            ORV_SLOT(AsmStructServices, addStats),
-            ORV_SLOT(AsmStructServices, getPersistifiedFiles),
-            ORV_SLOT(AsmStructServices, setPersistifiedFile),
-            ORV_SLOT(AsmStructServices, getQlnProcessType),
-            ORV_SLOT(AsmStructServices, createAllDefaultEntities),
-            ORV_SLOT(AsmStructServices, synchAsm),
-            ORV_SLOT(AsmStructServices, isInWorkingDirs),
-            ORV_SLOT(AsmStructServices, setOrUnsetQlnMirrorAttribute),
-            ORV_SLOT(AsmStructServices, preProcessClosed),
-            ORV_SLOT(AsmStructServices, replaceTCBasedLinks),
-            ORV_SLOT(AsmStructServices, transientifyAll),
-            ORV_SLOT(AsmStructServices, getClassificationMode),
-            ORV_SLOT(AsmStructServices, hasStats),
-            ORV_SLOT(AsmStructServices, mirrorJtFile),
-            ORV_SLOT(AsmStructServices, eraseJtGeoAttrs),
-            ORV_SLOT(AsmStructServices, useSimpleJtRename),
-            ORV_SLOT(AsmStructServices, createDefaultEntities),
-            ORV_SLOT(AsmStructServices, setArtificialAttributes),
-            ORV_SLOT(AsmStructServices, qlnMasterType),
-            ORV_SLOT(AsmStructServices, qlnVersionType),
-            ORV_SLOT(AsmStructServices, nodeFileType),
-            ORV_SLOT(AsmStructServices, dataItemProcType),
-            ORV_SLOT(AsmStructServices, secondExportIsPlmxml),
-            ORV_SLOT(AsmStructServices, getPartNumber),
-            ORV_SLOT(AsmStructServices, getNomenclature),
-            ORV_SLOT(AsmStructServices, getRevision),
-            ORV_SLOT(AsmStructServices, getNomenclatureEn),
-            ORV_SLOT(AsmStructServices, addUserPropsToNode),
-            ORV_SLOT(AsmStructServices, canBeOpened),
-            ORV_SLOT(AsmStructServices, addTbsvToProduct)};
+    static_assert(AllListed<AsmStructServices>(1));
+    return {ORV_SLOT(AsmStructServices, getClassificationMode)};
 }
 
 std::vector<Slot> ScanSlots(const OrvNXScanServices& installed, const OrvNXScanServices& defaults)

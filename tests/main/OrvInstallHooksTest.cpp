@@ -80,15 +80,6 @@ TEST_F(OrvInstallHooksTest, SummaryNamesTheToleratedFiles)
     EXPECT_EQ(log.All().find("fine.prt"), std::string::npos);
 }
 
-TEST_F(OrvInstallHooksTest, StructurePassesReachTheDriver)
-{
-    ASSERT_TRUE(AsmStructServices::Get().setSendToRequired);
-    AsmStructServices::Get().setSendToRequired(1);
-    EXPECT_EQ(AsmStructUtils::IsSendToRequired(), 1);
-    AsmStructServices::Get().setSendToRequired(0);
-    EXPECT_EQ(AsmStructUtils::IsSendToRequired(), 0);
-}
-
 TEST_F(OrvInstallHooksTest, LowerLayersPrintThroughTheDriver)
 {
     LogCapture log;

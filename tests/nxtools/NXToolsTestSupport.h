@@ -34,8 +34,6 @@ protected:
         AsmTest::SetUp();
         // The nodes reach the part attributes and the openability test through these.
         OrvNXScannerPDM::InstallStructureServices();
-        // As at start-up, the structure registers its files for deletion with the run.
-        AsmStructServices::Get().addDeleteCandidate = OrvRunState::AddDeleteCandidate;
         ORVNXTesting_ResetAll();
         mWrapperLog.str("");
         ORVNXSysUtils_SetLogStream(&mWrapperLog, "", "");
