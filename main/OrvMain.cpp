@@ -377,7 +377,7 @@ extern "C" int OrvMain(int argc, char** argv)
 
         OrvNXObjectUtils::SetupObjectTracking();
         OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
-        tasks->SetupMainTask();
+        tasks->SetupMainTask(OrvOpt::InFile());
         tasks->Calibrate();
         tasks->WriteTachometerFile(1);
 

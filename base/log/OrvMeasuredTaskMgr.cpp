@@ -327,11 +327,10 @@ OrvMeasuredTask* OrvMeasuredTaskMgr::GetOrCreateTaskForDirItems(const std::strin
     return task;
 }
 
-void OrvMeasuredTaskMgr::SetupMainTask()
+void OrvMeasuredTaskMgr::SetupMainTask(const std::string& input)
 {
     if (mDoMeasureTasks == 0)
         return;
-    const std::string input = OrvOpt::InFile();
     if (!OrvHooks::IsReverseActive())
     {
         mMainTask = GetOrCreateTaskForDirItems(input, kPrtJt, "OrvMain", 0, 100.0, ORV_INFLUPARAM_FILESIZE);

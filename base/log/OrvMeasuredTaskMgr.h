@@ -44,7 +44,8 @@ public:
     OrvMeasuredTask* GetOrCreateTaskForDirItems(const std::string& path, const std::map<std::string, int>& extensions,
                                                 const std::string& name, int start, double factor, int category);
 
-    void SetupMainTask();
+    // The main task measures the run's input (a file or a folder).
+    void SetupMainTask(const std::string& input);
     // The QLN mode of the run decides which tasks are set up (the estimates
     // that count the master structure: OrvTaskEstimates).
     void SetupEstimatesForFiles(int qlnMode);

@@ -222,7 +222,7 @@ TEST_F(OrvMainRunTest, MainRunReadsConvertsFinishesAndMarksTheProgress)
     ASSERT_TRUE(OrvOptionValue::Set("QuorelWriteTachometerFile", tacho));
     OrvLogTestState::ResetMeasuredTaskMgr();
     OrvMeasuredTaskMgr::GetInstance()->Initialize();
-    OrvMeasuredTaskMgr::GetInstance()->SetupMainTask();
+    OrvMeasuredTaskMgr::GetInstance()->SetupMainTask(OrvOpt::InFile());
     OrvRunState::SetDirections(false, true);
     OrvRunState::SetCustMode(2);
 

@@ -170,7 +170,7 @@ TEST_F(TaskTest, MeasuringOffHandsOutNothing)
     EXPECT_EQ(Mgr()->GetOrCreateTask("T", 1, &created), nullptr);
     EXPECT_EQ(created, 7);
     EXPECT_EQ(Mgr()->GetTask("T"), nullptr);
-    Mgr()->SetupMainTask();
+    Mgr()->SetupMainTask("in.qln");
     Mgr()->WriteTachometerFile(50);
     EXPECT_EQ(Mgr()->GetEstimateInSeconds(), 0);
     EXPECT_EQ(mFile.str().find("[MEASURED TASK]"), std::string::npos);
@@ -320,9 +320,9 @@ TEST_F(TaskTest, MainTaskFromInputFile)
     for (int i = 0; i < 50; ++i)
         MakeFile(dir + "/p" + std::to_string(i) + (i % 2 ? ".prt" : ".jt"), 2000000);
     MakeFile(dir + "/in.qln", 2000000);
-    mOptions->Set("InFile", dir + "/in.qln");
+    const std::string input = dir + "/in.qln";
     mOptions->Set("QuorelVerbosity", "Info");
-    Mgr()->SetupMainTask();
+    Mgr()->SetupMainTask(input);
     OrvMeasuredTask* main = Mgr()->GetMainTask();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->GetEstimateSecs(), 250); // (1 + 100 + 50 + 600) / 3
@@ -420,8 +420,8 @@ TEST_F(TaskTest, SubprocessTasksAndRanges)
 {
     const std::string dir = TempDir();
     MakeFile(dir + "/in.qln", 5996667); // main estimate (1 + 1799) / 3 = 600
-    mOptions->Set("InFile", dir + "/in.qln");
-    Mgr()->SetupMainTask();
+    const std::string input = dir + "/in.qln";
+    Mgr()->SetupMainTask(input);
     ASSERT_EQ(Mgr()->GetMainTask()->GetEstimateSecs(), 600);
     OrvMeasuredTask* running = Mgr()->GetOrCreateTask("OrvSubAssManager::InitClassifiedRootNodes", 1);
 
