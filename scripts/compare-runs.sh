@@ -90,7 +90,15 @@ normalise() { # file
     -e 's#is >[0-9.]+< \(Bytes\)#is >N< (Bytes)#' \
     -e 's#[0-9]+ ms$#N ms#' \
     -e 's#^(@@ INFO    : \[MEASURED TASK\]).*#\1 ...#' \
-    "$1"
+    -e 's#(ct = )[0-9]+#\1N#' \
+    -e 's#(\.qln\.)[0-9]+(\.stp)#\1PID\2#g' \
+    -e 's#(_p)[0-9]+$#\1PID#' \
+    -e 's#(/|\[| )[0-9]+__1#\1PID__1#g' \
+    -e 's#(tmp_clone_dir_global_results_|tmp_archive_packaging_)[0-9]+#\1PID#g' \
+    -e 's#^(\[[0-9|]+\]\[[A-Z-]+\] @@ INFO    : \[DATETIME\] \[) *[0-9.]+(\] )#\1N\2#' \
+    "$1" |
+    # Whether a save lands in the second of the check before it varies.
+    grep -v 'did not change after Save() but filesize changed'
 }
 
 # A file's name with what differs from run to run masked: process ids and
