@@ -10,6 +10,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
+#include "masterdata/OrvOrphanManager.h"
 #include "base/log/OrvQuorel.h"
 #include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>

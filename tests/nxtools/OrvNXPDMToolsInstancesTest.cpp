@@ -1,6 +1,7 @@
 // Instance records of a stand-in product tree, and the tree walker the
 // tag dump uses.
 
+#include <gmock/gmock.h>
 #include <fstream>
 
 #include "base/log/OrvQuorel.h"

@@ -1,6 +1,7 @@
 // Roots among stand-in assemblies, the artificial father above several of
 // them, dependent files and the consistency check.
 
+#include <gmock/gmock.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>

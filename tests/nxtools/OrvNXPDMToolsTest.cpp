@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include "tests/base/log/LogTestFixture.h"
 
 #include <cstdlib>

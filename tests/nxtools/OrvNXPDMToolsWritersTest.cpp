@@ -1,6 +1,7 @@
 // Writing attributes onto stand-in parts: only when the value or the lock
 // would change, compared in one encoding, and a failed write is no change.
 
+#include <gmock/gmock.h>
 #include <fstream>
 #include <memory>
 

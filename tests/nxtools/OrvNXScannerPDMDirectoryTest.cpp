@@ -1,6 +1,7 @@
 // A folder of stand-in part files as input: its roots, the list files, the
 // scan of each root, and the flat scan of the part names it uses.
 
+#include <gmock/gmock.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>

@@ -1,6 +1,7 @@
 // The structure scan of NX part files against stand-in assemblies: nodes,
 // links, left-out components, broken links and the child file lists.
 
+#include <gmock/gmock.h>
 #include <filesystem>
 #include <fstream>
 
