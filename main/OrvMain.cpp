@@ -348,7 +348,9 @@ extern "C" int OrvMain(int argc, char** argv)
         if (localCode >= 0)
             return localCode;
 
-        if (OrvSystemTools::OddVlmHacks() != 0)
+        if (OrvSystemTools::OddVlmHacks({OrvOpt::OpenLastFileOf(), OrvOpt::OpenLastFileOfType(),
+                                         OrvOpt::DiffLastFileOf(), OrvOpt::MergeTZRMsgFile(),
+                                         OrvOpt::ExecuteCommand()}) != 0)
         {
             OrvQuorel::ConsoleOutput("Bye", "", ORV_OUT_INFO, 1, 0, 1, 0);
             return 0;

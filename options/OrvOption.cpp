@@ -1,3 +1,4 @@
+#include "options/OrvBaseSettingsPush.h"
 #include "options/OrvOption.h"
 
 #include <iostream>
@@ -131,6 +132,7 @@ void OrvOption::MarkSet()
         mState = 2;
     else if (mState == 3)
         mState = 4;
+    OrvBaseSettingsPush::OptionChanged(mName);
 }
 
 void OrvOption::Mirror() const
@@ -181,6 +183,8 @@ OrvOption& OrvOption::SwitchBack()
         mState = 1;
     else if (mState == 4)
         mState = 2;
+    // Whether the option is set may have changed back.
+    OrvBaseSettingsPush::OptionChanged(mName);
     return *this;
 }
 

@@ -1,3 +1,4 @@
+#include "options/OrvBaseSettingsPush.h"
 #include "options/OrvOptionList.h"
 
 #include <cassert>
@@ -23,6 +24,7 @@ void OrvOptionList::Set(OrvOptionListItf* list)
     // else has filled the option entries of the hooks.
     if (list != nullptr && !OrvHooks::Installed().optionText)
         OrvOptionValue::InstallHooks();
+    OrvBaseSettingsPush::Push();
 }
 
 std::string OrvOptionList::GetCheatSheetFile(bool reverse)

@@ -1,3 +1,4 @@
+#include "options/OrvBaseSettingsPush.h"
 #include "options/OrvOptionListImpl.h"
 #include "base/system/OrvFilePort.h"
 
@@ -199,6 +200,7 @@ void OrvOptionListImpl::InsertOption(const std::string& name, OrvOption* option)
     mOptionMap[name] = option;
     // A name that was missing read as its table default until now.
     OrvOptionGeneration::Note();
+    OrvBaseSettingsPush::OptionChanged(name);
 }
 
 OrvOption* OrvOptionListImpl::GetFirstOption()

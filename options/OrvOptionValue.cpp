@@ -1,3 +1,4 @@
+#include "options/OrvBaseSettingsPush.h"
 #include "options/OrvOptionValue.h"
 
 #include <cstdlib>
@@ -119,5 +120,6 @@ void OrvOptionValue::InstallHooks()
         if (OrvOptionListItf* list = OrvOptionList::Peek())
             list->ReplaceOptionValues(text, replacement);
     };
+    OrvBaseSettingsPush::Push();
     OrvHooks::ResetTestSwitchCache();
 }

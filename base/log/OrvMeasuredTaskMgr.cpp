@@ -1,3 +1,4 @@
+#include "base/strings/OrvBaseSettings.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 
 #include <algorithm>
@@ -5,7 +6,6 @@
 
 #include "base/log/OrvInfluencingParameter.h"
 #include "base/log/OrvLogContext.h"
-#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvQuorel.h"
@@ -120,12 +120,12 @@ void OrvMeasuredTaskMgr::Retire(OrvMeasuredTask* task)
 void OrvMeasuredTaskMgr::Initialize()
 {
     mDebugLevel = 0;
-    mDoMeasureTasks = OrvOpt::QuorelDoMeasureTasks() ? 1 : 0;
+    mDoMeasureTasks = OrvBaseSettings::Current().measureTasks ? 1 : 0;
     mCalibrationFactor = 1.0;
     mDoCalibrate = OrvHooks::TestSwitchIsSetTo("DontCalibrateTasks") ? 0 : 1;
     mActiveTask = nullptr;
     mMainTask = nullptr;
-    mTachometerFile = OrvOpt::QuorelWriteTachometerFile();
+    mTachometerFile = OrvBaseSettings::Current().tachometerFile;
     OrvTachometer::GetInstance()->SetTachometerFile(mTachometerFile);
     mEstimateQuality = 1;
     mNumSubProcs = 0;
@@ -248,7 +248,7 @@ void OrvMeasuredTaskMgr::DeltaWriteTachometerFile()
     if (mDoMeasureTasks == 0)
         return;
     if (mDelta == -1)
-        mDelta = OrvOpt::QuorelWriteTachometerDelta();
+        mDelta = OrvBaseSettings::Current().tachometerDelta;
     if (mDelta <= 0)
         return;
     const int64_t now = OrvLogContext::Now();
@@ -256,7 +256,7 @@ void OrvMeasuredTaskMgr::DeltaWriteTachometerFile()
         return;
     mLastRewrite = now;
     if (mTrackFile == "-1")
-        mTrackFile = OrvOpt::QuorelTrackTachometerFile();
+        mTrackFile = OrvBaseSettings::Current().trackedTachometerFile;
     if (mTrackFile.empty())
         WriteTachometerFile(-1);
 }
@@ -512,7 +512,7 @@ void OrvMeasuredTaskMgr::WriteTachometerFile(int fixedProgress)
 {
     if (mDoMeasureTasks == 0 || mTachometerFile.empty())
         return;
-    const int level = OrvOpt::QuorelSubProcLevel();
+    const int level = OrvBaseSettings::Current().subProcLevel;
     if (level > 1)
         return;
     const std::string fn = kProgressFn;
@@ -560,8 +560,8 @@ void OrvMeasuredTaskMgr::WriteTachometerFile(int fixedProgress)
                                "", 0, 1, 0, 0, 0);
     if (level == 1)
     {
-        const int rangeMin = OrvOpt::QuorelSubProcMTRangeMin();
-        const int rangeMax = OrvOpt::QuorelSubProcMTRangeMax();
+        const int rangeMin = OrvBaseSettings::Current().subProcRangeMin;
+        const int rangeMax = OrvBaseSettings::Current().subProcRangeMax;
         int accumulated = static_cast<int>(rangeMin + (rangeMax - rangeMin) * progress / 100.0);
         if (accumulated >= 100)
             accumulated = 99;
@@ -600,7 +600,7 @@ void OrvMeasuredTaskMgr::WriteTachometerFile(int fixedProgress)
 
 void OrvMeasuredTaskMgr::SetupForSubprocs(int count, int first, int last)
 {
-    if (mDoMeasureTasks == 0 || OrvOpt::QuorelSubProcLevel() >= 1)
+    if (mDoMeasureTasks == 0 || OrvBaseSettings::Current().subProcLevel >= 1)
         return;
     const int n = count + (first != 0 ? 1 : 0) + (last != 0 ? 1 : 0);
     // Without sub-processes there is nothing to share out.

@@ -3,12 +3,12 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "base/strings/OrvBaseSettings.h"
 #include "base/strings/OrvError.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
 #include "base/strings/OrvHooks.h"
 #include "base/log/OrvProcessStatus.h"
-#include "base/strings/OrvOpt.h"
 
 namespace
 {
@@ -188,7 +188,7 @@ void OrvMessageCatalogue::ReportTexts(int number, const std::vector<const char*>
     const std::string text = Format(entry->mDetail, collected);
 
     std::string label;
-    const std::string verbosity = OrvOpt::Text(OrvOptId::QuorelVerbosity);
+    const std::string verbosity = OrvBaseSettings::Current().verbosity;
     switch (entry->mSeverity)
     {
     case 0:

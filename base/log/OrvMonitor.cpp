@@ -1,5 +1,5 @@
 #include "base/log/OrvMonitor.h"
-#include "base/strings/OrvOpt.h"
+#include "base/strings/OrvBaseSettings.h"
 #include "base/system/OrvFilePort.h"
 
 #include "base/log/OrvLogContext.h"
@@ -34,7 +34,7 @@ void OrvMonitor::DeleteInstance()
 
 OrvMonitor::OrvMonitor()
 {
-    const std::string mode = OrvOpt::Text(OrvOptId::OrvMonitor);
+    const std::string mode = OrvBaseSettings::Current().monitor;
     mActive = mode == "No" || mode.empty() ? 0 : 1;
     mResultLog = (mode == "ResultLog" || mode == "FullLog") ? 1 : 0;
     mMonitorLog = (mode == "MonitorLog" || mode == "FullLog") ? 1 : 0;
@@ -42,7 +42,7 @@ OrvMonitor::OrvMonitor()
     if (mMonitorLog != 0)
     {
         mMonitorFile = std::make_unique<std::ofstream>();
-        OrvFilePort::OpenNoFollow(*mMonitorFile, OrvOpt::LogFile() + ".monitor", std::ios::trunc);
+        OrvFilePort::OpenNoFollow(*mMonitorFile, OrvBaseSettings::Current().logFile + ".monitor", std::ios::trunc);
     }
 }
 

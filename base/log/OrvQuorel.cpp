@@ -12,10 +12,10 @@
 #include <string_view>
 #include <utility>
 
+#include "base/strings/OrvBaseSettings.h"
 #include "base/strings/OrvError.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
-#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvOptionGeneration.h"
 #include "base/system/OrvTime.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
@@ -41,8 +41,9 @@ using WriterState = OrvQuorel::WriterState;
 
 void ReadLevels(WriterState& w)
 {
-    w.strict = OrvOpt::Text(OrvOptId::QuorelVerbosityStrictness) == "Strict";
-    const std::string v = OrvOpt::Text(OrvOptId::QuorelVerbosity);
+    const OrvBaseSettings& settings = OrvBaseSettings::Current();
+    w.strict = settings.strictVerbosity;
+    const std::string& v = settings.verbosity;
     w.showsErrors = v == "Trace" || v == "Info" || v == "Warning" || v == "Error";
     w.showsWarnings = v == "Trace" || v == "Info" || v == "Warning";
     w.showsInfo = v == "Trace" || v == "Info";
@@ -54,15 +55,16 @@ void ReadLevels(WriterState& w)
 // the number of the line at which it is read.
 void ReadPrefixes(WriterState& w, int lineNumber)
 {
-    w.consolePrefix = OrvOpt::QuorelConsoleLogPrefix();
+    const OrvBaseSettings& settings = OrvBaseSettings::Current();
+    w.consolePrefix = settings.consoleLogPrefix;
     if (!w.consolePrefix.empty())
         w.consolePrefix += " ";
-    w.filePrefix = OrvOpt::QuorelFileLogPrefix();
+    w.filePrefix = settings.fileLogPrefix;
     if (w.lineNumberSwitch == 1)
         w.filePrefix = "[" + std::to_string(lineNumber) + "]" + w.filePrefix;
     if (!w.filePrefix.empty())
         w.filePrefix += " ";
-    w.delta = OrvOpt::QuorelConsoleLogDelta();
+    w.delta = settings.consoleLogDelta;
     w.prefixesRead = true;
 }
 
@@ -673,7 +675,7 @@ void OrvQuorel::AddSevereWarning(const std::string& text, const std::string& det
         return;
     ++self.mNumSevereWarnings;
     OrvSevereWarning record{ETimeStamp(), std::move(cleanText), std::move(cleanDetail),
-                            OrvOpt::QuorelConsoleLogPrefix()};
+                            OrvBaseSettings::Current().consoleLogPrefix};
     // The numbers count up: the new record goes last, which the hint says.
     const auto stored = self.mSevereWarnings.insert_or_assign(
         self.mSevereWarnings.end(), FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0'), std::move(record));
@@ -748,7 +750,7 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
 
     const std::string fileReason = reason.empty() ? "<reason not specified>" : reason;
     std::string consoleReason = fileReason;
-    const std::string logFile = OrvOpt::LogFile();
+    const std::string logFile = OrvBaseSettings::Current().logFile;
     if (!logFile.empty() && OrvFileTools::FileExists(logFile) != 0 &&
         !OrvStringTools::Contains(consoleReason, "Also see the logfile >"))
         consoleReason += "\n@@           \n@@           Also see the logfile >" +
@@ -767,9 +769,10 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
         Print(Separator79(), "", ORV_OUT_INFO, 1, 0, 0, 0);
         Output(heading, consoleReason, ORV_OUT_ERROR, 3, 0, 0, 0);
         Output(heading, fileReason, ORV_OUT_ERROR, 2, 0, 0, 0);
-        if (OrvOpt::Text(OrvOptId::QuorelWriteErrorFile) != "No")
+        if (OrvBaseSettings::Current().writeErrorFile)
         {
-            const std::string content = OrvOpt::QuorelQlnExport() ? reason : product + " ERROR: " + consoleReason;
+            const std::string content =
+                OrvBaseSettings::Current().qlnExport ? reason : product + " ERROR: " + consoleReason;
             WriteErrorFile(GetErrorFilePath(), content);
         }
     }
@@ -822,7 +825,7 @@ void OrvQuorel::SetErrorCodeIfUnset(int code)
 
 std::string OrvQuorel::GetErrorFilePath()
 {
-    const std::string value = OrvOpt::QuorelErrorFile();
+    const std::string value = OrvBaseSettings::Current().errorFile;
     if (OrvStringTools::Contains(value, "/") || OrvStringTools::Contains(value, "\\"))
         return value;
     const std::string dir = OrvHooks::GetWorkingDir(0);
@@ -893,7 +896,7 @@ int OrvQuorel::GetReturnCode()
         return 0;
     if (OrvHooks::GetCustMode() == 1 || OrvHooks::TestSwitchIsSetTo("DetailedRCs"))
     {
-        if (OrvOpt::QuorelSubProcLevel() > 0)
+        if (OrvBaseSettings::Current().subProcLevel > 0)
             return 0;
         return Instance().mErrorCode;
     }
@@ -914,7 +917,7 @@ int OrvQuorel::GetReturnCode()
 
 void OrvQuorel::WriteErrorInfoToFile(const OrvSevereWarning& record)
 {
-    const std::string path = OrvOpt::QuorelLogSubProcInfoFile();
+    const std::string path = OrvBaseSettings::Current().subProcInfoFile;
     // A record that cannot be handed over is said, without changing the
     // run status: the parent would otherwise never learn of the warning.
     if (!OrvSubProcInfoFile::AppendRecord(path, kErrorTag,
@@ -925,7 +928,7 @@ void OrvQuorel::WriteErrorInfoToFile(const OrvSevereWarning& record)
 void OrvQuorel::GetErrorInfoFromFile()
 {
     const std::string context = "OrvQuorel::GetErrorInfoFromFile";
-    const std::string path = OrvOpt::QuorelLogSubProcInfoFile();
+    const std::string path = OrvBaseSettings::Current().subProcInfoFile;
     std::ifstream in(path);
     if (!in)
     {
@@ -975,7 +978,7 @@ void OrvQuorel::PrintFinalMessage()
 {
     Writer().stopFlag = 1;
     std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
-    const std::string sarnic = OrvOpt::Text(OrvOptId::QuorelSarnic);
+    const std::string sarnic = OrvBaseSettings::Current().sarnic;
     if (sarnic == "Only")
         product = "Sarnic";
     else if (sarnic == "Add")
@@ -986,7 +989,7 @@ void OrvQuorel::PrintFinalMessage()
     const std::string version = "[V" + OrvProcessorInfo::GetInstance()->GetVersion() + "]";
     const std::string head = product + " " + version;
     const std::string logFileReference = "\n@@           in the console window or the logfile \n@@           " +
-                                         OrvSystemTools::GetUniquePath(OrvOpt::LogFile());
+                                         OrvSystemTools::GetUniquePath(OrvBaseSettings::Current().logFile);
 
     const int status = GetStatus();
     std::string text;
@@ -1018,7 +1021,7 @@ void OrvQuorel::PrintSevereWarningSummary()
     // first, so there are none.
     const auto& records = Instance().mSevereWarnings;
     const int n = static_cast<int>(records.size());
-    const bool subProcess = OrvOpt::QuorelSubProcLevel() > 0;
+    const bool subProcess = OrvBaseSettings::Current().subProcLevel > 0;
     auto entry = records.begin();
     for (int walked = 0; walked < n; ++walked, ++entry)
     {
@@ -1040,11 +1043,11 @@ void OrvQuorel::PrintSevereWarningSummary()
     const std::size_t k = tolerated.size();
     if (k == 0)
         return;
-    PrintSevereWarning("The following " + (k > 1 ? std::to_string(k) + " " : std::string()) + "file" +
-                           (k == 1 ? "" : "s") + " could not be loaded (and " + (k == 1 ? "is" : "are") +
-                           " only tolerated due to -LoadFailureToleration=" + OrvOpt::QuorelLoadFailureToleration() +
-                           ")",
-                       "", 0, 1, 0, 0, 0);
+    PrintSevereWarning(
+        "The following " + (k > 1 ? std::to_string(k) + " " : std::string()) + "file" + (k == 1 ? "" : "s") +
+            " could not be loaded (and " + (k == 1 ? "is" : "are") +
+            " only tolerated due to -LoadFailureToleration=" + OrvBaseSettings::Current().loadFailureToleration + ")",
+        "", 0, 1, 0, 0, 0);
     PrintSevereWarning(std::string("The father/child structure 'at ") + (k == 1 ? "this file" : "these files") +
                            "' is NOT GUARANTEED TO BE VALID, and meta data will not be updated !",
                        "", 0, 1, 0, 0, 0);
@@ -1070,7 +1073,7 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
     const unsigned generation = OrvOptionGeneration::Current();
     if (w.afterLineGeneration != generation)
     {
-        w.afterLineValue = OrvOpt::QuorelProcessAfterLineDump();
+        w.afterLineValue = OrvBaseSettings::Current().processAfterLineDump;
         w.afterLineActive =
             w.afterLineValue.size() >= 2 && w.afterLineValue.front() == '(' && w.afterLineValue.back() == ')';
         w.afterLineGeneration = generation;
@@ -1088,8 +1091,8 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
     } guard(w.inAfterLineDump);
 
     const std::vector<std::string> items = OrvStringTools::TokenizeToVector(value.substr(1, value.size() - 2), ")(", 0);
-    const int subProcLevel = OrvOpt::QuorelSubProcLevel();
-    const std::string consolePrefix = OrvOpt::QuorelConsoleLogPrefix();
+    const int subProcLevel = OrvBaseSettings::Current().subProcLevel;
+    const std::string consolePrefix = OrvBaseSettings::Current().consoleLogPrefix;
     const std::string number = std::to_string(lineNumber);
     for (const std::string& item : items)
     {

@@ -1,5 +1,5 @@
+#include "base/strings/OrvBaseSettings.h"
 #include "base/log/OrvTachometer.h"
-#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFilePort.h"
 
 #include <chrono>
@@ -167,7 +167,7 @@ std::string OrvTachometer::FormatDisplayLine(const std::string& line, int decrea
     std::string display = OrvStringTools::FillUp(std::to_string(p), 3, true, ' ') +
                           "% Remaining: " + OrvStringTools::FillUp(std::to_string(remaining), 3, true, ' ') + "s " +
                           Run(p, '#') + Run(100 - p, '_') + "  " + " [" + line + "]";
-    if (OrvOpt::QuorelTrackTachometerFile().empty())
+    if (OrvBaseSettings::Current().trackedTachometerFile.empty())
     {
         const OrvMeasuredTask* active = OrvMeasuredTaskMgr::GetInstance()->GetActiveTask();
         display += " [" + (active != nullptr ? active->GetName() : std::string("<no active task>")) + "]";
@@ -211,7 +211,8 @@ void OrvTachometer::DisplayTachometerFile(const std::string& file, int decreased
     const std::string logPath = dir.empty() ? std::string("TachometerFile.txt") : dir + "/TachometerFile.txt";
     std::ofstream out;
     OrvFilePort::OpenNoFollow(out, logPath, std::ios::app);
-    const std::string entry = "[" + OrvTime::TimeOfDay(now) + "]" + OrvOpt::QuorelConsoleLogPrefix() + " " + display;
+    const std::string entry =
+        "[" + OrvTime::TimeOfDay(now) + "]" + OrvBaseSettings::Current().consoleLogPrefix + " " + display;
     for (int64_t i = 0; i < n && out; ++i)
         out << entry << '\n';
 }
@@ -226,7 +227,7 @@ void OrvTachometer::TrackTachometerFileRounds(const std::string& file, int round
     if (file.empty())
         return;
     OrvQuorel::Print("Start tracking progress meter file >" + file + "<", "", 3, 1, 0, 0, 0);
-    const int period = OrvOpt::QuorelTrackTachometerFilePeriod();
+    const int period = OrvBaseSettings::Current().trackedTachometerPeriod;
     for (int round = 0; rounds < 0 || round < rounds; ++round)
     {
         std::this_thread::sleep_for(std::chrono::seconds(period > 0 ? period : 0));

@@ -1,10 +1,10 @@
+#include "base/strings/OrvBaseSettings.h"
 #include "base/strings/OrvHooks.h"
 
 #include <cstdlib>
 #include <iostream>
 
 #include "base/strings/OrvError.h"
-#include "base/strings/OrvOptIds.h"
 #include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvOptionTable.h"
 #include "base/strings/OrvStringTools.h"
@@ -209,7 +209,7 @@ int gSwitchState = -1; // -1 unread, 0 empty, 1 holds text
 // Apart from the question so that it stays a few instructions long.
 [[gnu::noinline]] void ReadSwitchText()
 {
-    gSwitchText = OrvHooks::OptionText(OrvOptName(OrvOptId::QuorelGenericTestSwitch));
+    gSwitchText = OrvBaseSettings::Current().testSwitch;
     gSwitchState = gSwitchText.empty() ? 0 : 1;
 }
 

@@ -108,8 +108,8 @@ public:
     static bool OptionBool(const std::string& name);
     static bool SetOption(const std::string& name, const std::string& value);
     static void ReplaceOptionValues(const std::string& text, const std::string& replacement);
-    // Whether the option QuorelGenericTestSwitch holds the word; the option
-    // is read once, until the cache is reset.
+    // Whether the test switch of the base settings holds the word; it is
+    // read once, until the cache is reset.
     static bool TestSwitchIsSetTo(std::string_view word);
     static void ResetTestSwitchCache();
     // The default of an option in the option table, in the accessor's spelling.

@@ -1,8 +1,6 @@
 #include "base/system/OrvFileTools.h"
 
 #include "base/strings/OrvHooks.h"
-#include "base/strings/OrvOpt.h"
-#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStrUtils.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvBinaryString.h"
@@ -342,52 +340,14 @@ std::string OrvFileTools::GetJtFileName(const std::string& name)
     return RemoveExtension(copy) + ".jt";
 }
 
-std::string OrvFileTools::GetOutFileName(const std::string& path)
+std::string OrvFileTools::GetOutFileName(const std::string& path, const std::string& format)
 {
     std::string name = StripPath(path);
-    // Asked for every node: the format is read again only after an option
-    // changed. 1 for STEP, 2 for JT, 0 for every other format.
-    static unsigned formatGeneration = 0;
-    static int formatKind = 0;
-    if (formatGeneration != OrvOptionGeneration::Current())
-    {
-        const std::string format = OrvOpt::Text(OrvOptId::OutFormat);
-        formatKind = OrvStrMatchNoCase(format, "STEP-AP214") || OrvStrMatchNoCase(format, "STEP-AP203") ? 1
-                     : OrvStrMatchNoCase(format, "JT")                                                  ? 2
-                                                                                                        : 0;
-        formatGeneration = OrvOptionGeneration::Current();
-    }
-    if (formatKind == 1)
+    if (OrvStrMatchNoCase(format, "STEP-AP214") || OrvStrMatchNoCase(format, "STEP-AP203"))
         return GetStepFileName(name);
-    if (formatKind == 2)
+    if (OrvStrMatchNoCase(format, "JT"))
         return GetJtFileName(name);
     return RemoveExtension(name);
-}
-
-std::string OrvFileTools::GetAsmMapOutFileName(const std::string& path)
-{
-    std::string text = OrvFolderTools::FileDirOf(OrvOpt::OutFile(), false) + StripPath(path);
-    if (!OrvStrMatchNoCase(OrvOpt::Text(OrvOptId::AsmMap), "cc6"))
-        return OrvOpt::OutFile();
-    RemoveExtension(text);
-    std::string format = OrvOpt::Text(OrvOptId::OutFormat);
-    static const std::pair<const char*, const char*> kRules[] = {
-        {"STEP-AP214", "stp"}, {"STEP-AP203", "stp"}, {"CATIA", "CATProduct"}, {"VDAFS", "vda"}, {"OpenInventor", "iv"},
-        {"BIF", "bif"},        {"JT", "jt"},          {"VRML", "wrl"}};
-    std::string extension;
-    for (const auto& rule : kRules)
-        if (OrvStrMatchNoCase(format, rule.first))
-            extension = rule.second;
-    return text + "." + extension;
-}
-
-std::string OrvFileTools::AddOutFilePrefix(const std::string& name)
-{
-    std::string base = StripPath(OrvOpt::OutFile());
-    RemoveExtension(base);
-    if (name.compare(0, base.size(), base) != 0)
-        return base + "_" + name;
-    return name;
 }
 
 std::string OrvFileTools::AddPrefixToFileName(const std::string& path, const std::string& prefix)
@@ -678,15 +638,6 @@ void OrvFileTools::CopyFileInWorkDir(const std::string& sourceName, const std::s
         return;
     }
     OrvCopyFile(source, target, mode);
-}
-
-void OrvFileTools::CopyToOutDir(std::string source)
-{
-    std::string name = StripPath(source);
-    std::string outFile = OrvOpt::OutFile();
-    size_t delim = LastDelim(outFile);
-    std::string dir = delim == std::string::npos ? "." : outFile.substr(0, delim);
-    OrvCopyFile(source, Join(dir, name), 0);
 }
 
 void OrvFileTools::CopyFiles(const std::map<std::string, std::string>& files, int mode)

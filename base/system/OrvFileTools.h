@@ -29,7 +29,6 @@ public:
     static void HandOverFile(const std::string& source, const std::string& target,
                              OrvDeferredRelease* holder = nullptr);
     static void CopyFileInWorkDir(const std::string& sourceName, const std::string& targetName, int mode);
-    static void CopyToOutDir(std::string source);
     static void CopyFiles(const std::map<std::string, std::string>& files, int mode);
 
     // Renaming, file-name case and locating files
@@ -69,9 +68,8 @@ public:
     // Output, prefixed and rooted file names
     static std::string GetStepFileName(const std::string& name);
     static std::string GetJtFileName(const std::string& name);
-    static std::string GetOutFileName(const std::string& path);
-    static std::string GetAsmMapOutFileName(const std::string& path);
-    static std::string AddOutFilePrefix(const std::string& name);
+    // The part's file name in an output format, as the run's format option spells it.
+    static std::string GetOutFileName(const std::string& path, const std::string& format);
     static std::string AddPrefixToFileName(const std::string& path, const std::string& prefix);
     static std::string InsertSubDir(const std::string& path, const std::string& directory);
     static std::string GetPhysicalFileName(const std::string& path);

@@ -1,5 +1,5 @@
+#include "base/strings/OrvBaseSettings.h"
 #include "base/system/OrvFolderTools.h"
-#include "base/strings/OrvOpt.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 
@@ -36,7 +36,7 @@ namespace
 {
 bool KeepTmpDirs()
 {
-    return OrvOpt::KeepBatchConversionTmpDir();
+    return OrvBaseSettings::Current().keepTmpDirs;
 }
 
 OrvFolderTools::Statics gFolderToolsState;

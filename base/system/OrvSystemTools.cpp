@@ -1,5 +1,4 @@
 #include "base/system/OrvSystemTools.h"
-#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStatCache.h"

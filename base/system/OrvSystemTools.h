@@ -234,7 +234,18 @@ public:
     static std::string FormatMemoryGraphLine(const ORV_POINT_IN_TIME& point, int labelWidth, int maxUsage);
 
     // ---- Developer file utilities
-    static int OddVlmHacks();
+    // What a developer's run asks for instead of a job: open or compare the
+    // newest file of a folder, merge a message file, run a command.
+    struct DeveloperRequests
+    {
+        std::string openLastFileOf;
+        std::string openLastFileOfType;
+        std::string diffLastFileOf;
+        std::string mergeMessageFile;
+        std::string command;
+    };
+    // 1 when one of them was done (the first given), else 0.
+    static int OddVlmHacks(const DeveloperRequests& requests);
     static int OpenLastFileOf(const std::string& directory, const std::string& pattern);
     static int DiffLastFileOf(const std::string& directory);
     static int MergeTZRMsgFile(const std::string& file);

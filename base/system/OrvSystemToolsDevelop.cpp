@@ -1,6 +1,5 @@
 // Developer file utilities: opening, comparing and merging the latest files.
 #include "base/system/OrvSystemTools.h"
-#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStatCache.h"
@@ -54,30 +53,26 @@ using namespace OrvSystemToolsShared;
 // Developer file utilities
 // ---------------------------------------------------------------------------
 
-int OrvSystemTools::OddVlmHacks()
+int OrvSystemTools::OddVlmHacks(const DeveloperRequests& requests)
 {
-    const std::string open = OrvOpt::OpenLastFileOf();
-    if (!open.empty())
+    if (!requests.openLastFileOf.empty())
     {
-        OpenLastFileOf(open, OrvOpt::OpenLastFileOfType());
+        OpenLastFileOf(requests.openLastFileOf, requests.openLastFileOfType);
         return 1;
     }
-    const std::string diff = OrvOpt::DiffLastFileOf();
-    if (!diff.empty())
+    if (!requests.diffLastFileOf.empty())
     {
-        DiffLastFileOf(diff);
+        DiffLastFileOf(requests.diffLastFileOf);
         return 1;
     }
-    const std::string merge = OrvOpt::MergeTZRMsgFile();
-    if (!merge.empty())
+    if (!requests.mergeMessageFile.empty())
     {
-        MergeTZRMsgFile(merge);
+        MergeTZRMsgFile(requests.mergeMessageFile);
         return 1;
     }
-    const std::string command = OrvOpt::ExecuteCommand();
-    if (!command.empty())
+    if (!requests.command.empty())
     {
-        Execute(command, ORV_SYS_WAIT, nullptr, nullptr);
+        Execute(requests.command, ORV_SYS_WAIT, nullptr, nullptr);
         return 1;
     }
     return 0;

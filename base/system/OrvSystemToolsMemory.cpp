@@ -1,6 +1,5 @@
 // Memory usage and the task list.
 #include "base/system/OrvSystemTools.h"
-#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStatCache.h"

@@ -1,6 +1,6 @@
 // Processes: starting, waiting, time-outs, batch files and reaping.
+#include "base/strings/OrvBaseSettings.h"
 #include "base/system/OrvSystemTools.h"
-#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStatCache.h"
@@ -232,8 +232,9 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     const char* outputFile = options.outputFile;
     const bool quiet = Contains(shownCommand, "TaskList");
     const int64_t startMs = NowMs();
-    const bool ownTimeout = options.timeoutSeconds != 0 && !OrvOpt::IsSet(OrvOptId::SubProcessTimeoutInSeconds);
-    int timeout = ownTimeout ? options.timeoutSeconds : OrvOpt::Int(OrvOptId::SubProcessTimeoutInSeconds, 0);
+    const std::optional<int>& setTimeout = OrvBaseSettings::Current().subProcessTimeout;
+    const bool ownTimeout = options.timeoutSeconds != 0 && !setTimeout;
+    int timeout = ownTimeout ? options.timeoutSeconds : setTimeout.value_or(0);
     const bool watchLife = ownTimeout && !options.signsOfLife.empty();
     bool progress = false;
     if (timeout < 0)

@@ -1,5 +1,5 @@
+#include "base/strings/OrvBaseSettings.h"
 #include "base/system/OrvTmpDir.h"
-#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSystemFault.h"
 
 #include <sys/stat.h>
@@ -29,7 +29,7 @@ bool Debugging()
 
 bool KeepEverything()
 {
-    return OrvOpt::KeepBatchConversionTmpDir() || OrvSystemTools::TestSwitchIsSetTo("KeepEverything");
+    return OrvBaseSettings::Current().keepTmpDirs || OrvSystemTools::TestSwitchIsSetTo("KeepEverything");
 }
 
 bool IsDir(const std::string& path)

@@ -391,7 +391,7 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
         // how a setter would store it; only a different new name is set.
         if (description.mFileNameNew != fileName)
             node->SetExternalNameNew(description.mFileNameNew, 0);
-        const std::string localName = OrvFileTools::GetOutFileName(fileName);
+        const std::string localName = OrvFileTools::GetOutFileName(fileName, OrvOpt::Text(OrvOptId::OutFormat));
         const std::string component = OrvStringTools::ToLower(description.mIsComponent);
         if (component == "true" || component == "yes" || component == "1")
             node->SetIsComponent(1);

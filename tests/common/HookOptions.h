@@ -5,11 +5,13 @@
 
 #include "base/strings/OrvHooks.h"
 #include "base/strings/OrvOptionGeneration.h"
+#include "tests/common/BaseSettingsFromHooks.h"
 
 // Option values for the tests of the layers below the option list: values
 // set here come first, unless the installed option list has the option set;
 // every other option reads as before (the installed option list, else the
-// option table's default). Restores the option
+// option table's default). The base settings follow every change, as the
+// option layer makes them follow the option list. Restores the option
 // entries of OrvHooks on destruction.
 class HookOptions
 {
@@ -33,7 +35,11 @@ public:
         table.setOption = [this](const std::string& name, const std::string& value)
         {
             if (mValues.count(name) == 0 && mSaved.setOption)
-                return mSaved.setOption(name, value);
+            {
+                const bool accepted = mSaved.setOption(name, value);
+                Follow();
+                return accepted;
+            }
             Set(name, value);
             return true;
         };
@@ -47,7 +53,9 @@ public:
                 for (size_t at = value.find(text); at != std::string::npos;
                      at = value.find(text, at + replacement.size()))
                     value.replace(at, text.size(), replacement);
+            Follow();
         };
+        Follow();
         OrvHooks::ResetTestSwitchCache();
     }
     ~HookOptions()
@@ -57,6 +65,7 @@ public:
         table.optionIsSet = mSaved.optionIsSet;
         table.setOption = mSaved.setOption;
         table.replaceOptionValues = mSaved.replaceOptionValues;
+        Follow();
         OrvHooks::ResetTestSwitchCache();
     }
     HookOptions(const HookOptions&) = delete;
@@ -65,6 +74,7 @@ public:
     void Set(const std::string& name, const std::string& value)
     {
         mValues[name] = value;
+        Follow();
         OrvHooks::ResetTestSwitchCache();
     }
     // Sets the value but leaves the cached test switches alone, as setting
@@ -73,6 +83,7 @@ public:
     {
         mValues[name] = value;
         OrvOptionGeneration::Note();
+        Follow();
     }
     void SetString(const std::string& name, const std::string& value) { Set(name, value); }
     void SetBool(const std::string& name, bool value) { Set(name, value ? "1" : "0"); }
@@ -80,10 +91,13 @@ public:
     void Clear()
     {
         mValues.clear();
+        Follow();
         OrvHooks::ResetTestSwitchCache();
     }
 
 private:
+    static void Follow() { OrvBaseSettings::Set(BaseSettingsFromHooks()); }
+
     OrvHooks::Table mSaved;
     std::map<std::string, std::string> mValues;
 };

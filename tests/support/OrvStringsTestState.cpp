@@ -1,5 +1,6 @@
 #include "tests/support/OrvStringsTestState.h"
 
+#include "base/strings/OrvBaseSettings.h"
 #include "base/strings/OrvHooks.h"
 #include "base/strings/OrvScratchBufferPool.h"
 #include "base/strings/OrvStringTools.h"
@@ -12,6 +13,7 @@ void OrvStringsTestState::ResetStringTools()
 void OrvStringsTestState::ResetHooks()
 {
     OrvHooks::Installed() = OrvHooks::Table();
+    OrvBaseSettings::Set(OrvBaseSettings());
     OrvHooks::ResetTestSwitchCache();
 }
 

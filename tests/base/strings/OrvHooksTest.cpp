@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/strings/OrvBaseSettings.h"
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
 #include "tests/support/OrvStringsTestState.h"
@@ -21,6 +22,7 @@ protected:
     void TearDown() override
     {
         OrvHooks::Installed() = mSaved;
+        OrvBaseSettings::Set(OrvBaseSettings());
         OrvHooks::ResetTestSwitchCache();
     }
 
@@ -61,8 +63,7 @@ TEST_F(OrvHooksTest, CallsGoThroughTheFilledTable)
     OrvHooks::Table& table = OrvHooks::Installed();
     table.output = [&seen](const std::string& text, const std::string&, int type, int, int, int force, int)
     { seen += std::to_string(type) + ":" + std::to_string(force) + ":" + text + "|"; };
-    table.optionText = [](const std::string& name)
-    { return name == "QuorelGenericTestSwitch" ? std::string("DoTaskLogging") : std::string("7"); };
+    table.optionText = [](const std::string&) { return std::string("7"); };
     table.workingDir = [] { return std::string("/w"); };
     table.afterLineActions["SAVEALL"] = [&seen] { seen += "saved|"; };
 
@@ -73,6 +74,17 @@ TEST_F(OrvHooksTest, CallsGoThroughTheFilledTable)
     EXPECT_EQ(seen, "3:1:info|2:0:warn|4:0:" + std::string("[Ctx] ") + std::string(39, ' ') + "dbg|saved|");
     EXPECT_EQ(OrvHooks::OptionInt("QuorelSubProcLevel"), 7);
     EXPECT_EQ(OrvHooks::GetWorkingDir(1), "/w/");
+}
+
+// The switch words come from the base settings, read at the first question
+// after a reset.
+TEST_F(OrvHooksTest, TestSwitchIsReadFromTheSettingsAfterAReset)
+{
+    EXPECT_FALSE(OrvHooks::TestSwitchIsSetTo("DoTaskLogging"));
+    OrvBaseSettings settings;
+    settings.testSwitch = "DoTaskLogging";
+    OrvBaseSettings::Set(settings);
+    EXPECT_FALSE(OrvHooks::TestSwitchIsSetTo("DoTaskLogging"));
     OrvHooks::ResetTestSwitchCache();
     EXPECT_TRUE(OrvHooks::TestSwitchIsSetTo("DoTaskLogging"));
 }

@@ -127,19 +127,11 @@ class OrvFileToolsTest : public FileToolsTest
 {
 };
 
-TEST_F(OrvFileToolsTest, OutputNamesFollowTheOptions)
+TEST_F(OrvFileToolsTest, OutputNamesFollowTheFormat)
 {
-    mOptions->SetString("OutFormat", "step-ap214");
-    EXPECT_EQ(FT::GetOutFileName("/in/part.prt"), "part.stp");
-    mOptions->SetString("OutFormat", "JT");
-    EXPECT_EQ(FT::GetOutFileName("/in/part.prt"), "part.jt");
-    mOptions->SetString("OutFormat", "PLMXML");
-    EXPECT_EQ(FT::GetOutFileName("/in/part.prt"), "part");
-
-    mOptions->SetString("OutFile", "/out/result.qln");
-    EXPECT_EQ(FT::AddOutFilePrefix("part.prt"), "result_part.prt");
-    EXPECT_EQ(FT::AddOutFilePrefix("result_part.prt"), "result_part.prt");
-    EXPECT_EQ(FT::AddOutFilePrefix("resultpart.prt"), "resultpart.prt");
+    EXPECT_EQ(FT::GetOutFileName("/in/part.prt", "step-ap214"), "part.stp");
+    EXPECT_EQ(FT::GetOutFileName("/in/part.prt", "JT"), "part.jt");
+    EXPECT_EQ(FT::GetOutFileName("/in/part.prt", "PLMXML"), "part");
 
     EXPECT_EQ(FT::AddPrefixToFileName("dir/a.prt", "x_"), "dir/x_a.prt");
     EXPECT_EQ(FT::AddPrefixToFileName("a.prt", "x_"), "x_a.prt");

@@ -315,10 +315,11 @@ TEST_F(OrvSystemToolsProcessTest, MergeWithAFailingCallNeverLosesTheMarkers)
 
 TEST_F(OrvSystemToolsProcessTest, DeveloperCommandOption)
 {
-    EXPECT_EQ(OST::OddVlmHacks(), 0);
+    EXPECT_EQ(OST::OddVlmHacks({}), 0);
     const std::string marker = mDir + "/ran.txt";
-    SetOption("ExecuteCommand", OST::JoinCommandLine({"/bin/sh", "-c", "echo ran > \"$0\"", marker}));
-    EXPECT_EQ(OST::OddVlmHacks(), 1);
+    OST::DeveloperRequests requests;
+    requests.command = OST::JoinCommandLine({"/bin/sh", "-c", "echo ran > \"$0\"", marker});
+    EXPECT_EQ(OST::OddVlmHacks(requests), 1);
     EXPECT_EQ(ReadFile(marker), "ran\n");
 }
 

@@ -1,0 +1,25 @@
+# Fails when a source of the base layer reads a program option: the base
+# layer takes what it needs as arguments or from OrvBaseSettings, which the
+# option layer keeps current. The option accessor and the option entries of
+# the hooks, which the layers above use, are the only sources of base that
+# name options.
+#   cmake -DROOT=<folder holding base/> -P CheckBaseReadsNoOption.cmake
+cmake_minimum_required(VERSION 3.20)
+if(NOT ROOT)
+  message(FATAL_ERROR "CheckBaseReadsNoOption: ROOT is not set")
+endif()
+file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/base/*.cpp ${ROOT}/base/*.h)
+list(FILTER sources EXCLUDE REGEX "^base/strings/(OrvOpt|OrvOptionTable|OrvHooks)\\.(h|cpp)$")
+set(pattern "(OrvOpt::|OrvOptId::|OrvOptEnum::|OrvHooks::(Option|SetOption|ReplaceOptionValues|DefaultOptionText)|#include \"base/strings/(OrvOpt|OrvOptIds|OrvOptionTable)\\.h\")")
+set(found "")
+foreach(source IN LISTS sources)
+  file(STRINGS ${ROOT}/${source} lines REGEX "${pattern}")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    string(APPEND found "  ${source}: ${line}\n")
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "The base layer reads options; take the value as an argument or from OrvBaseSettings:\n${found}")
+endif()
+message(STATUS "CheckBaseReadsNoOption: ${ROOT}: the base layer reads no option")

@@ -1,0 +1,2 @@
+// The accessor itself names options.
+std::string OrvOpt::Text(OrvOptId id);
