@@ -11,6 +11,7 @@
 
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvBaseSettings.h"
 #include "base/strings/OrvHooks.h"
 
 // Logs go nowhere while the fuzzers run, and an abort writes no error file.
@@ -23,9 +24,14 @@ inline void FuzzQuietLogs()
     static NullBuffer buffer;
     static std::ostream sink(&buffer);
     // The option hook is wrapped once: the targets call this on every run,
-    // and a chain growing by one wrapper per run slows each run down.
+    // and a chain growing by one wrapper per run slows each run down. The
+    // base settings follow it whenever an option changes; until then they
+    // are set here.
     static const bool wrapped = []
     {
+        OrvBaseSettings settings = OrvBaseSettings::Current();
+        settings.writeErrorFile = false;
+        OrvBaseSettings::Set(settings);
         OrvHooks::Table& table = OrvHooks::Installed();
         auto previous = table.optionText;
         table.optionText = [previous](const std::string& name)

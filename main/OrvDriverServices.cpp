@@ -10,7 +10,6 @@
 #include "run/OrvRunState.h"
 #include "asm/AsmInstanceNames.h"
 #include "asm/AsmQLNEntities.h"
-#include "asm/OrvQLNExportTypes.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -67,5 +66,4 @@ void OrvDriver::InstallStructureServices()
     nx.deleteArtificialRootFile = OrvDriver::DeleteArtificialRootFile;
     nx.processWriteQLNFile = OrvDriver::ProcessWriteQLNFile;
     nx.deleteOldFiles = OrvDriver::DeleteOldFiles;
-    nx.isArtRootInQln = OrvQLNExportTypes::IsArtRootInQln;
 }

@@ -9,7 +9,6 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
 #include "main/OrvExportRegistry.h"
-#include "asm/OrvQLNExportTypes.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "options/OrvOptionValue.h"
 #include "nxwrapper/ORVNXObjectManager.h"
@@ -60,8 +59,6 @@ void OrvInstallHooks()
     subAss.getExporter = [](const std::string& format) { return OrvExportRegistry::Get(format); };
     subAss.setQlnExportForSubProc = &OrvDriver::SetQlnExportForSubProc;
     subAss.getProgramDir = &OrvDriver::GetProgramDir;
-    // The split run's end: the artificial root in the QLN file.
-    subAss.isArtRootInQln = [] { return OrvQLNExportTypes::IsArtRootInQln() != 0; };
     subAss.rerouteArtificialRoot = OrvNXPDMTools::RerouteArtificialRoot;
     subAss.deleteArtificialRootFile = OrvDriver::DeleteArtificialRootFile;
     subAss.writeQlnFile = OrvDriver::ProcessWriteQLNFile;

@@ -8,6 +8,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
+#include "asm/OrvQLNExportTypes.h"
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
@@ -145,7 +146,7 @@ void OrvNXExport::PostProcessClosed()
     if (OrvOpt::QuorelActivateSendTo())
         OrvNXRenameTools::GlobalClone(g_MasterAsmStruct);
     OrvNXRenameTools::AdjustCasing();
-    if (OrvNXScanServices::IsArtRootInQln())
+    if (OrvQLNExportTypes::IsArtRootInQln())
         OrvNXPDMTools::RerouteArtificialRoot();
     else
         OrvNXScanServices::DeleteArtificialRootFile();

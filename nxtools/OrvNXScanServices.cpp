@@ -25,9 +25,3 @@ int OrvNXScanServices::DeleteOldFiles()
     const OrvNXScanServices& services = Get();
     return services.deleteOldFiles ? services.deleteOldFiles() : 0;
 }
-
-bool OrvNXScanServices::IsArtRootInQln()
-{
-    const OrvNXScanServices& services = Get();
-    return services.isArtRootInQln && services.isArtRootInQln();
-}

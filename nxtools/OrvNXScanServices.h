@@ -11,13 +11,10 @@ struct OrvNXScanServices
     std::function<void()> deleteArtificialRootFile;
     std::function<void(int copy)> processWriteQLNFile;
     std::function<int()> deleteOldFiles;
-    // Whether the QLN file written keeps the artificial root.
-    std::function<bool()> isArtRootInQln;
 
     static OrvNXScanServices& Get();
 
     static void DeleteArtificialRootFile();
     static void ProcessWriteQLNFile(int copy);
     static int DeleteOldFiles();
-    static bool IsArtRootInQln();
 };

@@ -255,7 +255,6 @@ public:
         std::function<void(int)> setQlnExportForSubProc;
         std::function<std::string()> getProgramDir;
         std::function<std::string(const std::list<std::string>&, const std::string&)> createArtificialNXFather;
-        std::function<bool()> isArtRootInQln;
         std::function<void()> rerouteArtificialRoot;
         std::function<void()> deleteArtificialRootFile;
         std::function<void(int)> writeQlnFile;

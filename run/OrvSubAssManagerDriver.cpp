@@ -10,6 +10,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
+#include "asm/OrvQLNExportTypes.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
 #include "options/OrvOpt.h"
@@ -393,7 +394,7 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
         return 0;
     }
     const Hooks& hooks = GetHooks();
-    const bool artRootInQln = hooks.isArtRootInQln && hooks.isArtRootInQln();
+    const bool artRootInQln = OrvQLNExportTypes::IsArtRootInQln();
     // The father above several roots is made again over the pieces'
     // results, so that it holds what it holds after a run in one process.
     if (sendTo || artRootInQln || g_MasterAsmStruct.HasArtificialRoot() != 0)

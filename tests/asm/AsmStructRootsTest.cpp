@@ -14,42 +14,7 @@
 namespace
 {
 
-class AsmStructRootsTest : public AsmTest
-{
-protected:
-    void SetUp() override
-    {
-        AsmTest::SetUp();
-        TestRunState::SetCustMode(1);
-    }
-
-    AsmNode* Product(const std::string& name, AsmStruct& structure = g_MasterAsmStruct)
-    {
-        AsmNode* node = new AsmNodeNXProd("/w/" + name + ".prt");
-        node->SetProductIdentifier(name);
-        structure.AppendNode(node);
-        return node;
-    }
-    AsmNode* Part(const std::string& name, AsmStruct& structure = g_MasterAsmStruct)
-    {
-        AsmNode* node = new AsmLeafNXPart("/w/" + name + ".prt");
-        node->SetProductIdentifier(name);
-        structure.AppendNode(node);
-        return node;
-    }
-    std::vector<std::string> Names(const std::vector<AsmNode*>& nodes)
-    {
-        std::vector<std::string> names;
-        for (AsmNode* node : nodes)
-            names.push_back(node->GetProductIdentifier());
-        return names;
-    }
-    std::vector<std::string> ChildNames(AsmNode* node)
-    {
-        std::vector<AsmNode*> children;
-        return Names(AsmStruct::GetChildNodes(children, node));
-    }
-};
+using AsmStructRootsTest = AsmRootsTest;
 
 TEST_F(AsmStructRootsTest, IndexedFindersFollowEveryChange)
 {

@@ -3,11 +3,16 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
+#include "asm/AsmNodeNXProd.h"
+#include "asm/AsmNodeProdV5.h"
 #include "asm/AsmNodeSerialize.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -15,6 +20,7 @@
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvQuorel.h"
+#include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "qln/OrvQLNRunModes.h"
 #include "nxwrapper/ORVNXSysUtils.h"
@@ -28,6 +34,7 @@
 #include "tests/common/ExpectAbort.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/RunStateHooks.h"
+#include "tests/common/TempDir.h"
 #include "tests/support/OrvOptionsTestState.h"
 #include "tests/support/OrvQLNTestState.h"
 #include "tests/support/OrvAsmTestState.h"
@@ -111,4 +118,100 @@ protected:
 
 private:
     std::optional<LogCapture> mLogs;
+};
+
+// Roots built by product number: products and parts under /w/, and the
+// names of nodes and children, in customer mode 1.
+class AsmRootsTest : public AsmTest
+{
+protected:
+    void SetUp() override
+    {
+        AsmTest::SetUp();
+        TestRunState::SetCustMode(1);
+    }
+
+    AsmNode* Product(const std::string& name, AsmStruct& structure = g_MasterAsmStruct)
+    {
+        AsmNode* node = new AsmNodeNXProd("/w/" + name + ".prt");
+        node->SetProductIdentifier(name);
+        structure.AppendNode(node);
+        return node;
+    }
+    AsmNode* Part(const std::string& name, AsmStruct& structure = g_MasterAsmStruct)
+    {
+        AsmNode* node = new AsmLeafNXPart("/w/" + name + ".prt");
+        node->SetProductIdentifier(name);
+        structure.AppendNode(node);
+        return node;
+    }
+    static std::vector<std::string> Names(const std::vector<AsmNode*>& nodes)
+    {
+        std::vector<std::string> names;
+        for (AsmNode* node : nodes)
+            names.push_back(node->GetProductIdentifier());
+        return names;
+    }
+    static std::vector<std::string> ChildNames(AsmNode* node)
+    {
+        std::vector<AsmNode*> children;
+        return Names(AsmStruct::GetChildNodes(children, node));
+    }
+};
+
+// A structure of nodes whose files lie in a temporary folder, in a forward
+// patch run of customer mode 1 (components allowed).
+class AsmFilesTest : public AsmTest
+{
+protected:
+    void SetUp() override
+    {
+        AsmTest::SetUp();
+        TestRunState::SetCustMode(1);
+        TestRunState::SetDirections(true, false);
+        OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
+    }
+    void TearDown() override
+    {
+        TestRunState::SetDirections(false, false);
+        TestRunState::SetCustMode(0);
+        AsmTest::TearDown();
+    }
+
+    // A node of that file name, its file written with that many bytes when
+    // they are given.
+    template <typename Node = AsmNodeProdV5> AsmNode* Add(const std::string& name, int bytes = -1)
+    {
+        if (bytes >= 0)
+            mDir.Write(name, std::string(static_cast<size_t>(bytes), 'x'));
+        AsmNode* node = nullptr;
+        if constexpr (std::is_constructible_v<Node, std::string>)
+        {
+            node = new Node(mDir / name);
+        }
+        else
+        {
+            node = new Node(mDir / name, "");
+            node->SetExternalName(name, 0);
+            node->SetExternalNameNew(name, 0);
+            node->SetExternalPath(OrvFileTools::GetDirPath(mDir / name), 0);
+            node->SetExternalPathNew(OrvFileTools::GetDirPath(mDir / name), 0);
+        }
+        node->SetMetaDataEncoding(1);
+        node->SetProductIdentifier(name.substr(0, name.rfind('.')));
+        g_MasterAsmStruct.AppendNode(node);
+        return node;
+    }
+    static AsmLink* Link(AsmNode* father, AsmNode* child) { return new AsmLink(father, child, 1); }
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+    size_t Count(const std::string& text) const
+    {
+        size_t count = 0;
+        const std::string log = FileLog();
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    TempDir mDir;
 };

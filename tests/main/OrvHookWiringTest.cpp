@@ -99,9 +99,9 @@ std::vector<Slot> StructureSlots(const AsmStructServices& installed, const AsmSt
 
 std::vector<Slot> ScanSlots(const OrvNXScanServices& installed, const OrvNXScanServices& defaults)
 {
-    static_assert(AllListed<OrvNXScanServices>(4));
+    static_assert(AllListed<OrvNXScanServices>(3));
     return {ORV_SLOT(OrvNXScanServices, deleteArtificialRootFile), ORV_SLOT(OrvNXScanServices, processWriteQLNFile),
-            ORV_SLOT(OrvNXScanServices, deleteOldFiles), ORV_SLOT(OrvNXScanServices, isArtRootInQln)};
+            ORV_SLOT(OrvNXScanServices, deleteOldFiles)};
 }
 
 std::vector<Slot> PropertySlots(const OrvMDManager::PropertyHooks& installed,
@@ -124,16 +124,11 @@ std::vector<Slot> StatsSlots(const OrvQuorelStats::Hooks& installed, const OrvQu
 
 std::vector<Slot> SubAssSlots(const OrvSubAssManager::Hooks& installed, const OrvSubAssManager::Hooks& defaults)
 {
-    static_assert(AllListed<OrvSubAssManager::Hooks>(9));
-    return {ORV_SLOT(OrvSubAssManager, getExporter),
-            ORV_SLOT(OrvSubAssManager, setQlnExportForSubProc),
-            ORV_SLOT(OrvSubAssManager, getProgramDir),
-            ORV_SLOT(OrvSubAssManager, createArtificialNXFather),
-            ORV_SLOT(OrvSubAssManager, isArtRootInQln),
-            ORV_SLOT(OrvSubAssManager, rerouteArtificialRoot),
-            ORV_SLOT(OrvSubAssManager, deleteArtificialRootFile),
-            ORV_SLOT(OrvSubAssManager, writeQlnFile),
-            ORV_SLOT(OrvSubAssManager, deleteOldFiles)};
+    static_assert(AllListed<OrvSubAssManager::Hooks>(8));
+    return {ORV_SLOT(OrvSubAssManager, getExporter),           ORV_SLOT(OrvSubAssManager, setQlnExportForSubProc),
+            ORV_SLOT(OrvSubAssManager, getProgramDir),         ORV_SLOT(OrvSubAssManager, createArtificialNXFather),
+            ORV_SLOT(OrvSubAssManager, rerouteArtificialRoot), ORV_SLOT(OrvSubAssManager, deleteArtificialRootFile),
+            ORV_SLOT(OrvSubAssManager, writeQlnFile),          ORV_SLOT(OrvSubAssManager, deleteOldFiles)};
 }
 
 #undef ORV_SLOT

@@ -16,51 +16,26 @@
 namespace
 {
 
-class AsmStructPassesRootsTest : public AsmTest
+class AsmStructPassesRootsTest : public AsmRootsTest
 {
 protected:
     void SetUp() override
     {
-        AsmTest::SetUp();
-        OrvRunTestState::ResetRunState();
-        OrvRunTestState::ResetSubAssManager();
-        OrvRunTestState::ResetStructPasses();
+        AsmRootsTest::SetUp();
+        ResetRun();
         TestRunState::SetCustMode(1);
     }
     void TearDown() override
     {
+        ResetRun();
+        TestRunState::SetCustMode(0);
+        AsmRootsTest::TearDown();
+    }
+    static void ResetRun()
+    {
         OrvRunTestState::ResetRunState();
         OrvRunTestState::ResetSubAssManager();
         OrvRunTestState::ResetStructPasses();
-        TestRunState::SetCustMode(0);
-        AsmTest::TearDown();
-    }
-
-    AsmNode* Product(const std::string& name, AsmStruct& structure = g_MasterAsmStruct)
-    {
-        AsmNode* node = new AsmNodeNXProd("/w/" + name + ".prt");
-        node->SetProductIdentifier(name);
-        structure.AppendNode(node);
-        return node;
-    }
-    AsmNode* Part(const std::string& name, AsmStruct& structure = g_MasterAsmStruct)
-    {
-        AsmNode* node = new AsmLeafNXPart("/w/" + name + ".prt");
-        node->SetProductIdentifier(name);
-        structure.AppendNode(node);
-        return node;
-    }
-    std::vector<std::string> Names(const std::vector<AsmNode*>& nodes)
-    {
-        std::vector<std::string> names;
-        for (AsmNode* node : nodes)
-            names.push_back(node->GetProductIdentifier());
-        return names;
-    }
-    std::vector<std::string> ChildNames(AsmNode* node)
-    {
-        std::vector<AsmNode*> children;
-        return Names(AsmStruct::GetChildNodes(children, node));
     }
 };
 

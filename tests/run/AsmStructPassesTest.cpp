@@ -30,23 +30,18 @@ namespace
 
 // The passes call the run's registries and statistics directly: each test
 // starts with them empty.
-class AsmStructPassesRunTest : public AsmTest
+class AsmStructPassesRunTest : public AsmFilesTest
 {
 protected:
     void SetUp() override
     {
-        AsmTest::SetUp();
+        AsmFilesTest::SetUp();
         ResetRun();
-        TestRunState::SetCustMode(1);
-        TestRunState::SetDirections(true, false);
-        OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // components allowed
     }
     void TearDown() override
     {
-        TestRunState::SetDirections(false, false);
-        TestRunState::SetCustMode(0);
         ResetRun();
-        AsmTest::TearDown();
+        AsmFilesTest::TearDown();
     }
     static void ResetRun()
     {
@@ -62,44 +57,6 @@ protected:
             paths.push_back(path);
         return paths;
     }
-
-    template <typename Node = AsmNodeProdV5> AsmNode* Add(const std::string& name, int bytes = -1)
-    {
-        if (bytes >= 0)
-            mDir.Write(name, std::string(static_cast<size_t>(bytes), 'x'));
-        AsmNode* node = nullptr;
-        if constexpr (std::is_constructible_v<Node, std::string>)
-        {
-            node = new Node(mDir / name);
-        }
-        else
-        {
-            node = new Node(mDir / name, "");
-            for (int subTree : {0})
-            {
-                node->SetExternalName(name, subTree);
-                node->SetExternalNameNew(name, subTree);
-                node->SetExternalPath(OrvFileTools::GetDirPath(mDir / name), subTree);
-                node->SetExternalPathNew(OrvFileTools::GetDirPath(mDir / name), subTree);
-            }
-        }
-        node->SetMetaDataEncoding(1);
-        node->SetProductIdentifier(name.substr(0, name.rfind('.')));
-        g_MasterAsmStruct.AppendNode(node);
-        return node;
-    }
-    static AsmLink* Link(AsmNode* father, AsmNode* child) { return new AsmLink(father, child, 1); }
-    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
-    size_t Count(const std::string& text) const
-    {
-        size_t count = 0;
-        const std::string log = FileLog();
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++count;
-        return count;
-    }
-
-    TempDir mDir;
 };
 
 TEST_F(AsmStructPassesRunTest, ComponentScanDecidesAndPropagatesNames)

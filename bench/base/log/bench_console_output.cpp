@@ -6,6 +6,7 @@
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvBaseSettings.h"
 #include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvStringsTestState.h"
 
@@ -20,14 +21,10 @@ struct Sink
         OrvLogTestState::ResetLogContext();
         OrvLogTestState::ResetQuorel();
         OrvQuorel::InstallHooks();
-        OrvHooks::Installed().optionText = [verbosity, strictness](const std::string& name)
-        {
-            if (name == "QuorelVerbosity")
-                return verbosity;
-            if (name == "QuorelVerbosityStrictness")
-                return strictness;
-            return OrvHooks::DefaultOptionText(name);
-        };
+        OrvBaseSettings settings;
+        settings.verbosity = verbosity;
+        settings.strictVerbosity = strictness == "Strict";
+        OrvBaseSettings::Set(settings);
         OrvHooks::ResetTestSwitchCache();
         smpConsoleLog->SetStream(&console);
         smpFileLog->SetStream(&file);

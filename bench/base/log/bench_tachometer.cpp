@@ -14,6 +14,7 @@
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
 #include "base/log/OrvTachometer.h"
+#include "base/strings/OrvBaseSettings.h"
 #include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvStringsTestState.h"
 
@@ -34,14 +35,10 @@ static void BM_WriteProgress(benchmark::State& state)
     smpConsoleLog->SetStream(&sink);
     smpFileLog->SetStream(&sink);
     OrvLogTestState::ResetLogContext();
-    OrvHooks::Installed().optionText = [dir](const std::string& name)
-    {
-        if (name == "QuorelDoMeasureTasks")
-            return std::string("1");
-        if (name == "QuorelWriteTachometerFile")
-            return dir + "/tachometer.txt";
-        return OrvHooks::DefaultOptionText(name);
-    };
+    OrvBaseSettings settings;
+    settings.measureTasks = true;
+    settings.tachometerFile = dir + "/tachometer.txt";
+    OrvBaseSettings::Set(settings);
     OrvLogTestState::ResetMeasuredTaskMgr();
     OrvMeasuredTaskMgr* mgr = OrvMeasuredTaskMgr::GetInstance();
     mgr->Initialize();
