@@ -8,6 +8,7 @@
 #include "base/system/OrvFolderTools.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/common/HookOptions.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvOptionsTestState.h"
 
@@ -19,6 +20,9 @@ protected:
     void SetUp() override { OrvOptionsTestState::ResetRunInputs(); }
     void TearDown() override { OrvOptionsTestState::ResetRunInputs(); }
 
+    // An edit after the settle ends the run: its lines go here, and no
+    // error file into the current folder.
+    LogCapture mLog;
     TempDir mDir;
 };
 } // namespace
