@@ -1,4 +1,3 @@
-#include "options/OrvBaseSettingsPush.h"
 #include "options/OrvOption.h"
 
 #include <iostream>
@@ -8,6 +7,7 @@
 #include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "nxwrapper/ORVNXOptionManager.h"
+#include "options/OrvBaseSettingsPush.h"
 
 OrvOption::OrvOption() : mName("none"), mShortName("none"), mDescription("none") {}
 

@@ -1,4 +1,3 @@
-#include "options/OrvBaseSettingsPush.h"
 #include "options/OrvOptionList.h"
 
 #include <cassert>
@@ -6,6 +5,7 @@
 #include "base/strings/OrvHooks.h"
 #include "base/strings/OrvOptionGeneration.h"
 #include "base/system/OrvSystemTools.h"
+#include "options/OrvBaseSettingsPush.h"
 #include "options/OrvOptionValue.h"
 
 OrvOptionListItf* OrvOptionList::smpOptionList = nullptr;

@@ -1,4 +1,3 @@
-#include "options/OrvBaseSettingsPush.h"
 #include "options/OrvOptionListImpl.h"
 #include "base/system/OrvFilePort.h"
 
@@ -18,10 +17,12 @@
 #include "base/system/OrvLogFileStream.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTime.h"
+#include "options/OrvBaseSettingsPush.h"
 #include "options/OrvOptError.h"
 #include "options/OrvOptionB.h"
 #include "options/OrvOptionE.h"
 #include "options/OrvOptionI.h"
+#include "options/OrvOptionList.h"
 #include "options/OrvOptionListData.h"
 #include "options/OrvOptionS.h"
 
@@ -198,9 +199,11 @@ OrvOption* OrvOptionListImpl::FindOption(const std::string& name)
 void OrvOptionListImpl::InsertOption(const std::string& name, OrvOption* option)
 {
     mOptionMap[name] = option;
-    // A name that was missing read as its table default until now.
+    // A name that was missing read as its table default until now. Only the
+    // installed list is read: one being built changes nothing yet.
     OrvOptionGeneration::Note();
-    OrvBaseSettingsPush::OptionChanged(name);
+    if (OrvOptionList::Peek() == this)
+        OrvBaseSettingsPush::OptionChanged(name);
 }
 
 OrvOption* OrvOptionListImpl::GetFirstOption()

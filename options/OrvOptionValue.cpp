@@ -1,4 +1,3 @@
-#include "options/OrvBaseSettingsPush.h"
 #include "options/OrvOptionValue.h"
 
 #include <cstdlib>
@@ -6,6 +5,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
 #include "base/strings/OrvStringTools.h"
+#include "options/OrvBaseSettingsPush.h"
 #include "options/OrvOptionB.h"
 #include "options/OrvOptionE.h"
 #include "options/OrvOptionI.h"
