@@ -3,8 +3,10 @@
 # builds and lists where their logs and files differ, with what differs from
 # run to run masked (times, process ids, temporary names, free memory and
 # disk, the sizes in folder dumps, which the files themselves are compared
-# for, and the builds' own folders). A change that keeps behaviour shows no
-# difference. One case is racy by design: main-terminated-run-removes-temp-folder
+# for, the builds' own folders, node addresses in the internal structure
+# dumps, and the notes on a save whose time stamp or size did not change,
+# which depend on the second the save lands in). A change that keeps
+# behaviour shows no difference. One case is racy by design: main-terminated-run-removes-temp-folder
 # kills its run at a moment that varies, so its log may end a line earlier.
 #
 #   scripts/compare-runs.sh OLD_BUILD NEW_BUILD [OUT]
@@ -93,12 +95,14 @@ normalise() { # file
     -e 's#(ct = )[0-9]+#\1N#' \
     -e 's#(\.qln\.)[0-9]+(\.stp)#\1PID\2#g' \
     -e 's#(_p)[0-9]+$#\1PID#' \
-    -e 's#(/|\[| )[0-9]+__1#\1PID__1#g' \
+    -e 's#(/|\[| |=)[0-9]+__1#\1PID__1#g' \
     -e 's#(tmp_clone_dir_global_results_|tmp_archive_packaging_)[0-9]+#\1PID#g' \
     -e 's#^(\[[0-9|]+\]\[[A-Z-]+\] @@ INFO    : \[DATETIME\] \[) *[0-9.]+(\] )#\1N\2#' \
+    -e 's#^(\[[A-Z-]+\] @@ INFO    : \[DATETIME\] \[) *[0-9.]+(\] )#\1N\2#' \
+    -e 's#(Asm-[a-z-]+-id=")[0-9A-F]{16}"#\1ADDRESS"#g' \
     "$1" |
     # Whether a save lands in the second of the check before it varies.
-    grep -v 'did not change after Save() but filesize changed'
+    grep -a -v 'did not change after Save()'
 }
 
 # A file's name with what differs from run to run masked: process ids and
