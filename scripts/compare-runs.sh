@@ -75,6 +75,7 @@ normalise() { # file
     -e 's#([Cc]alibration factor[^0-9]*)[0-9.]+#\1N#g' \
     -e "s#$out/(old|new)/#OUT/#g" \
     -e 's#[0-9]{4}-[0-9]{2}-[0-9]{2}[ T][0-9]{2}:[0-9]{2}:[0-9]{2}#DATETIME#g' \
+    -e 's#[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}( |$)#DATETIME\1#g' \
     -e 's#[0-9]{2}:[0-9]{2}:[0-9]{2}#TIME#g' \
     -e 's#(process ID += >)[0-9]+#\1PID#' \
     -e 's#^(hist NXSIM\|.*\|)[0-9]+$#\1T#' \
@@ -109,6 +110,7 @@ normalise() { # file
 # random suffixes of the run's own folders and files.
 masked_name() {
   sed -E -e 's#(_unzip_[A-Za-z0-9_]*_|_before_unzip_|QuorSubProc_|orvtmp_)[A-Za-z0-9]{6}#\1X#g' \
+    -e 's#quorel_[A-Za-z0-9_]+_[A-Za-z0-9]{6}#quorel_U_X#g' -e 's#nxsim-syslog-[A-Za-z0-9]{6}#nxsim-syslog-X#g' \
     -e 's#[0-9]+_[0-9A-F]{16}#PID_ID#g' -e 's#(^|/|_)[0-9]{3,}(_|\.)#\1PID\2#g'
 }
 
