@@ -1,4 +1,3 @@
-#include "base/strings/OrvBaseSettings.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 
 #include "base/log/OrvInfluencingParameter.h"
 #include "base/log/OrvLogContext.h"
+#include "base/strings/OrvBaseSettings.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvQuorel.h"

@@ -1,4 +1,3 @@
-#include "base/strings/OrvBaseSettings.h"
 #include "base/log/OrvTachometer.h"
 #include "base/system/OrvFilePort.h"
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "base/log/OrvLogContext.h"
+#include "base/strings/OrvBaseSettings.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvTime.h"
 #include "base/strings/OrvStringTools.h"

@@ -1,9 +1,9 @@
-#include "base/strings/OrvBaseSettings.h"
 #include "base/strings/OrvHooks.h"
 
 #include <cstdlib>
 #include <iostream>
 
+#include "base/strings/OrvBaseSettings.h"
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvOptionTable.h"

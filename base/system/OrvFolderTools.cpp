@@ -1,8 +1,8 @@
-#include "base/strings/OrvBaseSettings.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 
+#include "base/strings/OrvBaseSettings.h"
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvConfig.h"

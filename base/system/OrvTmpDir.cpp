@@ -1,4 +1,3 @@
-#include "base/strings/OrvBaseSettings.h"
 #include "base/system/OrvTmpDir.h"
 #include "base/system/OrvSystemFault.h"
 
@@ -8,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/strings/OrvBaseSettings.h"
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"

@@ -1,4 +1,3 @@
-#include "base/strings/OrvBaseSettings.h"
 #include "base/system/OrvZipTools.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/strings/OrvBaseSettings.h"
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -60,11 +60,6 @@ std::string Absolute(const std::string& path)
     if (!path.empty() && path[0] == '/')
         return path;
     return OrvSystemTools::GetUniquePath(OrvSystemTools::GetCurrentWorkingDir() + "/" + path, 0);
-}
-
-std::string SettingOr(const std::optional<std::string>& setting, const std::string& fallback)
-{
-    return setting ? *setting : fallback;
 }
 
 // A tool named without a directory is looked up in PATH, as the shell would.
@@ -133,7 +128,7 @@ bool ListEntryNames(const std::string& tool, const std::string& archive, std::ve
 
 int OrvZipTools::ListEntries(const std::string& archive, std::vector<std::string>& names, bool& hasLinks)
 {
-    const std::string tool = SettingOr(OrvBaseSettings::Current().unzipTool, "/usr/bin/unzip");
+    const std::string tool = OrvBaseSettings::Current().unzipTool.value_or("/usr/bin/unzip");
     names.clear();
     hasLinks = false;
     return ListEntryNames(tool.empty() ? "/usr/bin/unzip" : tool, archive, names, hasLinks) ? 0 : 1;
@@ -222,14 +217,14 @@ int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
                                          "< does not exist");
         return 0;
     }
-    std::string tool = SettingOr(OrvBaseSettings::Current().zipTool, "");
+    std::string tool = OrvBaseSettings::Current().zipTool.value_or("");
     if (tool.empty())
     {
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
                        InternalError("OrvZipTools::Zip", __LINE__, "QuorelZipTool is not specified"));
         tool = "/usr/bin/zip";
     }
-    const std::string flags = SettingOr(OrvBaseSettings::Current().zipToolOptions, "-0 -r -D");
+    const std::string flags = OrvBaseSettings::Current().zipToolOptions.value_or("-0 -r -D");
     const std::string command = tool + " " + flags + " \"" + archive + "\" *";
 
     if (!IsExistingFolder(sourceDir))
@@ -282,7 +277,7 @@ int OrvZipTools::AddFolderEntry(const std::string& archive, const std::string& s
                                          sourceDir + "<");
         return 0;
     }
-    std::string tool = SettingOr(OrvBaseSettings::Current().zipTool, "");
+    std::string tool = OrvBaseSettings::Current().zipTool.value_or("");
     if (tool.empty())
         tool = "/usr/bin/zip";
     // Without "-r" the tool takes the folder's own entry only, and without
@@ -333,14 +328,14 @@ int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir,
         OrvHooks::Line(ORV_OUT_WARNING, context + " - " + archive + " - does not exists, cannot unpack");
         return 1;
     }
-    std::string tool = SettingOr(OrvBaseSettings::Current().unzipTool, "");
+    std::string tool = OrvBaseSettings::Current().unzipTool.value_or("");
     if (tool.empty())
     {
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
                        InternalError("OrvZipTools::Unzip", __LINE__, "QuorelUnzipTool is not specified"));
         tool = "/usr/bin/unzip";
     }
-    const std::string flags = SettingOr(OrvBaseSettings::Current().unzipToolOptions, "-o -q");
+    const std::string flags = OrvBaseSettings::Current().unzipToolOptions.value_or("-o -q");
     const bool selected = entries && !entries->empty();
 
     // Nothing may be written outside the target folder: the archive's own names
@@ -453,8 +448,8 @@ int OrvZipTools::Read(const std::string& archive, ContentsMap& contents)
     if (!Exists(archive))
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING, context + " - " + archive + " - does not exist");
 
-    const std::string tool = SettingOr(OrvBaseSettings::Current().unzipTool, "/usr/bin/unzip");
-    const std::string flags = SettingOr(OrvBaseSettings::Current().unzipToolOptions, " -l ");
+    const std::string tool = OrvBaseSettings::Current().unzipTool.value_or("/usr/bin/unzip");
+    const std::string flags = OrvBaseSettings::Current().unzipToolOptions.value_or(" -l ");
     if (!ToolExists(tool))
     {
         OrvHooks::AbortWithCode(213, "UNZIP tool >" + tool + "< does not exist (-QuorelUnzipTool = >" +
