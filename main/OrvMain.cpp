@@ -65,6 +65,14 @@ struct OptionListInstallation
     ~OptionListInstallation() { OrvOptionList::Set(nullptr); }
 };
 
+// Lines held for a log file that never opened (the run ended before) go
+// with the run.
+struct HeldLogLines
+{
+    HeldLogLines() { smpFileLog->HoldUntilOpened(); }
+    ~HeldLogLines() { smpFileLog->TakeHeld(); }
+};
+
 // Asked to leave every temporary result on disk for inspection.
 bool KeepsTemporaryFiles()
 {
@@ -294,8 +302,10 @@ extern "C" int OrvMain(int argc, char** argv)
     smpConsoleLog = &smConsoleLog;
     smpFileLog = &smFileLog;
     smpCompressedLog = &smCompressedLog;
-    // Until the log file is open, lines go to the console once only.
+    // Until the log file is open, lines go to the console once only; the log
+    // file gets them when it opens.
     smpFileLog->SetStream(nullptr);
+    HeldLogLines held;
     smpCompressedLog->SetStream(nullptr);
 
     if (argc <= 1)
@@ -335,6 +345,7 @@ extern "C" int OrvMain(int argc, char** argv)
         optList.SetLogStream(2);
         optList.WriteOptions("Externally specified options at program start:");
         smpFileLog->SetVerbosity(OrvOpt::Text(OrvOptId::QuorelVerbosity));
+        optList.StopOnRefusedValues();
         RemoveStaleSaveCopies(lockedFolder);
 
         const std::string vacopt = OrvOpt::CleanupTempDirs();

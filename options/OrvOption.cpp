@@ -159,6 +159,12 @@ bool OrvOption::SetBaseValue(const std::string& value)
 
 bool OrvOption::SwitchValue(const std::string& value)
 {
+    SwitchValueAccepted(value);
+    return true;
+}
+
+bool OrvOption::SwitchValueAccepted(const std::string& value)
+{
     mState = mIsSet ? 4 : 3;
     if (value != mValue)
     {
@@ -166,9 +172,9 @@ bool OrvOption::SwitchValue(const std::string& value)
                                "Switching " + OrvStringTools::FillUp(">" + mName + "<", 35, false, ' ') + " from " +
                                    OrvStringTools::FillUp(">" + mValue + "<", 10, false, ' ') + " to >" + value + "<");
     }
-    SetValue(value);
+    const bool accepted = SetValue(value);
     mSwitched = 1;
-    return true;
+    return accepted;
 }
 
 OrvOption& OrvOption::SwitchBack()

@@ -50,6 +50,8 @@ public:
     virtual bool SetBaseValue(const std::string& value);
     virtual bool SetValue(const std::string& value);
     virtual bool SwitchValue(const std::string& value);
+    // SwitchValue that tells whether the option took the text (a locked option counts as taking it).
+    bool SwitchValueAccepted(const std::string& value);
     virtual OrvOption& SwitchBack();
     virtual uint32_t GetMask() const;
     virtual int32_t GetGroup() const;

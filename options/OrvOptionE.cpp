@@ -1,5 +1,6 @@
 #include "options/OrvOptionE.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "options/OrvOptError.h"
@@ -32,6 +33,24 @@ void OrvOptionE::AddValidValue(const std::string& value)
     mValidValues.push_back(value);
 }
 
+bool OrvOptionE::IsValidValue(const std::string& value) const
+{
+    return std::any_of(mValidValues.begin(), mValidValues.end(),
+                       [&value](const std::string& valid) { return OrvStrMatchNoCase(value, valid) != 0; });
+}
+
+std::string OrvOptionE::UnknownValueText(const std::string& value) const
+{
+    std::string message = "Trying to set unknown parameter >" + value + "< for option >" + mName + "<";
+    if (mName != "QuorelCustMode")
+    {
+        message += "\nvalid values are: ";
+        for (const std::string& valid : mValidValues)
+            message += " >" + valid + "<";
+    }
+    return message;
+}
+
 bool OrvOptionE::SetValue(const std::string& value)
 {
     if (RefuseLocked(value))
@@ -47,13 +66,6 @@ bool OrvOptionE::SetValue(const std::string& value)
             return true;
         }
     }
-    std::string message = "Trying to set unknown parameter >" + value + "< for option >" + mName + "<";
-    if (mName != "QuorelCustMode")
-    {
-        message += "\nvalid values are: ";
-        for (const std::string& valid : mValidValues)
-            message += " >" + valid + "<";
-    }
-    OrvQuorel::AbortWithCode(280, message, 1);
+    OrvQuorel::AbortWithCode(280, UnknownValueText(value), 1);
     return false;
 }

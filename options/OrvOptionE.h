@@ -20,6 +20,10 @@ public:
     // Throws OrvOptError when the list already holds MAX_VALID_VALUES entries.
     void AddValidValue(const std::string& value);
     const std::vector<std::string>& GetValidValues() const { return mValidValues; }
+    // Whether the text names one of the allowed values (case and blanks as SetValue reads them).
+    bool IsValidValue(const std::string& value) const;
+    // The report on a text that names no allowed value.
+    std::string UnknownValueText(const std::string& value) const;
 
 protected:
     std::string mEnumValue;

@@ -54,6 +54,15 @@ bool IsSecretName(const std::string& name)
     return false;
 }
 
+// A line about the option words goes to the console and into the log file;
+// one written before the log file opens waits for it in the held log.
+void WordLine(const std::string& line)
+{
+    *smpConsoleLog << OrvLogAlways << line << std::endl;
+    if (smpFileLog->GetStream() != nullptr && smpFileLog->GetStream() != smpConsoleLog->GetStream())
+        *smpFileLog << OrvLogAlways << line << std::endl;
+}
+
 bool IsDelim(char c)
 {
     return c == '/' || c == '\\';
@@ -281,11 +290,7 @@ void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
         }
         else if (i == 1)
         {
-            // The log file is not open yet: without a stream the line goes to standard output.
-            if (smpFileLog->GetStream() == nullptr)
-                std::cout << "@@ INFO    : Processing option file: " << argv[i] << std::endl;
-            else
-                *smpFileLog << OrvLogAlways << "@@ INFO    : Processing option file: " << argv[i] << std::endl;
+            WordLine(std::string("@@ INFO    : Processing option file: ") + argv[i]);
             std::string file = argv[i];
             ProcessOptFile(file, 0);
         }
@@ -307,7 +312,11 @@ void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
         int type = option->GetType();
         if (type >= OrvOption::TYPE_BOOL && type <= OrvOption::TYPE_COLOR)
         {
-            option->SwitchValue(value);
+            const std::string refusal = RefusalOf(*option, value);
+            if (!refusal.empty())
+                RefuseValue(refusal);
+            else if (!option->SwitchValueAccepted(value))
+                RefuseValue(RefusalText(*option, value));
             if (name == "QuorelGenericTestSwitch")
                 OrvSystemTools::ResetTestSwitchCache();
         }
@@ -375,10 +384,8 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     // The UTF-8 form of the en dash is three bytes long.
     bool enDashUtf8 = text.compare(0, 3, "\xE2\x80\x93") == 0;
     if (enDash || enDashUtf8)
-    {
-        *smpConsoleLog << OrvLogAlways << "@@ WARNING : Suspicious leading character for option >" << text
-                       << "<, please use it with the standard hyphen - (ASCII 45)" << std::endl;
-    }
+        WordLine("@@ WARNING : Suspicious leading character for option >" + text +
+                 "<, please use it with the standard hyphen - (ASCII 45)");
     if (text.empty() || !(text[0] == '-' || enDash || enDashUtf8))
     {
         OrvSystemTools::ResetTestSwitchCache();
@@ -387,7 +394,11 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
 
     size_t equal = text.find('=');
     if (equal == std::string::npos)
+    {
+        // Still ignored, but said: "-QuorelQlnExport Yes" looks like a setting.
+        WordLine("@@ INFO    : Option >>" + text + "<< has no '=', ignored");
         return 0;
+    }
     size_t nameStart = enDashUtf8 ? 3 : 1;
     std::string name = equal > nameStart ? text.substr(nameStart, equal - nameStart) : std::string();
 
@@ -406,7 +417,7 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     }
     if (option == nullptr)
     {
-        *smpConsoleLog << OrvLogError << "@@ INFO    : Option >>" << text << "<< unknown" << std::endl;
+        WordLine("@@ INFO    : Option >>" + text + "<< unknown");
         OrvSystemTools::ResetTestSwitchCache();
         return result;
     }
@@ -414,11 +425,11 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
 
     std::string value = OrvSystemTools::ReplaceEnvVars(text.substr(equal + 1));
     value = OrvStringTools::Trim(value, "\"", 0);
-    if (!option->SetBaseValue(value))
-    {
-        *smpConsoleLog << OrvLogError << "Error while processing option >>" << option->GetName()
-                       << "<<, using default value" << std::endl;
-    }
+    const std::string refusal = RefusalOf(*option, value);
+    if (!refusal.empty())
+        RefuseValue(refusal);
+    else if (!option->SetBaseValue(value))
+        RefuseValue(RefusalText(*option, value));
     if (lock != 0)
         option->Lock();
 
@@ -440,6 +451,45 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     }
     OrvSystemTools::ResetTestSwitchCache();
     return result;
+}
+
+// A list option refuses an unknown word by ending the run at once; given in
+// the user's words, the refusal is reported like every other.
+std::string OrvOptionListImpl::RefusalOf(const OrvOption& option, const std::string& value)
+{
+    const auto* list = dynamic_cast<const OrvOptionE*>(&option);
+    if (list == nullptr || option.IsLocked() || list->IsValidValue(value))
+        return std::string();
+    return list->UnknownValueText(value);
+}
+
+std::string OrvOptionListImpl::RefusalText(const OrvOption& option, const std::string& value)
+{
+    return "Error while processing option >>" + option.GetName() + "<<, value >" + value +
+           "< refused (valid values: " + option.GetValidValuesText() + ")";
+}
+
+// Running on with the previous value would do something else than asked
+// (a refused "-QuorelQlnExport=Ja" would delete master data): the run stops
+// before it writes anything, once its log file can tell why.
+void OrvOptionListImpl::RefuseValue(const std::string& refusal)
+{
+    mRefusedValues.push_back(refusal);
+    if (!smpFileLog->IsHolding())
+        StopOnRefusedValues();
+    else
+        WordLine(refusal);
+}
+
+void OrvOptionListImpl::StopOnRefusedValues()
+{
+    if (mRefusedValues.empty())
+        return;
+    std::string message;
+    for (const std::string& refusal : mRefusedValues)
+        message += (message.empty() ? "" : "\n") + refusal;
+    mRefusedValues.clear();
+    OrvQuorel::AbortWithCode(280, message, 1);
 }
 
 // ------------------------------------------------------------------ checks
@@ -544,10 +594,16 @@ void OrvOptionListImpl::PerformChecks(int mode)
     OrvOption* logOption = self->GetOption("LogFile");
     bool scanOnly = GetStringOf("QuorelScanDisallowed") == "Only";
 
+    // A refused value, not its consequence (an option left unset), is the reason to name.
+    const auto fail = [this](const std::string& reason)
+    {
+        StopOnRefusedValues();
+        throw OrvOptError(reason);
+    };
     if (!inOption->IsSet())
-        throw OrvOptError("Input file not specified, execution stopped !");
+        fail("Input file not specified, execution stopped !");
     if (!outFormatOption->IsSet() && !scanOnly)
-        throw OrvOptError("output format not specified, execution stopped !");
+        fail("output format not specified, execution stopped !");
 
     inOption->SetValue(OrvSystemTools::CorrectPathDelim(inOption->GetValue()));
     if (logOption->IsSet())
@@ -583,7 +639,7 @@ void OrvOptionListImpl::PerformChecks(int mode)
         if (scanOnly && (entry.first == "OutFile" || entry.first == "OutFormat"))
             continue;
         if (!option->IsOptional() && !option->IsSet() && (option->GetMask() & mOutputMask) != 0)
-            throw OrvOptError("Required option >>" + option->GetName() + "<< is missing");
+            fail("Required option >>" + option->GetName() + "<< is missing");
     }
 
     std::string out;
@@ -691,6 +747,7 @@ void OrvOptionListImpl::SetLogStream(int which)
             name = in + ".log";
     }
     logOption->SetValue(name);
+    const std::string held = smpFileLog->TakeHeld();
 
     OrvLogFileStream*& stream = LogFileStream();
     OrvLogFileStream* previous = stream;
@@ -710,6 +767,9 @@ void OrvOptionListImpl::SetLogStream(int which)
         stream = nullptr;
     }
     delete previous;
+    // What was said before the log opened comes first in it.
+    if (!held.empty())
+        smpFileLog->GetStream()->write(held.data(), static_cast<std::streamsize>(held.size())).flush();
 
     OrvLogFileStream*& compressed = CompressedLogStream();
     smpCompressedLog->SetStream(nullptr);

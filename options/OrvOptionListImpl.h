@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "options/OrvOptionListItf.h"
 
@@ -40,6 +41,9 @@ public:
     bool SwitchOption(const std::string& name, const std::string& value) override;
     void ReplaceOptionValues(const std::string& find, const std::string& replacement) override;
 
+    // Ends the run (280) when words have given values their options refuse.
+    void StopOnRefusedValues();
+
     // Option-file lines keep at most this many characters; a longer one is cut.
     static constexpr size_t kMaxOptFileLine = 1022;
 
@@ -58,10 +62,14 @@ private:
     void PrintHeader(OrvLog* log);
     void printOptionGroup(const std::string& format, int group);
     std::string GetStringOf(const std::string& name);
+    static std::string RefusalOf(const OrvOption& option, const std::string& value);
+    static std::string RefusalText(const OrvOption& option, const std::string& value);
+    void RefuseValue(const std::string& refusal);
 
     std::map<std::string, OrvOption*> mOptionMap;
     std::map<std::string, OrvOption*>::iterator mOptionIterator;
     std::string mInFileErrorText;
+    std::vector<std::string> mRefusedValues;
     int32_t mWordCount = 0;
     int32_t mInFileCount = 0;
     bool mInFileMustExist = true;

@@ -47,7 +47,30 @@ OrvLog& ApplySetprecision(OrvLog& log, int precision)
 }
 } // namespace
 
-OrvLog::~OrvLog() = default;
+OrvLog::~OrvLog()
+{
+    delete mHeld;
+}
+
+void OrvLog::HoldUntilOpened()
+{
+    if (mHeld == nullptr)
+        mHeld = new std::ostringstream;
+    mHeld->str(std::string());
+    mStream = mHeld;
+}
+
+std::string OrvLog::TakeHeld()
+{
+    if (mHeld == nullptr)
+        return std::string();
+    std::string text = mHeld->str();
+    if (mStream == mHeld)
+        mStream = nullptr;
+    delete mHeld;
+    mHeld = nullptr;
+    return text;
+}
 
 void OrvLog::SetVerbosity(const std::string& text)
 {

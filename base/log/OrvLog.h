@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iostream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,13 @@ public:
 
     void SetStream(std::ostream* stream) { mStream = stream; }
     std::ostream* GetStream() const { return mStream; }
+
+    // Until the log gets its stream, what is written to it is kept, so that
+    // lines written before the log file opens are not lost; TakeHeld hands
+    // them over (to be written into the opened file) and ends the holding.
+    void HoldUntilOpened();
+    bool IsHolding() const { return mHeld != nullptr; }
+    std::string TakeHeld();
 
     void SetVerbosity(const std::string& text);
     void SetVerbosity(int verbosity) { mVerbosity = verbosity; }
@@ -92,6 +100,7 @@ private:
     std::string mIndentation;
     std::vector<int> mIndentStack;
     std::ostream* mStream;
+    std::ostringstream* mHeld = nullptr;
 };
 
 // Level manipulators: the following output is written at that level.

@@ -1,9 +1,11 @@
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "OrvOptionTestSupport.h"
+#include "base/log/OrvQuorel.h"
 #include "base/strings/OrvError.h"
 #include "options/OrvOptError.h"
 #include "options/OrvOptionB.h"
@@ -105,17 +107,65 @@ TEST_F(OrvOptionListImplTest, WordValuesExpandEnvironmentReferences)
     EXPECT_EQ(Value("LogFile"), "%ORVOPT_NO_SUCH_VAR%/x.log");
 }
 
-TEST_F(OrvOptionListImplTest, RefusedValueKeepsPreviousValueAndSaysSo)
+TEST_F(OrvOptionListImplTest, RefusedValueStopsTheRunNamingOptionAndValue)
 {
-    mList.ProcessWord("-QuorelSubProcLevel=2", 0);
-    mList.ProcessWord("-QuorelSubProcLevel=3x", 0);
-    EXPECT_EQ(static_cast<OrvOptionI*>(mList.GetOption("SubProcLevel"))->GetIntValue(), 2);
-    EXPECT_NE(mLog.Console().find("Error while processing option >>QuorelSubProcLevel<<, using default value"),
-              std::string::npos);
-    mList.ProcessWord("-QuorelQlnExport=maybe", 0);
-    EXPECT_NE(mLog.Console().find("Error while processing option >>QuorelQlnExport<<, using default value"),
-              std::string::npos);
-    EXPECT_THROW(mList.ProcessWord("-OutFormat=DXF", 0), OrvError);
+    struct Case
+    {
+        const char* word;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"-QuorelSubProcLevel=3x",
+         "Error while processing option >>QuorelSubProcLevel<<, value >3x< refused (valid values: >Any integer<)"},
+        {"-QuorelQlnExport=Ja", "Error while processing option >>QuorelQlnExport<<, value >Ja< refused (valid "
+                                "values: >Yes< >No<)"},
+        {"-OutFormat=DXF", "Trying to set unknown parameter >DXF< for option >OutFormat<"},
+    };
+    for (const Case& c : cases)
+    {
+        mLog.Clear();
+        mList.ProcessWord("-QuorelSubProcLevel=2", 0);
+        EXPECT_THROW(mList.ProcessWord(c.word, 0), OrvError) << c.word;
+        EXPECT_EQ(OrvQuorel::GetErrorCode(), 280) << c.word;
+        EXPECT_NE(mLog.Console().find(c.line), std::string::npos) << c.word;
+        EXPECT_EQ(Value("SubProcLevel"), "2") << c.word;
+        // Nothing is pending after the stop.
+        EXPECT_NO_THROW(mList.StopOnRefusedValues());
+    }
+}
+
+TEST_F(OrvOptionListImplTest, BeforeTheLogOpensRefusalsWaitAndEveryWordLineIsHeldForIt)
+{
+    ScopedEnv level("QUOREL_QuorelSubProcLevel", "two");
+    std::ostringstream* capture = static_cast<std::ostringstream*>(smpFileLog->GetStream());
+    smpFileLog->HoldUntilOpened();
+    Run({"-QuorelQlnExport=Ja", "-QuorelQlnExport Yes", "-QuorelQlnExprot=Yes", "-OutFormat=DXF", "-InFile=a.qln"});
+    const std::string held = smpFileLog->TakeHeld();
+    smpFileLog->SetStream(capture);
+    EXPECT_EQ(Value("InFile"), "a.qln");
+    for (const char* line : {"Error while processing option >>QuorelQlnExport<<, value >Ja< refused",
+                             "@@ INFO    : Option >>-QuorelQlnExport Yes<< has no '=', ignored",
+                             "@@ INFO    : Option >>-QuorelQlnExprot=Yes<< unknown",
+                             "Trying to set unknown parameter >DXF< for option >OutFormat<",
+                             "Envvar >QUOREL_QuorelSubProcLevel< is set",
+                             "Error while processing option >>QuorelSubProcLevel<<, value >two< refused"})
+    {
+        EXPECT_NE(mLog.Console().find(line), std::string::npos) << line;
+        EXPECT_NE(held.find(line), std::string::npos) << line;
+    }
+    // The first stop names every refusal, whichever check comes first.
+    try
+    {
+        mList.PerformChecks(0);
+        ADD_FAILURE() << "the checks went on";
+    }
+    catch (const OrvError& error)
+    {
+        EXPECT_EQ(OrvQuorel::GetErrorCode(), 280);
+        EXPECT_NE(error.GetMessage().find(">Ja<"), std::string::npos);
+        EXPECT_NE(error.GetMessage().find(">DXF<"), std::string::npos);
+        EXPECT_NE(error.GetMessage().find(">two<"), std::string::npos);
+    }
 }
 
 TEST_F(OrvOptionListImplTest, EnvironmentWordsOfOptionFiles)
