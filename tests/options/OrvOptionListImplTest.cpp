@@ -143,12 +143,12 @@ TEST_F(OrvOptionListImplTest, BeforeTheLogOpensRefusalsWaitAndEveryWordLineIsHel
     const std::string held = smpFileLog->TakeHeld();
     smpFileLog->SetStream(capture);
     EXPECT_EQ(Value("InFile"), "a.qln");
-    for (const char* line : {"Error while processing option >>QuorelQlnExport<<, value >Ja< refused",
-                             "@@ INFO    : Option >>-QuorelQlnExport Yes<< has no '=', ignored",
-                             "@@ INFO    : Option >>-QuorelQlnExprot=Yes<< unknown",
-                             "Trying to set unknown parameter >DXF< for option >OutFormat<",
-                             "Envvar >QUOREL_QuorelSubProcLevel< is set",
-                             "Error while processing option >>QuorelSubProcLevel<<, value >two< refused"})
+    for (const char* line :
+         {"Error while processing option >>QuorelQlnExport<<, value >Ja< refused",
+          "@@ INFO    : Option >>-QuorelQlnExport Yes<< has no '=', ignored",
+          "@@ INFO    : Option >>-QuorelQlnExprot=Yes<< unknown",
+          "Trying to set unknown parameter >DXF< for option >OutFormat<", "Envvar >QUOREL_QuorelSubProcLevel< is set",
+          "Error while processing option >>QuorelSubProcLevel<<, value >two< refused"})
     {
         EXPECT_NE(mLog.Console().find(line), std::string::npos) << line;
         EXPECT_NE(held.find(line), std::string::npos) << line;
