@@ -471,6 +471,11 @@ void OrvCheckModeAndOptions()
 
     if (OrvRunState::IsReverseActive())
     {
+        // A missing input would only show as an empty scan and an output that
+        // cannot be written: it is named before anything is read.
+        const std::string input = OrvOpt::InFile();
+        if (OrvFileTools::FileExists(input) == 0 && OrvFolderTools::IsDir(input) == 0)
+            OrvQuorel::AbortWithCode(220, "Input file >" + input + "< does not exist", 1);
         const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
         const std::string infmt = "NX";
         const std::string conversion = " (" + infmt + "->" + outfmt + " conversion)";
