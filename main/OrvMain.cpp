@@ -219,8 +219,9 @@ void ReportFailedNXStart()
     OrvQuorel::ConsoleOutput(rule, "", ORV_OUT_SEVERE_WARNING);
 }
 
-// A run that ends by an error before its saves takes away the files it made
-// for itself (new product files from the template).
+// A run that ends by an error takes away the files it made for itself: new
+// product files from the template as long as it has not saved, the files
+// only it reads always.
 void RemoveFilesMadeForTheRun()
 {
     if (OrvSystemTools::TestSwitchIsSetTo("KeepEverything") != 0 || OrvRunMadeFiles::Count() == 0)
@@ -228,11 +229,10 @@ void RemoveFilesMadeForTheRun()
     const std::vector<std::string> removed = OrvRunMadeFiles::RemoveUnchanged();
     if (removed.empty())
         return;
-    OrvQuorel::ConsoleOutput("Removing the " + std::to_string(removed.size()) +
-                                 " new product file(s) this run made, as it ends without saving its results",
-                             "", ORV_OUT_INFO, 1, 0, 0, 0);
+    OrvQuorel::PrintInfoForced("Removing the " + std::to_string(removed.size()) +
+                               " file(s) this run made for itself, as it fails");
     for (const std::string& path : removed)
-        OrvQuorel::DebugOutput("OrvMain", "Removed >" + path + "<");
+        OrvQuorel::PrintInfoForced("Removed >" + path + "<");
 }
 
 // A run that fails after it saved parts names each of them, so that the user

@@ -132,9 +132,6 @@ void OrvMainRun()
         if (OrvRunState::IsActive() != 0 && proceedMainProc != 0 && OrvSubAssManager::SubAssHandlingIsNeeded() != 0)
         {
             subAssHandled = true;
-            // The pieces save parts: from here on the product files the run
-            // made belong to its results.
-            OrvRunMadeFiles::Keep();
             OrvJtCloneMgr::GetInstance().SwitchBackToSimpleRename();
             OrvSubAssManager::Process(&proceedMainProc, 1);
             OrvQuorel::DebugOutput("main", "OrvSubAssManager has finished, proceedMainProc = >" +

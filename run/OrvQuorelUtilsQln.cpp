@@ -17,6 +17,7 @@
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvConfig.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/xml/OrvXMLAttributeComparator.h"
 #include "masterdata/OrvMDManager.h"
@@ -198,8 +199,24 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
     // the missing file instead of reading an older one.
     if (!OrvProductCreationList::Write(names, listFile))
         OrvFileTools::RemoveFile(listFile);
+    OrvRunMadeFiles::Add(listFile, OrvRunMadeFiles::Kind::RunFile);
     OrvQuorel::Print("Trigger a subprocess for creation of >" + std::to_string(names.size()) + "< product file" +
                      (names.size() == 1 ? "" : "s"));
+    // The child makes them for this run, also when it fails half-way: a run
+    // that fails before its saves takes them away again, so that a rerun does
+    // not take them for real parts.
+    struct MadeByChild
+    {
+        std::vector<std::string> paths;
+        ~MadeByChild()
+        {
+            for (const std::string& path : paths)
+                OrvRunMadeFiles::Add(path);
+        }
+    } made;
+    for (const std::string& name : names)
+        if (OrvFileTools::FileExists(WorkPath(name)) == 0)
+            made.paths.push_back(WorkPath(name));
     OrvSubAssManager::SetSubAssMode(SUBASS_MODE_PRODUCT_CREATION);
     int proceed = -1;
     if (OrvSubAssManager::Process(&proceed, 1) != 0)

@@ -16,6 +16,7 @@
 #include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
@@ -318,6 +319,13 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
     const std::vector<AsmNode*> nodes = NodeList(mode, rule);
     DriverTracing(context, rule + std::to_string(nodes.size()));
 
+    // Pieces that work in place save parts: from then on the product files
+    // the run made belong to its results. Pieces of a huge assembly work on
+    // copies, which come back after the last of them; product creation makes
+    // the files the run needs before it has any result.
+    if (mode != SUBASS_MODE_PER_ROOT && mode != SUBASS_MODE_PER_CLASSIFIED_ROOTS &&
+        mode != SUBASS_MODE_PRODUCT_CREATION)
+        OrvRunMadeFiles::Keep();
     int result = 0;
     switch (mode)
     {
@@ -381,6 +389,7 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
     if (OrvOpt::QuorelJTInstantiation() == OrvOptEnum::QuorelJTInstantiation::JtAsWrapper)
         for (const std::string& jt : OrvFolderTools::ScanDir(workingDir, "jt$", 1, 0, nullptr))
             AddDeleteCandidate(jt);
+    OrvRunMadeFiles::Keep();
     OrvQuorel::PrintInfoForced("Start    to copy all files from common result dir to root dir");
     // The common result folder is removed right after: its files are handed over.
     OrvFolderTools::CopyDirRec(resultDir, workingDir, "", 0, "*", 0, 0, OrvFolderTools::RemovesDirs());

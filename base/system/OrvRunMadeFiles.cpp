@@ -20,6 +20,7 @@ struct Made
     ino_t inode = 0;
     off_t size = 0;
     struct timespec modified = {};
+    OrvRunMadeFiles::Kind kind = OrvRunMadeFiles::Kind::Product;
 };
 
 std::vector<Made>& List()
@@ -69,19 +70,19 @@ private:
 };
 } // namespace
 
-void OrvRunMadeFiles::Add(const std::string& path)
+void OrvRunMadeFiles::Add(const std::string& path, Kind kind)
 {
     struct stat made;
     if (path.empty() || ::lstat(path.c_str(), &made) != 0 || !S_ISREG(made.st_mode))
         return;
     ChangingList changing;
-    List().push_back({path, made.st_dev, made.st_ino, made.st_size, made.st_mtim});
+    List().push_back({path, made.st_dev, made.st_ino, made.st_size, made.st_mtim, kind});
 }
 
 void OrvRunMadeFiles::Keep()
 {
     ChangingList changing;
-    List().clear();
+    std::erase_if(List(), [](const Made& made) { return made.kind == Kind::Product; });
 }
 
 std::vector<std::string> OrvRunMadeFiles::RemoveUnchanged()

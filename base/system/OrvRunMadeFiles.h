@@ -4,20 +4,28 @@
 #include <string>
 #include <vector>
 
-// The files a run makes for itself before it saves its results (new product
-// files made from a template): they stand for nothing yet, so a run that
-// fails before its saves removes them again. A file that has been replaced
-// or changed since it was made is no longer what the run made and stays.
+// The files a run makes for itself: new product files made from a template,
+// which stand for nothing until the run saves its results, and files only
+// the run itself reads (a list for a child). A run that fails removes them
+// again, product files only when it fails before its saves. A file that has
+// been replaced or changed since it was made is no longer what the run made
+// and stays.
 class OrvRunMadeFiles
 {
 public:
     OrvRunMadeFiles() = delete;
 
+    enum class Kind
+    {
+        Product, // becomes part of the results once the run saves
+        RunFile, // never part of the results
+    };
+
     // Registers a file the run has just made; a path that does not exist is
     // passed over.
-    static void Add(const std::string& path);
-    // The run starts saving its results: the files made so far stay, however
-    // the run ends.
+    static void Add(const std::string& path, Kind kind = Kind::Product);
+    // The run starts saving its results: the product files made so far stay,
+    // however the run ends.
     static void Keep();
     // Removes every registered file that is still as it was made and forgets
     // them all; gives the paths removed.

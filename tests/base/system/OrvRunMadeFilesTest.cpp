@@ -48,9 +48,12 @@ TEST_F(OrvRunMadeFilesTest, OnlyFilesStillAsMadeAreRemoved)
 TEST_F(OrvRunMadeFilesTest, KeptFilesStayAndASignalRemovesTheOthers)
 {
     const std::string kept = Make("kept.CATProduct");
+    const std::string list = Make("QuorelCreateProducts.txt", "kept.CATProduct\n");
     OrvRunMadeFiles::Add(kept);
+    OrvRunMadeFiles::Add(list, OrvRunMadeFiles::Kind::RunFile);
     OrvRunMadeFiles::Keep();
-    EXPECT_TRUE(OrvRunMadeFiles::RemoveUnchanged().empty());
+    // A file only the run reads is never one of its results.
+    EXPECT_EQ(OrvRunMadeFiles::RemoveUnchanged(), std::vector<std::string>{list});
     EXPECT_TRUE(fs::exists(kept));
 
     const std::string made = Make("made.CATProduct");
