@@ -29,6 +29,7 @@
 #include "base/system/OrvFolderLock.h"
 #include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvRunTempFolder.h"
+#include "base/system/OrvSignalNote.h"
 #include "main/OrvInstallHooks.h"
 #include "main/OrvMainRun.h"
 #include "nxtools/OrvNXScannerPDM.h"
@@ -338,8 +339,8 @@ extern "C" int OrvMain(int argc, char** argv)
         // Without a temporary folder of its own the run still takes the
         // other folders it makes along when a signal ends it.
         OrvRunTempFolder::Create();
-        if (!KeepsTemporaryFiles())
-            OrvRunTempFolder::RemoveOnSignals();
+        OrvSignalNote::SetProductName(OrvProcessorInfo::GetInstance()->GetProductName(0));
+        OrvRunTempFolder::RemoveOnSignals(KeepsTemporaryFiles());
         optList.SwitchAsmMap();
         optList.PerformChecks(0);
         optList.SetLogStream(2);
@@ -387,6 +388,8 @@ extern "C" int OrvMain(int argc, char** argv)
             // The checks have reported the reason already.
             return 204;
         }
+        // Named after the evaluation, which selects the customer mode.
+        OrvSignalNote::SetProductName(OrvProcessorInfo::GetInstance()->GetProductName(0));
 
         OrvNXObjectUtils::SetupObjectTracking();
         OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();

@@ -878,6 +878,10 @@ bool WritePartFileAtomic(const std::string& path, const std::string& text, std::
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     Simulator& sim = Simulator::Get();
+    // A save that never ends, for a run ended by a signal while it saves.
+    if (sim.Take("save-hangs", path) != nullptr)
+        for (;;)
+            ::pause();
     int fd = sim.FileCallFails("mkstemp", path) ? -1 : ::mkostemp(buffer.data(), O_CLOEXEC);
     if (fd < 0)
     {

@@ -1,5 +1,7 @@
 #include "nxwrapper/ORVNXPart.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -403,9 +405,36 @@ const std::vector<ORVNXPart::SavedFile>& ORVNXPart::GetSavedFiles()
     return State().savedFiles;
 }
 
+namespace
+{
+// A run ended by a signal lists the saved files from its handler: the list
+// changes with the ending signals blocked, so the handler never sees it half
+// changed.
+class EndingSignalsBlocked
+{
+public:
+    EndingSignalsBlocked()
+    {
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGTERM);
+        sigaddset(&ending, SIGINT);
+        sigaddset(&ending, SIGHUP);
+        ::pthread_sigmask(SIG_BLOCK, &ending, &mBefore);
+    }
+    ~EndingSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &mBefore, nullptr); }
+    EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+    EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+private:
+    sigset_t mBefore;
+};
+} // namespace
+
 void ORVNXPart::RecordSavedFile(const std::string& path, bool created)
 {
     Statics& state = State();
+    const EndingSignalsBlocked blocked;
     if (state.savedFileSet.insert(path).second)
         state.savedFiles.push_back(SavedFile{path, created});
 }
@@ -413,6 +442,7 @@ void ORVNXPart::RecordSavedFile(const std::string& path, bool created)
 void ORVNXPart::ForgetSavedFile(const std::string& path)
 {
     Statics& state = State();
+    const EndingSignalsBlocked blocked;
     if (state.savedFileSet.erase(path) != 0)
         std::erase_if(state.savedFiles, [&path](const SavedFile& file) { return file.path == path; });
 }

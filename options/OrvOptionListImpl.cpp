@@ -1,6 +1,8 @@
 #include "options/OrvOptionListImpl.h"
 #include "base/system/OrvFilePort.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvLogFileStream.h"
+#include "base/system/OrvSignalNote.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTime.h"
 #include "options/OrvBaseSettingsPush.h"
@@ -759,10 +762,12 @@ void OrvOptionListImpl::SetLogStream(int which)
     if (stream != nullptr && stream->IsOpen())
     {
         smpFileLog->SetStream(stream);
+        OrvSignalNote::SetLogFile(stream->Fd());
     }
     else
     {
         smpFileLog->SetStream(&std::cerr);
+        OrvSignalNote::SetLogFile(STDERR_FILENO);
         delete stream;
         stream = nullptr;
     }

@@ -23,6 +23,7 @@ public:
     OrvLogFileStream& operator=(const OrvLogFileStream&) = delete;
 
     bool IsOpen() const { return mBuffer.Fd() >= 0; }
+    int Fd() const { return mBuffer.Fd(); }
 
 private:
     class Buffer : public std::streambuf

@@ -1,5 +1,6 @@
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvSignalNote.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 
@@ -44,6 +45,9 @@ constexpr int kMaxDepth = 32;
 
 char s_signalFolder[4096];
 volatile sig_atomic_t s_signalArmed = 0;
+// Off when the run is asked to keep its temporary files: the handler then
+// only says why the run ends.
+volatile sig_atomic_t s_removeOnSignal = 1;
 volatile sig_atomic_t s_signalFolderSet = 0;
 
 // The run's own folders in fixed slots, readable from the handler. A slot is
@@ -135,17 +139,21 @@ void RemoveOnSignal(int signalNumber)
     {
         s_signalArmed = 0;
         EndWaitedChild();
-        for (int i = 0; i < kMaxOwnFolders; ++i)
+        if (s_removeOnSignal != 0)
         {
-            if (s_ownFolderUsed[i] == 0)
-                continue;
-            s_ownFolderUsed[i] = 0;
-            RemoveTreeAt(AT_FDCWD, s_ownFolders[i], 0);
+            for (int i = 0; i < kMaxOwnFolders; ++i)
+            {
+                if (s_ownFolderUsed[i] == 0)
+                    continue;
+                s_ownFolderUsed[i] = 0;
+                RemoveTreeAt(AT_FDCWD, s_ownFolders[i], 0);
+            }
+            if (s_signalFolderSet != 0)
+                RemoveTreeAt(AT_FDCWD, s_signalFolder, 0);
+            // What the run made for itself in its working folder goes too.
+            OrvRunMadeFiles::RemoveUnchangedOnSignal();
         }
-        if (s_signalFolderSet != 0)
-            RemoveTreeAt(AT_FDCWD, s_signalFolder, 0);
-        // What the run made for itself in its working folder goes too.
-        OrvRunMadeFiles::RemoveUnchangedOnSignal();
+        OrvSignalNote::Write(signalNumber);
     }
     // The default action once the handler returns: the run ends by the
     // signal, as its parent expects.
@@ -208,9 +216,10 @@ std::string OrvRunTempFolder::SharedFolder()
     return state.folder.empty() ? SharedTempFolder() : state.shared;
 }
 
-void OrvRunTempFolder::RemoveOnSignals()
+void OrvRunTempFolder::RemoveOnSignals(bool keepFiles)
 {
     const std::string& folder = State().folder;
+    s_removeOnSignal = keepFiles ? 0 : 1;
     if (s_signalArmed != 0)
         return;
     // Without a folder of its own the run still takes its other folders along.

@@ -20,10 +20,10 @@ public:
     static void Remove();
     // Until Remove(): a run ended by SIGTERM, SIGINT or SIGHUP ends the child
     // it waits for, removes its own folders (below), this folder and the
-    // files it made for itself (OrvRunMadeFiles) first, and then ends by that
-    // signal as before. A signal the run was started to
-    // ignore stays ignored.
-    static void RemoveOnSignals();
+    // files it made for itself (OrvRunMadeFiles) first (unless keepFiles),
+    // says so (OrvSignalNote), and then ends by that signal as before. A
+    // signal the run was started to ignore stays ignored.
+    static void RemoveOnSignals(bool keepFiles = false);
 
     // Folders the run makes for itself among the user's files (the work
     // folders of pieces, the folder their results are gathered in, the folder

@@ -1,0 +1,139 @@
+#include "base/system/OrvSignalNote.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "nxwrapper/ORVNXPart.h"
+
+namespace
+{
+volatile sig_atomic_t s_logFd = -1;
+char s_product[256] = "";
+
+// A line put together in a fixed buffer; what does not fit is cut.
+class Line
+{
+public:
+    Line& operator<<(const char* text) { return Append(text, std::strlen(text)); }
+    Line& Append(const char* text, std::size_t size)
+    {
+        const std::size_t room = sizeof mText - 1 - mSize;
+        const std::size_t taken = size < room ? size : room;
+        std::memcpy(mText + mSize, text, taken);
+        mSize += taken;
+        return *this;
+    }
+    Line& Number(long value)
+    {
+        char digits[24];
+        int at = sizeof digits;
+        const bool negative = value < 0;
+        unsigned long rest = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+        do
+        {
+            digits[--at] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        if (negative)
+            digits[--at] = '-';
+        return Append(digits + at, sizeof digits - static_cast<std::size_t>(at));
+    }
+    Line& PadTo(std::size_t width)
+    {
+        while (mSize < width && mSize < sizeof mText - 1)
+            mText[mSize++] = ' ';
+        return *this;
+    }
+    // Writes the line and a line end to both descriptors.
+    void Out(int console, int log)
+    {
+        mText[mSize++] = '\n';
+        for (const int fd : {console, log})
+            for (std::size_t done = 0; fd >= 0 && done < mSize;)
+            {
+                const ssize_t n = ::write(fd, mText + done, mSize - done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += static_cast<std::size_t>(n);
+            }
+        mSize = 0;
+    }
+
+private:
+    char mText[1024];
+    std::size_t mSize = 0;
+};
+
+const char* SignalName(int signalNumber)
+{
+    switch (signalNumber)
+    {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal";
+    }
+}
+
+const char* FileName(const std::string& path)
+{
+    const char* name = path.c_str();
+    for (const char* at = name; *at != '\0'; ++at)
+        if (*at == '/' || *at == '\\')
+            name = at + 1;
+    return name;
+}
+} // namespace
+
+void OrvSignalNote::SetLogFile(int fd)
+{
+    s_logFd = fd;
+}
+
+void OrvSignalNote::SetProductName(const std::string& name)
+{
+    const std::size_t size = name.size() < sizeof s_product - 1 ? name.size() : sizeof s_product - 1;
+    std::memcpy(s_product, name.data(), size);
+    s_product[size] = '\0';
+}
+
+void OrvSignalNote::Write(int signalNumber)
+{
+    const int console = STDOUT_FILENO;
+    const int log = s_logFd;
+    Line line;
+    (line << "@@ ERROR   : The run was ended by signal " << SignalName(signalNumber) << " (").Number(signalNumber)
+        << ")";
+    line.Out(console, log);
+    // The saves record their files with the ending signals blocked: the list
+    // is whole whenever this runs.
+    const std::vector<ORVNXPart::SavedFile>& saved = ORVNXPart::GetSavedFiles();
+    const char* const separator = "@@ ============================================================================";
+    std::size_t width = 12;
+    for (const ORVNXPart::SavedFile& file : saved)
+        width = std::strlen(FileName(file.path)) > width ? std::strlen(FileName(file.path)) : width;
+    (line << separator).Out(console, log);
+    if (saved.empty())
+    {
+        (line << "@@ " << s_product << " saved no files").Out(console, log);
+        (line << separator).Out(console, log);
+        return;
+    }
+    (line << "@@ " << s_product << " saved the following file(s) before the run failed").Out(console, log);
+    (line << separator).Out(console, log);
+    (line << "@@ Filename").PadTo(width + 3 + 10);
+    (line << "N/U").Out(console, log);
+    (line << separator).Out(console, log);
+    for (const ORVNXPart::SavedFile& file : saved)
+    {
+        (line << "@@ " << FileName(file.path)).PadTo(width + 3 + 10);
+        (line << (file.created ? "N" : "U")).Out(console, log);
+    }
+    (line << separator).Out(console, log);
+}
