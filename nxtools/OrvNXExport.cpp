@@ -72,13 +72,6 @@ bool SameStampText(std::int64_t before, std::int64_t now)
     return apart <= 2 * 3600 && OrvTime(before).GetDateTimeString(true) == OrvTime(now).GetDateTimeString(true);
 }
 
-// An empty leaf reference set counts as the default one.
-std::string LeafRefsetName()
-{
-    const std::string name = OrvOpt::QuorelInsertionRefsetNameLeaf();
-    return name.empty() ? OrvOpt::DefaultText(OrvOptId::QuorelInsertionRefsetNameLeaf) : name;
-}
-
 // Asked several times for every link: read again only after an option changed.
 bool OnlyReplaceComponent()
 {
@@ -373,7 +366,8 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
         const std::string action = "add child component >" + OrvFileTools::GetFileName(childPath) + "< to >" +
                                    OrvFileTools::GetFileName(fatherPath) + "<";
         const bool isProduct = AsmStructUtils::NodeIsA(child, 21) != 0 || AsmStructUtils::NodeIsA(child, 23) != 0;
-        const std::string refset = isProduct ? OrvOpt::QuorelInsertionRefsetNameProduct() : LeafRefsetName();
+        const std::string refset =
+            isProduct ? OrvOpt::QuorelInsertionRefsetNameProduct() : OrvOpt::QuorelInsertionRefsetNameLeaf();
         assembly->SetInsertionRefsetName(refset);
         const std::string productId = child->GetProductIdentifier();
         if (OrvFileTools::FileExists(childPath))
