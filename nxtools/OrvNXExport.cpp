@@ -20,6 +20,7 @@
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSTLTools.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTime.h"
@@ -27,6 +28,7 @@
 #include "nxtools/OrvNXComponentMatchIndex.h"
 #include "nxtools/OrvNXKinMgr.h"
 #include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXScannerPDM.h"
 #include "asm/AsmInstanceNames.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
@@ -70,13 +72,6 @@ bool SameStampText(std::int64_t before, std::int64_t now)
         return true;
     const std::int64_t apart = before < now ? now - before : before - now;
     return apart <= 2 * 3600 && OrvTime(before).GetDateTimeString(true) == OrvTime(now).GetDateTimeString(true);
-}
-
-// An empty leaf reference set counts as the default one.
-std::string LeafRefsetName()
-{
-    const std::string name = OrvOpt::QuorelInsertionRefsetNameLeaf();
-    return name.empty() ? OrvOpt::DefaultText(OrvOptId::QuorelInsertionRefsetNameLeaf) : name;
 }
 
 // Asked several times for every link: read again only after an option changed.
@@ -373,7 +368,8 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
         const std::string action = "add child component >" + OrvFileTools::GetFileName(childPath) + "< to >" +
                                    OrvFileTools::GetFileName(fatherPath) + "<";
         const bool isProduct = AsmStructUtils::NodeIsA(child, 21) != 0 || AsmStructUtils::NodeIsA(child, 23) != 0;
-        const std::string refset = isProduct ? OrvOpt::QuorelInsertionRefsetNameProduct() : LeafRefsetName();
+        const std::string refset =
+            isProduct ? OrvOpt::QuorelInsertionRefsetNameProduct() : OrvOpt::QuorelInsertionRefsetNameLeaf();
         assembly->SetInsertionRefsetName(refset);
         const std::string productId = child->GetProductIdentifier();
         if (OrvFileTools::FileExists(childPath))
@@ -884,13 +880,7 @@ void OrvNXExport::ReplaceTCBasedLink(ORVNXPart* part, AsmLink* link)
     if (uid.empty())
         return;
     std::map<std::string, std::string> keys;
-    for (const auto& [name, unused] : OrvStringTools::TokenizeToSet(OrvOpt::QuorelTCKeys(), ";", 0))
-    {
-        (void)unused;
-        const auto attribute = child->GetMetaAttribute(name);
-        if (!name.empty() && attribute != nullptr && !attribute->GetStringValue().empty())
-            keys[name] = attribute->GetStringValue();
-    }
+    OrvNXScannerPDM::GetTCKeysFromOpt(nullptr, child, keys);
     ReplaceTCBasedOccs(part, uid, keys, child->GetExternalFullPath());
 }
 
@@ -910,8 +900,7 @@ void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
     if (!keys.empty())
     {
         OrvQuorel::Print("For this, also enforce the match of the following attribute(s):");
-        for (const auto& [name, value] : keys)
-            OrvQuorel::Print("[MATCH-ATTRMAP] " + name + " = " + value);
+        OrvSTLTools::DumpMap(keys, "[MATCH-ATTRMAP]", true);
     }
     const std::string key = part->ShortCharacteristicName() + "_" + uid;
     if (gNXExportStatics.handledTCLinks.count(key) != 0)

@@ -337,6 +337,41 @@ TEST_F(OrvNXExportPlacementTest, TCBasedLinkIsReplacedByTheChildsFileOnlyForTheW
     EXPECT_EQ(Count("ReplaceTCBasedLinks - Entering"), 2);
 }
 
+// The key attributes come from the child node: a missing one is named, an
+// empty one is left out quietly, and only a component carrying every key
+// with its value is replaced.
+TEST_F(OrvNXExportPlacementTest, TCBasedLinkKeysComeFromTheChildNode)
+{
+    WritePart("bolt.prt");
+    WritePart("asm.prt", {"tc_AB12.prt", "tc_AB12.prt"});
+    std::ofstream(mDir + "/asm.prt", std::ios::app) << "cattr 1|ITEM|String|0|-|000123\ncattr 2|ITEM|String|0|-|999\n";
+    mRoot = Node("asm.prt");
+    AsmNode* bolt = Node("bolt.prt");
+    for (const auto& [name, value] :
+         {std::pair<const char*, const char*>{"ORV_TC_UID", "AB12"}, {"ITEM", "000123"}, {"REV", ""}, {"PLANT", "P1"}})
+        bolt->AddMetaAttribute(std::make_shared<OrvMetaAttribute>(name, value, 2, 2, 0));
+    Link(mRoot, bolt, 0);
+    SetOption("QuorelTCKeys", "ITEM;;REV;MATERIAL");
+    ORVNXPart* part = OpenPart("asm.prt");
+
+    OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
+    const std::string log = FileLog();
+    EXPECT_NE(log.find("Cannot use unset/empty attribute >MATERIAL< as a key for node identification\n"
+                       "@@           (unset/empty within PLMXML node for bolt.prt)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Count("unset/empty attribute >"), 1);
+    const std::string frame = "[MATCH-ATTRMAP] " + std::string(52, '-') + "\n";
+    EXPECT_NE(log.find("For this, also enforce the match of the following attribute(s):\n@@ INFO    : " + frame +
+                       "@@ INFO    : [MATCH-ATTRMAP] [1|1] ITEM" + std::string(46, ' ') + " | 000123\n" +
+                       "@@ INFO    : " + frame),
+              std::string::npos)
+        << log;
+    part->Save();
+    EXPECT_NE(Record("bolt.prt"), "") << Read("asm.prt");
+    EXPECT_NE(Record("tc_AB12.prt"), "");
+}
+
 TEST_F(OrvNXExportPlacementTest, FailedTCReplacementIsNeitherCountedNorClosed)
 {
     WritePart("bolt.prt");
