@@ -37,7 +37,7 @@
 namespace
 {
 // While a NodeIndexScope lives: name to the first non-component node of that
-// external or new external name, and NX part to the last node bound to it.
+// external name, and NX part to the last node bound to it.
 struct NodeIndex
 {
     std::unordered_map<std::string, AsmNode*> byName;
@@ -53,6 +53,10 @@ std::unique_ptr<NodeIndex>& TheIndex()
     return index;
 }
 
+// Metadata is written while every file still has its old name (the renames
+// come after the saves): a node's file is the one of its external name. Its
+// new name may be another node's file now (a swap or a chain of renames),
+// which must keep its own product's identity.
 AsmNode* FindNonComponentByName(const std::string& name)
 {
     if (const auto& index = TheIndex())
@@ -63,11 +67,8 @@ AsmNode* FindNonComponentByName(const std::string& name)
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);
-        if (node != nullptr && node->IsComponent() == 0 &&
-            (node->GetExternalName() == name || node->GetExternalNameNew() == name))
-        {
+        if (node != nullptr && node->IsComponent() == 0 && node->GetExternalName() == name)
             return node;
-        }
     }
     return nullptr;
 }
@@ -103,7 +104,6 @@ OrvNXMetaDataMgr::NodeIndexScope::NodeIndexScope()
             continue;
         // The first node in structure order wins, as the plain search finds it.
         index->byName.emplace(node->GetExternalName(), node);
-        index->byName.emplace(node->GetExternalNameNew(), node);
     }
     TheIndex() = std::move(index);
 }

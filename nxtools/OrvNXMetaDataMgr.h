@@ -29,8 +29,9 @@ public:
     int SynchFromLink(AsmLink* link);
     void Dump(int indent);
 
-    // Writes the metadata of the part's node (the non-component node named
-    // like the part's file; a JT file stands for its ".prt") into the part
+    // Writes the metadata of the part's node (the non-component node whose
+    // current file name is the part's, never one that is only to be renamed
+    // to it; a JT file stands for its ".prt") into the part
     // and records the file as changed when something differed. Kinematics
     // parts keep theirs.
     static void AddPartMetaData(ORVNXPart* part);

@@ -1,4 +1,6 @@
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NXToolsTestSupport.h"
@@ -128,18 +130,66 @@ TEST_F(OrvNXMetaDataMgrTest, TheNameIndexFindsWhatTheSearchFinds)
     Node("a.prt", "2");
     AsmNode* renamed = Node("b.prt", "3");
     renamed->SetExternalNameNew("c.prt", 0);
-    Node("c.prt", "4"); // later than the node renamed to c.prt
+    AsmNode* own = Node("c.prt", "4"); // later than the node renamed to c.prt
     for (const char* name : {"a.prt", "b.prt", "c.prt", "none.prt"})
         WritePart(name);
     std::vector<AsmNode*> plain;
     for (const char* name : {"a.prt", "c.prt", "b.prt", "none.prt"})
         plain.push_back(OrvNXMetaDataMgr::FindNodeForPart(OpenPart(name)));
     EXPECT_EQ(plain[0], first);
-    EXPECT_EQ(plain[1], renamed);
+    EXPECT_EQ(plain[1], own);
+    EXPECT_EQ(plain[2], renamed);
     const OrvNXMetaDataMgr::NodeIndexScope byName;
     int i = 0;
     for (const char* name : {"a.prt", "c.prt", "b.prt", "none.prt"})
         EXPECT_EQ(OrvNXMetaDataMgr::FindNodeForPart(OpenPart(name)), plain[i++]) << name;
+}
+
+TEST_F(OrvNXMetaDataMgrTest, APartTakesTheNodeOfTheFileItIsWhileRenamesAreAhead)
+{
+    // Metadata is written before the send-to renames: a file belongs to the
+    // node of its old name even when it is another node's new name.
+    struct Rename
+    {
+        const char* from;
+        const char* to;
+        const char* number;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Rename> renames;                           // in node order
+        std::vector<std::pair<const char*, const char*>> want; // file, part number ("" none)
+    };
+    const std::vector<Case> cases = {
+        {"swap",
+         {{"p1.prt", "p2.prt", "P-ONE"}, {"p2.prt", "p1.prt", "P-TWO"}},
+         {{"p1.prt", "P-ONE"}, {"p2.prt", "P-TWO"}}},
+        {"chain", {{"a.prt", "b.prt", "A"}, {"b.prt", "c.prt", "B"}}, {{"a.prt", "A"}, {"b.prt", "B"}, {"c.prt", ""}}},
+        {"chain, last link first",
+         {{"b.prt", "c.prt", "B"}, {"a.prt", "b.prt", "A"}},
+         {{"a.prt", "A"}, {"b.prt", "B"}, {"c.prt", ""}}},
+    };
+    for (const char* name : {"p1.prt", "p2.prt", "a.prt", "b.prt", "c.prt"})
+        WritePart(name);
+    for (const Case& c : cases)
+    {
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+        for (const Rename& rename : c.renames)
+            Node(rename.from, rename.number)->SetExternalNameNew(rename.to, 0);
+        for (int indexed = 0; indexed < 2; ++indexed)
+        {
+            std::optional<OrvNXMetaDataMgr::NodeIndexScope> byName;
+            if (indexed != 0)
+                byName.emplace();
+            for (const auto& [file, number] : c.want)
+            {
+                AsmNode* node = OrvNXMetaDataMgr::FindNodeForPart(OpenPart(file));
+                EXPECT_EQ(node != nullptr ? node->GetProductIdentifier() : std::string(), number)
+                    << c.what << ", " << file << (indexed != 0 ? ", indexed" : "");
+            }
+        }
+    }
 }
 
 TEST_F(OrvNXMetaDataMgrTest, NodeValuesFollowTheSkipRulesAndTheRevisionIsConverted)
