@@ -228,13 +228,19 @@ std::string OrvSystemTools::ETimeStamp()
 
 void OrvSystemTools::Datim(char* date, char* time, int colon)
 {
-    const std::tm tm = LocalNow();
+    Datim(date, time, colon, OrvTime(true));
+}
+
+void OrvSystemTools::Datim(char* date, char* time, int colon, const OrvTime& at)
+{
+    const std::time_t seconds = static_cast<std::time_t>(at.GetValue());
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
     char text[64];
     // The callers' buffers hold 11 (date) and 9 (time) characters.
     if (date)
     {
-        std::snprintf(text, sizeof text, "%4d-%.2d-%.2d", OrvTime::YearFromTmYear(tm.tm_year), tm.tm_mon + 1,
-                      tm.tm_mday);
+        std::snprintf(text, sizeof text, "%4d-%.2d-%.2d", 1900 + tm.tm_year, tm.tm_mon + 1, tm.tm_mday);
         std::memcpy(date, text, 10);
         date[10] = '\0';
     }

@@ -70,6 +70,8 @@ public:
     static char* TimeStamp();
     static std::string ETimeStamp();
     static void Datim(char* date, char* time, int colon);
+    // The same texts of a given point in time instead of now.
+    static void Datim(char* date, char* time, int colon, const OrvTime& at);
     static void CPUTime(char* buffer);
     static void Time(OrvTime& value);
     static int TimeDifference(OrvTime start, OrvTime end, OrvTime& result);
