@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -820,7 +821,33 @@ std::string OrvSystemTools::GetLoginName()
         if (value && *value)
             return value;
     }
+    // A root shell or a service often sets neither variable; the account
+    // the run acts as still has a name.
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+    struct passwd entry
+    {
+    };
+    struct passwd* found = nullptr;
+    int result = 0;
+    while ((result = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (size_t{1} << 20))
+        buffer.resize(buffer.size() * 2);
+    if (result == 0 && found != nullptr && found->pw_name != nullptr && found->pw_name[0] != '\0')
+        return found->pw_name;
     return "UNKNOWN_USER";
+}
+
+std::string OrvSystemTools::GetLoginNameForFileName()
+{
+    std::string name = GetLoginName();
+    for (char& c : name)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f)
+            c = '_';
+    }
+    return name;
 }
 
 // This build runs only on 64-bit Linux.
@@ -933,7 +960,7 @@ std::string OrvSystemTools::GetTempFolder(const std::string& prefix, const std::
     GetOSTempFolder(folder);
     if (!base.empty() && base != "Not specified")
         folder = base;
-    return folder + PathDelimStr() + prefix + "_" + GetLoginName() + "_" + Itoa(GetPID());
+    return folder + PathDelimStr() + prefix + "_" + GetLoginNameForFileName() + "_" + Itoa(GetPID());
 }
 
 int OrvSystemTools::GetDiskSpace(strucDiskSpaceInformation& info, const std::string& path)
