@@ -1672,7 +1672,8 @@ std::string AsmStructUtils::AddRootPath(const std::string& path)
     AsmNode* root = g_MasterAsmStruct.GetRootNode();
     if (root == nullptr)
     {
-        OrvHooks::Output("No Asm Root in AsmStructUtils::AddRootPath", "", ORV_OUT_WARNING);
+        // Log readers know the warning by this text, wherever the function lives.
+        OrvHooks::Output("No Asm Root in OrvFileTools::AddRootPath", "", ORV_OUT_WARNING);
         return path;
     }
     return OrvSystemTools::GetUniquePath(OrvSystemTools::GetUniquePath(root->GetExternalPath()) +

@@ -557,8 +557,8 @@ std::string OrvFolderTools::GetCDALibDir()
     std::string temp;
     OrvSystemTools::GetOSTempFolder(temp);
     ::setenv("TEMP", temp.c_str(), 1);
-    std::string name = "cdalib_" + OrvSystemTools::GetLoginName() + "_" + std::to_string(OrvSystemTools::GetPID()) +
-                       "_" + OrvSystemTools::GetHostName();
+    std::string name = "cdalib_" + OrvSystemTools::GetLoginNameForFileName() + "_" +
+                       std::to_string(OrvSystemTools::GetPID()) + "_" + OrvSystemTools::GetHostName();
     if (std::getenv("ORV_CDALIB_PATH_WITH_TIME") != nullptr)
     {
         char date[64] = {0};

@@ -192,7 +192,7 @@ bool OrvRunTempFolder::Create()
     if (!state.folder.empty())
         return true;
     state.shared = SharedTempFolder();
-    std::string pattern = state.shared + "/quorel_" + OrvSystemTools::GetLoginName() + "_XXXXXX";
+    std::string pattern = state.shared + "/quorel_" + OrvSystemTools::GetLoginNameForFileName() + "_XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (OrvSystemFault::Fails("mkdtemp") || ::mkdtemp(buffer.data()) == nullptr)

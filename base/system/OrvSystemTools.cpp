@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -228,13 +229,19 @@ std::string OrvSystemTools::ETimeStamp()
 
 void OrvSystemTools::Datim(char* date, char* time, int colon)
 {
-    const std::tm tm = LocalNow();
+    Datim(date, time, colon, OrvTime(true));
+}
+
+void OrvSystemTools::Datim(char* date, char* time, int colon, const OrvTime& at)
+{
+    const std::time_t seconds = static_cast<std::time_t>(at.GetValue());
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
     char text[64];
     // The callers' buffers hold 11 (date) and 9 (time) characters.
     if (date)
     {
-        std::snprintf(text, sizeof text, "%4d-%.2d-%.2d", OrvTime::YearFromTmYear(tm.tm_year), tm.tm_mon + 1,
-                      tm.tm_mday);
+        std::snprintf(text, sizeof text, "%4d-%.2d-%.2d", 1900 + tm.tm_year, tm.tm_mon + 1, tm.tm_mday);
         std::memcpy(date, text, 10);
         date[10] = '\0';
     }
@@ -814,7 +821,33 @@ std::string OrvSystemTools::GetLoginName()
         if (value && *value)
             return value;
     }
+    // A root shell or a service often sets neither variable; the account
+    // the run acts as still has a name.
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+    struct passwd entry
+    {
+    };
+    struct passwd* found = nullptr;
+    int result = 0;
+    while ((result = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (size_t{1} << 20))
+        buffer.resize(buffer.size() * 2);
+    if (result == 0 && found != nullptr && found->pw_name != nullptr && found->pw_name[0] != '\0')
+        return found->pw_name;
     return "UNKNOWN_USER";
+}
+
+std::string OrvSystemTools::GetLoginNameForFileName()
+{
+    std::string name = GetLoginName();
+    for (char& c : name)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f)
+            c = '_';
+    }
+    return name;
 }
 
 // This build runs only on 64-bit Linux.
@@ -927,7 +960,7 @@ std::string OrvSystemTools::GetTempFolder(const std::string& prefix, const std::
     GetOSTempFolder(folder);
     if (!base.empty() && base != "Not specified")
         folder = base;
-    return folder + PathDelimStr() + prefix + "_" + GetLoginName() + "_" + Itoa(GetPID());
+    return folder + PathDelimStr() + prefix + "_" + GetLoginNameForFileName() + "_" + Itoa(GetPID());
 }
 
 int OrvSystemTools::GetDiskSpace(strucDiskSpaceInformation& info, const std::string& path)

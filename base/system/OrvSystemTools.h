@@ -70,6 +70,8 @@ public:
     static char* TimeStamp();
     static std::string ETimeStamp();
     static void Datim(char* date, char* time, int colon);
+    // The same texts of a given point in time instead of now.
+    static void Datim(char* date, char* time, int colon, const OrvTime& at);
     static void CPUTime(char* buffer);
     static void Time(OrvTime& value);
     static int TimeDifference(OrvTime start, OrvTime end, OrvTime& result);
@@ -187,7 +189,12 @@ public:
     static int LibGetErrorMsg(char* buffer, int length);
     static std::string GetHostIdAsString();
     static std::string GetHostName();
+    // USER, else LOGNAME, else the account of the effective user in the
+    // password database, else "UNKNOWN_USER".
     static std::string GetLoginName();
+    // The login name as a part of a file name: separators and control
+    // characters become '_', so the name cannot lead into another folder.
+    static std::string GetLoginNameForFileName();
     static OSVersion GetWinOS();
     static std::string GetOSName();
     static int IsWinOS64();

@@ -31,17 +31,6 @@ std::string OrvTime::GetDurationString() const
     return buf;
 }
 
-int OrvTime::YearFromTmYear(int y)
-{
-    if (y > 90 && y <= 200)
-        return y + 1900;
-    if (y >= 0 && y <= 90)
-        return y + 2000;
-    if (y >= 1900)
-        return y;
-    return y + 1900;
-}
-
 static bool LocalTime(int64_t value, std::tm& out)
 {
     const std::time_t t = static_cast<std::time_t>(value);
@@ -85,7 +74,8 @@ void AppendTimeText(std::string& out, const std::tm& tm, bool colon)
 
 void AppendDateText(std::string& out, const std::tm& tm)
 {
-    AppendNumber(out, OrvTime::YearFromTmYear(tm.tm_year), 1, 4);
+    // Every broken-down year counts from 1900: a window would print 1970 to 1990 as 2070 to 2090.
+    AppendNumber(out, 1900 + tm.tm_year, 1, 4);
     out += '-';
     AppendNumber(out, tm.tm_mon + 1, 2, 0);
     out += '-';

@@ -41,9 +41,6 @@ public:
     bool operator==(const OrvTime& other) const { return mValue == other.mValue; }
     bool operator==(int64_t seconds) const { return mValue == seconds; }
 
-    // Full year from the broken-down year field (years since 1900), with the
-    // window that old two-digit years need.
-    static int YearFromTmYear(int tmYear);
     // hh:mm:ss of a count of seconds since the epoch, local time.
     static std::string TimeOfDay(int64_t seconds);
 

@@ -308,6 +308,8 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
     {
         NodeDescription& description = descriptions.emplace_back();
         MapUserData(part, description);
+        if (!part.mRevisionRef.empty() && !RevisionNamesGiven(part))
+            refused = 1;
         if (mRepeatedIds[descriptions.size() - 1])
         {
             OrvMessageCatalogue::Report(kPLMXMLError, "Part with id [" + part.mId + "] given twice!");
@@ -544,6 +546,39 @@ void OrvPLMXMLAsmBuilder::MapRevisionNames(const OrvPLMXMLPartRecord& part, Node
         description.mFileName = *file->second;
         description.mFileNameNew = description.mFileName;
     }
+}
+
+bool OrvPLMXMLAsmBuilder::RevisionNamesGiven(const OrvPLMXMLPartRecord& part)
+{
+    // Without these the part would get a number such as "-" and a file
+    // named after it that no node can be made of.
+    bool given = true;
+    const auto revision = mRevisions.find(part.mRevisionRef);
+    if (revision == mRevisions.end())
+    {
+        OrvMessageCatalogue::Report(kPLMXMLError, "ProductRevision with id [" + part.mRevisionRef +
+                                                      "] of part with id [" + part.mId + "] not found!");
+        given = false;
+    }
+    else
+    {
+        for (const char* title : {"current_id", "current_revision_id"})
+        {
+            if (!revision->second->mUserValues.Value(title).empty())
+                continue;
+            OrvMessageCatalogue::Report(kPLMXMLError, "ProductRevision with id [" + part.mRevisionRef +
+                                                          "] of part with id [" + part.mId + "] gives no " + title +
+                                                          "!");
+            given = false;
+        }
+    }
+    if (mCatiaFileNames.find(part.mId) == mCatiaFileNames.end())
+    {
+        OrvMessageCatalogue::Report(kPLMXMLError,
+                                    "No instance of part with id [" + part.mId + "] gives a catiaFileName!");
+        given = false;
+    }
+    return given;
 }
 
 bool OrvPLMXMLAsmBuilder::FindPartFiles(const std::vector<NodeDescription>& descriptions,

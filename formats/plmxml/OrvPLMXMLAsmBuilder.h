@@ -99,6 +99,9 @@ private:
     // The names a part of a server-written document takes from its product
     // revision and from the instances that place it.
     void MapRevisionNames(const OrvPLMXMLPartRecord& part, NodeDescription& description);
+    // Whether the product revision and the instances of a server-written
+    // part give its number and its file; reports each value that is missing.
+    bool RevisionNamesGiven(const OrvPLMXMLPartRecord& part);
     // Whether the parts' files are there to be updated; reports each that is not.
     bool FindPartFiles(const std::vector<NodeDescription>& descriptions, const std::vector<bool>& plainNames,
                        const std::string& inFileDir);

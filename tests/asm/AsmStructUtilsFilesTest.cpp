@@ -17,7 +17,7 @@ TEST_F(AsmTest, RootPathAndDesignTablesFromTheMasterStructure)
 {
     OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     EXPECT_EQ(AsmStructUtils::AddRootPath("a.prt"), "a.prt");
-    EXPECT_TRUE(Logged(Log(), "No Asm Root in AsmStructUtils::AddRootPath"));
+    EXPECT_TRUE(Logged(Log(), "@@ WARNING : No Asm Root in OrvFileTools::AddRootPath\n"));
 
     auto* root = new AsmNode("/root/dir/top.xls", 0);
     g_MasterAsmStruct.AppendNode(root);

@@ -82,6 +82,18 @@ TEST_F(OrvRunTempFolderTest, PrivateFolderIsTMPDIRUntilRemovedWithItsContents)
 
 // A run ended by a signal removes its folder and still ends by that signal;
 // one started to ignore the signal goes on with its folder.
+// Whatever the login name holds, the folder is one name in the shared folder.
+TEST_F(OrvRunTempFolderTest, LoginNameCannotMoveTheFolder)
+{
+    ScopedEnv user("USER", "../up/x\\y\tz");
+    ASSERT_TRUE(OrvRunTempFolder::Create());
+    const std::string folder = OrvRunTempFolder::Get();
+    EXPECT_EQ(fs::path(folder).parent_path().string(), mShared.Path());
+    EXPECT_EQ(fs::path(folder).filename().string().rfind("quorel_.._up_x_y_z_", 0), 0u) << folder;
+    OrvRunTempFolder::Remove();
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 TEST_F(OrvRunTempFolderTest, RunEndedBySignalRemovesItsFolderFirst)
 {
     const struct

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include "tests/common/ScopedEnv.h"
 #include "tests/support/OrvSystemTestState.h"
 
 namespace
@@ -364,6 +366,30 @@ TEST_F(OrvSystemToolsTest, TempFolders)
         ::setenv("TMPDIR", saved.c_str(), 1);
     else
         ::unsetenv("TMPDIR");
+}
+
+// USER, then LOGNAME, then the account the run acts as: a root shell or a
+// service sets neither variable. Names in file names cannot leave the folder.
+TEST_F(OrvSystemToolsTest, LoginName)
+{
+    ScopedEnv user("USER", nullptr);
+    ScopedEnv logName("LOGNAME", nullptr);
+    const struct passwd* entry = ::getpwuid(::geteuid());
+    const std::string account =
+        entry != nullptr && entry->pw_name != nullptr && entry->pw_name[0] != '\0' ? entry->pw_name : "UNKNOWN_USER";
+    EXPECT_EQ(OrvSystemTools::GetLoginName(), account);
+    {
+        ScopedEnv emptyUser("USER", "");
+        ScopedEnv otherLogName("LOGNAME", "from-logname");
+        EXPECT_EQ(OrvSystemTools::GetLoginName(), "from-logname");
+        ScopedEnv otherUser("USER", "from-user");
+        EXPECT_EQ(OrvSystemTools::GetLoginName(), "from-user");
+    }
+    ScopedEnv odd("USER", "../a/b\\c\nd\x7f");
+    EXPECT_EQ(OrvSystemTools::GetLoginName(), "../a/b\\c\nd\x7f");
+    EXPECT_EQ(OrvSystemTools::GetLoginNameForFileName(), ".._a_b_c_d_");
+    EXPECT_EQ(OrvSystemTools::GetTempFolder("pre", "/work/x"),
+              "/work/x/pre_.._a_b_c_d__" + std::string(OrvSystemTools::Itoa(OrvSystemTools::GetPID())));
 }
 
 TEST_F(OrvSystemToolsTest, TaskListRows)

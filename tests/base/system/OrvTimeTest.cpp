@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/system/OrvSystemTools.h"
+
 #include <cstdio>
 #include <ctime>
 #include <regex>
@@ -96,8 +98,7 @@ TEST(OrvTimeTest, DateAndTimeTextsMatchPrintf)
         char date[64];
         char colon[64];
         char dash[64];
-        std::snprintf(date, sizeof date, "%4d-%.2d-%.2d", OrvTime::YearFromTmYear(tm.tm_year), tm.tm_mon + 1,
-                      tm.tm_mday);
+        std::snprintf(date, sizeof date, "%4d-%.2d-%.2d", 1900 + tm.tm_year, tm.tm_mon + 1, tm.tm_mday);
         std::snprintf(colon, sizeof colon, "%.2d:%.2d:%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
         std::snprintf(dash, sizeof dash, "%.2d-%.2d-%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
         const OrvTime time(value);
@@ -109,12 +110,31 @@ TEST(OrvTimeTest, DateAndTimeTextsMatchPrintf)
     }
 }
 
-TEST(OrvTimeTest, YearWindow)
+// Dates print their calendar year: 1970 to 1990 (zip files are dated from
+// 1980 on) as well as the years around them and far off.
+TEST(OrvTimeTest, DatesPrintTheirCalendarYear)
 {
-    const int cases[][2] = {{126, 2026}, {200, 2100}, {201, 2101},  {5, 2005},
-                            {90, 2090},  {91, 1991},  {1995, 1995}, {-5, 1895}};
-    for (const auto& c : cases)
-        EXPECT_EQ(OrvTime::YearFromTmYear(c[0]), c[1]) << c[0];
+    const int years[] = {1895, 1900, 1905, 1969, 1970, 1980, 1989, 1990, 1991,
+                         1999, 2000, 2026, 2038, 2090, 2100, 2101, 3800};
+    for (const int year : years)
+    {
+        // Noon of the 2nd of March stays on that day in every time zone.
+        std::tm tm{};
+        tm.tm_year = year - 1900;
+        tm.tm_mon = 2;
+        tm.tm_mday = 2;
+        tm.tm_hour = 12;
+        tm.tm_isdst = -1;
+        const OrvTime at(static_cast<int64_t>(std::mktime(&tm)));
+        const std::string expected = std::to_string(year) + "-03-02";
+        EXPECT_EQ(at.GetDateString(), expected) << year;
+        EXPECT_EQ(at.GetDateTimeString(true), expected + " 12:00:00") << year;
+        char date[11] = {0};
+        char time[9] = {0};
+        OrvSystemTools::Datim(date, time, 1, at);
+        EXPECT_EQ(std::string(date), expected) << year;
+        EXPECT_EQ(std::string(time), "12:00:00") << year;
+    }
 }
 
 } // namespace

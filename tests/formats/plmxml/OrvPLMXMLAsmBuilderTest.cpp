@@ -1,4 +1,6 @@
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "masterdata/OrvMDManager.h"
 #include "asm/OrvMetaAttribute.h"
@@ -319,8 +321,8 @@ TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenPartsNameTheirFilesThroughInstances
     EXPECT_EQ(top->GetChildLink(1)->GetInstanceName(), "occ2");
     EXPECT_EQ(top->GetChildLink(1)->GetExtInstanceName(), "occ2");
 
-    // Names from the document are checked as any other; without a known
-    // suffix the name the revision gives ends the run.
+    // Names from the document are checked as any other; an instance without
+    // a file name leaves the part the one another instance gives.
     OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     EXPECT_EQ(Build(document("first.prt", "../leaf.prt")), 1);
     EXPECT_TRUE(LogHas("PLMXML error: File name >../leaf.prt< of part with id [id2] is no plain file name!"));
@@ -328,8 +330,58 @@ TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenPartsNameTheirFilesThroughInstances
     OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     ASSERT_EQ(Build(document("first.prt", "")), 0);
     EXPECT_EQ(Node("C200-1")->GetExternalName(), "first.prt");
-    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
-    EXPECT_ABORT(Build(document("", "")), "pNode == NULL, filename = >C200-1.CATProduct<");
+}
+
+// A server-written part without its number or its file is refused before any
+// node is made, each missing value named with the element that lacks it.
+TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenPartsWithoutNumberOrFileAreRefused)
+{
+    const auto value = [](const std::string& title, const std::string& text)
+    { return "<UserValue title=\"" + title + "\" value=\"" + text + "\"/>"; };
+    const std::string id = value("current_id", "C200");
+    const std::string revision = value("current_revision_id", "1");
+    const std::string noId = "ProductRevision with id [id22] of part with id [id2] gives no current_id!";
+    const std::string noRevision = "ProductRevision with id [id22] of part with id [id2] gives no current_revision_id!";
+    const std::string noFile = "No instance of part with id [id2] gives a catiaFileName!";
+    const struct
+    {
+        std::string values;
+        std::string revisionRef;
+        std::string leafFile;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {value("current_id", "") + value("current_revision_id", ""), "#id22", "leaf.prt", {noId, noRevision}},
+        {id + value("current_revision_id", ""), "#id22", "leaf.prt", {noRevision}},
+        {value("current_id", "") + revision, "#id22", "leaf.prt", {noId}},
+        {"", "#id22", "leaf.prt", {noId, noRevision}},
+        {id + revision, "#id23", "leaf.prt", {"ProductRevision with id [id23] of part with id [id2] not found!"}},
+        {id + revision, "#id22", "", {noFile}},
+        {"", "#id22", "", {noId, noRevision, noFile}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string document = Document(R"(<ProductRevision id="id21"><UserValue title="current_id" value="A100"/>
+<UserValue title="current_revision_id" value="B"/></ProductRevision>
+<ProductRevision id="id22">)" + c.values + R"(</ProductRevision>
+<InstanceGraph rootRefs="r"/>
+<ProductInstance id="r" partRef="#id1"><UserValue title="catiaFileName" value="top.prt"/></ProductInstance>
+<ProductRevisionView id="id1" name="Top" revisionRef="#id21" instanceRefs="#i1"/>
+<ProductInstance id="i1" partRef="#id2">)" + value("catiaFileName", c.leafFile) +
+                                                  R"(</ProductInstance>
+<ProductRevisionView id="id2" name="Leaf" revisionRef=")" +
+                                                  c.revisionRef + R"("/>)",
+                                              " author=\"Teamcenter 13\"");
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+        OrvProcessStatus::GetInstance()->Reset();
+        ClearLogs();
+        EXPECT_EQ(Build(document), 1) << document;
+        EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0) << document;
+        for (const std::string& message : c.messages)
+            EXPECT_TRUE(LogHas("PLMXML error: " + message)) << message;
+        EXPECT_FALSE(LogHas("pNode == NULL")) << document;
+        EXPECT_FALSE(LogHas("part with id [id1]")) << document;
+        EXPECT_EQ(Status(), 11);
+    }
 }
 
 TEST_F(OrvPLMXMLAsmBuilderTest, UnknownSuffixEndsTheRun)
