@@ -1,7 +1,5 @@
 #include "nxsim/BasePart.h"
 
-#include <sys/stat.h>
-
 #include "nxsim/AssemblyManager.h"
 
 #include <utility>
@@ -83,10 +81,7 @@ bool BasePart::IsReadOnly() const
     {
         return true;
     }
-    // Windows' read-only attribute is the owner write bit here.
-    struct stat st;
-    const std::string& file = m_diskPath.empty() ? m_fullPath : m_diskPath;
-    return ::stat(file.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+    return nxsim::FileIsReadOnly(m_diskPath.empty() ? m_fullPath : m_diskPath);
 }
 
 bool BasePart::IsModified() const

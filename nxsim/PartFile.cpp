@@ -834,6 +834,14 @@ std::string FormatPartText(const PartRecord& r, const PartTextOverlay& overlay)
     return out;
 }
 
+bool FileIsReadOnly(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    return (st.st_mode & S_IWUSR) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
 bool WritePartFileAtomic(const std::string& path, const std::string& text, std::string& error)
 {
     // A part reached through a symbolic link is updated in its target, so the
@@ -853,15 +861,17 @@ bool WritePartFileAtomic(const std::string& path, const std::string& text, std::
         exists = ::stat(target.c_str(), &st) == 0;
     }
     mode_t mode = 0666;
+    gid_t group = static_cast<gid_t>(-1);
     if (exists)
     {
-        // Windows' read-only attribute is the owner write bit here: NX does not save over it.
-        if ((st.st_mode & S_IWUSR) == 0)
+        // NX does not save over a file the user may not write, whatever the folder allows.
+        if (FileIsReadOnly(target))
         {
             error = "the file " + path + " is read-only";
             return false;
         }
         mode = st.st_mode & 07777;
+        group = st.st_gid;
     }
     else
     {
@@ -914,6 +924,10 @@ bool WritePartFileAtomic(const std::string& path, const std::string& text, std::
     }
     bool ok = written == toWrite && !interrupted;
     int failure = ok ? 0 : errno;
+    // The old file's group where the user may set it (a member of that group);
+    // before the mode, as a change of group may clear the set-id bits.
+    if (ok && group != static_cast<gid_t>(-1))
+        static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), group));
     // A part that loses its mode is a part readable by others, or no longer by its owner.
     if (ok && (sim.FileCallFails("fchmod", path) || ::fchmod(fd, mode) != 0))
     {

@@ -33,8 +33,15 @@ std::string FormatPartText(const PartRecord& record, const PartTextOverlay& over
 ReadResult ReadJtFile(const std::string& path, PartRecord& record, std::string& error);
 // True when text ends with suffix, case ignored.
 bool EndsWithNoCase(const std::string& text, const std::string& suffix);
+// NX's read-only part: the owner's write bit is off (what Windows' read-only
+// attribute is here), or this process may not write the file by its effective
+// ids (another account's file, a read-only mount). A link is judged by its target.
+bool FileIsReadOnly(const std::string& path);
 // Writes a new file beside path and renames it over path, so that a failed
-// write never leaves a half-written part. Returns false with error on failure.
+// write never leaves a half-written part. A read-only file (FileIsReadOnly) is
+// refused, although the folder would take the new file. The new file keeps the
+// old one's mode, and its group where the user may set it. Returns false with
+// error on failure.
 bool WritePartFileAtomic(const std::string& path, const std::string& text, std::string& error);
 
 std::string EscapeField(const std::string& text);

@@ -21,6 +21,13 @@
 namespace
 {
 
+// Whether this process may use path that way, by its effective ids as the
+// write itself is checked (access(2) would ask with the real ones).
+bool MayAccess(const std::string& path, int how)
+{
+    return ::faccessat(AT_FDCWD, path.c_str(), how, AT_EACCESS) == 0;
+}
+
 bool IsSeparator(char c)
 {
     return c == '/' || c == '\\';
@@ -305,6 +312,21 @@ void ORVNXSysUtils_ORVMoveFile(const std::string& source, const std::string& tar
     {
         return;
     }
+    // The file moved in takes the place of the one there (a family part saved
+    // under a second name): it keeps that file's mode, and its group where the
+    // user may set it (the group first, as its change may clear set-id bits).
+    struct stat replaced
+    {
+    };
+    struct stat moved
+    {
+    };
+    if (::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) && ::lstat(source.c_str(), &moved) == 0 &&
+        S_ISREG(moved.st_mode))
+    {
+        static_cast<void>(::chown(source.c_str(), static_cast<uid_t>(-1), replaced.st_gid));
+        static_cast<void>(::chmod(source.c_str(), replaced.st_mode & 07777));
+    }
     // rename(2) replaces the target in one step and also handles a change of
     // letter case; copying is only the fallback across file systems.
     if (std::rename(source.c_str(), target.c_str()) == 0)
@@ -360,8 +382,10 @@ int ORVNXSysUtils_CanReplaceFile(const std::string& path, std::string& reason)
         reason = "it is a folder";
         return 0;
     }
-    // Windows' read-only attribute is the owner write bit here: NX does not save over it.
-    if (exists && (status.st_mode & S_IWUSR) == 0)
+    // NX does not save over a read-only file: the owner's write bit off (what
+    // Windows' attribute is here), or a file this user may not write, such as
+    // another account's, although the folder would take a new file in its place.
+    if (exists && ((status.st_mode & S_IWUSR) == 0 || !MayAccess(target, W_OK)))
     {
         reason = "the file is read-only";
         return 0;
@@ -369,7 +393,7 @@ int ORVNXSysUtils_CanReplaceFile(const std::string& path, std::string& reason)
     // The new file is made beside the old one and renamed over it.
     const std::size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    if (!MayAccess(folder, W_OK | X_OK))
     {
         reason = "its folder >" + folder + "< takes no new file (" + std::strerror(errno) + ")";
         return 0;

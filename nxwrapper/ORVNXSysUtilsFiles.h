@@ -31,8 +31,9 @@ void ORVNXSysUtils_ORVCopyFile(const std::string& source, const std::string& tar
 void ORVNXSysUtils_ORVMoveFile(const std::string& source, const std::string& target);
 int ORVNXSysUtils_CleanupDir(const std::string& directory);
 // 1 when a save can put a new file in the place of path (through a symbolic
-// link, in its target) the way NX saves: the file is not read-only and its
-// folder takes a new file. 0 with the reason otherwise.
+// link, in its target) the way NX saves: the file is not read-only (its
+// owner's write bit is on and this user may write it) and its folder takes a
+// new file. 0 with the reason otherwise.
 int ORVNXSysUtils_CanReplaceFile(const std::string& path, std::string& reason);
 // Removes the hidden copies that saves of a process ended in the middle of
 // them left in the folder (".<name>.prt.nxsim-" and six letters or digits),

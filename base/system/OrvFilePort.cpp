@@ -211,6 +211,12 @@ bool IsSymLink(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+bool MayWriteInPlace(const std::string& path)
+{
+    // The effective ids decide, as they do for the open itself; access(2) would ask with the real ones.
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 void RemoveEmptyDirs(const std::string& dir)
 {
     struct stat st;

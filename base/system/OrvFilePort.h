@@ -27,6 +27,11 @@ bool SameFile(const std::string& a, const std::string& b);
 // True when ancestor is an existing directory that is dir itself or holds it.
 bool IsSameOrAncestorDir(const std::string& ancestor, const std::string& dir);
 bool IsSymLink(const std::string& path);
+// True when this process, by its effective ids, may open the existing file
+// for writing (its owner, its mode, ACLs and a read-only mount all count).
+// A file this says no to is never replaced, although its folder would let a
+// new file be renamed over it.
+bool MayWriteInPlace(const std::string& path);
 // rmdir of every empty directory of the tree, bottom up; files are never touched.
 void RemoveEmptyDirs(const std::string& dir);
 

@@ -1,5 +1,6 @@
 #include "base/system/OrvReplacingFile.h"
 
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 
@@ -89,7 +90,16 @@ OrvReplacingFile::OrvReplacingFile(const std::string& target, std::size_t blockS
             setstate(std::ios::badbit);
             return;
         }
+        // Renaming over a file is the folder's permission, not the file's:
+        // a file this user could not write in place stays as it is.
+        if (!OrvFilePort::MayWriteInPlace(mFinalPath))
+        {
+            mReason = std::strerror(errno != 0 ? errno : EACCES);
+            setstate(std::ios::badbit);
+            return;
+        }
         mMode = st.st_mode & 07777;
+        mGroup = static_cast<long>(st.st_gid);
     }
     else
     {
@@ -146,7 +156,11 @@ bool OrvReplacingFile::Commit(bool sync)
     bool ok = mBuffer.Flush() && good();
     if (!ok)
         mReason = std::strerror(mBuffer.Error() != 0 ? mBuffer.Error() : EIO);
-    // The permission bits are a courtesy: a file system without them still gets the data.
+    // The group and the permission bits are a courtesy: a file system without
+    // them still gets the data, and a user outside the group keeps their own.
+    // The group goes first, as a change of group may clear the set-id bits.
+    if (mGroup >= 0)
+        static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(mGroup)));
     static_cast<void>(::fchmod(fd, static_cast<mode_t>(mMode)));
     if (ok && sync && (OrvSystemFault::Fails("fsync") || ::fsync(fd) != 0))
     {

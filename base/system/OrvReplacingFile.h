@@ -10,8 +10,9 @@
 // and takes the target's place in one rename only when every write, the flush
 // and the close succeeded. A crash, a full disk or an exception leaves the old
 // file or the new one, never a torn one and never none. The new file keeps the
-// mode of the file it replaces. A symbolic link in the target's place is
-// replaced itself: nothing planted there can send the write elsewhere.
+// mode of the file it replaces, and its group where the user may set it. A
+// file the user may not write is not replaced. A symbolic link in the target's
+// place is replaced itself: nothing planted there can send the write elsewhere.
 class OrvReplacingFile : public std::ostream
 {
 public:
@@ -66,4 +67,6 @@ private:
     std::string mTempPath;
     std::string mReason;
     unsigned mMode = 0;
+    // The group of the file replaced; -1 when there was none.
+    long mGroup = -1;
 };

@@ -23,6 +23,16 @@
 //   temp-kept      optional (its text says why): the run is asked to keep
 //                  its temporary folder ("quorel_*" in TMPDIR), which every
 //                  other run that ends by itself (not by a signal) removes
+//   requires       optional, what the machine must offer, one word a line;
+//                  where it does not, the case is skipped (exit status 77,
+//                  which CTest reports as skipped), an unknown word fails it:
+//                    unprivileged-user  the driver runs as root and the
+//                      account "nobody" can run the build's programs; the
+//                      run's folders (work, home, tmp, with what input/ put
+//                      there) are handed to nobody before the command starts,
+//                      so the command can prepare files as root and run the
+//                      program as nobody (setpriv), where file permissions
+//                      count as they do for a user
 //
 // With ORV_E2E_KEEP set to a folder, the run's work folder and its output are
 // copied to <that folder>/<case name>/ (work/, output.log) whatever the result,
@@ -37,7 +47,10 @@
 // With --expect-failure the driver checks itself: the case must fail, and the
 // driver's own report must hold the lines of the case's `failure` file in order.
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +75,8 @@ namespace
 constexpr const char* OMIT_MARKER = "[OMIT-IN-DIFF]";
 constexpr const char* SAFE_PATH = "/usr/local/bin:/usr/bin:/bin";
 constexpr int DEFAULT_TIMEOUT_SECONDS = 60;
+// CTest's SKIP_RETURN_CODE of the cases (tests/e2e/CMakeLists.txt).
+constexpr int SKIPPED = 77;
 
 std::vector<std::string> ReadLines(const fs::path& path)
 {
@@ -253,6 +268,71 @@ int ReadTimeout(const fs::path& caseDir, std::ostream& report, bool& ok)
         ok = false;
     }
     return seconds;
+}
+
+// Hands the run's folders to the account nobody when root may; empty when
+// done, else why the case cannot run here.
+std::string HandToNobody(const fs::path& buildDir, const Sealed& run)
+{
+    if (geteuid() != 0)
+        return "the driver does not run as root";
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr)
+        return "there is no account nobody";
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    // The run's root stays root's, but nobody may pass through it.
+    if (chmod(run.root.c_str(), 0711) != 0)
+        return "cannot open " + run.root.string() + " to nobody: " + std::strerror(errno);
+    for (const char* dir : {"work", "home", "tmp"})
+    {
+        if (lchown((run.root / dir).c_str(), uid, gid) != 0)
+            return std::string("cannot hand ") + dir + " to nobody: " + std::strerror(errno);
+        for (const auto& entry : fs::recursive_directory_iterator(run.root / dir))
+            if (lchown(entry.path().c_str(), uid, gid) != 0)
+                return "cannot hand " + entry.path().string() + " to nobody: " + std::strerror(errno);
+    }
+    // Whether nobody reaches the program and the work folder is asked as nobody:
+    // a folder on the way that shuts others out skips the case instead of failing it.
+    const fs::path program = buildDir / "ORVNXMain";
+    const pid_t pid = fork();
+    if (pid < 0)
+        return std::string("fork failed: ") + std::strerror(errno);
+    if (pid == 0)
+    {
+        const bool reaches = setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0 &&
+                             access(program.c_str(), X_OK) == 0 && access(run.work.c_str(), W_OK | X_OK) == 0;
+        _exit(reaches ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the account nobody cannot reach " + program.string() + " or " + run.work.string();
+    return std::string();
+}
+
+// Checks the case's requirements and prepares what they ask for. Empty when
+// the case can run; else why not (the case is skipped). An unknown word fails
+// the case (`ok`), so that a misspelt requirement does not skip it for good.
+std::string UnmetRequirement(const fs::path& caseDir, const fs::path& buildDir, const Sealed& run, std::ostream& report,
+                             bool& ok)
+{
+    for (const auto& line : ReadLines(caseDir / "requires"))
+    {
+        if (line.empty())
+            continue;
+        if (line != "unprivileged-user")
+        {
+            report << "requires: no such requirement >" << line << "<\n";
+            ok = false;
+            return std::string();
+        }
+        if (std::string why = HandToNobody(buildDir, run); !why.empty())
+            return line + ": " + why;
+    }
+    return std::string();
 }
 
 // Starts the command and waits for it at most `seconds`; then its whole
@@ -453,7 +533,15 @@ int main(int argc, char** argv)
             fs::create_directory(run.root / dir);
         if (fs::exists(caseDir / "input"))
             fs::copy(caseDir / "input", run.work, fs::copy_options::recursive);
-        passed = RunCase(caseDir, buildDir, run, report, output);
+        bool known = true;
+        const std::string unmet = UnmetRequirement(caseDir, buildDir, run, report, known);
+        if (known && !unmet.empty())
+        {
+            std::cout << "skipped: " << unmet << "\n";
+            fs::remove_all(run.root);
+            return SKIPPED;
+        }
+        passed = known && RunCase(caseDir, buildDir, run, report, output);
     }
     catch (const std::exception& error)
     {

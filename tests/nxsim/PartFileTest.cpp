@@ -15,6 +15,7 @@
 
 #include "NxsimTestSupport.h"
 #include "nxsim/Simulator.h"
+#include "tests/common/AsNobody.h"
 
 namespace
 {
@@ -431,6 +432,43 @@ TEST(PartFileTest, SaveKeepsModeLinkAndReadOnlyState)
     EXPECT_FALSE(nxsim::WritePartFileAtomic(path, "lost\n", error));
     EXPECT_NE(error.find("read-only"), std::string::npos) << error;
     EXPECT_EQ(nxsimtest::ReadFile(path), "new\n");
+}
+
+// A part this user may not write is read-only and not saved over, although its
+// owner's write bit is on and the folder would take a new file; a save keeps
+// the part's group where the user may set it.
+TEST(PartFileTest, AnotherAccountsPartIsReadOnlyAndASaveKeepsTheGroup)
+{
+    nxsimtest::TempDir dir;
+    std::string error;
+    const std::string theirs = dir / "theirs.prt";
+    nxsimtest::WriteFile(theirs, "old\n");
+    ::chmod(theirs.c_str(), 0644);
+    const asnobody::Outcome outcome =
+        asnobody::Run(dir.path(),
+                      [&]
+                      {
+                          return nxsim::FileIsReadOnly(theirs) &&
+                                 !nxsim::WritePartFileAtomic(theirs, "lost\n", error) &&
+                                 error.find("read-only") != std::string::npos &&
+                                 nxsim::WritePartFileAtomic(dir / "mine.prt", "new\n", error);
+                      });
+    if (outcome == asnobody::Outcome::NotHere)
+        GTEST_SKIP() << "needs root and an account nobody that reaches " << dir.path();
+    EXPECT_EQ(outcome, asnobody::Outcome::Passed);
+    EXPECT_EQ(nxsimtest::ReadFile(theirs), "old\n");
+    EXPECT_FALSE(nxsim::FileIsReadOnly(theirs)) << "root may write it";
+
+    // As root the part is handed to nobody's group, which a save keeps.
+    uid_t uid = 0;
+    gid_t group = 0;
+    ASSERT_TRUE(asnobody::Ids(uid, group));
+    ASSERT_EQ(::chown(theirs.c_str(), static_cast<uid_t>(-1), group), 0);
+    ASSERT_TRUE(nxsim::WritePartFileAtomic(theirs, "saved\n", error)) << error;
+    struct stat st;
+    ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 // Whichever file call of a save fails (a full or lost disk), the part keeps its

@@ -11,6 +11,7 @@
 
 #include "NxWrapperTestSupport.h"
 #include "nxsim/PartFile.h"
+#include "tests/common/AsNobody.h"
 #include "nxsim/Simulator.h"
 
 namespace
@@ -152,6 +153,54 @@ TEST_F(ORVNXSysUtilsFilesTest, CanReplaceFileAsASaveDoes)
     std::string reason;
     EXPECT_EQ(ORVNXSysUtils_CanReplaceFile(dir / "no-folder/new.prt", reason), 0);
     EXPECT_NE(reason.find("takes no new file"), std::string::npos) << reason;
+}
+
+// Another account's part is read-only to this user, whatever its owner's write
+// bit and the folder allow: NX would not save over it.
+TEST_F(ORVNXSysUtilsFilesTest, AnotherAccountsFileIsReadOnly)
+{
+    nxwrappertest::TempDir dir;
+    nxwrappertest::WriteFile(dir / "theirs.prt", "x");
+    ::chmod((dir / "theirs.prt").c_str(), 0644);
+    const asnobody::Outcome outcome =
+        asnobody::Run(dir.path(),
+                      [&dir]
+                      {
+                          std::string theirs;
+                          std::string fresh;
+                          return ORVNXSysUtils_CanReplaceFile(dir / "theirs.prt", theirs) == 0 &&
+                                 theirs == "the file is read-only" &&
+                                 ORVNXSysUtils_CanReplaceFile(dir / "new.prt", fresh) == 1;
+                      });
+    if (outcome == asnobody::Outcome::NotHere)
+        GTEST_SKIP() << "needs root and an account nobody that reaches " << dir.path();
+    EXPECT_EQ(outcome, asnobody::Outcome::Passed);
+}
+
+// A file moved into another's place (a family part saved under a second name)
+// keeps the replaced file's mode, and its group where the user may set it.
+TEST_F(ORVNXSysUtilsFilesTest, MoveKeepsTheReplacedFilesModeAndGroup)
+{
+    nxwrappertest::TempDir dir;
+    nxwrappertest::WriteFile(dir / "part.prt", "old");
+    nxwrappertest::WriteFile(dir / "saved.prt", "new");
+    ::chmod((dir / "part.prt").c_str(), 0640);
+    ::chmod((dir / "saved.prt").c_str(), 0644);
+    uid_t uid = 0;
+    gid_t group = 0;
+    const bool asRoot = ::geteuid() == 0 && asnobody::Ids(uid, group) && group != ::getegid() &&
+                        ::chown((dir / "part.prt").c_str(), static_cast<uid_t>(-1), group) == 0;
+    ORVNXSysUtils_ORVMoveFile(dir / "saved.prt", dir / "part.prt");
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat((dir / "part.prt").c_str(), &st), 0);
+    EXPECT_EQ(nxwrappertest::TempDir::ReadFile(dir / "part.prt"), "new");
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (asRoot)
+    {
+        EXPECT_EQ(st.st_gid, group);
+    }
 }
 
 // What a save killed half-way leaves beside the part goes; nothing else does,

@@ -6,7 +6,9 @@
 #include "base/system/OrvFolderLock.h"
 #include "base/system/OrvReplacingFile.h"
 #include "base/system/OrvSystemFault.h"
+#include "tests/common/AsNobody.h"
 #include "tests/support/OrvSystemTestState.h"
+#include <cstring>
 
 namespace
 {
@@ -100,6 +102,41 @@ TEST_F(OrvReplacingFileTest, KeepsModeAndReplacesAPlantedLink)
     const mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+}
+
+// A file this user may not write is not replaced, although the folder would
+// take a new file in its place; one that is replaced keeps its group where the
+// user may set it.
+TEST_F(OrvReplacingFileTest, KeepsAFileTheUserMayNotWriteAndTheGroup)
+{
+    const std::string theirs = Path("theirs.qln");
+    Write(theirs, "old\n");
+    ::chmod(theirs.c_str(), 0644);
+    const asnobody::Outcome outcome = asnobody::Run(
+        mDir,
+        [&]
+        {
+            std::string reason;
+            return !OrvFilePort::MayWriteInPlace(theirs) && !OrvFilePort::WriteFileReplacing(theirs, "new\n", reason) &&
+                   reason == std::strerror(EACCES) && OrvFilePort::WriteFileReplacing(Path("mine.qln"), "x", reason);
+        });
+    if (outcome == asnobody::Outcome::NotHere)
+        GTEST_SKIP() << "needs root and an account nobody that reaches " << mDir;
+    EXPECT_EQ(outcome, asnobody::Outcome::Passed);
+    EXPECT_EQ(Read(theirs), "old\n");
+    EXPECT_EQ(Entries(), 2u) << "nothing of the refused file left beside it";
+
+    uid_t uid = 0;
+    gid_t group = 0;
+    ASSERT_TRUE(asnobody::Ids(uid, group));
+    ASSERT_EQ(::chown(theirs.c_str(), static_cast<uid_t>(-1), group), 0);
+    std::string reason;
+    ASSERT_TRUE(OrvFilePort::WriteFileReplacing(theirs, "new\n", reason)) << reason;
+    ASSERT_TRUE(OrvFilePort::CopyFileReplacing(Path("mine.qln"), theirs, false, reason)) << reason;
+    struct stat st;
+    ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(Read(theirs), "x");
 }
 
 // A log opened for appending or emptied does not follow a link planted in its place.
