@@ -480,6 +480,39 @@ void AsmStructUtils::ForgetLink(AsmLink* link, int occurrenceTag, int instanceTa
         Tags().instances.EraseIf(instanceTag, link);
 }
 
+std::string AsmStructUtils::FindRenameCollision(const std::map<std::string, std::string>& renames,
+                                                const std::string& workingDir)
+{
+    std::set<std::string> sources;
+    for (const auto& entry : renames)
+        sources.insert(OrvSystemTools::GetUniquePath(entry.first, 0));
+    for (const auto& [source, target] : renames)
+    {
+        const std::string existing =
+            OrvSystemTools::GetUniquePath(workingDir + OrvSystemTools::PathDelimStr() + target, 0);
+        if (OrvFileTools::FileExists(existing) && sources.count(existing) == 0)
+            return "Cannot rename >" + OrvFileTools::GetFileName(source) + "< to >" + target + "<: the file >" +
+                   existing + "< exists and is not renamed itself, it would be overwritten";
+    }
+    return std::string();
+}
+
+std::string AsmStructUtils::FindRenameCollision(AsmStruct& structure, const std::string& workingDir)
+{
+    std::map<std::string, std::string> renames;
+    for (int i = 0; i < structure.GetNumNodes(); ++i)
+    {
+        AsmNode* node = structure.GetNode(i);
+        if (node == nullptr || node->HasClassId(ASMNODE_LEAF_NX_KIN_ARC) != 0 ||
+            node->GetExternalName() == node->GetExternalNameNew())
+            continue;
+        const std::string path = node->GetUniqueExternalFullPath();
+        if (OrvFileTools::FileExists(path) != 0)
+            renames[path] = node->GetExternalNameNew();
+    }
+    return FindRenameCollision(renames, workingDir);
+}
+
 std::map<std::string, std::string> AsmStructUtils::GetNameMapping(AsmStruct& structure, int namesOnly,
                                                                   int skipKinematicsArchives, int nodeType)
 {

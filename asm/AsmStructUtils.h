@@ -129,6 +129,15 @@ public:
     // node of the kind whose file exists and gets a new name.
     static std::map<std::string, std::string> GetNameMapping(AsmStruct& structure, int namesOnly,
                                                              int skipKinematicsArchives, int nodeType);
+    // A new name of the map (old path -> new name) that would replace a file
+    // of the working directory which the renames do not give a new name
+    // themselves: that file would be lost. The refusal's text, empty when
+    // there is none.
+    static std::string FindRenameCollision(const std::map<std::string, std::string>& renames,
+                                           const std::string& workingDir);
+    // The same for the renames the structure asks for, found before anything
+    // is written (without the mapping's own adjustments and messages).
+    static std::string FindRenameCollision(AsmStruct& structure, const std::string& workingDir);
     // Whether the class "AsmStructUtils" is traced; settled at the first question.
     static bool IsTraced();
 

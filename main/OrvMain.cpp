@@ -30,6 +30,7 @@
 #include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSignalNote.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "main/OrvInstallHooks.h"
 #include "main/OrvMainRun.h"
 #include "nxtools/OrvNXScannerPDM.h"
@@ -242,6 +243,9 @@ void ReportSavedFiles()
 {
     std::vector<OrvQuorelStats::SavedFile> saved;
     for (const ORVNXPart::SavedFile& file : ORVNXPart::GetSavedFiles())
+        saved.push_back(OrvQuorelStats::SavedFile{file.path, file.created});
+    // Renamed parts and the results of pieces go in place the save's way.
+    for (const OrvStagedPlacement::PlacedFile& file : OrvStagedPlacement::GetPlacedFiles())
         saved.push_back(OrvQuorelStats::SavedFile{file.path, file.created});
     try
     {

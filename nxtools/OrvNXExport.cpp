@@ -28,6 +28,7 @@
 #include "nxtools/OrvNXComponentMatchIndex.h"
 #include "nxtools/OrvNXKinMgr.h"
 #include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXRenameTools.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "asm/AsmInstanceNames.h"
 #include "asm/AsmLink.h"
@@ -43,6 +44,7 @@
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
+#include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "asm/AsmStruct.h"
 #include "asm/OrvMetaAttribute.h"
 #include "run/OrvQuorelStats.h"
@@ -1329,6 +1331,29 @@ void OrvNXExport::CheckPartsCanBeSaved()
             continue;
         failures.push_back("Failed to save >" + OrvNXPDMTools::GetFullPath(part) + "<. Part could not be saved, " +
                            reason);
+    }
+    // The renamed parts go in under their new names after the saves: a new
+    // name that would replace an unrelated file, or a place this user may
+    // not write, is as well known now.
+    if (OrvOpt::QuorelActivateSendTo())
+    {
+        const std::string workingDir = OrvRunState::GetWorkingDir();
+        const std::string collision = AsmStructUtils::FindRenameCollision(g_MasterAsmStruct, workingDir);
+        if (!collision.empty())
+            OrvQuorel::Abort(collision, 1);
+        for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        {
+            AsmNode* node = g_MasterAsmStruct.GetNode(i);
+            if (node == nullptr || node->HasClassId(ASMNODE_LEAF_NX_KIN_ARC) != 0 ||
+                node->GetExternalName() == node->GetExternalNameNew() ||
+                OrvFileTools::FileExists(node->GetUniqueExternalFullPath()) == 0 ||
+                !OrvNXRenameTools::IsLeafName(node->GetExternalNameNew()))
+                continue;
+            const std::string place = workingDir + OrvSystemTools::PathDelimStr() + node->GetExternalNameNew();
+            std::string reason;
+            if (ORVNXSysUtils_CanReplaceFile(place, reason) == 0)
+                failures.push_back("Failed to save >" + place + "<. Part could not be saved, " + reason);
+        }
     }
     if (failures.empty())
         return;

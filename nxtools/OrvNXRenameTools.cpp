@@ -20,6 +20,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvTmpDir.h"
 #include "nxtools/OrvNXRenameToolsState.h"
 #include "nxwrapper/ORVNXAssemblyClone.h"
@@ -88,35 +89,17 @@ private:
     std::vector<char*> mTargets;
 };
 
-// A new name of the map that would replace a file of the working directory
-// which this rename does not give a new name: that file would be lost.
-std::string FindCollision(const OrvNXRenameTools::NameMap& cloneMap)
-{
-    std::set<std::string> sources;
-    for (const auto& entry : cloneMap)
-        sources.insert(OrvSystemTools::GetUniquePath(entry.first, 0));
-    for (const auto& [source, target] : cloneMap)
-    {
-        const std::string existing = WorkFile(target);
-        if (OrvFileTools::FileExists(existing) && sources.count(existing) == 0)
-            return "Cannot rename >" + OrvFileTools::GetFileName(source) + "< to >" + target + "<: the file >" +
-                   existing + "< exists and is not renamed itself, it would be overwritten";
-    }
-    return std::string();
-}
-
 // Deletes a temporary directory object that its finalisation did not take
-// over, because the run ends in an abort: the directory itself stays on disk
-// with whatever was gathered in it.
+// over, because the run ends in an abort: the directory goes with it (unless
+// kept on request). Nothing in it is the only copy of anything: the renamed
+// files are either not in place yet, their old files untouched, or kept
+// beside their places.
 class AbandonedDirGuard
 {
 public:
     explicit AbandonedDirGuard(OrvTmpDir*& dir) : mDir(dir) {}
     ~AbandonedDirGuard()
     {
-        if (mDir == nullptr)
-            return;
-        mDir->Keep();
         delete mDir;
         mDir = nullptr;
     }
@@ -203,7 +186,7 @@ void OrvNXRenameTools::GlobalClone(AsmStruct& structure)
         return;
     }
     // Decided before anything is copied, so that a refusal loses nothing.
-    const std::string collision = FindCollision(cloneMap);
+    const std::string collision = AsmStructUtils::FindRenameCollision(cloneMap, OrvRunState::GetWorkingDir());
     if (!collision.empty())
     {
         OrvQuorel::Abort(collision, 1);
@@ -249,6 +232,8 @@ int OrvNXRenameTools::PrepareGlobalClone(OrvTmpDir* resultsDir)
         OrvQuorel::DebugOutput(kMethod, "Successfully created >" + resultsDir->GetName() + "<");
     OrvNXRenameToolsState::Get().clonedSources.clear();
     OrvNXRenameToolsState::Get().clonedTargets.clear();
+    OrvNXRenameToolsState::Get().renamedFrom.clear();
+    OrvNXRenameToolsState::Get().cloneLogs.clear();
     OrvQuorel::DebugOutput(kMethod, "Exiting");
     return 0;
 }
@@ -289,9 +274,13 @@ int OrvNXRenameTools::FinalizeGlobalClone(OrvTmpDir*& resultsDir)
     }
 
     OrvQuorel::Print("Start    to copy ALL (globally-)cloned files to " + workingDir);
-    const std::list<std::string> copied =
-        OrvFolderTools::CopyDirRec(resultsDir->GetPath(), workingDir, "", 0, "*", 0, 0);
-    OrvQuorel::Print(RenameCopyCountText(copied.size()));
+    // The clones go in the way a save puts a part in place, all of them
+    // complete before the first replaces anything; the results folder is
+    // removed right after, so its files are taken over, not copied.
+    const std::size_t placed =
+        OrvStagedPlacement::PutTreeInPlace(resultsDir->GetPath(), workingDir, OrvFolderTools::RemovesDirs(),
+                                           state.renamedFrom, state.cloneLogs, "the renamed files");
+    OrvQuorel::Print(RenameCopyCountText(placed));
     delete resultsDir;
     resultsDir = nullptr;
 
@@ -310,6 +299,8 @@ int OrvNXRenameTools::FinalizeGlobalClone(OrvTmpDir*& resultsDir)
     }
     state.clonedSources.clear();
     state.clonedTargets.clear();
+    state.renamedFrom.clear();
+    state.cloneLogs.clear();
     OrvQuorel::DebugOutput(kMethod, "Exiting");
     return 0;
 }
@@ -346,6 +337,7 @@ void OrvNXRenameTools::SingleClone(const std::string& rootPath, const NameMap& c
     {
         state.clonedSources[OrvFileTools::GetFileName(source)] = source;
         state.clonedTargets.insert(OrvFileTools::GetFileName(target));
+        state.renamedFrom[OrvFileTools::GetFileName(target)] = source;
     }
     SingleClone(rootPath, arrays.Sources(), arrays.Targets(), targetDir, kinematics, ownCloneDir);
     OrvSystemTools::TrackMemoryUsage("After clone of >" + OrvFileTools::ExtractFileName(rootPath) + "<");
@@ -446,7 +438,10 @@ int OrvNXRenameTools::FinalizeSingleClone(OrvTmpDir* cloneDir, OrvTmpDir* target
     }
     const std::string cloneLog = AppendCloneLog(cloneDir);
     if (!cloneLog.empty())
+    {
         OrvNXRenameToolsState::Get().AddDeleteCandidate(WorkFile(cloneLog));
+        OrvNXRenameToolsState::Get().cloneLogs.insert(cloneLog);
+    }
     if (kinematics != nullptr)
         ManuallyCopyToKinSubdir(cloneDir, kinematics, cloneLog);
     OrvQuorel::Print("Start    to copy ALL (single-)cloned files to " + targetDir->GetPath());

@@ -14,6 +14,11 @@ struct OrvNXRenameToolsState
     std::map<std::string, std::string> clonedSources;
     // File name of every clone target.
     std::set<std::string> clonedTargets;
+    // File name of every clone target that is a new name, with the full path
+    // of the file that gets it.
+    std::map<std::string, std::string> renamedFrom;
+    // File names of the clone logs the single clones left in their target directory.
+    std::set<std::string> cloneLogs;
 
     static OrvNXRenameToolsState& Get();
     // Registers the file for deletion at the end of the run.

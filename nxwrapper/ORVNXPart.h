@@ -177,6 +177,8 @@ public:
     };
     // The files that saves of this process wrote, in the order first written.
     static const std::vector<SavedFile>& GetSavedFiles();
+    // True when a save of this process wrote the file at path (as saved).
+    static bool IsSavedFile(const std::string& path);
     int SaveFamilyPart();
     int SaveAs(const std::string& newFileName);
     void HandleSaveFailure();

@@ -405,6 +405,11 @@ const std::vector<ORVNXPart::SavedFile>& ORVNXPart::GetSavedFiles()
     return State().savedFiles;
 }
 
+bool ORVNXPart::IsSavedFile(const std::string& path)
+{
+    return State().savedFileSet.count(path) != 0;
+}
+
 namespace
 {
 // A run ended by a signal lists the saved files from its handler: the list

@@ -17,6 +17,7 @@ class AsmNode;
 class AsmStruct;
 class OrvBatchJob;
 class OrvDeferredRelease;
+class OrvStagedPlacement;
 class OrvSpecExport;
 
 // How the running process splits its own job into pieces, each run by a
@@ -206,6 +207,10 @@ public:
     // Set while the copies are to be held (null: none): a piece's copies,
     // replaced by its child, give their space back together afterwards.
     static void SetCopyHolder(OrvDeferredRelease* holder);
+    // Set while the files go to the user's folder (null: none): they are
+    // gathered to go in together, the way a save puts a part in place,
+    // instead of copied one by one.
+    static void SetCopyPlacement(OrvStagedPlacement* placement);
     static int CopyAllFilesOfKind(int mode, const std::string& extension, const std::string& purpose,
                                   const std::string& sourceDir, const std::string& targetDir);
 
@@ -311,6 +316,8 @@ public:
         bool sourceDropped = false;
         // Holds every copy made, when set.
         OrvDeferredRelease* holder = nullptr;
+        // Gathers the files instead of copying them, when set.
+        OrvStagedPlacement* placement = nullptr;
     };
     // The roof's.
     struct RoofStatics

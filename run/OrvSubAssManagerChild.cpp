@@ -15,6 +15,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvDeferredRelease.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -427,15 +428,17 @@ void StartTask(OrvMeasuredTask* task)
 class CopyManner
 {
 public:
-    CopyManner(OrvDeferredRelease* holder, bool sourceDropped)
+    CopyManner(OrvDeferredRelease* holder, bool sourceDropped, OrvStagedPlacement* placement = nullptr)
     {
         OrvSubAssManager::SetCopyHolder(holder);
         OrvSubAssManager::SetCopySourceDropped(sourceDropped);
+        OrvSubAssManager::SetCopyPlacement(placement);
     }
     ~CopyManner()
     {
         OrvSubAssManager::SetCopyHolder(nullptr);
         OrvSubAssManager::SetCopySourceDropped(false);
+        OrvSubAssManager::SetCopyPlacement(nullptr);
     }
     CopyManner(const CopyManner&) = delete;
     CopyManner& operator=(const CopyManner&) = delete;
@@ -594,6 +597,18 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
         // A structure piece gives back its own files, not those of the
         // classified pieces below it.
         const bool structurePiece = mode == SUBPROC_MODE_ASM_MD || mode == SUBPROC_MODE_RFC;
+        if (resultDir.empty())
+        {
+            // Straight into the user's folder: the files go in the way a save
+            // puts a part in place, all of them whole before the first goes in.
+            OrvStagedPlacement placement(job.CleanupRemovesTmpDir());
+            {
+                const CopyManner manner(nullptr, false, &placement);
+                CopyData(mode, true, false, node, workDir, target, structurePiece, 0, structurePiece);
+            }
+            placement.Run(mode == SUBPROC_MODE_FN ? "the renamed files" : "the results of the piece");
+        }
+        else
         {
             // The work folder is removed next: its files need not be written again.
             const CopyManner manner(nullptr, job.CleanupRemovesTmpDir());

@@ -252,6 +252,19 @@ int OrvSubAssManager::CopyDataInternal(int mode, AsmNode* node, const std::strin
         else
             OrvQuorel::PrintInfoForced(
                 size > 10000000 ? progress + "  " + OrvFileTools::GetFileSizeStr(sourcePath) + " bytes" : progress);
+        if (state.placement != nullptr)
+        {
+            // A file that gets a new name stands for its old file: a new
+            // place takes that file's mode and group.
+            const std::string oldName = node->GetExternalName();
+            const std::string modeOf =
+                !useOldNames && oldName != OrvFileTools::ExtractFileName(targetPath) && IsPlainFileName(oldName)
+                    ? Join(OrvFileTools::GetDirectory(targetPath), oldName)
+                    : std::string();
+            state.placement->Add(sourcePath, targetPath, modeOf);
+            state.copied[sourcePath] = targetPath;
+            return 0;
+        }
         if (state.sourceDropped)
             OrvFileTools::HandOverFile(sourcePath, targetPath);
         else
@@ -260,6 +273,8 @@ int OrvSubAssManager::CopyDataInternal(int mode, AsmNode* node, const std::strin
             state.holder->Hold(targetPath);
         state.copied[sourcePath] = targetPath;
     }
+    if (state.placement != nullptr)
+        return 0;
     if (OrvFileTools::FileExists(targetPath) == 0)
         OrvQuorel::Abort(std::string(context) + " - Target file >" + targetPath + "< does not exist after copy");
     return 0;
@@ -310,6 +325,11 @@ void OrvSubAssManager::SetCopySourceDropped(bool dropped)
 void OrvSubAssManager::SetCopyHolder(OrvDeferredRelease* holder)
 {
     Copy().holder = holder;
+}
+
+void OrvSubAssManager::SetCopyPlacement(OrvStagedPlacement* placement)
+{
+    Copy().placement = placement;
 }
 
 OrvSubAssManager::CopyStatics& OrvSubAssManager::CopyStateOf()

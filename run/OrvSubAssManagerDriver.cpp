@@ -18,6 +18,7 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvRunTempFolder.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
@@ -114,7 +115,8 @@ void RegisterRenamedFiles()
         const std::string renamed = OrvSystemTools::GetUniquePath(node->GetUniqueExternalFullPathNew(), 0);
         if (current == renamed)
             continue;
-        if (OrvStringTools::CompareIgnoreCase(current, renamed) == 0)
+        // 2: the names differ in case only.
+        if (OrvStringTools::CompareIgnoreCase(current, renamed) == 2)
         {
             OrvQuorel::Print("The following source/target names are only equal modulo upper/lower case", "",
                              ORV_OUT_WARNING);
@@ -367,12 +369,23 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
 
     proceed = 0;
     const bool sendTo = OrvOpt::QuorelActivateSendTo();
+    const std::string workingDir = OrvSystemTools::TrimPathDelim(OrvRunState::GetWorkingDir(0));
     if (sendTo)
+    {
+        // The rename piece works on copies, among which an unrelated file of
+        // a new name is missing: the pieces obey the check of one process,
+        // before anything is written.
+        const std::string collision = AsmStructUtils::FindRenameCollision(g_MasterAsmStruct, workingDir);
+        if (!collision.empty())
+        {
+            OrvQuorel::Abort(collision, 1);
+            return 1;
+        }
         RegisterRenamedFiles();
+    }
     OrvQuorel::Print(std::string("Gather the") + (mode == SUBASS_MODE_PER_CLASSIFIED_ROOTS ? " [RFC] and" : "") +
                          " [ASM-MD] subproc results in a common result dir",
                      "because copying back the SubProc<n> results may disturb SubProc<n+1>");
-    const std::string workingDir = OrvSystemTools::TrimPathDelim(OrvRunState::GetWorkingDir(0));
     const std::string resultDir =
         GetSubProcPath(SUBPROC_MODE_ASM_MD, workingDir, "subassy_cmn_rdir_", std::to_string(OrvSystemTools::GetPID()));
     if (OrvFolderTools::EnsureDir(resultDir, 1) != 0)
@@ -389,10 +402,15 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
     if (OrvOpt::QuorelJTInstantiation() == OrvOptEnum::QuorelJTInstantiation::JtAsWrapper)
         for (const std::string& jt : OrvFolderTools::ScanDir(workingDir, "jt$", 1, 0, nullptr))
             AddDeleteCandidate(jt);
-    OrvRunMadeFiles::Keep();
     OrvQuorel::PrintInfoForced("Start    to copy all files from common result dir to root dir");
-    // The common result folder is removed right after: its files are handed over.
-    OrvFolderTools::CopyDirRec(resultDir, workingDir, "", 0, "*", 0, 0, OrvFolderTools::RemovesDirs());
+    // The results go in the way a save puts a part in place, all of them
+    // whole before the first replaces anything. The common result folder is
+    // removed right after: its files are handed over.
+    OrvStagedPlacement::PutTreeInPlace(resultDir, workingDir, OrvFolderTools::RemovesDirs(), {}, {},
+                                       "the results of the pieces");
+    // Only now are the product files the run made part of its results: a
+    // refused copy-back leaves every part as it was, and them gone.
+    OrvRunMadeFiles::Keep();
     if (IsTracing())
         OrvFolderTools::DumpDir(workingDir, "*", 0, 1, 0, 0, 0);
     OrvFolderTools::RemoveDir(resultDir, 0);

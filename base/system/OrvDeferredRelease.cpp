@@ -1,5 +1,6 @@
 #include "base/system/OrvDeferredRelease.h"
 
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSystemFault.h"
 
 #include <algorithm>
@@ -40,6 +41,9 @@ bool OrvDeferredRelease::Hold(const std::string& path)
             mFailed = true;
             return false;
         }
+        // A run ended by a signal takes the folder along: what it holds is
+        // only space waiting to be given back.
+        OrvRunTempFolder::AddOwnFolder(mHolding);
     }
     // A second name for the file; without it nothing is lost, only the wait.
     const std::string name = std::to_string(mHeld);
@@ -80,6 +84,7 @@ void OrvDeferredRelease::Release()
         thread.join();
     ::close(holder);
     ::rmdir(mHolding.c_str());
+    OrvRunTempFolder::ForgetOwnFolder(mHolding);
     mHolder = -1;
     mHeld = 0;
     mHolding.clear();

@@ -846,23 +846,7 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
                                          "<, >" + source + "< is left in place");
             continue;
         }
-        std::string shown = name;
-        if (PathEndsWith(source, ".log"))
-            shown = "a logfile";
-        else if (PathEndsWith(source, ".qln"))
-            shown = "a qlnfile";
-        else if (PathEndsWith(source, ".opt"))
-            shown = "an optfile";
-        if (!label.empty())
-            shown = label + delim + shown;
-        std::string line = OrvStringTools::CounterText(counter, total) + " Start    to " + (move ? "move" : "copy") +
-                           " " + OrvStringTools::FillUp(">" + shown + "<", 30, false, ' ');
-        uint64_t size = OrvFileTools::GetFileSize(source);
-        if (counter % 10 != 0 && size <= 10000000)
-            OrvHooks::Print(line);
-        else
-            OrvHooks::PrintInfoForced(size > 10000000 ? line + "  " + OrvFileTools::GetFileSizeStr(source) + " bytes"
-                                                      : line);
+        PrintCopyLine(counter, total, label, source, move);
 
         // A move removes the source only after the copy was verified.
         bool sameFile = OrvFilePort::SameFile(source, target);
@@ -884,6 +868,28 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
         DumpDir(targetDir, "*", 0, 1, 0, 0, 0);
     }
     return result;
+}
+
+void OrvFolderTools::PrintCopyLine(int counter, int total, const std::string& label, const std::string& source,
+                                   int move)
+{
+    std::string shown = OrvFileTools::GetFileName(source);
+    if (PathEndsWith(source, ".log"))
+        shown = "a logfile";
+    else if (PathEndsWith(source, ".qln"))
+        shown = "a qlnfile";
+    else if (PathEndsWith(source, ".opt"))
+        shown = "an optfile";
+    if (!label.empty())
+        shown = label + OrvSystemTools::PathDelimStr() + shown;
+    std::string line = OrvStringTools::CounterText(counter, total) + " Start    to " + (move ? "move" : "copy") + " " +
+                       OrvStringTools::FillUp(">" + shown + "<", 30, false, ' ');
+    uint64_t size = OrvFileTools::GetFileSize(source);
+    if (counter % 10 != 0 && size <= 10000000)
+        OrvHooks::Print(line);
+    else
+        OrvHooks::PrintInfoForced(size > 10000000 ? line + "  " + OrvFileTools::GetFileSizeStr(source) + " bytes"
+                                                  : line);
 }
 
 namespace

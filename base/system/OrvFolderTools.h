@@ -69,6 +69,9 @@ public:
                                              int move, int flat, bool sourceDropped = false);
     // True when RemoveDir removes what it is given: no switch keeps temporary directories.
     static bool RemovesDirs();
+    // The progress line of one file of a copy: "[3|4] Start    to copy >name<",
+    // logs, QLN and option files by their kind, a large file with its size.
+    static void PrintCopyLine(int counter, int total, const std::string& label, const std::string& source, int move);
 
     // Directory dump
     static std::string DumpDir(const std::string& directory, const std::string& pattern, int fullPaths, int details,

@@ -100,6 +100,7 @@ OrvReplacingFile::OrvReplacingFile(const std::string& target, std::size_t blockS
         }
         mMode = st.st_mode & 07777;
         mGroup = static_cast<long>(st.st_gid);
+        mReplaces = true;
     }
     else
     {
@@ -131,6 +132,8 @@ OrvReplacingFile::OrvReplacingFile(const std::string& target, std::size_t blockS
 
 OrvReplacingFile::~OrvReplacingFile()
 {
+    if (mStaged && !mKeep)
+        ::unlink(mTempPath.c_str());
     Discard();
 }
 
@@ -140,11 +143,34 @@ void OrvReplacingFile::Discard()
         return;
     ::close(mBuffer.Fd());
     mBuffer.Attach(-1);
-    ::unlink(mTempPath.c_str());
+    if (!mKeep)
+        ::unlink(mTempPath.c_str());
     setstate(std::ios::badbit);
 }
 
-bool OrvReplacingFile::Commit(bool sync)
+bool OrvReplacingFile::TakeOver(const std::string& source)
+{
+    struct stat st;
+    if (mBuffer.Fd() < 0 || ::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // The empty new file goes under the source: the name stays one nobody
+    // could have prepared, and no byte is written twice.
+    if (OrvSystemFault::Fails("rename") || ::rename(source.c_str(), mTempPath.c_str()) != 0)
+        return false;
+    const int fd = ::open(mTempPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+    {
+        // The source's bytes are under the new name now: they go back.
+        static_cast<void>(::rename(mTempPath.c_str(), source.c_str()));
+        return false;
+    }
+    ::close(mBuffer.Fd());
+    mBuffer.Attach(fd);
+    OrvStatCache::Forget();
+    return true;
+}
+
+bool OrvReplacingFile::Stage(bool sync)
 {
     if (mBuffer.Fd() < 0)
     {
@@ -173,17 +199,43 @@ bool OrvReplacingFile::Commit(bool sync)
         mReason = std::strerror(errno != 0 ? errno : EIO);
         ok = false;
     }
-    // A file replaced here may have been asked about while unchanged.
-    OrvStatCache::Forget();
-    if (ok && (OrvSystemFault::Fails("rename") || ::rename(mTempPath.c_str(), mFinalPath.c_str()) != 0))
-    {
-        mReason = std::strerror(errno != 0 ? errno : EIO);
-        ok = false;
-    }
     if (!ok)
     {
         ::unlink(mTempPath.c_str());
         setstate(std::ios::badbit);
+        return false;
     }
-    return ok;
+    mStaged = true;
+    return true;
+}
+
+bool OrvReplacingFile::PutInPlace()
+{
+    if (!mStaged)
+    {
+        if (mReason.empty())
+            mReason = "the new file is not complete";
+        return false;
+    }
+    // A file replaced here may have been asked about while unchanged.
+    OrvStatCache::Forget();
+    if (OrvSystemFault::Fails("rename") || ::rename(mTempPath.c_str(), mFinalPath.c_str()) != 0)
+    {
+        mReason = std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    mStaged = false;
+    return true;
+}
+
+bool OrvReplacingFile::Commit(bool sync)
+{
+    if (!Stage(sync))
+        return false;
+    if (PutInPlace())
+        return true;
+    ::unlink(mTempPath.c_str());
+    mStaged = false;
+    setstate(std::ios::badbit);
+    return false;
 }

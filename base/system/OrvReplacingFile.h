@@ -29,10 +29,28 @@ public:
     // False (with Reason()) when anything failed; the target is then untouched.
     // sync puts the data on disk before the rename.
     bool Commit(bool sync = false);
+    // Commit in two steps, for files that go in place together: Stage()
+    // completes the new file beside the target (written, mode and group set,
+    // closed), PutInPlace() renames it over the target. Between the two the
+    // new file is whole; a failure of either leaves the target untouched.
+    bool Stage(bool sync = false);
+    bool PutInPlace();
+    // Takes the file source as the new file, by a rename that moves no data
+    // (the source is gone afterwards); false, with nothing changed, when the
+    // source is no regular file or lies on another file system: then write
+    // the content instead.
+    bool TakeOver(const std::string& source);
+    // The staged file stays where it is when the object goes (it may be the
+    // only copy of what it holds); TempPath() names it.
+    void Keep() { mKeep = true; }
     // Drops the new file; the target stays as it is.
     void Discard();
     // The mode the file gets in place of the one it replaces (a copy keeps its source's).
     void SetMode(unsigned mode) { mMode = mode; }
+    // The group the new file gets where the user may set it (-1: as made).
+    void SetGroup(long group) { mGroup = group; }
+    // True when a file was in the target's place when this was opened.
+    bool Replaces() const { return mReplaces; }
     const std::string& Reason() const { return mReason; }
     const std::string& FinalPath() const { return mFinalPath; }
     const std::string& TempPath() const { return mTempPath; }
@@ -69,4 +87,7 @@ private:
     unsigned mMode = 0;
     // The group of the file replaced; -1 when there was none.
     long mGroup = -1;
+    bool mReplaces = false;
+    bool mStaged = false;
+    bool mKeep = false;
 };

@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
-
+#include "base/system/OrvEndingSignalsBlocked.h"
 #include "base/system/OrvStatCache.h"
 
 namespace
@@ -41,32 +39,11 @@ bool StillAsMade(const Made& made)
            now.st_mtim.tv_nsec == made.modified.tv_nsec;
 }
 
-// Blocks the signals that end a run on this thread while the list changes.
-class ChangingList
+// Blocks the ending signals while the list changes.
+class ChangingList : public OrvEndingSignalsBlocked
 {
 public:
-    ChangingList()
-    {
-        sigset_t ending;
-        sigemptyset(&ending);
-        sigaddset(&ending, SIGTERM);
-        sigaddset(&ending, SIGINT);
-        sigaddset(&ending, SIGHUP);
-        ::pthread_sigmask(SIG_BLOCK, &ending, &mBefore);
-        s_changing = 1;
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-    }
-    ~ChangingList()
-    {
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        s_changing = 0;
-        ::pthread_sigmask(SIG_SETMASK, &mBefore, nullptr);
-    }
-    ChangingList(const ChangingList&) = delete;
-    ChangingList& operator=(const ChangingList&) = delete;
-
-private:
-    sigset_t mBefore;
+    ChangingList() : OrvEndingSignalsBlocked(&s_changing) {}
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvSignalNote.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 
@@ -139,6 +140,9 @@ void RemoveOnSignal(int signalNumber)
     {
         s_signalArmed = 0;
         EndWaitedChild();
+        // Files half way to their places: gone while none has gone in, kept
+        // (and named by the note) once the moves have begun.
+        OrvStagedPlacement::RemoveStagedOnSignal();
         if (s_removeOnSignal != 0)
         {
             for (int i = 0; i < kMaxOwnFolders; ++i)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/system/OrvStagedPlacement.h"
 #include "nxwrapper/ORVNXPart.h"
 
 namespace
@@ -111,29 +112,60 @@ void OrvSignalNote::Write(int signalNumber)
     (line << "@@ ERROR   : The run was ended by signal " << SignalName(signalNumber) << " (").Number(signalNumber)
         << ")";
     line.Out(console, log);
-    // The saves record their files with the ending signals blocked: the list
-    // is whole whenever this runs.
+    // The saves, and the placements of renamed files and of the results of
+    // pieces, record their files with the ending signals blocked: the lists
+    // are whole whenever this runs.
     const std::vector<ORVNXPart::SavedFile>& saved = ORVNXPart::GetSavedFiles();
+    const std::vector<OrvStagedPlacement::PlacedFile>& placed = OrvStagedPlacement::GetPlacedFiles();
     const char* const separator = "@@ ============================================================================";
     std::size_t width = 12;
     for (const ORVNXPart::SavedFile& file : saved)
         width = std::strlen(FileName(file.path)) > width ? std::strlen(FileName(file.path)) : width;
+    for (const OrvStagedPlacement::PlacedFile& file : placed)
+        width = std::strlen(FileName(file.path)) > width ? std::strlen(FileName(file.path)) : width;
     (line << separator).Out(console, log);
-    if (saved.empty())
+    if (saved.empty() && placed.empty())
     {
         (line << "@@ " << s_product << " saved no files").Out(console, log);
         (line << separator).Out(console, log);
-        return;
     }
-    (line << "@@ " << s_product << " saved the following file(s) before the run failed").Out(console, log);
-    (line << separator).Out(console, log);
-    (line << "@@ Filename").PadTo(width + 3 + 10);
-    (line << "N/U").Out(console, log);
-    (line << separator).Out(console, log);
-    for (const ORVNXPart::SavedFile& file : saved)
+    else
     {
-        (line << "@@ " << FileName(file.path)).PadTo(width + 3 + 10);
-        (line << (file.created ? "N" : "U")).Out(console, log);
+        (line << "@@ " << s_product << " saved the following file(s) before the run failed").Out(console, log);
+        (line << separator).Out(console, log);
+        (line << "@@ Filename").PadTo(width + 3 + 10);
+        (line << "N/U").Out(console, log);
+        (line << separator).Out(console, log);
+        for (const ORVNXPart::SavedFile& file : saved)
+        {
+            (line << "@@ " << FileName(file.path)).PadTo(width + 3 + 10);
+            (line << (file.created ? "N" : "U")).Out(console, log);
+        }
+        for (const OrvStagedPlacement::PlacedFile& file : placed)
+        {
+            (line << "@@ " << FileName(file.path)).PadTo(width + 3 + 10);
+            (line << (file.created ? "N" : "U")).Out(console, log);
+        }
+        (line << separator).Out(console, log);
+    }
+    // Files that were going in together when the signal came: which are new,
+    // and where the new files of the others are kept.
+    const std::size_t count = OrvStagedPlacement::SignalCount();
+    if (count == 0)
+        return;
+    (line << "@@ " << s_product << " was putting the following file(s) in place").Out(console, log);
+    (line << separator).Out(console, log);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const char* kept = OrvStagedPlacement::SignalKept(i);
+        if (OrvStagedPlacement::SignalPlace(i) == nullptr)
+            continue;
+        if (OrvStagedPlacement::SignalPlaced(i))
+            (line << "@@ >" << OrvStagedPlacement::SignalPlace(i) << "< is new").Out(console, log);
+        else if (kept != nullptr)
+            (line << "@@ >" << OrvStagedPlacement::SignalPlace(i) << "< is old, its new file is kept as >" << kept
+                  << "<")
+                .Out(console, log);
     }
     (line << separator).Out(console, log);
 }

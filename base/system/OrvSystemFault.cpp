@@ -3,13 +3,46 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace
 {
+// The n-th call of a name, or of any name when the name is empty.
+struct Choice
+{
+    std::string name;
+    long at = 0;
+    long seen = 0;
+
+    // Reads "<n>" or "<name>:<n>"; anything else chooses nothing.
+    void Read(const char* text)
+    {
+        if (text == nullptr)
+            return;
+        const char* colon = std::strrchr(text, ':');
+        const char* number = colon != nullptr ? colon + 1 : text;
+        char* end = nullptr;
+        const long n = std::strtol(number, &end, 10);
+        if (end == number || *end != '\0' || n <= 0)
+            return;
+        name = colon != nullptr ? std::string(text, colon) : std::string();
+        at = n;
+    }
+    // Counts the call when it is of the chosen name; true when it is the chosen one.
+    bool Hit(const char* call)
+    {
+        if (at == 0 || (!name.empty() && name != call))
+            return false;
+        return ++seen == at;
+    }
+};
+
 struct FaultState
 {
     bool initialised = false;
-    long failAt = 0;
+    Choice fail;
+    Choice hang;
     long calls = 0;
     std::string failed;
 };
@@ -20,13 +53,10 @@ FaultState& Faults()
     if (!state.initialised)
     {
         state.initialised = true;
-        if (const char* text = std::getenv("ORV_FAIL_SYSTEM_CALL"))
-        {
-            char* end = nullptr;
-            long n = std::strtol(text, &end, 10);
-            if (end != text && *end == '\0' && n > 0)
-                state.failAt = n;
-        }
+        state.fail.Read(std::getenv("ORV_FAIL_SYSTEM_CALL"));
+        state.hang.Read(std::getenv("ORV_HANG_SYSTEM_CALL"));
+        if (state.hang.name.empty())
+            state.hang.at = 0;
     }
     return state;
 }
@@ -35,19 +65,32 @@ FaultState& Faults()
 bool OrvSystemFault::Fails(const char* call)
 {
     FaultState& state = Faults();
-    if (++state.calls != state.failAt || state.failAt == 0)
+    ++state.calls;
+    if (state.hang.Hit(call))
+    {
+        std::fprintf(stderr, "ORV_HANG_SYSTEM_CALL: call %s:%ld waits for a signal\n", call, state.hang.seen);
+        for (;;)
+            ::pause();
+    }
+    if (!state.fail.Hit(call))
         return false;
     state.failed = call;
     // Tells a sweep from outside that its call was reached.
-    std::fprintf(stderr, "ORV_FAIL_SYSTEM_CALL: call %ld (%s) fails\n", state.calls, call);
+    std::fprintf(stderr, "ORV_FAIL_SYSTEM_CALL: call %ld (%s) fails\n",
+                 state.fail.name.empty() ? state.calls : state.fail.seen, call);
     errno = EIO;
     return true;
 }
 
 void OrvSystemFault::FailCall(long n)
 {
+    FailNamedCall(std::string(), n);
+}
+
+void OrvSystemFault::FailNamedCall(const std::string& call, long n)
+{
     FaultState& state = Faults();
-    state.failAt = n > 0 ? n : 0;
+    state.fail = Choice{call, n > 0 ? n : 0, 0};
     state.calls = 0;
     state.failed.clear();
 }

@@ -1,0 +1,574 @@
+#include "base/system/OrvStagedPlacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <list>
+#include <map>
+#include <set>
+
+#include "base/strings/OrvHooks.h"
+#include "base/system/OrvDeferredRelease.h"
+#include "base/system/OrvEndingSignalsBlocked.h"
+#include "base/system/OrvFilePort.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvReplacingFile.h"
+#include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvStatCache.h"
+#include "base/system/OrvSystemFault.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxwrapper/ORVNXPart.h"
+
+namespace
+{
+// The placement whose files are under way, and whether its moves have begun:
+// what a signal handler looks at.
+struct PlacementView
+{
+    std::size_t count = 0;
+    const char* const* places = nullptr;
+    const char* volatile* staged = nullptr;
+    volatile int* placed = nullptr;
+};
+PlacementView s_view;
+volatile sig_atomic_t s_viewSet = 0;
+volatile sig_atomic_t s_movesBegun = 0;
+
+std::vector<OrvStagedPlacement::PlacedFile>& PlacedList()
+{
+    static std::vector<OrvStagedPlacement::PlacedFile> list;
+    return list;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a save of the place writes: a part reached through a link is
+// written into the link's target, so the link and every other name of the
+// file keep seeing it.
+std::string WrittenFile(const std::string& place)
+{
+    struct stat st;
+    if (::lstat(place.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return place;
+    char* real = ::realpath(place.c_str(), nullptr);
+    if (real == nullptr)
+        return place;
+    std::string target(real);
+    std::free(real);
+    return target;
+}
+
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    struct stat sa;
+    struct stat sb;
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) ||
+        sa.st_size != sb.st_size)
+        return false;
+    const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fb = fa < 0 ? -1 : ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = fa >= 0 && fb >= 0;
+    std::vector<char> ba(1 << 16);
+    std::vector<char> bb(1 << 16);
+    while (same)
+    {
+        const ssize_t na = ::read(fa, ba.data(), ba.size());
+        if (na < 0 && errno == EINTR)
+            continue;
+        if (na <= 0)
+        {
+            same = na == 0;
+            break;
+        }
+        std::size_t got = 0;
+        while (got < static_cast<std::size_t>(na))
+        {
+            const ssize_t nb = ::read(fb, bb.data() + got, static_cast<std::size_t>(na) - got);
+            if (nb < 0 && errno == EINTR)
+                continue;
+            if (nb <= 0)
+                break;
+            got += static_cast<std::size_t>(nb);
+        }
+        same = got == static_cast<std::size_t>(na) && std::memcmp(ba.data(), bb.data(), got) == 0;
+    }
+    if (fa >= 0)
+        ::close(fa);
+    if (fb >= 0)
+        ::close(fb);
+    return same;
+}
+
+// The nearest folder of path that exists (path itself included).
+std::string ExistingFolder(std::string folder)
+{
+    struct stat st;
+    while (::stat(folder.c_str(), &st) != 0 && folder != "/" && folder != ".")
+        folder = FolderOf(folder);
+    return folder;
+}
+
+bool MayAddFiles(const std::string& folder)
+{
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool CopyInto(const std::string& source, OrvReplacingFile& out, std::string& reason)
+{
+    struct stat st;
+    const int in = OrvSystemFault::Fails("open") ? -1 : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0 || ::fstat(in, &st) != 0)
+    {
+        reason = std::strerror(errno != 0 ? errno : EIO);
+        if (in >= 0)
+            ::close(in);
+        return false;
+    }
+    std::vector<char> buffer(1 << 17);
+    off_t copied = 0;
+    bool ok = true;
+    for (;;)
+    {
+        const ssize_t n = OrvSystemFault::Fails("read") ? -1 : ::read(in, buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            reason = std::strerror(errno);
+            ok = false;
+            break;
+        }
+        out.write(buffer.data(), n);
+        copied += n;
+    }
+    ::close(in);
+    if (ok && copied != st.st_size)
+    {
+        reason = "incomplete copy";
+        ok = false;
+    }
+    return ok;
+}
+} // namespace
+
+OrvStagedPlacement::OrvStagedPlacement(bool sourcesDropped) : mSourcesDropped(sourcesDropped) {}
+
+OrvStagedPlacement::~OrvStagedPlacement()
+{
+    if (!mMovesBegun)
+        DiscardStaged();
+    Withdraw();
+}
+
+void OrvStagedPlacement::Add(const std::string& source, const std::string& place, const std::string& modeOf,
+                             bool runFile)
+{
+    Entry entry;
+    entry.source = source;
+    entry.place = place;
+    entry.modeOf = modeOf;
+    entry.runFile = runFile;
+    mEntries.push_back(std::move(entry));
+}
+
+std::vector<std::string> OrvStagedPlacement::Check()
+{
+    std::vector<std::string> refusals;
+    for (Entry& entry : mEntries)
+    {
+        if (entry.state != State::Pending)
+            continue;
+        const std::string head = "Cannot put >" + entry.place + "< in place, ";
+        struct stat st;
+        if (::lstat(entry.source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        {
+            refusals.push_back(head + "its new file >" + entry.source + "< is missing");
+            continue;
+        }
+        entry.target = WrittenFile(entry.place);
+        entry.existed = ::stat(entry.target.c_str(), &st) == 0;
+        if (entry.existed && S_ISDIR(st.st_mode))
+        {
+            refusals.push_back(head + "it is a folder");
+            continue;
+        }
+        if (entry.existed && SameBytes(entry.source, entry.target))
+        {
+            entry.state = State::Unchanged;
+            continue;
+        }
+        // As a save judges a part: its owner's write bit off, or a file this
+        // user may not write, such as another account's, although the folder
+        // would take a new file in its place.
+        if (entry.existed && ((st.st_mode & S_IWUSR) == 0 || !OrvFilePort::MayWriteInPlace(entry.target)))
+        {
+            refusals.push_back(head + "the file is read-only");
+            continue;
+        }
+        const std::string folder = ExistingFolder(FolderOf(entry.target));
+        if (!MayAddFiles(folder))
+            refusals.push_back(head + "its folder >" + folder + "< takes no new file (" + std::strerror(errno) + ")");
+    }
+    return refusals;
+}
+
+bool OrvStagedPlacement::Stage(std::string& reason)
+{
+    // Sized once, before the handler may look.
+    mSignalPlaces.clear();
+    // Run files go with a failed run anyway: the note leaves them out.
+    for (const Entry& entry : mEntries)
+        mSignalPlaces.push_back(entry.runFile ? nullptr : entry.place.c_str());
+    mSignalStaged.reset(new const char* volatile[mEntries.size() + 1]());
+    mSignalPlaced.reset(new volatile int[mEntries.size() + 1]());
+    {
+        const OrvEndingSignalsBlocked blocked;
+        s_view = PlacementView{mEntries.size(), mSignalPlaces.data(), mSignalStaged.get(), mSignalPlaced.get()};
+        s_movesBegun = 0;
+        s_viewSet = 1;
+    }
+    for (std::size_t i = 0; i < mEntries.size(); ++i)
+    {
+        if (mEntries[i].state == State::Pending && !StageOne(i, reason))
+        {
+            DiscardStaged();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OrvStagedPlacement::StageOne(std::size_t index, std::string& reason)
+{
+    Entry& entry = mEntries[index];
+    if (entry.target.empty())
+        entry.target = WrittenFile(entry.place);
+    // A new file in a folder that is not there yet: the folders are made, and
+    // go again should nothing go in.
+    std::vector<std::string> missing;
+    for (std::string folder = FolderOf(entry.target); !folder.empty() && folder != "/" && folder != ".";
+         folder = FolderOf(folder))
+    {
+        struct stat st;
+        if (::lstat(folder.c_str(), &st) == 0)
+            break;
+        missing.push_back(folder);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    {
+        if (OrvSystemFault::Fails("mkdir") || ::mkdir(it->c_str(), 0777) != 0)
+        {
+            reason = "cannot make the folder >" + *it + "< (" + std::strerror(errno) + ")";
+            return false;
+        }
+        mMadeFolders.push_back(*it);
+    }
+    entry.file = std::make_unique<OrvReplacingFile>(entry.target);
+    if (!entry.file->IsOpen())
+    {
+        reason = "cannot write beside >" + entry.target + "< (" + entry.file->Reason() + ")";
+        return false;
+    }
+    mSignalStaged[index] = entry.file->TempPath().c_str();
+    if (OrvSystemFault::Fails("place-stage"))
+    {
+        reason = "cannot write beside >" + entry.target + "< (" + std::strerror(EIO) + ")";
+        return false;
+    }
+    if (!entry.file->Replaces())
+    {
+        // A new place takes the mode and group of the file it stands for.
+        struct stat st;
+        const bool fromModeOf = !entry.modeOf.empty() && ::stat(entry.modeOf.c_str(), &st) == 0;
+        if (fromModeOf || ::stat(entry.source.c_str(), &st) == 0)
+        {
+            entry.file->SetMode(st.st_mode & 07777);
+            entry.file->SetGroup(static_cast<long>(st.st_gid));
+        }
+    }
+    // Taken over, the file was written (and put on disk) by whoever made it;
+    // a copy is put on disk here, before it can replace anything.
+    const bool takenOver = mSourcesDropped && entry.file->TakeOver(entry.source);
+    std::string copyReason;
+    if (!takenOver && !CopyInto(entry.source, *entry.file, copyReason))
+    {
+        reason = "cannot copy >" + entry.source + "< beside >" + entry.target + "< (" + copyReason + ")";
+        return false;
+    }
+    if (!entry.file->Stage(!takenOver))
+    {
+        reason = "cannot write beside >" + entry.target + "< (" + entry.file->Reason() + ")";
+        return false;
+    }
+    entry.state = State::Staged;
+    return true;
+}
+
+bool OrvStagedPlacement::PutInPlace(std::string& reason)
+{
+    {
+        const OrvEndingSignalsBlocked blocked;
+        mMovesBegun = true;
+        s_movesBegun = 1;
+    }
+    // The files a move replaces give their space back together, after the
+    // last move: freeing one can cost a round trip to the disk.
+    std::map<std::string, std::unique_ptr<OrvDeferredRelease>> holders;
+    bool ok = true;
+    for (const std::size_t i : MoveOrder())
+    {
+        Entry& entry = mEntries[i];
+        if (entry.state != State::Staged)
+            continue;
+        if (!ok)
+        {
+            entry.file->Keep();
+            continue;
+        }
+        if (entry.existed)
+        {
+            std::unique_ptr<OrvDeferredRelease>& holder = holders[FolderOf(entry.target)];
+            if (holder == nullptr)
+                holder = std::make_unique<OrvDeferredRelease>(FolderOf(entry.target));
+            holder->Hold(entry.target);
+        }
+        if (OrvSystemFault::Fails("place-move") || !entry.file->PutInPlace())
+        {
+            reason = "cannot put >" + entry.place + "< in place (" +
+                     (entry.file->Reason().empty() ? std::string(std::strerror(EIO)) : entry.file->Reason()) + ")";
+            entry.file->Keep();
+            ok = false;
+            continue;
+        }
+        entry.state = State::Placed;
+        if (entry.runFile)
+        {
+            const OrvEndingSignalsBlocked blocked;
+            mSignalPlaced[i] = 1;
+            OrvRunMadeFiles::Add(entry.target, OrvRunMadeFiles::Kind::RunFile);
+            continue;
+        }
+        {
+            // A part this run saved before is listed among the saved ones already.
+            const bool saved = ORVNXPart::IsSavedFile(entry.place);
+            const OrvEndingSignalsBlocked blocked;
+            mSignalPlaced[i] = 1;
+            if (!saved)
+                PlacedList().push_back(PlacedFile{entry.place, !entry.existed});
+        }
+    }
+    OrvStatCache::Forget();
+    for (auto& [folder, holder] : holders)
+        holder->Release();
+    // Done, every file is in place: a later signal has no placement to tell of.
+    if (ok)
+        Withdraw();
+    return ok;
+}
+
+std::vector<std::size_t> OrvStagedPlacement::MoveOrder() const
+{
+    // A file that another one stands for (its modeOf, a renamed file's old
+    // file) is replaced only after that one is in place: what it held is in
+    // its new place before it goes. Only names that swap places leave a moment
+    // where a new file holds the one copy.
+    std::map<std::string, std::vector<std::size_t>> takenBy;
+    for (std::size_t i = 0; i < mEntries.size(); ++i)
+        if (!mEntries[i].modeOf.empty())
+            takenBy[OrvSystemTools::GetUniquePath(mEntries[i].modeOf, 0)].push_back(i);
+    std::vector<std::size_t> order;
+    std::vector<bool> visited(mEntries.size(), false);
+    std::function<void(std::size_t)> visit = [&](std::size_t i)
+    {
+        if (visited[i])
+            return;
+        visited[i] = true;
+        auto taken = takenBy.find(OrvSystemTools::GetUniquePath(mEntries[i].place, 0));
+        if (taken != takenBy.end())
+            for (const std::size_t next : taken->second)
+                visit(next);
+        order.push_back(i);
+    };
+    for (std::size_t i = 0; i < mEntries.size(); ++i)
+        visit(i);
+    return order;
+}
+
+std::vector<std::string> OrvStagedPlacement::StateLines() const
+{
+    std::vector<std::string> lines;
+    for (const Entry& entry : mEntries)
+    {
+        if (entry.runFile)
+            continue;
+        if (entry.state == State::Placed)
+            lines.push_back(">" + entry.place + "< is new");
+        else if (entry.state == State::Staged)
+            lines.push_back(">" + entry.place + "< is old, its new file is kept as >" + entry.file->TempPath() + "<");
+    }
+    return lines;
+}
+
+std::size_t OrvStagedPlacement::Count() const
+{
+    std::size_t count = 0;
+    for (const Entry& entry : mEntries)
+        if (entry.state != State::Unchanged)
+            ++count;
+    return count;
+}
+
+std::vector<std::pair<std::string, std::string>> OrvStagedPlacement::Files() const
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const Entry& entry : mEntries)
+        if (entry.state != State::Unchanged)
+            files.emplace_back(entry.place, entry.source);
+    return files;
+}
+
+void OrvStagedPlacement::DiscardStaged()
+{
+    for (std::size_t i = 0; i < mEntries.size(); ++i)
+    {
+        Entry& entry = mEntries[i];
+        if (entry.file == nullptr)
+            continue;
+        if (mSignalStaged != nullptr)
+        {
+            const OrvEndingSignalsBlocked blocked;
+            mSignalStaged[i] = nullptr;
+        }
+        entry.file.reset();
+        if (entry.state == State::Staged)
+            entry.state = State::Pending;
+    }
+    for (auto it = mMadeFolders.rbegin(); it != mMadeFolders.rend(); ++it)
+        ::rmdir(it->c_str());
+    mMadeFolders.clear();
+}
+
+void OrvStagedPlacement::Withdraw()
+{
+    const OrvEndingSignalsBlocked blocked;
+    if (s_viewSet != 0 && s_view.places == mSignalPlaces.data())
+    {
+        s_viewSet = 0;
+        s_movesBegun = 0;
+        s_view = PlacementView{};
+    }
+}
+
+const std::vector<OrvStagedPlacement::PlacedFile>& OrvStagedPlacement::GetPlacedFiles()
+{
+    return PlacedList();
+}
+
+void OrvStagedPlacement::RemoveStagedOnSignal()
+{
+    if (s_viewSet == 0 || s_movesBegun != 0)
+        return;
+    for (std::size_t i = 0; i < s_view.count; ++i)
+        if (const char* staged = s_view.staged[i])
+            ::unlink(staged);
+}
+
+std::size_t OrvStagedPlacement::SignalCount()
+{
+    return s_viewSet != 0 && s_movesBegun != 0 ? s_view.count : 0;
+}
+
+const char* OrvStagedPlacement::SignalPlace(std::size_t i)
+{
+    return i < SignalCount() ? s_view.places[i] : nullptr;
+}
+
+bool OrvStagedPlacement::SignalPlaced(std::size_t i)
+{
+    return i < SignalCount() && s_view.placed[i] != 0;
+}
+
+const char* OrvStagedPlacement::SignalKept(std::size_t i)
+{
+    return i < SignalCount() && s_view.placed[i] == 0 ? s_view.staged[i] : nullptr;
+}
+
+std::size_t OrvStagedPlacement::Run(const std::string& what)
+{
+    const std::vector<std::string> refusals = Check();
+    if (!refusals.empty())
+    {
+        for (std::size_t i = 1; i < refusals.size(); ++i)
+            OrvHooks::PrintSevereWarning(refusals[i]);
+        OrvHooks::AbortWithCode(240, refusals.front() + "; none of " + what + " is put in place", 1);
+        return 0;
+    }
+    std::string reason;
+    if (!Stage(reason))
+    {
+        OrvHooks::AbortWithCode(240, "Cannot put " + what + " in place, " + reason + "; every file is as it was", 1);
+        return 0;
+    }
+    if (!PutInPlace(reason))
+    {
+        OrvHooks::PrintSevereWarning("Putting " + what + " in place failed, " + reason);
+        for (const std::string& line : StateLines())
+            OrvHooks::PrintSevereWarning(line);
+        OrvHooks::AbortWithCode(240, "Cannot put all of " + what + " in place, " + reason, 1);
+        return 0;
+    }
+    return Count();
+}
+
+std::size_t OrvStagedPlacement::PutTreeInPlace(const std::string& sourceRoot, const std::string& targetRoot,
+                                               bool sourcesDropped,
+                                               const std::map<std::string, std::string>& renamedFrom,
+                                               const std::set<std::string>& runFiles, const std::string& what)
+{
+    const std::string delim = OrvSystemTools::PathDelimStr();
+    // The files by folder, the top first, each folder's files then its
+    // folders, as a copy of the tree walks it.
+    std::vector<std::string> files;
+    std::set<std::string> entered;
+    std::function<void(const std::string&)> walk = [&](const std::string& sub)
+    {
+        const std::string folder = sub.empty() ? sourceRoot : sourceRoot + delim + sub;
+        std::string real = OrvSystemTools::GetUniquePath(folder, 0);
+        if (OrvFilePort::IsSymLink(folder) || !entered.insert(real).second)
+            return;
+        const std::list<std::string> names = OrvFolderTools::ScanDir(folder, "*", 1, 1, nullptr);
+        int counter = 0;
+        for (const std::string& name : names)
+        {
+            const std::string rel = sub.empty() ? name : sub + delim + name;
+            OrvFolderTools::PrintCopyLine(++counter, static_cast<int>(names.size()), sub, sourceRoot + delim + rel, 0);
+            files.push_back(rel);
+        }
+        for (const std::string& name : OrvFolderTools::ScanDir(folder, "*", 2, 1, nullptr))
+            walk(sub.empty() ? name : sub + delim + name);
+    };
+    walk(std::string());
+
+    OrvStagedPlacement placement(sourcesDropped);
+    for (const std::string& rel : files)
+    {
+        auto from = renamedFrom.find(rel);
+        placement.Add(sourceRoot + delim + rel, targetRoot + delim + rel,
+                      from != renamedFrom.end() ? from->second : std::string(), runFiles.count(rel) != 0);
+    }
+    return placement.Run(what);
+}

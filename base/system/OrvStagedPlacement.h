@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class OrvReplacingFile;
+
+// Files that go in place together, the way a save puts a part in place: the
+// results of a rename or of the pieces of a run, which replace the user's
+// parts. First every place is checked (a file this user may not write is
+// never replaced, a place that is a link is written into its target), then
+// every new file is made whole beside its place, and only then do they go in,
+// one rename each. A failure before the first goes in leaves every file as it
+// was; a failure or a signal while they go in keeps each new file that is not
+// in place yet beside its place (it may be the only copy of what it holds),
+// and the run says for each file whether it is new or old and where its new
+// file is kept. Old files a rename leaves behind are the caller's to delete,
+// once every new file is in place.
+class OrvStagedPlacement
+{
+public:
+    // With sourcesDropped the sources are taken over (moved, not copied)
+    // where they lie on the file system of their place: the caller removes
+    // their folder afterwards.
+    explicit OrvStagedPlacement(bool sourcesDropped);
+    // New files not in place are removed, unless the moves had begun.
+    ~OrvStagedPlacement();
+    OrvStagedPlacement(const OrvStagedPlacement&) = delete;
+    OrvStagedPlacement& operator=(const OrvStagedPlacement&) = delete;
+
+    // The regular file source is to take the place of place. A new place
+    // (no file there yet) takes the mode and group of modeOf when that file
+    // exists, else those of the source, and a file in modeOf's place goes
+    // only after this one is in place. Files go in in the order added, but
+    // for that.
+    // A run file is one only the run reads (a log): once in place it counts
+    // among the files the run made for itself, which a failed run removes.
+    void Add(const std::string& source, const std::string& place, const std::string& modeOf = std::string(),
+             bool runFile = false);
+
+    // Leaves out files whose place holds the same bytes already (nothing to
+    // put in place), then names every place that cannot take its file, one
+    // line each ("Cannot put >place< in place, the file is read-only").
+    // Nothing is written.
+    std::vector<std::string> Check();
+    // Makes every new file whole beside its place. False, with the reason,
+    // when one cannot be made: the others are removed again and nothing has
+    // changed.
+    bool Stage(std::string& reason);
+    // Puts the staged files in place, in order. False, with the reason, when
+    // one cannot go in: those in place stay, the others stay staged (kept).
+    bool PutInPlace(std::string& reason);
+
+    // Check, Stage and PutInPlace in turn; what names the files in the lines
+    // ("the renamed files"). A place that cannot take its file ends the run
+    // (240) before anything is written, each such place named; so does a
+    // failure to stage. A failure while the files go in names each file as
+    // new or old, and where the new files not in place are kept, and ends the
+    // run. Returns the number of files put in place.
+    std::size_t Run(const std::string& what);
+    // Puts every file of the tree below sourceRoot in its place below
+    // targetRoot that way, with the progress line of a copy for each. A name
+    // of renamedFrom (a file at the top of the tree that is a new name, with
+    // the path of the file that takes it) is added with that file as its
+    // modeOf. runFiles: names at the top of the tree that are run files.
+    static std::size_t PutTreeInPlace(const std::string& sourceRoot, const std::string& targetRoot, bool sourcesDropped,
+                                      const std::map<std::string, std::string>& renamedFrom,
+                                      const std::set<std::string>& runFiles, const std::string& what);
+
+    // How each file stands, for the log of a run that failed while the files
+    // went in: "new" or "old, its new file is kept as >path<".
+    std::vector<std::string> StateLines() const;
+    // Files to put in place after Check() (those left out not counted).
+    std::size_t Count() const;
+    // The places of the files in their order, and the sources they take.
+    std::vector<std::pair<std::string, std::string>> Files() const;
+
+    // A file some placement of this process put in place; created: there
+    // was no file in its place before.
+    struct PlacedFile
+    {
+        std::string path;
+        bool created = false;
+    };
+    // Every file put in place in this process, in order. Changed with the
+    // ending signals blocked, so a signal handler may read it.
+    static const std::vector<PlacedFile>& GetPlacedFiles();
+
+    // For the signal handler, async-signal-safe. While no file of the
+    // placement under way has gone in, its new files are removed: every file
+    // is old. Once the moves have begun they stay.
+    static void RemoveStagedOnSignal();
+    // The files of the placement under way once its moves have begun (0
+    // before, or with none under way): the place of the i-th, whether it is
+    // in place and, while it is not, its kept new file (null for a file that
+    // needed no new one).
+    static std::size_t SignalCount();
+    static const char* SignalPlace(std::size_t i);
+    static bool SignalPlaced(std::size_t i);
+    static const char* SignalKept(std::size_t i);
+
+private:
+    enum class State
+    {
+        Pending,   // added, not yet looked at
+        Unchanged, // its place holds the same bytes: nothing to do
+        Staged,    // whole beside its place
+        Placed,    // in place
+    };
+    struct Entry
+    {
+        std::string source;
+        std::string place;  // as the caller named it
+        std::string target; // the file written: the place, or the target of the link in its place
+        std::string modeOf;
+        bool runFile = false;
+        State state = State::Pending;
+        bool existed = false;
+        std::unique_ptr<OrvReplacingFile> file;
+    };
+    bool StageOne(std::size_t index, std::string& reason);
+    std::vector<std::size_t> MoveOrder() const;
+    void DiscardStaged();
+    void Withdraw();
+
+    bool mSourcesDropped;
+    bool mMovesBegun = false;
+    std::vector<Entry> mEntries;
+    // Folders made for new files; removed again when nothing went in.
+    std::vector<std::string> mMadeFolders;
+    // What the signal handler reads, sized once before staging begins: the
+    // places, each new file's path once it exists, and whether it is in place.
+    std::vector<const char*> mSignalPlaces;
+    std::unique_ptr<const char* volatile[]> mSignalStaged;
+    std::unique_ptr<volatile int[]> mSignalPlaced;
+};
