@@ -169,7 +169,7 @@ void OrvDriverUtils::DumpEnvironment(int skipRunTimeFacts, int withNX, int force
 
 void OrvDriverUtils::UpdateAllMetaAndMasterData(int, int)
 {
-    const std::string context = "OrvDriverUtils::UpdateAllMetaAndMasterData";
+    const std::string context = "OrvQuorelUtils::UpdateAllMetaAndMasterData";
     if (OrvSystemTools::TestSwitchIsSetTo("OmitUpdateAllMetaAndMasterData") != 0)
         return;
     const bool trace = OrvSystemTools::ClassIsTraced("OrvQuorelUtils");
@@ -207,7 +207,7 @@ void OrvDriverUtils::WrapperizeAll()
         {
             OrvQuorelUtils::DumpUnloadableFileInfo(path);
             OrvQuorel::AbortWithCode(222,
-                                     "Internal error in OrvDriverUtils::WrapperizeAll --- Cannot open existing file >" +
+                                     "Internal error in OrvQuorelUtils::WrapperizeAll --- Cannot open existing file >" +
                                          OrvFileTools::GetFileName(path) + "<",
                                      1);
         }
@@ -256,8 +256,7 @@ void OrvDriverUtils::WrapperizeAll()
                                           "<, keeping >" + OrvFileTools::GetFileName(path) + "<");
     }
     OrvQuorel::Print("Finished " + task);
-    // The parts stay loaded until the run's clean-up releases them: the JT
-    // files can go while NX still holds them, and closing all parts here
-    // leaves wrappers of the closed parts unreleased.
+    // Closed before the JT files go: NX no longer holds them.
+    ORVNXSession::CloseAll();
     OrvDriver::DeleteOldFiles();
 }

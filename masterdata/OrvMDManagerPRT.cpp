@@ -23,10 +23,10 @@ std::map<std::string, std::string> OrvMDManager::GetPRTMDData(ORVNXPart* part, i
                          1);
         return {};
     }
-    if (part == nullptr || part->HasAttribute("RUR_MasterData") == 0)
+    if (part == nullptr)
         return {};
     std::map<std::string, std::string> map =
-        OrvMDUtils::DeAssembleMDString(part->GetAttributeAsString("RUR_MasterData"));
+        OrvMDUtils::DeAssembleMDString(GetPRTProductFtrExtString(part, "NXFTREXT_STYLE_MASTERDATA"));
     AdjustProductMDData(map);
     return map;
 }

@@ -176,24 +176,6 @@ std::map<std::string, string_match_type> OrvJtMirrorMaker::GetGeoAttrs()
     };
 }
 
-namespace
-{
-
-// An attribute is geometric when its name equals a full-match key or holds a
-// partial-match key. The other direction (a key holding the name) would take
-// any short name such as "of" or "gravity" for a geometric attribute.
-bool IsGeoAttr(const std::map<std::string, string_match_type>& attributes, const std::string& name)
-{
-    for (const auto& [key, kind] : attributes)
-    {
-        if (kind == FULL_MATCH ? name == key : OrvStringTools::Contains(name, key))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 void OrvJtMirrorMaker::EraseGeoAttrs(ORVNXPart* part, const std::map<std::string, string_match_type>& attributes)
 {
     if (part == nullptr)
@@ -206,7 +188,7 @@ void OrvJtMirrorMaker::EraseGeoAttrs(ORVNXPart* part, const std::map<std::string
     for (const auto& [attribute, type] : part->GetAttributeNames())
     {
         (void)type;
-        if (!IsGeoAttr(attributes, attribute))
+        if (OrvStringTools::ListContains(attributes, attribute) == 0)
             continue;
         OrvPropertyLockInfo lock;
         OrvNXPDMTools::GetAttrLockInfo(lock, attribute);

@@ -64,16 +64,23 @@ bool SplitTagged(const std::string& line, const char* tag, std::size_t minimum, 
         OrvQuorel::PrintSevereWarning("Invalid token line >" + line + "<");
         return false;
     }
+    // Every piece is a field, an empty last one too: positions never shift.
     fields = OrvSubProcInfoFile::SplitRecord(line);
-    // The frame ends every record with a separator: its empty last piece is no field.
-    if (fields.size() > 1 && fields.back().empty())
-        fields.pop_back();
     if (fields.size() < minimum)
     {
         OrvQuorel::PrintSevereWarning("Invalid too short token line >" + line + "<");
         return false;
     }
     return true;
+}
+
+// The MML records end with their last field, without the frame's closing
+// separator; the fields are escaped as in every record of the info file.
+std::string MMLRecordLine(const char* tag, const std::vector<std::string>& fields)
+{
+    std::string line = OrvSubProcInfoFile::FormatRecord(tag, fields);
+    line.resize(line.size() - std::char_traits<char>::length(OrvSubProcInfoFile::Separator));
+    return line;
 }
 
 std::string InfoFile()
@@ -154,10 +161,10 @@ std::string OrvMMLTools::GetMMLInfoLine(const std::string& host, const std::stri
 {
     // Escaped by the frame: a path with the separator or a line break cannot
     // cut or forge a record.
-    return OrvSubProcInfoFile::FormatRecord(
-        kMMLTag, {host, target, source, std::to_string(synchStatus), GetSynchStatusAsString(synchStatus),
-                  std::to_string(verified), std::to_string(linkType),
-                  GetLinkTypeAsString(static_cast<ORV_NXPART_REF_TYPE>(linkType)), linkVerif, WriterTag()});
+    return MMLRecordLine(kMMLTag,
+                         {host, target, source, std::to_string(synchStatus), GetSynchStatusAsString(synchStatus),
+                          std::to_string(verified), std::to_string(linkType),
+                          GetLinkTypeAsString(static_cast<ORV_NXPART_REF_TYPE>(linkType)), linkVerif, WriterTag()});
 }
 
 int OrvMMLTools::ParseMMLInfoLine(const std::string& line, std::string& host, std::string& target, std::string& source,
@@ -178,7 +185,7 @@ int OrvMMLTools::ParseMMLInfoLine(const std::string& line, std::string& host, st
 
 std::string OrvMMLTools::GetMirrorMMLInfoLine(const std::string& mirrorPart, const std::string& mirrorSource)
 {
-    return OrvSubProcInfoFile::FormatRecord(kMirrorTag, {mirrorPart, mirrorSource, WriterTag()});
+    return MMLRecordLine(kMirrorTag, {mirrorPart, mirrorSource, WriterTag()});
 }
 
 int OrvMMLTools::ParseMirrorMMLInfoLine(const std::string& line, std::string& mirrorPart, std::string& mirrorSource)

@@ -55,7 +55,8 @@ void DTDebug(const char* context, std::string_view text, std::string_view detail
         OrvQuorel::DebugOutput(context, text, detail);
 }
 
-std::set<const AsmNode*>& DTVisited()
+// By serial number: an address may come back for a node made later.
+std::set<int>& DTVisited()
 {
     return DTToolsState().visited;
 }
@@ -174,11 +175,11 @@ void OrvNXDTTools::AddDesignTablesToGlobalAsm(AsmStruct* asmStruct, int useNewNa
     std::unique_ptr<std::ofstream> info = OrvSubAssManager::OpenSubProcInfoFile("design table info", infoFile);
     OrvQuorel::PrintInfoForced("Start    checking for design table associations");
     DTDebug(context, std::string("(add only dependencies = ") + (addOnlyDeps != 0 ? "yes" : "no") + ")");
-    DTVisited().clear();
+    // The visited nodes stay for the run: a node is analysed once, also over
+    // several calls.
     std::vector<AsmNode*> roots;
     for (AsmNode* root : asmStruct->GetRootNodes(roots))
         AddDesignTablesToAsmStruct(asmStruct, root, useNewNames, addOnlyDeps, info.get());
-    DTVisited().clear();
     if (info)
     {
         info->close();
@@ -199,7 +200,7 @@ void AddDesignTablesBelow(AsmStruct* asmStruct, AsmNode* node, int useNewNames, 
     const char* const context = "OrvNXDTTools::AddDesignTablesToAsmStruct";
     if (node == nullptr)
         return;
-    if (!DTVisited().insert(node).second)
+    if (!DTVisited().insert(node->GetSerialNo()).second)
     {
         DTDebug(context, "Already visited...");
         return;

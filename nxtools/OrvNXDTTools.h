@@ -60,10 +60,9 @@ public:
     {
         // Taken at the first call of the process: -1 not yet, then 0 or 1.
         int trace = -1;
-        // The nodes analysed in this top-level call. Kept by identity and
-        // emptied per call, so a node made later in freed memory, or design
-        // tables changed by the run, are analysed again.
-        std::set<const AsmNode*> visited;
+        // The serial numbers of the nodes analysed so far in this process:
+        // each node is analysed once, whatever the number of calls.
+        std::set<int> visited;
     };
 
 private:

@@ -216,9 +216,8 @@ int OrvNXEditRefs::Setup()
 {
     if (!mActive)
         return 0;
-    // Each cycle has its own result: an earlier failure does not skip this file.
-    mStatus = ORV_NXEDITREFS_SUCCESS;
-    mEditorFailed = false;
+    // The status survives from earlier cycles: after a failure the editor
+    // runs for no later file of this object.
     if (mInFileMode == 1)
     {
         mBackupFile = mInFile + ".bck";
@@ -270,7 +269,6 @@ int OrvNXEditRefs::Run()
         OrvQuorel::PrintSevereWarning("System call fails with return code >" + std::to_string(code) + "<",
                                       "[OMIT-IN-DIFF] >" + command + "<");
         mStatus = ORV_NXEDITREFS_FAILURE;
-        mEditorFailed = true;
         return 1;
     }
     mStatus = ORV_NXEDITREFS_SUCCESS;
@@ -284,10 +282,9 @@ int OrvNXEditRefs::Finalize()
     const std::string gone = "Severe error in OrvNXEditRefs::Finalize, >";
     if (mInFileMode == 1)
     {
-        // Only an editor run that failed may have spoilt the file, and only a
-        // backup that exists can bring it back: a missing backup must not
-        // take the untouched file with it.
-        if (mEditorFailed && OrvFileTools::FileExists(mBackupFile))
+        // Only a backup that exists can bring the file back: a missing backup
+        // must not take the untouched file with it.
+        if (mStatus == ORV_NXEDITREFS_FAILURE && OrvFileTools::FileExists(mBackupFile))
         {
             OrvQuorel::Print("Restoring backup >" + mBackupFile + "<", "", ORV_OUT_WARNING);
             OrvFileTools::OrvCopyFile(mBackupFile, mInFile, 0);

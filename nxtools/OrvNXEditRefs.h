@@ -61,6 +61,5 @@ private:
     int mActive = 1;
     ORV_NXEDITREFS_STATUS mStatus = ORV_NXEDITREFS_SUCCESS;
     // The editor ran in this cycle and failed: the one case a backup is restored.
-    bool mEditorFailed = false;
     OrvNXKinematics* mpKin = nullptr;
 };

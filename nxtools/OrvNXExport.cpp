@@ -1058,6 +1058,12 @@ void OrvNXExport::RemoveInstanceLinks(ORVNXPart* part, ORVNXComparator& comparat
         ORVNXPart* owner = assembly != nullptr ? assembly->GetOwnerPart() : nullptr;
         if (owner == nullptr || (part != nullptr && owner != part))
             continue;
+        const bool dump = ExportSwitch("DumpManagedNXObjectsRemoveInstanceLinks");
+        if (dump)
+        {
+            OrvQuorel::Print(">" + std::to_string(owner->GetTag()) + "< before RemoveChildComponents");
+            OrvNXPDMTools::DumpMagicInfo(owner);
+        }
         const std::string label = owner->ShortCharacteristicName();
         // An assembly the structure no longer holds is loaded only as a child
         // of one it holds: this run does not manage it, so it keeps its
@@ -1089,7 +1095,14 @@ void OrvNXExport::RemoveInstanceLinks(ORVNXPart* part, ORVNXComparator& comparat
         OrvQuorel::PrintInfoForced("Finished to remove " + OrvStringTools::FillUp(count, 9, false, ' ') + " " + padded +
                                    " instance link" + (removed < 2 ? " " : "s") + " from >" + label + "<");
         if (removed > 0)
+        {
             OrvQuorelStats::AddStats(OrvNXPDMTools::GetFullPath(owner), stats);
+            if (dump)
+            {
+                OrvQuorel::Print(">" + std::to_string(owner->GetTag()) + "< after RemoveChildComponents");
+                OrvNXPDMTools::DumpMagicInfo(owner);
+            }
+        }
     }
     if (part == nullptr)
         OrvQuorel::PrintInfoForced("Finished removing all " + padded + " links");

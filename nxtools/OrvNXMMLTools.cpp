@@ -1,7 +1,6 @@
 #include "nxtools/OrvNXMMLTools.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -15,6 +14,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvReplacingFile.h"
 #include "base/system/OrvSystemTools.h"
+#include "base/system/OrvTime.h"
 #include "formats/xml/OrvXMLEntity.h"
 #include "formats/xml/OrvXMLReaderGeneric.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
@@ -35,7 +35,6 @@ std::map<std::string, std::vector<OrvXMLEntity*>> OrvNXMMLTools::smPartIdMap;
 std::map<std::string, std::vector<OrvXMLEntity*>> OrvNXMMLTools::smGeometryLinkMap;
 std::map<std::string, std::vector<OrvXMLEntity*>> OrvNXMMLTools::smBrokenLinkMap;
 std::map<std::string, std::vector<OrvXMLEntity*>> OrvNXMMLTools::smRelationMap;
-bool OrvNXMMLTools::smUnusableReported = false;
 bool OrvNXMMLTools::smMapped = false;
 
 namespace
@@ -88,43 +87,84 @@ std::string OrvNXMMLTools::WaveLinkStatusToString(int status)
     }
 }
 
+namespace
+{
+const char* const kLinkedContext = "OrvNXMMLTools::GetLinkedDocuments";
+
+void LinkTrace(const std::string& text)
+{
+    if (gNXMMLToolsStatics.trace.On())
+        OrvQuorel::Print(text);
+}
+} // namespace
+
 int OrvNXMMLTools::GetLinkedDocuments(const std::string& path, int linkTypes, std::list<std::string>& fromFiles,
                                       std::list<std::string>& toFiles, std::list<int>& synchStates)
 {
-    gNXMMLToolsStatics.trace.On();
+    LinkTrace(std::string("Entering ") + kLinkedContext);
     if (OrvFileTools::FileExists(path) == 0)
+    {
+        LinkTrace("Exiting 0");
         return 0;
-    const auto linkType = static_cast<ORV_NXPART_REF_TYPE>(linkTypes);
-    ORVNXPartDependencies dependencies(path.c_str());
-    if (dependencies.GetRootPart() == nullptr)
+    }
+    ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_ONLY_C, nullptr,
+                                      ORV_NXPART_TYPE_UNDEFINED);
+    if (part == nullptr)
     {
         AsmNode* node = g_MasterAsmStruct.FindNodeByExtName(OrvFileTools::GetFileName(path), 0, 1);
         if (node == nullptr || node->HasMarker("ASM-NODE-CANNOT-BE-LOADED-AND-IS-TOLERATED") == 0)
             OrvQuorel::PrintSevereWarning("Accessing >" + path + "< for link analysis failed");
         return -1;
     }
+    const int result = GetLinkedDocuments(part, linkTypes, fromFiles, toFiles, synchStates);
+    LinkTrace(std::string("Exiting ") + kLinkedContext);
+    return result;
+}
+
+int OrvNXMMLTools::GetLinkedDocuments(ORVNXPart* part, int linkTypes, std::list<std::string>& fromFiles,
+                                      std::list<std::string>& toFiles, std::list<int>& synchStates)
+{
+    LinkTrace("Entering with ltypes = " + std::to_string(linkTypes));
+    if (part == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning(std::string("Internal error in ") + kLinkedContext);
+        return -1;
+    }
+    const std::string fullPath = OrvNXPDMTools::GetFullPath(part);
+    // Only a sub-process sees a piece of the assembly: there a source outside
+    // its folder or not (yet) there is still a link of the whole.
+    const std::string workingDir = OrvRunState::GetWorkingDir(0);
+    const int subProcDir =
+        workingDir.find("subassy_") != std::string::npos || workingDir.find("tmp_") != std::string::npos ? 1 : 0;
+    const auto linkType = static_cast<ORV_NXPART_REF_TYPE>(linkTypes);
+    ORVNXPartDependencies dependencies(*part);
     if (dependencies.Retrieve(linkType) != 0)
         return -1;
-    const std::string host = OrvFileTools::GetBaseName(path);
-    for (const ORVNXPartDependencyElement_s* element : dependencies.GetElements())
+    // An interpart expression names its source part in quotes ("c"::p7), a
+    // part beside the one that holds it.
+    const std::string directory = OrvFileTools::GetDirPath(fullPath);
+    for (ORVNXPartDependencyElement_s* element : dependencies.GetElements())
     {
-        if (element == nullptr || element->referencingPartName != host || (element->refType & linkType) == 0 ||
-            element->refType == ORV_NXPART_REF_TYPE_DESIGN_TABLE)
+        if (element == nullptr || element->refType != ORV_NXPART_REF_TYPE_INTERPART)
             continue;
-        std::string to = element->referencedPartNameFull;
-        // An interpart expression names its source part in quotes ("c"::p7),
-        // a part beside the one that holds it.
         const std::string& reference = element->referencedPartName;
         const size_t close = reference.find('"', 1);
-        if (element->refType == ORV_NXPART_REF_TYPE_INTERPART && !reference.empty() && reference[0] == '"' &&
-            close != std::string::npos && close > 1)
-            to = OrvFileTools::GetDirPath(path) + reference.substr(1, close - 1) + ".prt";
-        if (to.empty())
-            to = "<unknown link source>";
-        fromFiles.push_back(path);
-        toFiles.push_back(to);
+        if (!reference.empty() && reference[0] == '"' && close != std::string::npos && close > 1)
+            element->referencedPartNameFull = directory + reference.substr(1, close - 1) + ".prt";
+    }
+    std::map<std::string, ORVNXPartDependencyElement_s*> dependent;
+    if (dependencies.Get(dependent, 1, 1, subProcDir, subProcDir, ORV_NXPART_TYPE_ANY, linkType) != 0)
+        return -1;
+    for (const auto& [file, element] : dependent)
+    {
+        (void)element;
+        fromFiles.push_back(fullPath);
+        toFiles.push_back(file);
         synchStates.push_back(1);
     }
+    if (fromFiles.size() != toFiles.size() || fromFiles.size() != synchStates.size())
+        OrvQuorel::Abort(std::string("Internal error in ") + kLinkedContext, 1);
+    LinkTrace("Exiting with ret = " + std::to_string(fromFiles.size()));
     return static_cast<int>(fromFiles.size());
 }
 
@@ -140,11 +180,8 @@ bool OrvNXMMLTools::FetchAndParse()
     }
     if (smWaveQueryXml.empty())
     {
-        // Unusable until the next reset; said once.
-        if (!smUnusableReported)
-            OrvQuorel::Output(std::string(kStatusContext) + " - Cannot get 'wave query xml'",
-                              "The WAVE link status stays unknown until the next check", ORV_OUT_WARNING);
-        smUnusableReported = true;
+        // Unusable until the next reset.
+        OrvQuorel::Output(std::string(kStatusContext) + " - Cannot get 'wave query xml'", "", ORV_OUT_WARNING);
         return false;
     }
     if (OrvSystemTools::TestSwitchIsSetTo("KeepWaveQueryXml") != 0)
@@ -184,7 +221,7 @@ ORV_WAVE_LINK_STATUS OrvNXMMLTools::EvaluateWaveLinks(ORVNXPart* part, const std
     if (!smMapped)
     {
         smMapped = true;
-        const auto start = std::chrono::steady_clock::now();
+        const OrvTime start(true);
         OrvQuorel::PrintInfoForced("Start    setting up the wave information mappings. This may take a while for "
                                    "large assemblies.");
         // The same text as before a reset has its maps already.
@@ -206,9 +243,7 @@ ORV_WAVE_LINK_STATUS OrvNXMMLTools::EvaluateWaveLinks(ORVNXPart* part, const std
             }
             smMapsOfParse = true;
         }
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        OrvQuorel::Print("Finished setting up the wave information mappings.", std::to_string(ms) + " ms");
+        OrvSystemTools::DumpTimeDiff(start, "Finished setting up the wave information mappings.", 0);
     }
     const std::string tag = std::to_string(part->GetTag());
     const auto ids = smPartIdMap.find(tag);
@@ -371,7 +406,6 @@ void OrvNXMMLTools::ResetWaveLinkStatus()
 {
     OrvQuorel::DebugOutput("OrvNXMMLTools::ResetWaveLinkStatus", " ");
     smWaveQueryXml = "<undef>";
-    smUnusableReported = false;
     smMapped = false;
 }
 

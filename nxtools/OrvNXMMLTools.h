@@ -38,10 +38,15 @@ public:
     // the file does not exist, -1 when the part cannot be opened.
     static int GetLinkedDocuments(const std::string& path, int linkTypes, std::list<std::string>& fromFiles,
                                   std::list<std::string>& toFiles, std::list<int>& synchStates);
+    // The same for an open part; -1 for none. Sources missing or outside the
+    // part's folder are listed only in a sub-process's folder.
+    static int GetLinkedDocuments(ORVNXPart* part, int linkTypes, std::list<std::string>& fromFiles,
+                                  std::list<std::string>& toFiles, std::list<int>& synchStates);
     // The worst status of the part's WAVE links (of those whose icon the
     // filter names; "" for all), with the summary line; UP-TO-DATE also for a
     // part without such links. UNDEFINED, not up to date, when the query XML
-    // cannot be used (said once per reset) or does not hold the part.
+    // cannot be used (said on every query until the next reset) or does not
+    // hold the part.
     static ORV_WAVE_LINK_STATUS GetWaveLinkStatus(ORVNXPart* part, const std::string& iconFilter);
     // Records the status of a part that owns WAVE links under the check label
     // and reports what got better or worse since the last check.
@@ -77,6 +82,5 @@ private:
     static std::map<std::string, std::vector<OrvXMLEntity*>> smGeometryLinkMap;
     static std::map<std::string, std::vector<OrvXMLEntity*>> smBrokenLinkMap;
     static std::map<std::string, std::vector<OrvXMLEntity*>> smRelationMap;
-    static bool smUnusableReported;
     static bool smMapped;
 };

@@ -1,11 +1,9 @@
 // Instance records of the product tree in NX, for the parent process (in a
-#include "base/system/OrvFilePort.h"
 // sub-process) or beside the output file, and the instance lists of the
 // product nodes for the QLN file.
 
 #include <fstream>
 #include <memory>
-#include <set>
 
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -37,13 +35,6 @@ int& CallCounter()
 {
     static int counter = 1;
     return counter;
-}
-
-// Record files of a plain run this process has started afresh.
-std::set<std::string>& FreshFiles()
-{
-    static std::set<std::string> files;
-    return files;
 }
 
 void InstancesDebug(const std::string& text)
@@ -152,16 +143,8 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
         if (records != 0)
         {
             InstancesDebug("(Append-)opening Inst output file " + recordFile);
-            // The info file of a sub-process collects the records of the
-            // whole process for the parent; the record file of a plain run
-            // holds this run's records only.
-            if (!toInfoFile && FreshFiles().insert(recordFile).second)
-            {
-                own = std::make_unique<std::ofstream>();
-                OrvFilePort::OpenNoFollow(*own, recordFile, std::ios::trunc);
-            }
-            else
-                own.reset(OrvFileTools::OpenForAppend(recordFile));
+            // Appended in a plain run too: records of earlier walks and runs stay.
+            own.reset(OrvFileTools::OpenForAppend(recordFile));
             if (!own || !own->is_open())
             {
                 OrvQuorel::PrintSevereWarning("Cannot open file for logging, NX instances info will be incomplete : ",

@@ -131,7 +131,9 @@ TEST_F(OrvQuorelReportsTest, WrapperizeAllEndsOnAFileNXCannotOpen)
     }
     catch (const OrvError& error)
     {
-        EXPECT_NE(error.GetMessage().find("Cannot open existing file >broken.prt<"), std::string::npos);
+        EXPECT_NE(error.GetMessage().find(
+                      "Internal error in OrvQuorelUtils::WrapperizeAll --- Cannot open existing file >broken.prt<"),
+                  std::string::npos);
     }
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 222);
     EXPECT_TRUE(fs::exists(mDir.Path() + "/bolt.jt"));

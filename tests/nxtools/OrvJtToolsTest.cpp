@@ -231,11 +231,12 @@ TEST_F(OrvJtToolsTest, MirroredWrapperPartLosesItsGeometricAttributes)
     const std::string unknown = "[UNKNOWN - THIS IS A MIRRORED OCCURRENCE]";
     for (const char* name : names)
     {
-        const std::string expected = std::string(name) == "J0IXX" || std::string(name) == "gravity" ? "5" : unknown;
+        // A key holding the name counts as well: "gravity" lies in "center of gravity".
+        const std::string expected = std::string(name) == "J0IXX" ? "5" : unknown;
         EXPECT_EQ(mirrored->GetAttributeAsString(name), expected) << name;
         EXPECT_EQ(plain->GetAttributeAsString(name), "5") << name;
     }
-    EXPECT_EQ(Count("Unset >"), 3);
+    EXPECT_EQ(Count("Unset >"), 4);
 }
 
 TEST_F(OrvJtToolsTest, BrepStripperStripsInPlaceOrLeavesTheFileAsItWas)

@@ -62,6 +62,9 @@ TEST_F(OrvMDManagerPRTTest, ProductsGetTheirMasterDataAsANewEntityPartsKeepTheir
     EXPECT_EQ(leaf->GetQlnV5FileEntity(), &kept);
     EXPECT_EQ(Count("Start    scanning all Products for master/drw/dsdz data"), 1);
     EXPECT_EQ(Count("Finished scanning all PRTs for master data"), 1);
+    // The block is read as every block is, with its lines.
+    EXPECT_EQ(Count("Start    reading master data from >top.prt<"), 1) << FileLog();
+    EXPECT_EQ(Count("Start    reading master data from >bare.prt<"), 1);
 
     // A second scan replaces the entity and says so; "None" scans nothing.
     OrvMDManager::ReadPRTFtrExt(&g_MasterAsmStruct);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "asm/AsmConnector.h"
-#include "base/log/OrvSubProcInfoFile.h"
 #include "nxtools/OrvMMLTools.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
@@ -49,9 +48,10 @@ TEST_F(OrvMMLToolsTest, RecordsRoundTripAndShortOnesAreRefused)
     const std::string line = OrvMMLTools::GetMMLInfoLine("", odd, "/w/s.prt", 0, 1, 32, "LV_FALSE");
     EXPECT_EQ(line.find('\n'), std::string::npos);
     EXPECT_EQ(line.rfind("<MML       INFO>|%||%|", 0), 0u) << line; // the empty host keeps its place
-    EXPECT_NE(line.find("|%|<not synchronized>|%|1|%|32|%|WAVE_PID|%|LV_FALSE|%|[Written in >MAJORPROC<]|%|"),
-              std::string::npos)
-        << line;
+    // Eleven fields, the writer's tag last, no separator after it.
+    const std::string tail = "|%|<not synchronized>|%|1|%|32|%|WAVE_PID|%|LV_FALSE|%|[Written in >MAJORPROC<]";
+    ASSERT_GE(line.size(), tail.size());
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
     std::string host = "x", target, source, verif;
     int synch = -1, verified = 0, type = 0;
     ASSERT_EQ(OrvMMLTools::ParseMMLInfoLine(line, host, target, source, synch, verified, type, verif), 0);
@@ -62,22 +62,37 @@ TEST_F(OrvMMLToolsTest, RecordsRoundTripAndShortOnesAreRefused)
     EXPECT_EQ(type, 32);
     EXPECT_EQ(verif, "LV_FALSE");
 
-    // Without the writer tag a record is read; one field less is refused and changes nothing.
+    // Without the writer tag a record is read; one field less is refused and
+    // changes nothing; an empty last field keeps its place.
+    const auto record = [](const std::vector<std::string>& fields)
+    {
+        std::string text = "<MML       INFO>";
+        for (const std::string& field : fields)
+            text += "|%|" + field;
+        return text;
+    };
     const std::vector<std::string> ten = {"h", "t", "s", "1", "x", "1", "4", "x", "LV_TRUE"};
-    EXPECT_EQ(OrvMMLTools::ParseMMLInfoLine(OrvSubProcInfoFile::FormatRecord("<MML       INFO>", ten), host, target,
-                                            source, synch, verified, type, verif),
-              0);
+    EXPECT_EQ(OrvMMLTools::ParseMMLInfoLine(record(ten), host, target, source, synch, verified, type, verif), 0);
     EXPECT_EQ(type, 4);
+    EXPECT_EQ(verif, "LV_TRUE");
     const std::vector<std::string> nine(ten.begin(), ten.end() - 1);
-    const std::string shortLine = OrvSubProcInfoFile::FormatRecord("<MML       INFO>", nine);
+    const std::string shortLine = record(nine);
     EXPECT_EQ(OrvMMLTools::ParseMMLInfoLine(shortLine, host, target, source, synch, verified, type, verif), 1);
     EXPECT_EQ(type, 4);
     EXPECT_EQ(Count("Invalid too short token line >" + shortLine + "<"), 1);
+    std::vector<std::string> emptyLast = nine;
+    emptyLast.push_back("");
+    EXPECT_EQ(OrvMMLTools::ParseMMLInfoLine(record(emptyLast), host, target, source, synch, verified, type, verif), 0);
+    EXPECT_EQ(verif, "");
 
+    // The mirror record: four fields, the writer's tag last.
+    const std::string mirrorLine = OrvMMLTools::GetMirrorMMLInfoLine("m.prt", "o|%|x");
+    EXPECT_EQ(mirrorLine, "<MIRRORMML INFO>|%|m.prt|%|o|%25|x|%|[Written in >MAJORPROC<]");
     std::string part, mirror;
-    ASSERT_EQ(OrvMMLTools::ParseMirrorMMLInfoLine(OrvMMLTools::GetMirrorMMLInfoLine("m.prt", "o|%|x"), part, mirror),
-              0);
+    ASSERT_EQ(OrvMMLTools::ParseMirrorMMLInfoLine(mirrorLine, part, mirror), 0);
+    EXPECT_EQ(part, "m.prt");
     EXPECT_EQ(mirror, "o|%|x");
+    EXPECT_EQ(OrvMMLTools::ParseMirrorMMLInfoLine("<MIRRORMML INFO>|%|m.prt|%|o", part, mirror), 1);
 }
 
 TEST_F(OrvMMLToolsTest, LinkTypesAndVerification)

@@ -14,6 +14,7 @@
 #include "base/strings/OrvError.h"
 #include "nxtools/OrvNXDTTools.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
+#include "run/OrvQuorelStats.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvLogTestState.h"
@@ -85,7 +86,7 @@ protected:
     }
 };
 
-TEST_F(OrvNXDTToolsTest, ProductRecordsItsDesignTablesInEveryCall)
+TEST_F(OrvNXDTToolsTest, ProductRecordsItsDesignTablesOnceInARun)
 {
     AsmNode* product = Product();
     OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 1);
@@ -96,10 +97,13 @@ TEST_F(OrvNXDTToolsTest, ProductRecordsItsDesignTablesInEveryCall)
     EXPECT_EQ(Count("top.prt has an attached (inactive) design table document : "), 1);
     EXPECT_EQ(Count("design table document alias = >d1<"), 1);
 
-    // A later call reads the parts again: the run may have changed their design tables.
+    // A later call of the run leaves the node alone: no lines, no statistics again.
     ClearLogs();
+    std::filesystem::remove(mDir + "/t.xls");
     OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 1);
-    EXPECT_EQ(Count("Start    to read design table info for                 >top.prt<"), 1);
+    EXPECT_EQ(Count("Start    to read design table info for"), 0) << FileLog();
+    EXPECT_EQ(Count("has an attached"), 0);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_HAS_BROKEN_DT), 0);
 }
 
 // One spreadsheet named by a formula and by another expression's comment
@@ -167,6 +171,13 @@ TEST_F(OrvNXDTToolsTest, DesignTableNodeBelowEveryReferencingProduct)
         EXPECT_EQ(ByFileName(product->GetDTDocs()), (std::map<std::string, int>{{"t.xls", 1}}));
     }
     EXPECT_EQ(Count("design table doc " + mDir + "/t.xls has already been assigned to the master structure"), 1);
+
+    // Analysed once in a run: a second call hangs no second leaf.
+    OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 0);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+    EXPECT_EQ(first->GetNumChildren(), 1u);
+    EXPECT_EQ(second->GetNumChildren(), 1u);
+    EXPECT_EQ(Count("has already been assigned to the master structure"), 1);
 }
 
 // A document outside the root's folder is refused unless sub-folders are

@@ -11,10 +11,12 @@
 #include "nxtools/OrvNXInvDataMgr.h"
 #include "nxtools/OrvNXKinMgr.h"
 #include "nxtools/OrvNXMDMgr.h"
+#include "nxtools/OrvNXMMLTools.h"
 #include "nxtools/OrvPDMTools.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 #include "run/OrvQuorelStats.h"
+#include "run/OrvRunState.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
 #include "tests/support/OrvQLNTestState.h"
@@ -457,6 +459,41 @@ TEST_F(MMLinks, SwitchedOffOrInTheFileRenameSubProcessNothingIsAnalysed)
     OrvMMLTools::AddAllMMLConnectors(&g_MasterAsmStruct, 0);
     EXPECT_TRUE(From(mA, mB).empty());
     EXPECT_EQ(Count("checking for MML relations"), 0);
+}
+
+// A link source that is missing is a link of the whole assembly only where a
+// sub-process sees a piece of it; the top-level run leaves it out.
+TEST_F(MMLinks, AMissingLinkSourceIsListedOnlyInASubProcessFolder)
+{
+    WriteText("m.prt", "NXSIM-PART 1\npart uid=|units=MM\n"
+                       "feat 11|LINKED_BODY|LINK_GONE(1)|m|gone|0|-|pilo|0\n"
+                       "feat 12|LINKED_BODY|LINK_B(2)|m|b|0|-|pilo|0\n");
+    WritePart("b.prt");
+    OpenPart("b.prt");
+    const std::string m = mDir + "/m.prt";
+    struct Case
+    {
+        std::string workingDir;
+        std::list<std::string> to;
+    };
+    const Case cases[] = {
+        {mDir, {mDir + "/b.prt"}},
+        {mDir + "/subassy_workdir__1", {mDir + "/b.prt", "<unknown path>/gone.prt"}},
+        {mDir + "/tmp_1", {mDir + "/b.prt", "<unknown path>/gone.prt"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.workingDir);
+        OrvRunState::SetWorkingDir(c.workingDir);
+        std::list<std::string> from, to;
+        std::list<int> synch;
+        EXPECT_EQ(OrvNXMMLTools::GetLinkedDocuments(m, ORV_NXPART_REF_TYPE_MML, from, to, synch),
+                  static_cast<int>(c.to.size()));
+        EXPECT_EQ(to, c.to);
+        EXPECT_EQ(from, std::list<std::string>(c.to.size(), m));
+        EXPECT_EQ(synch, std::list<int>(c.to.size(), 1));
+    }
+    OrvRunState::SetWorkingDir(mDir);
 }
 
 TEST_F(MMLinks, AnEquivalentConnectorIsNotAddedTwice)

@@ -107,8 +107,9 @@ TEST_F(OrvNXLinkStatusTest, WaveLinkStatusOfAPart)
     }
 }
 
-// An unusable query is an unknown status, said once per pass; nothing is recorded for it.
-TEST_F(OrvNXLinkStatusTest, AnUnusableQueryIsUnknownAndSaidOncePerPass)
+// An unusable query is an unknown status, said on every query of the pass;
+// nothing is recorded for it.
+TEST_F(OrvNXLinkStatusTest, AnUnusableQueryIsUnknownAndSaidOnEveryQuery)
 {
     ORVNXPart* a = PartWith("a.prt", "feat 11|LINKED_BODY|LB(1)|a|-|1|gone.prt|none|0\n");
     ORVNXPart* b = PartWith("b.prt", "feat 11|LINKED_BODY|LB(1)|b|-|1|gone.prt|none|0\n");
@@ -117,7 +118,7 @@ TEST_F(OrvNXLinkStatusTest, AnUnusableQueryIsUnknownAndSaidOncePerPass)
     EXPECT_EQ(OrvNXMMLTools::GetWaveLinkStatus(a, ""), ORV_WAVE_LINK_STATUS_UNDEFINED);
     OrvNXMMLTools::CheckWaveLinkStatus(a, "first");
     OrvNXMMLTools::CheckWaveLinkStatus(b, "first");
-    EXPECT_EQ(Count("Cannot get 'wave query xml'"), 1);
+    EXPECT_EQ(Count("@@ WARNING : OrvNXMMLTools::GetWaveLinkStatus - Cannot get 'wave query xml'\n"), 3) << Log();
     // The next pass fetches again: the broken link is found and recorded without a comparison line.
     OrvNXMMLTools::ResetWaveLinkStatus();
     OrvNXMMLTools::CheckWaveLinkStatus(a, "second");
@@ -160,6 +161,7 @@ TEST_F(OrvNXLinkStatusTest, EveryPassAnswersFromItsOwnQuery)
         OrvNXMMLTools::ResetWaveLinkStatus();
         EXPECT_EQ(OrvNXMMLTools::GetWaveLinkStatus(a, ""), ORV_WAVE_LINK_STATUS_OUT_OF_DATE);
         EXPECT_EQ(Count(mapping), pass) << Log();
+        EXPECT_EQ(Count("This took the following time (hh:mm:ss) : "), pass) << Log();
     }
     ORVNXPart* b = PartWith("b.prt", "feat 11|LINKED_BODY|LB(1)|b|-|1|gone.prt|none|0\n");
     OrvNXMMLTools::ResetWaveLinkStatus();

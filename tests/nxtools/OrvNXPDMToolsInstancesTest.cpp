@@ -90,22 +90,33 @@ TEST_F(OrvNXPDMToolsInstancesTest, RecordLayoutAndEscapedValues)
     EXPECT_EQ(extra, "");
 }
 
-TEST_F(OrvNXPDMToolsInstancesTest, PlainRunWritesThisRunsRecordsBesideTheOutput)
+TEST_F(OrvNXPDMToolsInstancesTest, PlainRunAppendsItsRecordsBesideTheOutput)
 {
     ORVNXPart* top = Tree();
     SetOption("OutFile", mDir + "/out.qln");
     SetOption("QuorelLogInstances", "Yes");
-    std::ofstream(mDir + "/NXInstances.txt") << "<INSTANCES INFO>|%|stale record of an earlier run\n";
+    const std::string earlier = "<INSTANCES INFO>|%|record of an earlier run";
+    std::ofstream(mDir + "/NXInstances.txt") << earlier << "\n";
 
     OrvNXPDMTools::LogInstancesRH(top);
-    const std::vector<std::string> lines = Lines(mDir + "/NXInstances.txt");
-    // Two instances of sub in top, one of bolt in sub: sub is walked once.
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].rfind("<INSTANCES INFO>|%|top.prt|%|pCP|%|PRODUCT|%|C1|%|", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1].rfind("<INSTANCES INFO>|%|top.prt|%|pCP|%|PRODUCT|%|C2|%|", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[2].rfind("<INSTANCES INFO>|%|sub.prt|%|pCP|%|PART|%|C1|%|", 0), 0u) << lines[2];
+    std::vector<std::string> lines = Lines(mDir + "/NXInstances.txt");
+    // The earlier record stays; two instances of sub in top, one of bolt in
+    // sub follow: sub is walked once.
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], earlier);
+    EXPECT_EQ(lines[1].rfind("<INSTANCES INFO>|%|top.prt|%|pCP|%|PRODUCT|%|C1|%|", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("<INSTANCES INFO>|%|top.prt|%|pCP|%|PRODUCT|%|C2|%|", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("<INSTANCES INFO>|%|sub.prt|%|pCP|%|PART|%|C1|%|", 0), 0u) << lines[3];
     EXPECT_EQ(OrvOptionValue::Text("QuorelLogSubProcInfoFile"), mDir + "/NXInstances.txt");
-    EXPECT_THAT(FileLog(), testing::HasSubstr("[INFOFILE-INST]"));
+    EXPECT_EQ(Count("[INFOFILE-INST] " + earlier), 1) << FileLog();
+
+    // A second walk of the process appends as well; the log shows the whole file again.
+    OrvNXPDMTools::LogInstancesRH(top);
+    lines = Lines(mDir + "/NXInstances.txt");
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], earlier);
+    EXPECT_EQ(lines[4], lines[1]);
+    EXPECT_EQ(Count("[INFOFILE-INST] " + earlier), 2) << FileLog();
 }
 
 TEST_F(OrvNXPDMToolsInstancesTest, SubProcessAppendsToItsInfoFileAndListsNeedNoFile)

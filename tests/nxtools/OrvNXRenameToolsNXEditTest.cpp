@@ -132,9 +132,15 @@ TEST_F(OrvNXRenameToolsNXEditTest, TheEditorDriverWritesItsListsAndRestoresAFail
     const std::string log = FileLog();
     EXPECT_NE(log.find("[FILE_SPEC_MAPPING]  KIN_m.sim==>" + mDir + "/NEWKIN"), std::string::npos) << log;
     EXPECT_NE(log.find("[FILE_SPEC_MAPPING]  x_jt.prt==>" + mDir + "\n"), std::string::npos);
-    // Each file has its own run: an earlier failure does not skip the next one.
+    // The failure holds for the object: the next file's cycle skips the editor
+    // and puts back its untouched file from the fresh backup.
+    const std::string untouched = Read("C.prt");
     editor.Process(mDir + "/C.prt");
-    EXPECT_EQ(EditorCalls().size(), 2u);
+    EXPECT_EQ(EditorCalls().size(), 1u);
+    EXPECT_EQ(editor.GetStatus(), ORV_NXEDITREFS_FAILURE);
+    EXPECT_EQ(Read("C.prt"), untouched);
+    EXPECT_FALSE(Exists("C.prt.bck"));
+    EXPECT_NE(FileLog().find("Restoring backup >" + mDir + "/C.prt.bck<"), std::string::npos);
     EXPECT_NE(FileLog().find("Overwritting current executable >"), std::string::npos);
 }
 
