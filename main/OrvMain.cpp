@@ -242,11 +242,14 @@ void RemoveFilesMadeForTheRun()
 void ReportSavedFiles()
 {
     std::vector<OrvQuorelStats::SavedFile> saved;
+    // Renamed parts and the results of pieces go in place the save's way. A
+    // file the run made and took away again is no change it leaves behind.
     for (const ORVNXPart::SavedFile& file : ORVNXPart::GetSavedFiles())
-        saved.push_back(OrvQuorelStats::SavedFile{file.path, file.created});
-    // Renamed parts and the results of pieces go in place the save's way.
+        if (OrvFileTools::FileExists(file.path) != 0)
+            saved.push_back(OrvQuorelStats::SavedFile{file.path, file.created});
     for (const OrvStagedPlacement::PlacedFile& file : OrvStagedPlacement::GetPlacedFiles())
-        saved.push_back(OrvQuorelStats::SavedFile{file.path, file.created});
+        if (OrvFileTools::FileExists(file.path) != 0)
+            saved.push_back(OrvQuorelStats::SavedFile{file.path, file.created});
     try
     {
         OrvQuorelStats::DumpSavedFiles(saved);

@@ -13,6 +13,7 @@
 #include "options/OrvOpt.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "options/OrvRunInputs.h"
@@ -153,10 +154,18 @@ int OrvSubAssManager::CreateArtificialRoof(const std::string& fatherName, const 
                                "to avoid the load of geo parts during creation of an artificial father");
     const std::string what = "creating an artificial father ASM-PRT [" + fatherName + "]";
     OrvQuorel::PrintInfoForced("Start    " + what);
+    // The father goes beside the first root; one there before is not made here.
+    const std::string place = OrvFileTools::GetDirPath(rootPaths.front()) + fatherName + ".prt";
+    const bool existed = OrvFileTools::FileExists(place) != 0;
+    std::string made;
     {
         NoComponentLoad bracket;
-        createFather(rootPaths, fatherName);
+        made = createFather(rootPaths, fatherName);
     }
+    // Made for the piece that follows, not one of the results: a run that
+    // fails takes it away again, also when it made the father before.
+    if (!existed || OrvRunMadeFiles::WasMade(made))
+        OrvRunMadeFiles::Add(made, OrvRunMadeFiles::Kind::RunFile);
     OrvQuorel::Print("Finished " + what);
     return 1;
 }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "base/system/OrvEndingSignalsBlocked.h"
 #include "base/system/OrvStatCache.h"
 
@@ -25,6 +27,13 @@ std::vector<Made>& List()
 {
     static std::vector<Made> list;
     return list;
+}
+
+// Every path the run has registered, kept or not.
+std::set<std::string>& Ever()
+{
+    static std::set<std::string> paths;
+    return paths;
 }
 
 // Set while the list changes: a handler running on another thread then
@@ -54,6 +63,12 @@ void OrvRunMadeFiles::Add(const std::string& path, Kind kind)
         return;
     ChangingList changing;
     List().push_back({path, made.st_dev, made.st_ino, made.st_size, made.st_mtim, kind});
+    Ever().insert(path);
+}
+
+bool OrvRunMadeFiles::WasMade(const std::string& path)
+{
+    return Ever().count(path) != 0;
 }
 
 void OrvRunMadeFiles::Keep()
@@ -87,4 +102,11 @@ void OrvRunMadeFiles::RemoveUnchangedOnSignal()
     for (const Made& made : List())
         if (StillAsMade(made))
             ::unlink(made.path.c_str());
+}
+
+void OrvRunMadeFiles::ForgetAll()
+{
+    ChangingList changing;
+    List().clear();
+    Ever().clear();
 }

@@ -24,6 +24,9 @@ public:
     // Registers a file the run has just made; a path that does not exist is
     // passed over.
     static void Add(const std::string& path, Kind kind = Kind::Product);
+    // True when the run made the file at path (registered it), whether or
+    // not it is still registered.
+    static bool WasMade(const std::string& path);
     // The run starts saving its results: the product files made so far stay,
     // however the run ends.
     static void Keep();
@@ -35,4 +38,9 @@ public:
     // is changed with the ending signals blocked, so a handler never sees it
     // half changed.
     static void RemoveUnchangedOnSignal();
+
+private:
+    friend class OrvSystemTestState;
+    // Forgets every file, leaving them on disk: the state at program start.
+    static void ForgetAll();
 };

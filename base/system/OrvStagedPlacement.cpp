@@ -478,6 +478,12 @@ const std::vector<OrvStagedPlacement::PlacedFile>& OrvStagedPlacement::GetPlaced
     return PlacedList();
 }
 
+void OrvStagedPlacement::ForgetPlacedFiles()
+{
+    const OrvEndingSignalsBlocked blocked;
+    PlacedList().clear();
+}
+
 void OrvStagedPlacement::RemoveStagedOnSignal()
 {
     if (s_viewSet == 0 || s_movesBegun != 0)

@@ -104,6 +104,10 @@ public:
     static const char* SignalKept(std::size_t i);
 
 private:
+    friend class OrvSystemTestState;
+    // Forgets the files placed so far: the state at program start.
+    static void ForgetPlacedFiles();
+
     enum class State
     {
         Pending,   // added, not yet looked at

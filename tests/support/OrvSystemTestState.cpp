@@ -6,6 +6,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvStatCache.h"
@@ -82,7 +83,12 @@ void OrvSystemTestState::ResetSystemFault()
 
 void OrvSystemTestState::ResetRunMadeFiles()
 {
-    OrvRunMadeFiles::Keep();
+    OrvRunMadeFiles::ForgetAll();
+}
+
+void OrvSystemTestState::ResetStagedPlacement()
+{
+    OrvStagedPlacement::ForgetPlacedFiles();
 }
 
 void OrvSystemTestState::ResetRunTempFolder()
