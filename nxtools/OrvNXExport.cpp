@@ -951,17 +951,11 @@ void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
                                   uid + "<",
                               "Maybe ReplaceComponentCPP() had failed before ?", ORV_OUT_WARNING);
         gNXExportStatics.replacedTags.insert(tag);
-        // Without the check the wrapper answers null either way; a failed
-        // replacement marks the owner as not to be saved. An owner held back
-        // already is cleared for the call, so that this failure shows too.
-        const bool heldBefore = part->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0;
-        if (heldBefore)
-            part->UnsetMarker(MUST_NOT_BE_SAVED);
+        // Without the check the wrapper answers null either way and only warns
+        // when nothing changed: the part's child list tells the two apart.
+        const std::string childrenBefore = part->DumpChildComponentsOneLine();
         ORVNXComponent::ReplaceComponentCPP(component, newPath.c_str(), 0);
-        const bool replaced = part->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) == 0;
-        if (heldBefore)
-            part->SetMarker(MUST_NOT_BE_SAVED);
-        if (!replaced)
+        if (part->DumpChildComponentsOneLine() == childrenBefore)
         {
             // Not replaced: neither counted nor closed for a later attempt.
             OrvQuorel::PrintSevereWarning("Cannot replace the TC-based link >" + partName + "< by >" +

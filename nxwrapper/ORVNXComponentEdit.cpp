@@ -362,7 +362,9 @@ ORVNXComponent* ORVNXComponent::ReplaceComponentCPP(ORVNXComponent* occurrence, 
             ORVNXSysUtils_LogInfoAlways("compsInOneLineNew = " + newList);
         }
     }
-    bool failed = unchanged;
+    // Without the check the warning above is all: the owner keeps the run's other
+    // changes and is saved as usual.
+    bool failed = false;
     ORVNXComponent* result = nullptr;
     if (check)
     {
@@ -389,7 +391,6 @@ ORVNXComponent* ORVNXComponent::ReplaceComponentCPP(ORVNXComponent* occurrence, 
             }
         }
     }
-    // An unchanged part must not be saved as if the replacement had happened.
     if (failed)
     {
         ORVNXSysUtils_LogError(

@@ -250,9 +250,12 @@ int ORVNXPart::Save()
         newSize = FormattedSize(savePath);
         ORVNXSysUtils_LogInfoAlways("Finished " + startText + " [now      " + newSize + " bytes]");
     }
-    else if (!m_saveFailed)
+    else
     {
+        // Tolerating a failed save keeps the old file; with no file at all the part would exist nowhere.
         ORVNXSysUtils_Abort("Failure saving >" + savePath + "<, file does not exist after Save()", 240);
+        SetMarker(COULD_NOT_BE_SAVED);
+        m_saveFailed = 1;
     }
     if (!m_saveFailed)
     {
@@ -359,9 +362,11 @@ int ORVNXPart::SaveAs(const std::string& newFileName)
     {
         ORVNXSysUtils_LogInfoAlways("Finished " + startText + " [now      " + FormattedSize(target) + " bytes]");
     }
-    else if (!m_saveFailed)
+    else
     {
         ORVNXSysUtils_Abort("Failure saving >" + target + "<, file does not exist after SaveAs()", 240);
+        SetMarker(COULD_NOT_BE_SAVED);
+        m_saveFailed = 1;
         return 240;
     }
     if (!m_saveFailed)

@@ -169,14 +169,10 @@ int OrvBatchJob::IsAcceptedReturnCode(int code)
     return code == 202 || code == 203 || code == 204 ? 1 : 0;
 }
 
-int OrvBatchJob::TimeoutSeconds() const
+int OrvBatchJob::TimeoutSeconds()
 {
-    if (OrvOpt::IsSet(OrvOptId::SubProcessTimeoutInSeconds))
-    {
-        const int value = OrvOpt::SubProcessTimeoutInSeconds();
-        return value < 0 ? -value : value;
-    }
-    return kDefaultTimeoutSeconds;
+    const int value = OrvOpt::SubProcessTimeoutInSeconds();
+    return value < 0 ? -value : value;
 }
 
 void OrvBatchJob::CreateTmpDir(const std::string& path)
@@ -256,13 +252,6 @@ int OrvBatchJob::ProcessBatchJob()
     OrvSystemTools::ExecOptions exec;
     OrvSystemTools::ExecOptions::Outcome outcome;
     exec.outcome = &outcome;
-    exec.timeoutSeconds = kDefaultTimeoutSeconds;
-    // A child that still writes its log or its progress file still works.
-    if (!logFile.empty())
-        exec.signsOfLife.push_back(logFile);
-    const auto progress = mOptions.find(OrvOptName(OrvOptId::QuorelTrackTachometerFile));
-    if (progress != mOptions.end())
-        exec.signsOfLife.push_back(progress->second);
     try
     {
         if (mMode == 1)
@@ -327,7 +316,8 @@ void OrvBatchJob::Poll()
         mReturnCode = OrvSystemTools::GetProcessExitCode(mProcess);
         if (mReturnCode == OrvSystemTools::ORV_EXEC_STILL_RUNNING)
         {
-            if ((OrvTime(true) - mStartTime).GetValue() > TimeoutSeconds())
+            const int timeout = TimeoutSeconds();
+            if (timeout != 0 && (OrvTime(true) - mStartTime).GetValue() > timeout)
             {
                 OrvSystemTools::TerminateProcess(mProcess);
                 mRejection = "Processor batch execution aborted, the timeout of " + std::to_string(TimeoutSeconds()) +

@@ -27,10 +27,6 @@ public:
         // the accepted ones: the child is not to be trusted whatever its log says.
         BATCH_REJECTED = 4
     };
-    // Without SubProcessTimeoutInSeconds, a child that writes neither its log
-    // nor its progress file for this long is taken for hung and ended.
-    static constexpr int kDefaultTimeoutSeconds = 3600;
-
     OrvBatchJob();
 
     void SetTmpDir(const std::string& path);
@@ -86,10 +82,11 @@ public:
     // 1 when the batch job accepts the code (after mapping an 8-bit exit
     // status back), else 0.
     static int IsAcceptedReturnCode(int code);
+    // The seconds a child may run: the amount of SubProcessTimeoutInSeconds;
+    // 0, its default, never ends a child.
+    static int TimeoutSeconds();
 
 private:
-    int TimeoutSeconds() const;
-
     std::string mInFile;
     std::string mOutFile;
     std::map<std::string, std::string> mOptions;

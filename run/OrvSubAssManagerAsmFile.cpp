@@ -133,9 +133,9 @@ int OrvSubAssManager::WriteAsmFile(AsmNode* node, const std::string& path, int s
         writeMode == write_asm_file_asm ? OrvFileTools::AddPrefixToFileName(path, kInternalPrefix) : path;
     Trace(context, "Creating (sub)assembly QLN file for >" + node->GetExternalName() + "< : ", target);
     // The exporter writes beside the old file and renames over it, so an
-    // existing file is replaced whole or not at all.
+    // existing file goes only when the new one is whole.
     if (OrvFileTools::FileExists(target) != 0)
-        Trace(context, "Replacing existing file " + target);
+        Trace(context, "Deleting existing file " + target);
     OrvSpecExport* exporter = GetHooks().getExporter ? GetHooks().getExporter("QLN") : nullptr;
     if (exporter == nullptr)
     {

@@ -24,6 +24,7 @@
 #include "options/OrvRunInputs.h"
 #include "run/OrvBatchJob.h"
 #include "run/OrvQuorelUtils.h"
+#include "nxwrapper/ORVNXSession.h"
 
 namespace
 {
@@ -475,7 +476,10 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
     OrvTime start;
     OrvSystemTools::Time(start);
     if (OrvSystemTools::TestSwitchIsSetTo("DumpNXSession") != 0)
+    {
         OrvQuorelUtils::LogTaskList(1);
+        ORVNXSession::Dump(0, 0, 0);
+    }
     std::string detail;
     std::string rootName;
     if (node != nullptr)

@@ -10,9 +10,12 @@
 #include "DriverTestSupport.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvError.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
+#include "nxwrapper/ORVNXSysUtils.h"
 #include "tests/support/ORVNXTesting.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
@@ -139,9 +142,9 @@ TEST_F(OrvQuorelReportsTest, WrapperizeAllEndsOnAFileNXCannotOpen)
     EXPECT_TRUE(fs::exists(mDir.Path() + "/bolt.jt"));
 }
 
-// A save that fails without ending the run (tolerated) writes no wrapper:
-// the JT file is then the only copy and stays.
-TEST_F(OrvQuorelReportsTest, WrapperizeAllDeletesAJtFileOnlyAfterItsWrapperIsSaved)
+// A tolerated failed save that leaves no wrapper still ends the run, before
+// any JT file goes: the JT file is the only copy of its geometry.
+TEST_F(OrvQuorelReportsTest, WrapperizeAllKeepsTheJtFilesWhenAWrapperIsNotWritten)
 {
     Given({"-InFile=" + MakeFile("top.qln")});
     const std::string bolt = MakeFile("bolt.jt", "NXSIM-JT 1\n");
@@ -152,12 +155,25 @@ TEST_F(OrvQuorelReportsTest, WrapperizeAllDeletesAJtFileOnlyAfterItsWrapperIsSav
     ASSERT_NE(part, nullptr);
     part->SetSaveFailureToleration();
     ORVNXTesting_AddFault("bolt* save-status 900004");
-    OrvDriverUtils::WrapperizeAll();
+    // The wrapper's fatal stops reach the driver as in a run.
+    ORVNXSysUtils_SetAbortCallbackMethod([](const char* reason, int code)
+                                         { OrvQuorel::AbortWithCode(code, reason, 1); });
+    try
+    {
+        OrvDriverUtils::WrapperizeAll();
+        ADD_FAILURE() << "the run went on";
+    }
+    catch (const OrvError& error)
+    {
+        EXPECT_NE(error.GetMessage().find("/bolt_jt.prt<, file does not exist after Save()"), std::string::npos)
+            << error.GetMessage();
+    }
+    ORVNXSysUtils_SetAbortCallbackMethod(nullptr);
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 240);
     EXPECT_TRUE(fs::exists(bolt));
+    EXPECT_TRUE(fs::exists(nut));
     EXPECT_FALSE(fs::exists(mDir.Path() + "/bolt_jt.prt"));
-    EXPECT_TRUE(Logged("Failed   to save the JT wrapper >bolt_jt.prt<, keeping >bolt.jt<"));
-    EXPECT_FALSE(fs::exists(nut));
-    EXPECT_TRUE(fs::exists(mDir.Path() + "/nut_jt.prt"));
+    EXPECT_TRUE(OrvRunState::GetDeleteCandidates().empty());
 }
 
 } // namespace

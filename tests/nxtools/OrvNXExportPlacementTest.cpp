@@ -388,15 +388,14 @@ TEST_F(OrvNXExportPlacementTest, FailedTCReplacementIsNeitherCountedNorClosed)
     EXPECT_EQ(Count("Cannot replace the TC-based link >"), 1) << All();
 
     // The next attempt in the run tries again instead of skipping.
-    part->UnsetMarker(MUST_NOT_BE_SAVED);
     OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
     EXPECT_EQ(Count("(already done)"), 0);
     EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 1);
 }
 
-// A part already held back by one failed replacement still tells a second
-// failure from a success.
-TEST_F(OrvNXExportPlacementTest, SecondFailedTCReplacementInAHeldPartIsNotCountedEither)
+// Two failed replacements in one part are both told; the part is not held
+// back from saving the run's other changes.
+TEST_F(OrvNXExportPlacementTest, EveryFailedTCReplacementInAPartIsToldAndThePartNotHeldBack)
 {
     WritePart("bolt.prt");
     WritePart("nut.prt");
@@ -415,14 +414,12 @@ TEST_F(OrvNXExportPlacementTest, SecondFailedTCReplacementInAHeldPartIsNotCounte
     OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
     EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 0);
     EXPECT_EQ(Count("Cannot replace the TC-based link >"), 2) << All();
-    EXPECT_NE(part->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 0);
+    EXPECT_EQ(part->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 0);
 
     // Both are tried again later in the run.
-    part->UnsetMarker(MUST_NOT_BE_SAVED);
     OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
     EXPECT_EQ(Count("(already done)"), 0);
     EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 1);
-    EXPECT_EQ(part->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 0);
 }
 
 TEST_F(OrvNXExportPlacementTest, PreProcessingShowsHiddenAndUnsuppressesComponentsOncePerPart)

@@ -480,11 +480,19 @@ TEST_F(ComponentEditTest, ReplacementReportsTheNewChildAndAnUnchangedList)
     EXPECT_EQ(CountLines(" , new tag = " + result->GetTagAsString()), 1);
     EXPECT_FALSE(top->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET));
 
-    // The same part again changes nothing: the owner must not be saved as if it had worked.
+    // The same part again changes nothing. Without the check that is a warning
+    // and the owner is saved as usual; with it the owner is held back.
     ClearLog();
     EXPECT_EQ(ORVNXComponent::ReplaceComponentCPP(result, nut.c_str(), 0), nullptr);
-    EXPECT_EQ(CountLines("Replacement seems not to have worked, old/new child occ lists are identical"), 1);
-    EXPECT_TRUE(top->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET));
+    EXPECT_EQ(CountLines("WARNING : Replacement seems not to have worked, old/new child occ lists are identical"), 1);
+    EXPECT_EQ(CountLines("ReplaceComponent() has failed"), 0);
+    EXPECT_FALSE(top->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET));
+    top->SetMarker(PART_IS_DIRTY);
+    ASSERT_EQ(top->Save(), 0);
+    EXPECT_TRUE(top->IsMarked(WAS_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET));
+    EXPECT_NE(ORVNXComponent::ReplaceComponentCPP(result, nut.c_str(), 1), nullptr);
+    EXPECT_EQ(CountLines("ReplaceComponent() : pPointed = >"), 0);
+    EXPECT_EQ(CountLines("ReplaceComponent() has failed for component >"), 0);
 
     // The older interface substitutes and gives the local occurrence.
     ORVNXComponent* substituted = ORVNXComponent::ReplaceComponent(result, (dir_ / "bolt.prt").c_str());

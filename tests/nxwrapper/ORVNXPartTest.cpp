@@ -596,21 +596,32 @@ TEST_F(ORVNXPartTest, AChangeOfTheSameSizeCountsAsAChange)
     EXPECT_TRUE(Marked(part, FILE_CHANGED_BY_SAVE));
 }
 
+// A tolerated failure keeps the old file; a save that leaves no file at all
+// ends the run whatever is tolerated.
 TEST_F(ORVNXPartTest, SaveFailuresAreToleratedOrFatal)
 {
+    enum Kind
+    {
+        kExisting,
+        kNewDoc,
+        kFamily
+    };
     struct Case
     {
         const char* fault;
         bool tolerated;
-        bool newDoc;
+        Kind kind;
         int abortCode;
+        const char* abortText;
     } cases[] = {
-        {"save-status 900004", true, false, 0},
-        {"save-status 900004", false, false, 240},
-        {"save-throws \"disk full\"", false, false, 240},
-        {"save-throws \"disk full\"", true, false, 0},
-        {"save-status 900004", true, true, 0},
-        {"save-no-file", false, true, 240},
+        {"save-status 900004", true, kExisting, 0, ""},
+        {"save-status 900004", false, kExisting, 240, "Failed to save >"},
+        {"save-throws \"disk full\"", false, kExisting, 240, "Failed to save >"},
+        {"save-throws \"disk full\"", true, kExisting, 0, ""},
+        {"save-status 900004", true, kNewDoc, 240, "<, file does not exist after Save()"},
+        {"save-throws \"disk full\"", true, kNewDoc, 240, "<, file does not exist after Save()"},
+        {"save-no-file", false, kNewDoc, 240, "<, file does not exist after Save()"},
+        {"save-throws \"disk full\"", true, kFamily, 240, ".unfamiliar.tmp.prt<, file does not exist after SaveAs()"},
     };
     int i = 0;
     for (const Case& c : cases)
@@ -618,25 +629,29 @@ TEST_F(ORVNXPartTest, SaveFailuresAreToleratedOrFatal)
         SCOPED_TRACE(i);
         const std::string name = "s" + std::to_string(i++) + ".prt";
         WritePart(dir_ / "child.prt");
-        if (!c.newDoc)
+        if (c.kind == kExisting)
             WritePart(dir_ / name, {"child.prt"});
-        ORVNXPart* part = Open(dir_ / name, c.newDoc ? 1 : 0);
+        if (c.kind == kFamily)
+            WriteFile(dir_ / name, "NXSIM-PART 1\npart uid=F" + std::to_string(i) +
+                                       "|units=MM|family=1\ncomp 1|C1|child.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n");
+        ORVNXPart* part = Open(dir_ / name, c.kind == kNewDoc ? 1 : 0);
         ASSERT_NE(part, nullptr);
         if (c.tolerated)
             part->SetSaveFailureToleration();
         part->SetMarker(PART_IS_DIRTY);
         part->SetMarker(OBJECT_IS_DIRTY);
         nxsim::Simulator::Get().AddFault(name + " " + c.fault);
-        int code = 0;
+        PartAbort abort{"", 0};
         try
         {
             part->Save();
         }
-        catch (const PartAbort& abort)
+        catch (const PartAbort& thrown)
         {
-            code = abort.returnCode;
+            abort = thrown;
         }
-        EXPECT_EQ(code, c.abortCode);
+        EXPECT_EQ(abort.returnCode, c.abortCode);
+        EXPECT_NE(abort.message.find(c.abortText), std::string::npos) << abort.message;
         if (std::string(c.fault) != "save-no-file")
         {
             EXPECT_TRUE(Marked(part, COULD_NOT_BE_SAVED));

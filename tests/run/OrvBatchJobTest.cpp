@@ -4,10 +4,13 @@
 #include <dirent.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "run/OrvRunState.h"
 #include "base/log/OrvProcessorInfo.h"
@@ -96,6 +99,35 @@ TEST_F(OrvBatchJobTest, AcceptedExitCodes)
                  {202, 1}, {203, 1}, {204, 1}, {205, 0}, {212, 0}, {280, 0}, {-1, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(OrvBatchJob::IsAcceptedReturnCode(c.code), c.accepted) << c.code;
+}
+
+// The option's amount limits a child's run; 0, the default, never ends one.
+TEST_F(OrvBatchJobTest, ZeroTimeOutNeverEndsAChild)
+{
+    EXPECT_EQ(OrvBatchJob::TimeoutSeconds(), 0);
+    for (const auto& [value, seconds] : {std::pair<const char*, int>{"10", 10}, {"-10", 10}, {"0", 0}})
+    {
+        SetOption("SubProcessTimeoutInSeconds", value);
+        EXPECT_EQ(OrvBatchJob::TimeoutSeconds(), seconds) << value;
+    }
+
+    // A child followed by polling outlives its first seconds.
+    TempDir::WriteFile(Work("piece.qln"), "x");
+    OrvBatchJob job;
+    Prepare(job, Script("sleep 4\nexit 0"));
+    job.SetMode(1);
+    job.ProcessBatchJob();
+    ASSERT_EQ(job.GetStatus(), OrvBatchJob::BATCH_RUNNING);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    job.Poll();
+    EXPECT_EQ(job.GetStatus(), OrvBatchJob::BATCH_RUNNING);
+    for (int i = 0; i < 200 && job.GetStatus() == OrvBatchJob::BATCH_RUNNING; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        job.Poll();
+    }
+    EXPECT_EQ(job.GetStatus(), OrvBatchJob::BATCH_SUCCEEDED);
+    EXPECT_EQ(job.GetReturnCode(), 0);
 }
 
 TEST_F(OrvBatchJobTest, OptionFileHoldsSortedLinesAndRefusesLineBreaks)
