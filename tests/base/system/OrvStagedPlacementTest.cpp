@@ -1,0 +1,252 @@
+// Files put in place together: checked first, staged whole, moved in order,
+// and kept beside their places when the moves stop half way.
+
+#include "OrvFileTestSupport.h"
+#include "base/system/OrvStagedPlacement.h"
+#include "base/system/OrvSystemFault.h"
+#include "tests/common/AsNobody.h"
+#include "tests/support/OrvSystemTestState.h"
+
+#include <algorithm>
+
+namespace
+{
+
+class OrvStagedPlacementTest : public orvtest::FileToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        FileToolsTest::SetUp();
+        OrvSystemTestState::ResetStagedPlacement();
+        OrvSystemTestState::ResetRunMadeFiles();
+    }
+    void TearDown() override
+    {
+        OrvSystemTestState::ResetSystemFault();
+        OrvSystemTestState::ResetStagedPlacement();
+        OrvSystemTestState::ResetRunMadeFiles();
+        FileToolsTest::TearDown();
+    }
+    // Names in the folder, hidden ones too, sorted.
+    std::vector<std::string> Names(const std::string& dir) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // A swap: new/a.prt holds what b.prt held and the other way round.
+    void MakeSwap()
+    {
+        Write(Path("a.prt"), "A");
+        Write(Path("b.prt"), "B");
+        Write(Path("new/a.prt"), "B'");
+        Write(Path("new/b.prt"), "A'");
+    }
+};
+
+// Every file goes in, each in its place; a file whose place holds its bytes
+// already is left out; the placed files are recorded, new or updated.
+TEST_F(OrvStagedPlacementTest, PutsEveryFileInPlaceAndLeavesOutUnchangedOnes)
+{
+    MakeSwap();
+    Write(Path("same.prt"), "S");
+    Write(Path("new/same.prt"), "S");
+    Write(Path("new/c.prt"), "C");
+    OrvStagedPlacement placement(false);
+    for (const char* name : {"a.prt", "b.prt", "same.prt", "c.prt"})
+        placement.Add(Path(std::string("new/") + name), Path(name));
+    EXPECT_TRUE(placement.Check().empty());
+    EXPECT_EQ(placement.Count(), 3u);
+    std::string reason;
+    ASSERT_TRUE(placement.Stage(reason)) << reason;
+    ASSERT_TRUE(placement.PutInPlace(reason)) << reason;
+    EXPECT_EQ(Read(Path("a.prt")), "B'");
+    EXPECT_EQ(Read(Path("b.prt")), "A'");
+    EXPECT_EQ(Read(Path("c.prt")), "C");
+    // Nothing staged is left beside the places; the sources were copied.
+    EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.prt", "b.prt", "c.prt", "new", "same.prt"}));
+    EXPECT_EQ(Read(Path("new/c.prt")), "C");
+    const auto& placed = OrvStagedPlacement::GetPlacedFiles();
+    ASSERT_EQ(placed.size(), 3u);
+    EXPECT_FALSE(placed[0].created);
+    EXPECT_TRUE(placed[2].created);
+    EXPECT_EQ(placed[2].path, Path("c.prt"));
+}
+
+// A place the check refuses, or a staging that fails, leaves every file as
+// it was and nothing beside it; dropped sources stay where they were too.
+TEST_F(OrvStagedPlacementTest, RefusalOrStagingFailureChangesNothing)
+{
+    struct Case
+    {
+        const char* what;
+        const char* failingCall; // null: a read-only place instead
+        bool refused;
+    };
+    const Case cases[] = {
+        {"read-only place", nullptr, true},
+        {"staging fails", "place-stage", false},
+        {"mkstemp fails", "mkstemp", false},
+        {"close fails", "close", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(mDir + "/new");
+        MakeSwap();
+        ::chmod(Path("b.prt").c_str(), 0644);
+        if (c.failingCall == nullptr)
+            ::chmod(Path("b.prt").c_str(), 0444);
+        OrvStagedPlacement placement(true);
+        placement.Add(Path("new/a.prt"), Path("a.prt"));
+        placement.Add(Path("new/b.prt"), Path("b.prt"));
+        const std::vector<std::string> refusals = placement.Check();
+        EXPECT_EQ(!refusals.empty(), c.refused);
+        if (c.refused)
+        {
+            EXPECT_EQ(refusals.front(), "Cannot put >" + Path("b.prt") + "< in place, the file is read-only");
+        }
+        else
+        {
+            OrvSystemFault::FailNamedCall(c.failingCall, 2);
+            std::string reason;
+            EXPECT_FALSE(placement.Stage(reason));
+            EXPECT_NE(reason.find("b.prt"), std::string::npos) << reason;
+            OrvSystemTestState::ResetSystemFault();
+        }
+        EXPECT_EQ(Read(Path("a.prt")), "A");
+        EXPECT_EQ(Read(Path("b.prt")), "B");
+        EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.prt", "b.prt", "new"}));
+        EXPECT_TRUE(OrvStagedPlacement::GetPlacedFiles().empty());
+    }
+}
+
+// A move that fails keeps the new files not yet in place beside their
+// places, also when the placement goes, and says which file is which.
+TEST_F(OrvStagedPlacementTest, FailedMoveKeepsTheNewFilesNotInPlace)
+{
+    MakeSwap();
+    std::vector<std::string> lines;
+    {
+        OrvStagedPlacement placement(true);
+        // b's new file stands for a: a goes in only after b.
+        placement.Add(Path("new/a.prt"), Path("a.prt"), Path("b.prt"));
+        placement.Add(Path("new/b.prt"), Path("b.prt"), Path("a.prt"));
+        ASSERT_TRUE(placement.Check().empty());
+        std::string reason;
+        ASSERT_TRUE(placement.Stage(reason)) << reason;
+        OrvSystemFault::FailNamedCall("place-move", 2);
+        EXPECT_FALSE(placement.PutInPlace(reason));
+        lines = placement.StateLines();
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    const std::vector<std::string> names = Names(mDir);
+    ASSERT_EQ(names.size(), 4u) << names.size();
+    const std::string kept = names[0];
+    EXPECT_EQ(kept.rfind(".a.prt.", 0), 0u) << kept;
+    EXPECT_EQ(lines[0], ">" + Path("a.prt") + "< is old, its new file is kept as >" + Path(kept) + "<");
+    EXPECT_EQ(lines[1], ">" + Path("b.prt") + "< is new");
+    // Both products are still somewhere: A in b.prt, B in the kept file.
+    EXPECT_EQ(Read(Path("b.prt")), "A'");
+    EXPECT_EQ(Read(Path("a.prt")), "A");
+    EXPECT_EQ(Read(Path(kept)), "B'");
+}
+
+// A linked place is written into the link's target; a replaced file keeps
+// its mode, a new one takes the mode of the file it stands for.
+TEST_F(OrvStagedPlacementTest, WritesIntoALinksTargetAndKeepsModes)
+{
+    Write(Path("store/asm.prt"), "old");
+    ::chmod(Path("store/asm.prt").c_str(), 0600);
+    std::filesystem::create_symlink("store/asm.prt", Path("asm.prt"));
+    Write(Path("old.prt"), "x");
+    ::chmod(Path("old.prt").c_str(), 0640);
+    Write(Path("new/asm.prt"), "new");
+    Write(Path("new/renamed.prt"), "x'");
+    ::chmod(Path("new/renamed.prt").c_str(), 0644);
+    OrvStagedPlacement placement(true);
+    placement.Add(Path("new/asm.prt"), Path("asm.prt"));
+    placement.Add(Path("new/renamed.prt"), Path("renamed.prt"), Path("old.prt"));
+    ASSERT_TRUE(placement.Check().empty());
+    std::string reason;
+    ASSERT_TRUE(placement.Stage(reason)) << reason;
+    ASSERT_TRUE(placement.PutInPlace(reason)) << reason;
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("asm.prt")));
+    EXPECT_EQ(Read(Path("store/asm.prt")), "new");
+    struct stat st;
+    ASSERT_EQ(::stat(Path("store/asm.prt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(Path("renamed.prt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Another account's file is refused although its folder would take a new one.
+TEST_F(OrvStagedPlacementTest, AnotherAccountsFileIsRefused)
+{
+    Write(Path("theirs.prt"), "T");
+    Write(Path("new/theirs.prt"), "T'");
+    ::chmod(mDir.c_str(), 0777);
+    ::chmod(Path("new").c_str(), 0777);
+    ::chmod(Path("new/theirs.prt").c_str(), 0644);
+    const std::string dir = mDir;
+    const asnobody::Outcome outcome = asnobody::Run(mDir,
+                                                    [dir]
+                                                    {
+                                                        OrvStagedPlacement placement(false);
+                                                        placement.Add(dir + "/new/theirs.prt", dir + "/theirs.prt");
+                                                        return placement.Check().size() == 1;
+                                                    });
+    if (outcome == asnobody::Outcome::NotHere)
+        GTEST_SKIP() << "needs root and the account nobody";
+    EXPECT_EQ(outcome, asnobody::Outcome::Passed);
+    EXPECT_EQ(Read(Path("theirs.prt")), "T");
+}
+
+// The signal handler's view: nothing while staging (staged files are
+// removed then), each file's state once the moves have begun.
+TEST_F(OrvStagedPlacementTest, SignalViewFollowsTheMoves)
+{
+    MakeSwap();
+    OrvStagedPlacement placement(false);
+    placement.Add(Path("new/a.prt"), Path("a.prt"));
+    placement.Add(Path("new/b.prt"), Path("b.prt"));
+    ASSERT_TRUE(placement.Check().empty());
+    std::string reason;
+    ASSERT_TRUE(placement.Stage(reason)) << reason;
+    EXPECT_EQ(OrvStagedPlacement::SignalCount(), 0u);
+    OrvStagedPlacement::RemoveStagedOnSignal();
+    EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.prt", "b.prt", "new"}));
+
+    OrvStagedPlacement again(false);
+    again.Add(Path("new/a.prt"), Path("a.prt"));
+    again.Add(Path("new/b.prt"), Path("b.prt"));
+    ASSERT_TRUE(again.Check().empty());
+    ASSERT_TRUE(again.Stage(reason)) << reason;
+    OrvSystemFault::FailNamedCall("place-move", 2);
+    EXPECT_FALSE(again.PutInPlace(reason));
+    ASSERT_EQ(OrvStagedPlacement::SignalCount(), 2u);
+    EXPECT_TRUE(OrvStagedPlacement::SignalPlaced(0));
+    EXPECT_EQ(OrvStagedPlacement::SignalKept(0), nullptr);
+    EXPECT_FALSE(OrvStagedPlacement::SignalPlaced(1));
+    ASSERT_NE(OrvStagedPlacement::SignalKept(1), nullptr);
+    // Once the moves have begun, a signal keeps what is not in place.
+    OrvStagedPlacement::RemoveStagedOnSignal();
+    EXPECT_EQ(Read(OrvStagedPlacement::SignalKept(1)), "A'");
+}
+
+// The fault seam chooses a call by its name, whatever other calls come first.
+TEST_F(OrvStagedPlacementTest, FaultSeamCountsNamedCalls)
+{
+    OrvSystemFault::FailNamedCall("place-move", 2);
+    EXPECT_FALSE(OrvSystemFault::Fails("rename"));
+    EXPECT_FALSE(OrvSystemFault::Fails("place-move"));
+    EXPECT_FALSE(OrvSystemFault::Fails("rename"));
+    EXPECT_TRUE(OrvSystemFault::Fails("place-move"));
+    EXPECT_EQ(OrvSystemFault::FailedCall(), "place-move");
+    EXPECT_FALSE(OrvSystemFault::Fails("place-move"));
+}
+
+} // namespace
