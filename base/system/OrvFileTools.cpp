@@ -1048,7 +1048,8 @@ template <typename Sink> bool ReadAllLines(const std::string& file, Sink sink)
         StripCR(line);
         sink(line);
     }
-    return true;
+    // A read that fails (a folder opens, but cannot be read) is no empty file.
+    return !in.bad();
 }
 } // namespace
 
