@@ -1,5 +1,6 @@
 #include "base/system/OrvFileTools.h"
 
+#include "base/strings/OrvBaseSettings.h"
 #include "base/strings/OrvHooks.h"
 #include "base/strings/OrvStrUtils.h"
 #include "base/strings/OrvStringTools.h"
@@ -638,6 +639,21 @@ void OrvFileTools::CopyFileInWorkDir(const std::string& sourceName, const std::s
         return;
     }
     OrvCopyFile(source, target, mode);
+}
+
+void OrvFileTools::CopyToOutDir(std::string source)
+{
+    const std::string name = StripPath(source);
+    // Only a file name goes into the output folder, never a path out of it.
+    if (!IsPlainName(name))
+    {
+        OrvHooks::PrintSevereWarning("OrvFileTools::CopyToOutDir - refused to copy >" + source + "<, it names no file");
+        return;
+    }
+    const std::string& outFile = OrvBaseSettings::Current().outFile;
+    const size_t delim = LastDelim(outFile);
+    const std::string dir = delim == std::string::npos ? "." : outFile.substr(0, delim);
+    OrvCopyFile(source, Join(dir, name), 0);
 }
 
 void OrvFileTools::CopyFiles(const std::map<std::string, std::string>& files, int mode)
