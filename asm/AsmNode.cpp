@@ -320,7 +320,7 @@ void AsmNode::AddChildLink(AsmLink* link)
 
 void AsmNode::RemoveFather(int64_t index, int keep)
 {
-    if (AsmNodeSwitch("AsmNode::RemoveFather"))
+    if (AsmNodeSwitch("AsmNodeRemoveFather"))
     {
         OrvQuorel::DebugOutput("AsmNode::RemoveFather", "Removing link >" + std::to_string(index) + "< from node >" +
                                                             GetAddressText() + "<, numfathers = >" +

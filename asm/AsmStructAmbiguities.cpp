@@ -234,23 +234,29 @@ int AsmStruct::ResolveExtModelNameAmbiguities(const std::string& name)
 void AsmStruct::ResolveFilenameAmbiguities()
 {
     int renamed = 0;
-    // One walk in node order: a node whose file name was met before gets the
-    // next postfix; a new name is checked against the names met so far.
-    for (bool again = true; again;)
+    // Each pass renames the later node of the first pair (i, then j > i) of
+    // equal file names: the first node whose name comes again, and the next
+    // node of that name.
+    for (;;)
     {
-        again = false;
-        std::set<std::string> seen;
-        for (AsmNode* node : mNodes)
-        {
-            if (seen.insert(node->GetFilename()).second)
-                continue;
-            node->AddFilenamePostfix(renamed + 1);
-            node->AddLocalnamePostfix(renamed);
-            node->AddIdPostfix(renamed + 1);
-            ++renamed;
-            again = true;
+        std::unordered_map<std::string, std::vector<size_t>> places;
+        for (size_t i = 0; i < mNodes.size(); ++i)
+            places[mNodes[i]->GetFilename()].push_back(i);
+        size_t first = mNodes.size();
+        size_t later = 0;
+        for (const auto& [name, at] : places)
+            if (at.size() > 1 && at[0] < first)
+            {
+                first = at[0];
+                later = at[1];
+            }
+        if (first == mNodes.size())
             break;
-        }
+        AsmNode* node = mNodes[later];
+        node->AddFilenamePostfix(renamed + 1);
+        node->AddLocalnamePostfix(renamed);
+        node->AddIdPostfix(renamed + 1);
+        ++renamed;
     }
 }
 
@@ -307,16 +313,18 @@ void AsmStruct::BreakupAmbiguities(int loop)
     const char* context = "AsmStruct::BreakupAmbiguities";
     const bool trace = AsmStructSwitch("AsmStructBreakupAmbiguities");
     // One scan per split, as a loop: the number of splits can be large.
-    for (int current = loop;; ++current)
+    int current = loop;
+    for (;; ++current)
     {
         DumpTraced(*this, trace, context, "AsmStruct before BreakupAmbiguities, loop = " + Itoa(current));
         AsmNode* component = nullptr;
+        AsmNode* father0 = nullptr;
         AsmNode* distinct = nullptr;
         for (AsmNode* node : mNodes)
         {
             if (node->IsComponent() == 0 || node->GetNumFathers() < 2)
                 continue;
-            AsmNode* father0 = node->GetFatherLink(0)->GetFather();
+            father0 = node->GetFatherLink(0)->GetFather();
             std::set<AsmNode*> taken{father0};
             for (uint64_t i = 1; i < node->GetNumFathers() && distinct == nullptr; ++i)
             {
@@ -349,8 +357,13 @@ void AsmStruct::BreakupAmbiguities(int loop)
         if (component == nullptr)
             break;
         if (trace)
+        {
             OrvQuorel::DebugOutput(context,
                                    "BreakupAmbiguities of component >" + component->GetProductIdentifier() + "<");
+            LogAlways("component  = >" + component->GetAddressText() + "<");
+            LogAlways("father0    = >" + father0->GetAddressText() + "<");
+            LogAlways("father     = >" + distinct->GetAddressText() + "<");
+        }
         AsmNode* split = AsmNode::Create(*component, false);
         AppendNode(split);
         split->AddFilenamePostfix(current + 1001);
@@ -359,6 +372,8 @@ void AsmStruct::BreakupAmbiguities(int loop)
         for (int64_t i = static_cast<int64_t>(component->GetNumFathers()) - 1; i >= 0; --i)
         {
             AsmLink* link = component->GetFatherLink(static_cast<uint64_t>(i));
+            if (trace)
+                LogAlways("fatherlink = >" + link->GetAddressText() + "<");
             if (link->GetFather() != distinct)
                 continue;
             link->SetChild(split);
@@ -374,7 +389,10 @@ void AsmStruct::BreakupAmbiguities(int loop)
             copy->GetChild()->AddFatherLink(copy);
         }
     }
-    DumpTraced(*this, trace, context, "AsmStruct after BreakupAmbiguities, loop = " + Itoa(loop));
+    // Each split started the scan of the next loop number: every one of them
+    // ends here, the last first.
+    for (; current >= loop; --current)
+        DumpTraced(*this, trace, context, "AsmStruct after BreakupAmbiguities, loop = " + Itoa(current));
 }
 
 void AsmStruct::ResolveComponentAmbiguities()
@@ -524,10 +542,22 @@ int AsmStruct::ResolveComponentAmbiguities(AsmNode* node)
         {
             AsmLink* link = other->GetFatherLink(static_cast<uint64_t>(k));
             if (level > 1)
+            {
+                OrvQuorel::DebugOutput(context, "ii          = " + Itoa(k));
+                OrvQuorel::DebugOutput(context, "Nodes before reroute: ");
+                node->DumpInfo();
+                other->DumpInfo();
                 OrvQuorel::DebugOutput(context, "Rerouting link " + link->GetAddressText());
+            }
             link->SetChild(node);
             node->AddFatherLink(link);
             other->RemoveFather(k, 1);
+            if (level > 1)
+            {
+                OrvQuorel::DebugOutput(context, "Nodes after reroute: ");
+                node->DumpInfo();
+                other->DumpInfo();
+            }
         }
         if (fathers == 0 || other->GetNumFathers() != 0)
         {

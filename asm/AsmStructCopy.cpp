@@ -78,34 +78,41 @@ AsmStruct* AsmStruct::CopyStruct(AsmStruct* source)
 
 void AsmStruct::CopyLinks(AsmNode* node, std::map<AsmNode*, AsmNode*>& clones)
 {
-    // A walk with its own stack: deep structures do not exhaust the call stack.
-    std::vector<AsmNode*> pending{node};
+    if (node == nullptr || !s_CopiedLinks.insert(node).second)
+        return;
+    // Each link is copied and its child walked before the next link, so the
+    // father links of a shared child come in the order of that walk. The walk
+    // keeps its own stack: deep structures do not exhaust the call stack.
+    struct Frame
+    {
+        AsmNode* node;
+        uint64_t next;
+    };
+    std::vector<Frame> pending{{node, 0}};
     while (!pending.empty())
     {
-        AsmNode* current = pending.back();
-        pending.pop_back();
-        if (current == nullptr || !s_CopiedLinks.insert(current).second)
-            continue;
-        std::vector<AsmNode*> next;
-        for (uint64_t i = 0; i < current->GetNumChildren(); ++i)
+        AsmNode* current = pending.back().node;
+        const uint64_t index = pending.back().next++;
+        if (index >= current->GetNumChildren())
         {
-            AsmLink* link = current->GetChildLink(i);
-            auto father = clones.find(current);
-            auto child = clones.find(link->GetChild());
-            if (father == clones.end() || child == clones.end())
-            {
-                OrvQuorel::Abort(AsmStructError("AsmStruct::CopyLinks", "AsmStruct::CopyLinks - internal error"), 1);
-                return;
-            }
-            auto* copy = new AsmLink(*link);
-            copy->SetFather(father->second);
-            copy->SetChild(child->second);
-            father->second->AddChildLink(copy);
-            child->second->AddFatherLink(copy);
-            next.push_back(link->GetChild());
+            pending.pop_back();
+            continue;
         }
-        // Children in link order: the stack takes the first child first.
-        pending.insert(pending.end(), next.rbegin(), next.rend());
+        AsmLink* link = current->GetChildLink(index);
+        auto father = clones.find(current);
+        auto child = clones.find(link->GetChild());
+        if (father == clones.end() || child == clones.end())
+        {
+            OrvQuorel::Abort(AsmStructError("AsmStruct::CopyLinks", "AsmStruct::CopyLinks - internal error"), 1);
+            return;
+        }
+        auto* copy = new AsmLink(*link);
+        copy->SetFather(father->second);
+        copy->SetChild(child->second);
+        father->second->AddChildLink(copy);
+        child->second->AddFatherLink(copy);
+        if (s_CopiedLinks.insert(link->GetChild()).second)
+            pending.push_back({link->GetChild(), 0});
     }
 }
 

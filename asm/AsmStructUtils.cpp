@@ -1689,14 +1689,14 @@ int AsmStructUtils::IsXLSNode(AsmNode* node)
 {
     if (node == nullptr)
     {
-        OrvHooks::Abort(OrvFilePort::InternalError("AsmStructUtils::IsXLSNode", __LINE__, kXlsFile, "NULL input"));
+        OrvHooks::Abort(OrvFilePort::InternalError("OrvFileTools::IsXLSNode", __LINE__, kXlsFile, "NULL input"));
         return 0;
     }
     if (OrvQLNEntity* entity = node->GetQlnFileEntity())
         return entity->GetClass() == "j0NXDt" ? 1 : 0;
     if (OrvHooks::GetCustMode() == 1)
-        OrvHooks::Output("AsmStructUtils::IsXLSNode - node has no qln file entity, fall back to file extension check",
-                         "", ORV_OUT_WARNING);
+        OrvHooks::Output("OrvFileTools::IsXLSNode - node has no qln file entity, fall back to file extension check", "",
+                         ORV_OUT_WARNING);
     return OrvFileTools::IsXLSFile(node->GetExternalName());
 }
 

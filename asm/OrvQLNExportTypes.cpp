@@ -1,9 +1,6 @@
 #include "asm/OrvQLNExportTypes.h"
 
-#include "asm/AsmQLNEntities.h"
 #include "qln/OrvQLNExportUtils.h"
-
-#include <vector>
 
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
@@ -12,9 +9,7 @@
 #include "base/log/OrvQuorel.h"
 #include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
-#include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNMappingUtilsSpec.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
@@ -119,7 +114,7 @@ std::string OrvQLNExportTypes::GetQlnVersionType(AsmNode* node, int readFromNode
 std::string OrvQLNExportTypes::GetNodeFileType(AsmNode* node, int readFromNode)
 {
     if (readFromNode != 0)
-        OrvQuorel::Abort("OrvQLNExportTypes::GetNodeFileType - readFromNode is NYI");
+        OrvQuorel::Abort("OrvQLNExportUtils::GetNodeFileType - readFromNode is NYI");
     const bool lu = node->GetLU() == 2 || node->GetLU() == 3;
     // Every link asks for its child's class: the name is read once and the
     // suffixes tested on it, as the node test by type name does.
@@ -136,7 +131,7 @@ std::string OrvQLNExportTypes::GetNodeFileType(AsmNode* node, int readFromNode)
     }
     if (AsmStructUtils::IsXLSNode(node) != 0)
         return "j0NXDt";
-    OrvQuorel::Output("OrvQLNExportTypes::GetNodeFileType does not yet support this type of node : ",
+    OrvQuorel::Output("OrvQLNExportUtils::GetNodeFileType does not yet support this type of node : ",
                       node->GetExternalFullPath(), ORV_OUT_WARNING);
     return "<unknown node file type (missing extension?)>";
 }
@@ -150,7 +145,7 @@ std::string OrvQLNExportTypes::GetJ0dataitemproctype(AsmNode* node, int readFrom
         if (holds)
             return rule.procType;
     }
-    OrvQuorel::DebugOutput("OrvQLNExportTypes::GetJ0dataitemproctype",
+    OrvQuorel::DebugOutput("OrvQLNExportUtils::GetJ0dataitemproctype",
                            "[OMIT-IN-DIFF] type of node not (yet) supported : ", node->GetExternalName(0));
     return "";
 }
@@ -206,28 +201,4 @@ bool OrvQLNExportTypes::IsArtRootInQln()
     if (root == nullptr || root->IsArtificial() == 0)
         return false;
     return g_MasterAsmStruct.GetNumFlaggedOrigRootNodes() > 1;
-}
-
-void OrvQLNExportTypes::AddArtRootToQln()
-{
-    if (!IsArtRootInQln())
-        return;
-    AsmNode* root = g_MasterAsmStruct.GetRootNode();
-    const std::string path = root->GetExternalFullPath();
-    if (OrvFileTools::FileExists(path) == 0)
-    {
-        OrvQuorel::PrintSevereWarning("Artificial root file does not exist : " + path);
-        return;
-    }
-    OrvQuorel::Print("Let the artificial root node be part of the written qln file");
-    root->SetIsNewFile(1);
-    OrvQLNFile* file = OrvQLNFile::GetInstance();
-    AsmQLNEntities::AddAddtlEntities(root);
-    // The master data gives every link its relation entity beforehand.
-    for (uint64_t i = 0; i < root->GetNumChildren(); ++i)
-    {
-        AsmLink* link = root->GetChildLink(i);
-        if (link->GetQlnEntity() != nullptr)
-            file->AddAddtlEntity(link->GetQlnEntity());
-    }
 }

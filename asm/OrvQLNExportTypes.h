@@ -24,7 +24,6 @@ public:
     static std::string CheckQlnRelType(AsmLink* link, int raw, int readFromLink);
 
     // Whether the artificial root of a multi-root structure goes into the
-    // written QLN file, and adding it there.
+    // written QLN file (the master data adds it there).
     static bool IsArtRootInQln();
-    static void AddArtRootToQln();
 };

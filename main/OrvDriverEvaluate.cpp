@@ -582,12 +582,10 @@ std::string OrvDriver::GetMappedOptName(const std::string& key)
 void OrvDriver::ReadCheatSheet()
 {
     std::string path = OrvOptionList::GetCheatSheetFile(false);
-    if (OrvRunState::IsReverseActive())
-    {
-        const std::string reverse = OrvOptionList::GetCheatSheetFile(true);
-        if (!reverse.empty())
-            path = reverse;
-    }
+    // Only a reverse run without a reverse variable falls back to the forward
+    // cheat sheet; one set to the empty text reads none.
+    if (OrvRunState::IsReverseActive() && OrvOptionList::CheatSheetIsNamed(true))
+        path = OrvOptionList::GetCheatSheetFile(true);
     if (!path.empty() && OrvFileTools::FileExists(path) != 0)
     {
         if (OrvOpt::QuorelSubProcLevel() > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)

@@ -223,7 +223,7 @@ void OrvDriver::ProcessWriteQLNFile(int copy)
     OrvMeasuredTask* task = tasks->GetOrCreateTask("OrvQuorel::ProcessWriteQLNFile", 1);
     g_MasterAsmStruct.ScanForDrawingNodes(0);
     g_MasterAsmStruct.ScanForJTWrapper();
-    OrvQLNExportTypes::AddArtRootToQln();
+    OrvMDManager::AddArtRootToQln();
     OrvQLNEntity::SetSerializationMode(2);
     if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_EXPORT_REPAIR)
     {

@@ -101,6 +101,10 @@ public:
     // link, all written as additional entities of the patched file: 0, or 1
     // when the relation is missing (a severe warning says which).
     static int AddAddtlEntitiesForChild(AsmLink* link);
+    // When the artificial root of a multi-root structure goes into the
+    // written QLN file: its entities and a relation for each of its child
+    // links, as additional entities. A missing root file is a severe warning.
+    static void AddArtRootToQln();
     // The master-data block of a product as name/value pairs; an absent
     // block gives an empty map. Only products carry the block (product flag
     // 1); anything else is an internal error.
@@ -109,7 +113,8 @@ public:
     // product data: master, version and item revision for a PDM item, a
     // primary folder for a product, a file entity for a document that is no
     // component, and the relations between them. Slots already filled keep
-    // their entity; relations join the entities the node then holds. The
+    // their entity; relations join the entities the node then holds. Every
+    // default entity takes its id, also one a filled slot does not take. The
     // entities belong to the QLN file.
     static void CreateDefaultEntities(AsmNode* node);
     // Default entities of every master-structure node, in node order.

@@ -72,8 +72,10 @@ constexpr int kItemRevAttrs = 6;
 constexpr int kFolderAttrs = 6;
 constexpr int kFileAttrs = 16;
 
-// A new internal entity with the next free id, owned by the QLN file. It is
-// made only for an empty slot, so that no entity is left attached nowhere.
+// A new internal entity with the next free id, owned by the QLN file. Each
+// default entity is made and takes its id also where the node holds one
+// already, so that the ids of later entities do not depend on what the
+// input held; such an entity is then attached nowhere and never written.
 OrvQLNEntity* NewEntity(const std::string& type, int attrCount)
 {
     OrvQLNEntity* made = OrvQLNFile::GetInstance()->MakeEntity(type, ORV_QLN_SOURCE_INTERNAL, attrCount);
@@ -213,9 +215,8 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
     if (isPdmItem)
     {
         const std::string respDomain = OrvOpt::QuorelRespDomain();
-        if (master == nullptr)
+        std::string partInfo;
         {
-            std::string partInfo;
             OrvQLNEntity* entity =
                 NewEntity(OrvQLNTypeUtils::CheckNodeType(OrvQLNExportTypes::GetQlnMasterType(node, 0, partInfo), 0),
                           kMasterAttrs);
@@ -227,7 +228,6 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
             node->SetQlnMasterEntity(entity, 0);
             master = node->GetQlnMasterEntity();
         }
-        if (version == nullptr)
         {
             OrvQLNEntity* entity = NewEntity(
                 OrvQLNTypeUtils::CheckNodeType(OrvQLNExportTypes::GetQlnVersionType(node, 0), 0), kVersionAttrs);
@@ -248,7 +248,6 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
             node->SetQlnVersionEntity(entity, 0);
             version = node->GetQlnVersionEntity();
         }
-        if (node->GetQlnItemrevEntity() == nullptr)
         {
             OrvQLNEntity* itemRev = NewEntity(OrvQLNTypeUtils::Qlnify("ItemRev"), kItemRevAttrs);
             itemRev->SetLeftId(master->GetPrefixedId());
@@ -263,30 +262,23 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
     const bool withFolder = isPdmItem && isProduct;
     if (withFolder)
     {
+        OrvQLNEntity* entity = NewEntity(OrvQLNTypeUtils::CheckNodeType("j0ProDoc", 0), kFolderAttrs);
+        if (!sequence.empty())
+            entity->SetAttrVal(keys.sequence, sequence, encoding, false);
+        if (!revision.empty())
+            entity->SetAttrVal(keys.revision, revision, encoding, false);
+        entity->SetAttrVal(keys.documentdescription, OrvMDUtils::GetFolderDescription(0, partNumber, label), encoding,
+                           false);
+        entity->SetAttrVal(keys.j0documenttype, "j0BTBP", encoding, true);
+        node->SetQlnPrimFolderEntity(entity, 0);
         folder = node->GetQlnPrimFolderEntity();
-        if (folder == nullptr)
+        OrvQLNEntity* relation = CreateDefaultRelEntity(nullptr, version, folder);
+        if (relation == nullptr)
         {
-            OrvQLNEntity* entity = NewEntity(OrvQLNTypeUtils::CheckNodeType("j0ProDoc", 0), kFolderAttrs);
-            if (!sequence.empty())
-                entity->SetAttrVal(keys.sequence, sequence, encoding, false);
-            if (!revision.empty())
-                entity->SetAttrVal(keys.revision, revision, encoding, false);
-            entity->SetAttrVal(keys.documentdescription, OrvMDUtils::GetFolderDescription(0, partNumber, label),
-                               encoding, false);
-            entity->SetAttrVal(keys.j0documenttype, "j0BTBP", encoding, true);
-            node->SetQlnPrimFolderEntity(entity, 0);
-            folder = node->GetQlnPrimFolderEntity();
+            AbortInternal("X");
+            return;
         }
-        if (node->GetQlnToPrimFolderEntity() == nullptr)
-        {
-            OrvQLNEntity* relation = CreateDefaultRelEntity(nullptr, version, folder);
-            if (relation == nullptr)
-            {
-                AbortInternal("X");
-                return;
-            }
-            node->SetQlnToPrimFolderEntity(relation, 0);
-        }
+        node->SetQlnToPrimFolderEntity(relation, 0);
     }
 
     if (isComponent)
@@ -296,8 +288,6 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
         return;
     }
 
-    OrvQLNEntity* file = node->GetQlnFileEntity();
-    if (file == nullptr)
     {
         OrvQLNEntity* entity = NewEntity(OrvQLNTypeUtils::CheckNodeType(fileClass, 0), kFileAttrs);
         if (!sequence.empty())
@@ -332,8 +322,8 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
         if (OrvHooks::IsReverseActive() && AsmStructUtils::NodeIsA(node, 28) != 0 && node->GetKinematics() != nullptr)
             node->GetKinematics()->AddContainedFilesTo(entity);
         node->SetQlnFileEntity(entity, 0);
-        file = node->GetQlnFileEntity();
     }
+    OrvQLNEntity* file = node->GetQlnFileEntity();
 
     if (!OrvOpt::QuorelQlnExport() && node->HasMarker("ORV_NON_EXISTING_ROOT_PRODUCT_IN_MS") != 0)
     {
@@ -344,7 +334,7 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
 
     if (isPdmItem)
     {
-        if (withFolder && node->GetQlnFolderToFileEntity() == nullptr)
+        if (withFolder)
         {
             OrvQLNEntity* relation = CreateDefaultRelEntity(nullptr, folder, file);
             if (relation == nullptr)
@@ -355,8 +345,7 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
             node->SetQlnFolderToFileEntity(relation, 0);
         }
         OrvQLNEntity* folderToFile = node->GetQlnFolderToFileEntity();
-        if (node->GetQlnVersionToFileEntity() == nullptr &&
-            (folderToFile == nullptr || folderToFile->GetSource() == ORV_QLN_SOURCE_INTERNAL))
+        if (folderToFile == nullptr || folderToFile->GetSource() == ORV_QLN_SOURCE_INTERNAL)
         {
             OrvQLNEntity* relation = CreateDefaultRelEntity(nullptr, version, file);
             if (relation == nullptr)

@@ -22,6 +22,7 @@
 #include "asm/AsmNodeProdV5.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
+#include "asm/OrvQLNExportTypes.h"
 #include "base/log/OrvQuorel.h"
 #include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
@@ -448,4 +449,23 @@ int OrvMDManager::AddAddtlEntitiesForChild(AsmLink* link)
     }
     OrvQLNFile::GetInstance()->AddAddtlEntity(relation);
     return 0;
+}
+
+void OrvMDManager::AddArtRootToQln()
+{
+    if (!OrvQLNExportTypes::IsArtRootInQln())
+        return;
+    AsmNode* root = g_MasterAsmStruct.GetRootNode();
+    const std::string path = root->GetExternalFullPath();
+    if (OrvFileTools::FileExists(path) == 0)
+    {
+        OrvQuorel::PrintSevereWarning("Artificial root file does not exist : " + path);
+        return;
+    }
+    OrvQuorel::Print("Let the artificial root node be part of the written qln file");
+    root->SetIsNewFile(1);
+    AsmQLNEntities::AddAddtlEntities(root);
+    OrvQLNFile* file = OrvQLNFile::GetInstance();
+    for (uint64_t i = 0; i < root->GetNumChildren(); ++i)
+        file->AddAddtlEntity(CreateDefaultRelEntity(root->GetChildLink(i), nullptr, nullptr));
 }

@@ -449,12 +449,14 @@ int OrvMDUtils::GetMatrixRowCount(const std::string& value)
     return static_cast<int>(std::count(value.begin(), value.end(), '\n')) + 1;
 }
 
-int OrvMDUtils::GetMatrixColumnCount(const std::string& value)
+namespace
+{
+// The cells of the first row, and whether every other row has as many.
+int FirstRowCells(const std::string& value, bool& even)
 {
     int first = -1;
-    int widest = 0;
     int cells = 1;
-    bool uneven = false;
+    even = true;
     for (size_t i = 0; i <= value.size(); ++i)
     {
         if (i < value.size() && value[i] == '\t')
@@ -464,15 +466,23 @@ int OrvMDUtils::GetMatrixColumnCount(const std::string& value)
             if (first < 0)
                 first = cells;
             else if (cells != first)
-                uneven = true;
-            widest = std::max(widest, cells);
+                even = false;
             cells = 1;
         }
     }
-    if (uneven)
-        Warn("Inconsistent number of columns in matrix value " + value,
-             "Rows with fewer than " + std::to_string(widest) + " cells are filled up with empty cells");
-    return widest;
+    return first;
+}
+} // namespace
+
+int OrvMDUtils::GetMatrixColumnCount(const std::string& value)
+{
+    bool even = true;
+    const int columns = FirstRowCells(value, even);
+    // The last row is compared too: the writer would drop the cells of a
+    // longer one without a word.
+    if (!even)
+        OrvQuorel::Abort("Inconsistent number of columns in matrix value " + value, 1);
+    return columns;
 }
 
 int OrvMDUtils::IsMatrixVal(const std::string& value)
@@ -516,7 +526,10 @@ std::string OrvMDUtils::GetMatrixColName(const std::string& value, int column)
 void OrvMDUtils::DumpMatrixVal(const std::string& value)
 {
     const char* const context = "OrvMDUtils::DumpMatrixVal";
-    const int columns = GetMatrixColumnCount(value);
+    // A trace only shows the value: an uneven one ends the run where it is
+    // used, not because the trace is on.
+    bool even = true;
+    const int columns = FirstRowCells(value, even);
     const int rows = GetMatrixRowCount(value);
     OrvQuorel::DebugOutput(context, "DumpMatrixVal : " + value);
     OrvQuorel::DebugOutput(context, "IsMatrixVal   : " + std::to_string(IsMatrixVal(value)));

@@ -32,6 +32,7 @@ constexpr OrvOptId kRead[] = {
     OrvOptId::QuorelSubProcMTRangeMax,
     OrvOptId::QuorelGenericTestSwitch,
     OrvOptId::KeepBatchConversionTmpDir,
+    OrvOptId::OutFile,
     OrvOptId::QuorelZipTool,
     OrvOptId::QuorelZipToolOptions,
     OrvOptId::QuorelUnzipTool,
@@ -72,6 +73,7 @@ OrvBaseSettings OrvBaseSettingsPush::FromOptions()
     s.subProcRangeMax = OrvOpt::QuorelSubProcMTRangeMax();
     s.testSwitch = OrvOpt::QuorelGenericTestSwitch();
     s.keepTmpDirs = OrvOpt::KeepBatchConversionTmpDir();
+    s.outFile = OrvOpt::OutFile();
     s.zipTool = TextIfSet(OrvOptId::QuorelZipTool);
     s.zipToolOptions = TextIfSet(OrvOptId::QuorelZipToolOptions);
     s.unzipTool = TextIfSet(OrvOptId::QuorelUnzipTool);

@@ -35,3 +35,9 @@ std::string OrvOptionList::GetCheatSheetFile(bool reverse)
         file = OrvSystemTools::GetEnvVar("DRAVONEL" + suffix);
     return file;
 }
+
+bool OrvOptionList::CheatSheetIsNamed(bool reverse)
+{
+    const std::string suffix = reverse ? "_CHEAT_SHEET_REVERSE" : "_CHEAT_SHEET";
+    return OrvSystemTools::IsEnvVarDefined("QUOREL" + suffix) || OrvSystemTools::IsEnvVarDefined("DRAVONEL" + suffix);
+}

@@ -889,10 +889,8 @@ void OrvQLNEntity::SerializeMatrix(std::ostream& out, const std::string& matrixI
         return;
     }
     const std::vector<std::string>& columnNames = standards ? standardsColumns : materialColumns;
-    // Rows at newlines, cells at tabs; the widest row sets the column count
-    // and shorter rows are written with empty cells.
+    // Rows at newlines, cells at tabs; every row has the cells of the first.
     std::vector<std::vector<std::string>> rows;
-    size_t widest = 0;
     bool uneven = false;
     for (size_t start = 0;;)
     {
@@ -910,16 +908,19 @@ void OrvQLNEntity::SerializeMatrix(std::ostream& out, const std::string& matrixI
         const bool closed = end != std::string::npos;
         if (!rows.empty() && cells.size() != rows.front().size())
             uneven = true;
-        widest = std::max(widest, cells.size());
         rows.push_back(std::move(cells));
         if (!closed)
             break;
         start = end + 1;
     }
+    // A row of another length has no place in the written table: padding it
+    // or dropping cells would change the data.
     if (uneven)
-        Warn("Inconsistent number of columns in matrix value " + matrixVal + " of attribute " + matrixName +
-             " of entity >" + mId.Str() + "<, short rows get empty cells");
-    const size_t columnCount = std::min(widest, columnNames.size());
+    {
+        OrvQuorel::Abort("Inconsistent number of columns in matrix value " + matrixVal, 1);
+        return;
+    }
+    const size_t columnCount = std::min(rows.front().size(), columnNames.size());
     const std::string contentType = Qlnify(matrixName);
     std::vector<std::string> rowIds;
     out << "<osb:ctn x-id=\"ID" << matrixId << "\" ctype=\"" << contentType << "[]\">" << std::endl;

@@ -64,16 +64,30 @@ std::string AddrText(const void* address)
 void OrvQLNFile::AddAddtlEntity(OrvQLNEntity* entity)
 {
     const char* context = "OrvQLNFile::AddAddtlEntity";
-    if (entity == nullptr || entity->GetSource() == ORV_QLN_SOURCE_INFILE)
+    if (entity == nullptr)
     {
         if (m_debugLevel >= 1)
-            Debug(context, "Entity not added: " + std::string(entity == nullptr ? "null" : "read from the input file"));
+            Debug(context, "Do not add NULL entity");
+        return;
+    }
+    if (entity->GetSource() == ORV_QLN_SOURCE_INFILE)
+    {
+        if (m_debugLevel >= 1)
+            Debug(context, "Do not add entity originating from qln infile");
         return;
     }
     if (entity->GetIdAsInt() < 0)
         entity->SetArtificialIDs();
-    if (std::find(m_addtlEntities.begin(), m_addtlEntities.end(), entity) == m_addtlEntities.end())
-        m_addtlEntities.push_back(entity);
+    // An entity added twice would be written twice.
+    if (std::find(m_addtlEntities.begin(), m_addtlEntities.end(), entity) != m_addtlEntities.end())
+        return;
+    if (m_debugLevel >= 1)
+    {
+        Debug(context, "Adding additional entity :");
+        entity->Dump(nullptr, "");
+    }
+    Debug(context, "Adding additional entity >" + entity->GetId() + "< >" + entity->GetClass() + "<");
+    m_addtlEntities.push_back(entity);
 }
 
 void OrvQLNFile::WriteAddtlEntities()

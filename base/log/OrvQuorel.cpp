@@ -929,23 +929,17 @@ void OrvQuorel::GetErrorInfoFromFile()
 {
     const std::string context = "OrvQuorel::GetErrorInfoFromFile";
     const std::string path = OrvBaseSettings::Current().subProcInfoFile;
-    std::ifstream in(path);
-    if (!in)
+    if (OrvFileTools::FileExists(path) == 0)
     {
         DebugOutput(context, "Will not pick up subproc ERROR info, no " + path, "", 0, 1, 0, 0, 0);
         return;
     }
     DebugOutput(context, "Picking up ERROR info from the file " + path, "", 0, 1, 0, 0, 0);
-    std::set<std::string> lines;
-    std::string line;
-    while (std::getline(in, line))
+    // A file that is there but cannot be read is a severe warning of the
+    // reading itself.
+    for (const auto& line : OrvFileTools::ReadLinesToMap(path))
     {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.insert(line);
-    }
-    for (const std::string& entry : lines)
-    {
+        const std::string& entry = line.first;
         if (!OrvStringTools::StartsWith(entry, kErrorTag, true))
             continue;
         OrvSevereWarning record;

@@ -45,6 +45,7 @@ struct OrvBaseSettings
 
     // Files and processes
     bool keepTmpDirs = false;
+    std::string outFile = "test.stp"; // the run's output file, whose folder takes copies
     // Unset, each caller has its own fallback.
     std::optional<std::string> zipTool;
     std::optional<std::string> zipToolOptions;

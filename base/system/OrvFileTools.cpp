@@ -1,5 +1,6 @@
 #include "base/system/OrvFileTools.h"
 
+#include "base/strings/OrvBaseSettings.h"
 #include "base/strings/OrvHooks.h"
 #include "base/strings/OrvStrUtils.h"
 #include "base/strings/OrvStringTools.h"
@@ -640,6 +641,21 @@ void OrvFileTools::CopyFileInWorkDir(const std::string& sourceName, const std::s
     OrvCopyFile(source, target, mode);
 }
 
+void OrvFileTools::CopyToOutDir(std::string source)
+{
+    const std::string name = StripPath(source);
+    // Only a file name goes into the output folder, never a path out of it.
+    if (!IsPlainName(name))
+    {
+        OrvHooks::PrintSevereWarning("OrvFileTools::CopyToOutDir - refused to copy >" + source + "<, it names no file");
+        return;
+    }
+    const std::string& outFile = OrvBaseSettings::Current().outFile;
+    const size_t delim = LastDelim(outFile);
+    const std::string dir = delim == std::string::npos ? "." : outFile.substr(0, delim);
+    OrvCopyFile(source, Join(dir, name), 0);
+}
+
 void OrvFileTools::CopyFiles(const std::map<std::string, std::string>& files, int mode)
 {
     // Every entry is checked before the first file moves: a refused map must not
@@ -1048,7 +1064,8 @@ template <typename Sink> bool ReadAllLines(const std::string& file, Sink sink)
         StripCR(line);
         sink(line);
     }
-    return true;
+    // A read that fails (a folder opens, but cannot be read) is no empty file.
+    return !in.bad();
 }
 } // namespace
 

@@ -29,6 +29,8 @@ public:
     static void HandOverFile(const std::string& source, const std::string& target,
                              OrvDeferredRelease* holder = nullptr);
     static void CopyFileInWorkDir(const std::string& sourceName, const std::string& targetName, int mode);
+    // Copies the file into the folder of the run's output file, under its name.
+    static void CopyToOutDir(std::string source);
     static void CopyFiles(const std::map<std::string, std::string>& files, int mode);
 
     // Renaming, file-name case and locating files

@@ -720,6 +720,11 @@ std::string OrvSystemTools::GetEnvVar(const std::string& name)
     return value ? value : "";
 }
 
+bool OrvSystemTools::IsEnvVarDefined(const std::string& name)
+{
+    return !name.empty() && std::getenv(name.c_str()) != nullptr;
+}
+
 void OrvSystemTools::UnsetEnvVar(const std::string& name)
 {
     if (!name.empty() && name.find('=') == std::string::npos)

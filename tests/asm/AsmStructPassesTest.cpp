@@ -180,7 +180,20 @@ TEST_F(AsmStructPassesTest, DuplicatedModelsGetProductsAboveOneSharedCopy)
     EXPECT_EQ(names[1]->GetFilename(), "a_1.CATPart");
     EXPECT_EQ(names[2]->GetFilename(), "a_2.CATPart");
     EXPECT_EQ(names[2]->GetId(), "a.CATPart_2");
-    Add<AsmLeafNXPart>("a.CATPart", "/d0");
+    // Interleaved names: the first pair is the outer one.
+    SetUp();
+    AsmNode* mixed[4];
+    const char* mixedNames[] = {"a.CATPart", "b.CATPart", "b.CATPart", "a.CATPart"};
+    for (int i = 0; i < 4; ++i)
+    {
+        mixed[i] = Add<AsmLeafNXPart>(mixedNames[i], "/e" + std::to_string(i));
+        mixed[i]->SetFilename(mixedNames[i]);
+    }
+    g_MasterAsmStruct.ResolveFilenameAmbiguities();
+    EXPECT_EQ(mixed[3]->GetFilename(), "a_1.CATPart");
+    EXPECT_EQ(mixed[2]->GetFilename(), "b_2.CATPart");
+    EXPECT_EQ(mixed[1]->GetFilename(), "b.CATPart");
+    Add<AsmLeafNXPart>("a.CATPart", "/e0");
     EXPECT_ABORT(g_MasterAsmStruct.ResolveExtModelNameAmbiguities(""), "This is not supported for CATPart nodes.");
 }
 

@@ -95,6 +95,25 @@ TEST_F(AsmStructRootsTest, DeepCopyClonesASharedNodeOnce)
     delete clones;
 }
 
+// Each link is copied and its child walked before the next link: a node
+// reached below the first child and then directly keeps that order of fathers.
+TEST_F(AsmStructRootsTest, DeepCopyKeepsTheOrderOfTheWalkInFatherLinks)
+{
+    AsmNode* top = Product("top");
+    AsmNode* left = Product("left");
+    AsmNode* shared = Part("shared");
+    new AsmLink(top, left, 1);
+    (new AsmLink(top, shared, 1))->SetInstanceName("direct");
+    (new AsmLink(left, shared, 1))->SetInstanceName("below");
+
+    AsmStruct* copy = g_MasterAsmStruct.CopyStruct(&g_MasterAsmStruct);
+    AsmNode* sharedCopy = copy->GetNode(2);
+    ASSERT_EQ(sharedCopy->GetNumFathers(), 2u);
+    EXPECT_EQ(sharedCopy->GetFatherLink(0)->GetInstanceName(), "below");
+    EXPECT_EQ(sharedCopy->GetFatherLink(1)->GetInstanceName(), "direct");
+    delete copy;
+}
+
 TEST_F(AsmStructRootsTest, ReplaceLeafRootAndPrune)
 {
     AsmNode* f1 = Product("F1");

@@ -29,7 +29,7 @@ TEST_F(AsmTest, RootPathAndDesignTablesFromTheMasterStructure)
     TestRunState::SetCustMode(1);
     EXPECT_EQ(AsmStructUtils::IsXLSNode(root), 1);
     EXPECT_TRUE(
-        Logged(Log(), "AsmStructUtils::IsXLSNode - node has no qln file entity, fall back to file extension check"));
+        Logged(Log(), "OrvFileTools::IsXLSNode - node has no qln file entity, fall back to file extension check"));
     EXPECT_THROW(AsmStructUtils::IsXLSNode(nullptr), OrvError);
     TestRunState::SetCustMode(0);
 }

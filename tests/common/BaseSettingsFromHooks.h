@@ -41,6 +41,7 @@ inline OrvBaseSettings BaseSettingsFromHooks()
     s.subProcRangeMax = number("QuorelSubProcMTRangeMax");
     s.testSwitch = text("QuorelGenericTestSwitch");
     s.keepTmpDirs = OrvHooks::OptionBool("KeepBatchConversionTmpDir");
+    s.outFile = text("OutFile");
     s.zipTool = textIfSet("QuorelZipTool");
     s.zipToolOptions = textIfSet("QuorelZipToolOptions");
     s.unzipTool = textIfSet("QuorelUnzipTool");

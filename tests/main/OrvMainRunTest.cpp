@@ -31,6 +31,7 @@
 #include "asm/OrvSpecExport.h"
 #include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNRunModes.h"
+#include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/support/OrvMainTestState.h"
@@ -742,7 +743,12 @@ TEST_F(OrvMainRunTest, PatchModeBuildsTheDummyStructureAndDetachesItBeforeWritin
 // above the structure's several roots.
 TEST_F(OrvMainRunTest, WrittenQlnFileTakesInTheArtificialRoot)
 {
-    const std::string qln = MakeFile("in.qln", "first line\n");
+    const std::string qln =
+        MakeFile("in.qln", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                           "<iso_10303_28 representation_category=\"OSEB\" version=\"TS-1\">\n"
+                           "<express_data id=\"DS1\">\n<osb:uos\n  xmlns=\"urn:iso10303-28:oseb/Quellin_pdm_schema\"\n"
+                           "  c=\"\">\n<J0nxasm x-id=\"ID5\"\n  Class=\"j0NXAsm\"\n  J0originalfilename=\"x.prt\"\n/>\n"
+                           "</osb:uos>\n</express_data>\n</iso_10303_28>\n");
     const std::string out = mDir.Path() + "/out.qln";
     Given({"-InFile=" + qln, "-QuorelWriteQlnFile=" + out, "-QuorelQlnExport=Yes"});
     OrvRunState::SetWorkingDir(mDir.Path());
@@ -757,9 +763,23 @@ TEST_F(OrvMainRunTest, WrittenQlnFileTakesInTheArtificialRoot)
     g_MasterAsmStruct.GetRootNode()->SetExternalPath(mDir.Path(), 0);
     g_MasterAsmStruct.GetRootNode()->SetExternalName("ARR00000000.prt", 0);
 
+    AsmNode* root = g_MasterAsmStruct.GetRootNode();
+    OrvMDManager::CreateAllDefaultEntities();
+
     OrvDriver::ProcessWriteQLNFile(0);
     EXPECT_TRUE(Logged("Let the artificial root node be part of the written qln file"));
     EXPECT_TRUE(Logged("Finished writing the extended QLN file"));
+    // The root's version and each structure relation from it to a child.
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string rootVersion = "Left-r=\"" + root->GetQlnVersionEntity()->GetPrefixedId() + "\"";
+    ASSERT_EQ(root->GetNumChildren(), 2u);
+    for (uint64_t i = 0; i < 2; ++i)
+    {
+        const std::string childMaster =
+            "Right-r=\"" + root->GetChildLink(i)->GetChild()->GetQlnMasterEntity()->GetPrefixedId() + "\"";
+        EXPECT_NE(text.find("  " + rootVersion + "\n  " + childMaster), std::string::npos) << text;
+    }
     OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     OrvQLNTestState::ResetFile();
 }

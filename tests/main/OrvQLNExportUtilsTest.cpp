@@ -99,10 +99,10 @@ TEST_F(QlnExportUtilsTest, FileClassesOfNodes)
         c.node->SetLU(c.lu);
         EXPECT_EQ(OrvQLNExportTypes::GetNodeFileType(c.node, 0), c.fileClass) << c.node->GetExternalName();
     }
-    EXPECT_NE(Log().find("OrvQLNExportTypes::GetNodeFileType does not yet support this type of node : "),
+    EXPECT_NE(Log().find("OrvQLNExportUtils::GetNodeFileType does not yet support this type of node : "),
               std::string::npos);
     EXPECT_ABORT(OrvQLNExportTypes::GetNodeFileType(cases[0].node, 1),
-                 "OrvQLNExportTypes::GetNodeFileType - readFromNode is NYI");
+                 "OrvQLNExportUtils::GetNodeFileType - readFromNode is NYI");
 }
 
 TEST_F(QlnExportUtilsTest, ArtificialRootOnlyWithSeveralOriginalRoots)

@@ -223,6 +223,19 @@ TEST_F(OrvQuorelEvaluateTest, ReverseRunFallsBackToTheForwardCheatSheet)
     }
 }
 
+// A reverse variable set to the empty text names no cheat sheet; the forward
+// one is not read instead.
+TEST_F(OrvQuorelEvaluateTest, AnEmptyReverseCheatSheetVariableReadsNone)
+{
+    const std::string forward = MakeFile("forward.txt", "-QuorelRenameMethod=NXEdit\n");
+    ScopedEnv quorel("QUOREL_CHEAT_SHEET", forward.c_str());
+    ScopedEnv empty("QUOREL_CHEAT_SHEET_REVERSE", "");
+    ScopedEnv none("DRAVONEL_CHEAT_SHEET_REVERSE", nullptr);
+    ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.prt", "-QuorelReverse=Yes", "-OutFormat=QLN"}));
+    EXPECT_FALSE(Logged(" cheat sheet : ")) << Log();
+    EXPECT_FALSE(mList.GetOption("QuorelRenameMethod")->IsLocked());
+}
+
 TEST_F(OrvQuorelEvaluateTest, EvaluatesOnceAndSetsTheRunState)
 {
     ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln", "-QuorelSarnic=Add"}));

@@ -192,21 +192,32 @@ TEST_F(OrvMDManagerTest, ARepairRunPlacesTheFileUnderItsNewName)
     EXPECT_EQ(Value(file, "J0nomenclature"), "document file for NX: new.prt");
 }
 
-TEST_F(OrvMDManagerTest, HeldEntitiesWinAndNothingIsMadeForAFilledSlot)
+TEST_F(OrvMDManagerTest, HeldEntitiesWinAndEveryDefaultEntityTakesItsId)
 {
     AsmNode* box = Append(new AsmNodeNXProd("/w/box.prt"), "BOX-1");
     OrvQLNEntity* present = Entity("j0PrtMst", "900");
     box->SetQlnMasterEntity(present, 0);
+    int highest = OrvQLNFile::GetInstance()->GetHighestEntityId();
     OrvMDManager::CreateDefaultEntities(box);
     EXPECT_EQ(box->GetQlnMasterEntity(), present);
     EXPECT_EQ(Value(box->GetQlnItemrevEntity(), "Left-r"), "ID900");
+    // Master, version, item revision, folder, version to folder, file,
+    // folder to file, version to file: the held master takes none of them.
+    EXPECT_EQ(OrvQLNFile::GetInstance()->GetHighestEntityId(), highest + 8);
 
-    // A second visit keeps every entity and consumes no id.
-    OrvQLNEntity* file = box->GetQlnFileEntity();
-    const int highest = OrvQLNFile::GetInstance()->GetHighestEntityId();
+    // A second visit keeps every entity and still consumes the ids.
+    const std::vector<OrvQLNEntity*> held = {box->GetQlnMasterEntity(),       box->GetQlnVersionEntity(),
+                                             box->GetQlnItemrevEntity(),      box->GetQlnPrimFolderEntity(),
+                                             box->GetQlnToPrimFolderEntity(), box->GetQlnFileEntity(),
+                                             box->GetQlnFolderToFileEntity(), box->GetQlnVersionToFileEntity()};
+    highest = OrvQLNFile::GetInstance()->GetHighestEntityId();
     OrvMDManager::CreateDefaultEntities(box);
-    EXPECT_EQ(OrvQLNFile::GetInstance()->GetHighestEntityId(), highest);
-    EXPECT_EQ(box->GetQlnFileEntity(), file);
+    EXPECT_EQ(OrvQLNFile::GetInstance()->GetHighestEntityId(), highest + 8);
+    const std::vector<OrvQLNEntity*> after = {box->GetQlnMasterEntity(),       box->GetQlnVersionEntity(),
+                                              box->GetQlnItemrevEntity(),      box->GetQlnPrimFolderEntity(),
+                                              box->GetQlnToPrimFolderEntity(), box->GetQlnFileEntity(),
+                                              box->GetQlnFolderToFileEntity(), box->GetQlnVersionToFileEntity()};
+    EXPECT_EQ(after, held);
 }
 
 TEST_F(OrvMDManagerTest, ANodeOfUnknownFileTypeGetsNoEntity)

@@ -5,6 +5,7 @@
 
 #include "masterdata/OrvMDManager.h"
 #include "masterdata/OrvMDUtils.h"
+#include "tests/common/ExpectAbort.h"
 #include "tests/masterdata/MDTestSupport.h"
 #include "tests/support/OrvMasterDataTestState.h"
 
@@ -140,15 +141,13 @@ TEST_F(OrvMDUtilsStringTest, MatrixValues)
     EXPECT_EQ(OrvMDUtils::GetMatrixCell("a\t\tc", 2, 0), "c");
 }
 
-TEST_F(OrvMDUtilsStringTest, ShortRowsAreReportedAndReadAsEmptyCells)
+TEST_F(OrvMDUtilsStringTest, RowsOfAnotherLengthEndTheRun)
 {
-    const std::string uneven = "a\tb\nc\nd\te";
-    EXPECT_EQ(OrvMDUtils::GetMatrixColumnCount(uneven), 2);
-    EXPECT_EQ(OrvMDUtils::GetMatrixCell(uneven, 1, 1), "");
-    EXPECT_EQ(OrvMDUtils::GetMatrixCell(uneven, 1, 2), "e");
-    EXPECT_EQ(CountLogged("Inconsistent number of columns in matrix value "), 1u);
-    // A longer row widens the matrix instead of losing its cells.
-    EXPECT_EQ(OrvMDUtils::GetMatrixColumnCount("a\nb\tc\td"), 3);
+    // A short row inside, a short or a longer last row, an empty last row.
+    for (const std::string uneven : {"a\tb\nc\nd\te", "a\tb\tc\nd", "a\nb\tc\td", "a\tb\n"})
+        EXPECT_ABORT(OrvMDUtils::GetMatrixColumnCount(uneven),
+                     "Inconsistent number of columns in matrix value " + uneven);
+    EXPECT_EQ(OrvMDUtils::GetMatrixColumnCount("a\tb\nc\td\ne\tf"), 2);
 }
 
 TEST_F(OrvMDUtilsStringTest, TheTraceDumpsMatrixValuesOfTheParsedMap)
@@ -159,5 +158,8 @@ TEST_F(OrvMDUtilsStringTest, TheTraceDumpsMatrixValuesOfTheParsedMap)
     EXPECT_TRUE(Logged("GetMatrixCols : 2"));
     EXPECT_TRUE(Logged("GetMatrixColName[0,1] : b"));
     EXPECT_TRUE(Logged("GetMatrixRows   [1,0] : c"));
+    // The dump shows an uneven value; only its use ends the run.
+    EXPECT_NO_THROW(OrvMDUtils::DumpMatrixVal("x\ty\nz"));
+    EXPECT_TRUE(Logged("GetMatrixRows   [1,1] : "));
 }
 } // namespace

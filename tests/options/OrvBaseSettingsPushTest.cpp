@@ -71,7 +71,7 @@ TEST_F(BaseSettingsPushTest, EveryOptionChangeReachesTheBaseSettings)
         EXPECT_TRUE(OrvBaseSettings::Current() == OrvBaseSettingsPush::FromOptions());
     }
     // Each option the settings hold moved them once.
-    EXPECT_EQ(changed, 29);
+    EXPECT_EQ(changed, 30);
 }
 
 TEST_F(BaseSettingsPushTest, ListInstalledAndRemoved)

@@ -199,18 +199,19 @@ TEST_F(OrvQLNEntitySerializeTest, ListsMatricesAndTheirEdges)
                              "<osb:string x-id=\"ID2003\" val=\"a\"/>\n"
                              "<osb:string x-id=\"ID2004\" val=\"\"/>\n");
 
-    // A short last row gets empty cells; the standards matrix has its own columns.
-    entity.SetAttrVal("J0standardsmatrix", "N1\tT1\tS1\nN2", ORV_QLN_ATTR_ENCODING_UTF8);
+    // The standards matrix has its own columns, an empty cell is written empty.
+    entity.SetAttrVal("J0standardsmatrix", "N1\tT1\tS1\nN2\t\tS2", ORV_QLN_ATTR_ENCODING_UTF8);
     const std::string text = Write(entity);
     EXPECT_NE(text.find("ctype=\"J0standardsmatrix[]\""), std::string::npos) << text;
-    EXPECT_NE(text.find("  J0csstdnumber=\"N2\"\n  J0csstdtitle=\"\"\n  J0stdsuffix=\"\"\n/>"), std::string::npos)
+    EXPECT_NE(text.find("  J0csstdnumber=\"N2\"\n  J0csstdtitle=\"\"\n  J0stdsuffix=\"S2\"\n/>"), std::string::npos)
         << text;
-    // A short row inside the matrix is reported and written with empty cells.
-    entity.SetAttrVal("J0standardsmatrix", "N1\tT1\nN2\nN3\tT3", ORV_QLN_ATTR_ENCODING_UTF8);
-    const std::string padded = Write(entity);
-    EXPECT_NE(padded.find("  J0csstdnumber=\"N2\"\n  J0csstdtitle=\"\"\n/>"), std::string::npos) << padded;
-    EXPECT_NE(padded.find("  J0csstdnumber=\"N3\"\n  J0csstdtitle=\"T3\"\n/>"), std::string::npos) << padded;
-    EXPECT_TRUE(Logged("Inconsistent number of columns in matrix value "));
+    // A row of another length, inside or last, ends the run.
+    for (const std::string uneven : {"N1\tT1\nN2\nN3\tT3", "N1\tT1\tS1\nN2", "N1\nN2\tT2"})
+    {
+        entity.SetAttrVal("J0standardsmatrix", uneven, ORV_QLN_ATTR_ENCODING_UTF8);
+        EXPECT_ABORT(Write(entity), "Inconsistent number of columns in matrix value " + uneven);
+    }
+    entity.SetAttrVal("J0standardsmatrix", "N1\tT1", ORV_QLN_ATTR_ENCODING_UTF8);
 
     // Item 10 of a list A and item 0 of a list A1 get numbers of their own.
     OrvQLNEntity lists("J0prtver", ORV_QLN_SOURCE_INTERNAL);

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "LogTestFixture.h"
 
 #include "base/log/OrvSubProcInfoFile.h"
@@ -84,4 +86,18 @@ TEST_F(LogTest, ParentSkipsEmptyAndReportsBrokenRecords)
         mConsole.str().find("@@ WARNING!: Cannot parse ERROR information from line\n@@           >" + broken + "<\n"),
         std::string::npos);
     EXPECT_EQ(OrvQuorel::GetSevereWarnings().size(), 2u); // only the two warnings just written
+}
+
+// An info file that is there but cannot be read gives no records, and the
+// run learns of it.
+TEST_F(LogTest, AnInfoFileThatCannotBeReadIsASevereWarning)
+{
+    const std::string path = TempDir() + "/subproc.info";
+    std::filesystem::create_directory(path);
+    mOptions->Set("QuorelLogSubProcInfoFile", path);
+    OrvQuorel::GetErrorInfoFromFile();
+    EXPECT_NE(mConsole.str().find("@@ WARNING!: Input file " + path + " cannot be opened\n"), std::string::npos)
+        << mConsole.str();
+    EXPECT_EQ(OrvQuorel::GetSevereWarnings().size(), 1u);
+    EXPECT_EQ(OrvQuorel::GetStatus(), 1);
 }

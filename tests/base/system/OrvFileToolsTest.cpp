@@ -303,6 +303,20 @@ TEST_F(OrvFileToolsTest, CopyAndMove)
     EXPECT_EQ(OrvFolderTools::ScanDir(mDir, "*", 0, 1, nullptr), (std::list<std::string>{"b.txt", "c.txt"}));
 }
 
+// A copy into the folder of the output file keeps the file's name; a name
+// that is no file name is refused.
+TEST_F(OrvFileToolsTest, CopyToOutDirUsesTheOutputFilesFolder)
+{
+    Write(Path("a.txt"), "alpha");
+    ::mkdir(Path("out").c_str(), 0755);
+    mOptions->Set("OutFile", Path("out/result.qln"));
+    FT::CopyToOutDir(Path("a.txt"));
+    EXPECT_EQ(Read(Path("out/a.txt")), "alpha");
+    EXPECT_EQ(Read(Path("a.txt")), "alpha");
+    FT::CopyToOutDir(Path("."));
+    EXPECT_EQ(OrvFolderTools::ScanDir(Path("out"), "*", 0, 1, nullptr), (std::list<std::string>{"a.txt"}));
+}
+
 // A file handed over is renamed, not written again; whatever stops the
 // rename leaves a plain copy, and a link is never moved nor followed at the target.
 TEST_F(OrvFileToolsTest, HandOverRenamesPlainFilesAndCopiesTheRest)
