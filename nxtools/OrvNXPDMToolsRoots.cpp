@@ -15,6 +15,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/AsmAddServices.h"
 #include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXSingleton.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXPart.h"
@@ -123,7 +124,10 @@ std::string OrvNXPDMTools::CreateArtificialNXFather(const std::list<std::string>
         OrvQuorel::Abort("Cannot create an artificial top document", 1);
         return std::string();
     }
-    father->SetTZRType(ORV_NXPART_TYPE_PRODUCT);
+    // A run told to classify nothing (-QuorelClassifyAndValidatePrts=Never)
+    // asks the methodology checker nothing, here as in its pieces.
+    if (OrvNXSingleton::GetInstance()->GetClassificationAndValidation() != ORV_CLASSIFY_VALIDATE_MODE_NONE)
+        father->SetTZRType(ORV_NXPART_TYPE_PRODUCT);
 
     for (const std::string& childPath : children)
     {
