@@ -256,8 +256,7 @@ void ApplyPreselection()
     if (OrvOpt::QuorelCustMode() != OrvOptEnum::QuorelCustMode::Velmora)
         Opt::Default(OrvOptId::QuorelActivationMode, "None");
     // Group B: XPDM detection
-    if (OrvOpt::QuorelCustMode() == OrvOptEnum::QuorelCustMode::XPDM ||
-        OrvStringTools::EndsWith(OrvRunInputs::InFile(), ".xpdm", true))
+    if (OrvOpt::QuorelCustMode() == OrvOptEnum::QuorelCustMode::XPDM || OrvRunInputs::InFileEndsWith(".xpdm"))
     {
         Opt::Default(OrvOptId::QuorelCustMode, "XPDM");
         OrvRunState::SetCustMode(7);
