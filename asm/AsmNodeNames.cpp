@@ -42,11 +42,6 @@ using namespace AsmNodeInternal;
 namespace
 {
 
-bool EndsWith(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 std::string AsmNodeError(const std::string& function, int line, const std::string& reason)
 {
     return OrvStringTools::InternalError(function, line, "AsmNode", reason);
@@ -374,8 +369,7 @@ void AsmNode::CopyMetaAttributes(const AsmNode& other)
 
 void AsmNode::AdjustFileNames(int stripExtension)
 {
-    const std::string inFileName = OrvRunInputs::InFile();
-    if (!AsmNodeSwitch("AdjustFileNames") && EndsWith(inFileName, "qln"))
+    if (!AsmNodeSwitch("AdjustFileNames") && OrvRunInputs::InFileEndsWith("qln"))
         return;
     if (!IsNoFileName(mExternalName))
     {

@@ -1500,7 +1500,7 @@ namespace
 
 bool InputIsQln()
 {
-    return OrvStringTools::EndsWith(OrvRunInputs::InFile(), "qln", true);
+    return OrvRunInputs::InFileEndsWith("qln");
 }
 
 void ClassTraceWithDump(const char* context, const std::string& line)

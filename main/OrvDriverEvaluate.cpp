@@ -28,6 +28,7 @@
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
+#include "options/OrvOptError.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvRunInputs.h"
 #include "qln/OrvQLNEntity.h"
@@ -256,8 +257,7 @@ void ApplyPreselection()
     if (OrvOpt::QuorelCustMode() != OrvOptEnum::QuorelCustMode::Velmora)
         Opt::Default(OrvOptId::QuorelActivationMode, "None");
     // Group B: XPDM detection
-    if (OrvOpt::QuorelCustMode() == OrvOptEnum::QuorelCustMode::XPDM ||
-        OrvStringTools::EndsWith(OrvRunInputs::InFile(), ".xpdm", true))
+    if (OrvOpt::QuorelCustMode() == OrvOptEnum::QuorelCustMode::XPDM || OrvRunInputs::InFileEndsWith(".xpdm"))
     {
         Opt::Default(OrvOptId::QuorelCustMode, "XPDM");
         OrvRunState::SetCustMode(7);
@@ -594,7 +594,16 @@ void OrvDriver::ReadCheatSheet()
                  "this will NOT be changed, as we are in a subproc!");
             Opt::Lock(OrvOptId::QuorelSubAssHandling);
         }
-        OrvOptionList::Get()->ProcessOptFile(path, 1);
+        try
+        {
+            OrvOptionList::Get()->ProcessOptFile(path, 1);
+        }
+        catch (const OrvOptError& error)
+        {
+            // The mode checks that read the cheat sheet end the run without
+            // a word of their own: the reason is said here.
+            OrvQuorel::Abort(error.GetMessage(), 1);
+        }
         OrvQuorel::Print("I detected+parsed a " + Product() + " cheat sheet : " + path, "", ORV_OUT_WARNING, 1, 0, 0,
                          0);
         OrvFileTools::AppendFileToLog(path, "[CHEAT SHEET CONTENTS]", nullptr, "", 0, 0);

@@ -3,6 +3,8 @@
 #include "main/OrvDriverUtils.h"
 #include "main/OrvMain.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <list>
 #include <memory>
@@ -344,8 +346,15 @@ extern "C" int OrvMain(int argc, char** argv)
             return 204;
         }
         // Without a temporary folder of its own the run still takes the
-        // other folders it makes along when a signal ends it.
-        OrvRunTempFolder::Create();
+        // other folders it makes along when a signal ends it, and says why
+        // its temporary files lie in the shared folder.
+        if (!OrvRunTempFolder::Create())
+        {
+            const std::string reason = std::strerror(errno);
+            OrvQuorel::Output("The run's own temporary folder cannot be made in >" + OrvRunTempFolder::SharedFolder() +
+                                  "< (" + reason + "), its temporary files go into that folder",
+                              "", ORV_OUT_WARNING);
+        }
         OrvSignalNote::SetProductName(OrvProcessorInfo::GetInstance()->GetProductName(0));
         OrvRunTempFolder::RemoveOnSignals(KeepsTemporaryFiles());
         optList.SwitchAsmMap();

@@ -506,7 +506,7 @@ OrvSpecImport* OrvQLNImport::Create()
 
 bool OrvQLNImport::IsQLNFile(const std::string& fileName)
 {
-    return fileName.size() >= 3 && fileName.compare(fileName.size() - 3, 3, "qln") == 0;
+    return OrvStringTools::EndsWith(fileName, "qln", false);
 }
 
 // ---------------------------------------------------------------------------

@@ -33,7 +33,7 @@ public:
 
     // The factory record of the import registry: {ORV_IMPORT_TYPE_QLN, Create, IsQLNFile}.
     static OrvSpecImport* Create();
-    // The name ends in "qln" (case-sensitive); nothing else is looked at.
+    // The name ends in "qln", in either case; nothing else is looked at.
     static bool IsQLNFile(const std::string& fileName);
 
     // Classic mode: nodes and links from the scanned entities.

@@ -7,6 +7,9 @@
 #include <cctype>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "base/log/OrvLog.h"
@@ -64,6 +67,31 @@ void WordLine(const std::string& line)
     *smpConsoleLog << OrvLogAlways << line << std::endl;
     if (smpFileLog->GetStream() != nullptr && smpFileLog->GetStream() != smpConsoleLog->GetStream())
         *smpFileLog << OrvLogAlways << line << std::endl;
+}
+
+// Editors on Windows save option files with a byte-order mark, or in
+// UTF-16; read byte by byte, such a file's first line or every line would
+// be no option word and be skipped silently.
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsUtf16OrBinary(std::string_view text)
+{
+    return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") || text.find('\0') != std::string_view::npos;
+}
+
+// An option word, also one that begins with an en dash (byte 0x96 or its
+// UTF-8 form), which ProcessWord warns about and reads.
+bool StartsOptionWord(std::string_view text)
+{
+    return text.starts_with('-') || text.starts_with('\x96') || text.starts_with("\xE2\x80\x93");
+}
+
+// Blanks and tabs before an option word are indentation, not part of it.
+void CutIndentation(std::string& line)
+{
+    const size_t start = line.find_first_not_of(" \t");
+    if (start != 0 && start != std::string::npos && StartsOptionWord(std::string_view(line).substr(start)))
+        line.erase(0, start);
 }
 
 bool IsDelim(char c)
@@ -332,10 +360,17 @@ void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
 
 void OrvOptionListImpl::ProcessOptFile(std::string& fileName, int lock)
 {
-    std::ifstream in(fileName, std::ios::binary);
+    std::ifstream file(fileName, std::ios::binary);
     mWordCount = 0;
-    if (!in.is_open())
+    if (!file.is_open())
         throw OrvOptError("option file cannot be read: " + fileName + ", execution stopped !");
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (IsUtf16OrBinary(text))
+        throw OrvOptError("option file cannot be read: " + fileName +
+                          " is written in UTF-16 or holds NUL bytes, save it as UTF-8, execution stopped !");
+    if (text.starts_with(kUtf8ByteOrderMark))
+        text.erase(0, kUtf8ByteOrderMark.size());
+    std::istringstream in(text);
     std::string line;
     int lineNumber = 0;
     while (std::getline(in, line))
@@ -352,6 +387,7 @@ void OrvOptionListImpl::ProcessOptFile(std::string& fileName, int lock)
         }
         size_t end = line.find_last_not_of(' ');
         line.erase(end == std::string::npos ? 0 : end + 1);
+        CutIndentation(line);
         ProcessWord(line.c_str(), lock);
     }
 }

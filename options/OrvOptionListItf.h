@@ -22,6 +22,9 @@ public:
     virtual void PrintExit() = 0;
     virtual void PrintOnlineHelp() = 0;
     virtual void ProcessCmdLine(int argc, char* const* argv) = 0;
+    // Every line a word; a UTF-8 byte-order mark and indentation before an
+    // option word are read as if absent. Throws OrvOptError for a file that
+    // cannot be read, is in UTF-16 or holds NUL bytes, before any line counts.
     virtual void ProcessOptFile(std::string& fileName, int lock) = 0;
     virtual void PerformChecks(int mode) = 0;
     virtual void SetInFileMustExist(bool mustExist) = 0;

@@ -1,6 +1,7 @@
 #include "options/OrvRunInputs.h"
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -28,6 +29,11 @@ const std::string& OrvRunInputs::InFile()
 std::string OrvRunInputs::InFileDir()
 {
     return OrvFolderTools::FileDirOf(InFile(), true);
+}
+
+bool OrvRunInputs::InFileEndsWith(const std::string& suffix)
+{
+    return OrvStringTools::EndsWith(InFile(), suffix, false);
 }
 
 const std::string& OrvRunInputs::OutFile()

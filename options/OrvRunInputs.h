@@ -42,6 +42,9 @@ public:
     // The input's folder with a trailing delimiter; an input folder is its
     // own folder, a bare name lies in the current folder.
     static std::string InFileDir();
+    // Whether the input's name ends in the suffix, in either case: an input
+    // "X.QLN" runs as "x.qln" does.
+    static bool InFileEndsWith(const std::string& suffix);
     static const std::string& OutFile();
     // The output's folder with a trailing delimiter (the current folder for
     // a bare name).

@@ -165,7 +165,7 @@ void AsmStructPasses::PostProcess(AsmStruct& structure)
         // A scan for disallowed parts only writes no QLN file: its nodes get
         // no entities.
         const bool scanOnly = OrvQLNRunModes::GetQlnSubMode() == 1;
-        if (!scanOnly && OrvOpt::QuorelQlnExport() && PostEndsWith(OrvRunInputs::InFile(), "qln"))
+        if (!scanOnly && OrvOpt::QuorelQlnExport() && OrvRunInputs::InFileEndsWith("qln"))
             OrvMDManager::CreateAllDefaultEntities();
         switch (scanOnly ? 0 : OrvQLNRunModes::GetQlnMode())
         {

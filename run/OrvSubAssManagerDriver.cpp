@@ -199,7 +199,7 @@ int OrvSubAssManager::SubAssHandlingIsNeeded()
     if (handling == Handling::PerGenericLDH && level > 0 && subProcMode != SUBPROC_MODE_W_LOC)
         active = false;
     if ((handling == Handling::PerGenericLDH || (handling == Handling::No && OrvOpt::QuorelQlnExport())) &&
-        level == 0 && OrvStringTools::EndsWith(OrvRunInputs::InFile(), "qln"))
+        level == 0 && OrvRunInputs::InFileEndsWith("qln"))
     {
         if (g_MasterAsmStruct.GetNumRootNodes() > 1)
         {

@@ -335,7 +335,7 @@ void OrvMeasuredTaskMgr::SetupMainTask(const std::string& input)
     {
         mMainTask = GetOrCreateTaskForDirItems(input, kPrtJt, "OrvMain", 0, 100.0, ORV_INFLUPARAM_FILESIZE);
         AddDirItemsParameter(mMainTask, input, kPrtJt, 100.0, ORV_INFLUPARAM_FILECOUNT);
-        if (input.size() >= 3 && input.compare(input.size() - 3, 3, "qln") == 0)
+        if (OrvStringTools::EndsWith(input, "qln", false))
             AddFileParameter(mMainTask, input, 30000.0);
     }
     else

@@ -852,6 +852,14 @@ std::string OrvSystemTools::GetLoginNameForFileName()
         if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f)
             c = '_';
     }
+    if (name.size() > kMaxLoginNameInFileName)
+    {
+        size_t end = kMaxLoginNameInFileName;
+        // Not inside a UTF-8 sequence: a continuation byte is 10xxxxxx.
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+            --end;
+        name.resize(end);
+    }
     return name;
 }
 

@@ -195,8 +195,12 @@ public:
     // password database, else "UNKNOWN_USER".
     static std::string GetLoginName();
     // The login name as a part of a file name: separators and control
-    // characters become '_', so the name cannot lead into another folder.
+    // characters become '_', so the name cannot lead into another folder,
+    // and a name longer than kMaxLoginNameInFileName bytes is cut there (at
+    // a character's start), so that the file names holding it stay within
+    // the system's limit for one name.
     static std::string GetLoginNameForFileName();
+    static constexpr size_t kMaxLoginNameInFileName = 64;
     static OSVersion GetWinOS();
     static std::string GetOSName();
     static int IsWinOS64();

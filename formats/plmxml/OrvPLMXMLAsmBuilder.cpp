@@ -527,8 +527,11 @@ void OrvPLMXMLAsmBuilder::MapRevisionNames(const OrvPLMXMLPartRecord& part, Node
         for (const OrvPLMXMLInstanceRecord& instance : mpReader->GetInstances())
         {
             const std::string& name = instance.mUserValues.Value("catiaFileName");
-            if (!name.empty())
-                mCatiaFileNames[instance.mPartRef] = &name;
+            if (name.empty())
+                continue;
+            const auto given = mCatiaFileNames.try_emplace(instance.mPartRef, &name).first;
+            if (*given->second != name)
+                mOtherCatiaFileNames.try_emplace(instance.mPartRef, &name);
         }
     }
     const auto revision = mRevisions.find(part.mRevisionRef);
@@ -572,10 +575,21 @@ bool OrvPLMXMLAsmBuilder::RevisionNamesGiven(const OrvPLMXMLPartRecord& part)
             given = false;
         }
     }
-    if (mCatiaFileNames.find(part.mId) == mCatiaFileNames.end())
+    const auto file = mCatiaFileNames.find(part.mId);
+    if (file == mCatiaFileNames.end())
     {
         OrvMessageCatalogue::Report(kPLMXMLError,
                                     "No instance of part with id [" + part.mId + "] gives a catiaFileName!");
+        given = false;
+    }
+    // Taking either name would put one file in the other's place and give
+    // it the other's number.
+    const auto other = mOtherCatiaFileNames.find(part.mId);
+    if (other != mOtherCatiaFileNames.end())
+    {
+        OrvMessageCatalogue::Report(kPLMXMLError, "Instances of part with id [" + part.mId +
+                                                      "] give different catiaFileNames >" + *file->second + "< and >" +
+                                                      *other->second + "<!");
         given = false;
     }
     return given;

@@ -124,9 +124,11 @@ private:
     // The first instance found to place a part inside itself, and that part.
     std::string mCycleInstance;
     std::string mCyclePart;
-    // Product revisions by id and the last "catiaFileName" given for each
-    // part id; made when the first part names a revision.
+    // Product revisions by id and the first "catiaFileName" given for each
+    // part id, with a second one that differs from it where an instance
+    // gives one; made when the first part names a revision.
     bool mRevisionNamesIndexed = false;
     std::unordered_map<std::string_view, const OrvPLMXMLPartRecord*> mRevisions;
     std::unordered_map<std::string_view, const std::string*> mCatiaFileNames;
+    std::unordered_map<std::string_view, const std::string*> mOtherCatiaFileNames;
 };

@@ -91,7 +91,7 @@ OrvSpecImport* OrvXPDMImport::Create()
 
 bool OrvXPDMImport::IsXPDMFileName(const std::string& fileName)
 {
-    return OrvStringTools::EndsWith(fileName, "xpdm", true);
+    return OrvStringTools::EndsWith(fileName, "xpdm", false);
 }
 
 void OrvXPDMImport::SwitchOptions()

@@ -38,7 +38,7 @@ public:
 
     // The factory row of the import registry: {ORV_IMPORT_TYPE_XPDM, Create, IsXPDMFileName}.
     static OrvSpecImport* Create();
-    // The name ends with "xpdm" (case-sensitive).
+    // The name ends with "xpdm", in either case.
     static bool IsXPDMFileName(const std::string& fileName);
 
     int GetProductType() const { return mProductType; }

@@ -57,14 +57,15 @@ void ExpectTranslation(const AsmLink* link, double x, double y, double z, double
 
 } // namespace
 
-TEST(OrvQLNImportName, AcceptsNamesEndingInQlnCaseSensitively)
+TEST(OrvQLNImportName, AcceptsNamesEndingInQlnInEitherCase)
 {
     struct Case
     {
         const char* name;
         bool accepted;
-    } cases[] = {{"a.qln", true},  {"aqln", true},       {"/x/quorel_internal_asm.a.qln", true},
-                 {"a.QLN", false}, {"a.qln.bak", false}, {"ln", false}};
+    } cases[] = {{"a.qln", true},       {"aqln", true},  {"/x/quorel_internal_asm.a.qln", true},
+                 {"GEARBOX.QLN", true}, {"a.Qln", true}, {"a.qln.bak", false},
+                 {"ln", false}};
     for (const Case& c : cases)
         EXPECT_EQ(OrvQLNImport::IsQLNFile(c.name), c.accepted) << c.name;
     OrvQLNImport import;

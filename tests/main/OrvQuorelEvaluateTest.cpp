@@ -76,7 +76,7 @@ TEST_F(OrvQuorelEvaluateTest, CustomerModeRulesGiveRunSpecificDefaults)
           {"QuorelActivationMode", "ActivateAndDeactivate"},
           {"QuorelRecoverUUID", "Yes"}}},
         {"xpdm given", {"-InFile=%D/a.qln", "-QuorelCustMode=XPDM"}, 7, {{"QuorelActivationMode", "None"}}},
-        {"upper-case xpdm suffix", {"-InFile=%D/a.XPDM"}, 1, {{"QuorelCustMode", "Velmora"}}},
+        {"upper-case xpdm suffix", {"-InFile=%D/a.XPDM"}, 7, {{"QuorelCustMode", "XPDM"}}},
         {"critical size for generic LDH",
          {"-InFile=%D/a.qln", "-QuorelSubAssHandling=PerGenericLDH"},
          1,

@@ -228,8 +228,13 @@ TEST_F(OrvOptionListImplTest, OptionFileLines)
 {
     TempDir dir;
     std::string longValue(1100, 'x');
-    std::string path = dir.Write("opts.txt", "  -OutFile=/ignored\r\n"
-                                             "-QuorelPruneSubTree=abc   \r\n"
+    // A byte-order mark and blanks or tabs before an option word are read as
+    // if absent; before anything else the line stays no option word.
+    std::string path = dir.Write("opts.txt", "\xEF\xBB\xBF-OutFormat=QLN\r\n"
+                                             "  -OutFile=/indented\r\n"
+                                             "\t \t-QuorelPruneSubTree=abc   \r\n"
+                                             "  # -QuorelSubProcID=comment\n"
+                                             "  $ORV_INDENTED_VARIABLE=x\n"
                                              "-QuorelProdNamePostfix=" +
                                                  longValue +
                                                  "\n"
@@ -237,8 +242,10 @@ TEST_F(OrvOptionListImplTest, OptionFileLines)
                                                  "\n"
                                                  "-QuorelSubProcID=after-long-line");
     Run({path});
-    EXPECT_EQ(Value("OutFile"), "test.stp");
+    EXPECT_EQ(Value("OutFormat"), "QLN");
+    EXPECT_EQ(Value("OutFile"), "/indented");
     EXPECT_EQ(Value("QuorelPruneSubTree"), "abc");
+    EXPECT_EQ(getenv("ORV_INDENTED_VARIABLE"), nullptr);
     EXPECT_EQ(Value("QuorelProdNamePostfix").size(), 1022u - std::string("-QuorelProdNamePostfix=").size());
     EXPECT_EQ(Value("QuorelSubProcID"), "after-long-line");
     EXPECT_NE(mLog.Console().find("is longer than 1022 characters"), std::string::npos);
@@ -253,6 +260,40 @@ TEST_F(OrvOptionListImplTest, OptionFileLines)
     catch (const OrvOptError& error)
     {
         EXPECT_EQ(error.GetMessage(), "option file cannot be read: " + missing + ", execution stopped !");
+    }
+}
+
+// A file in UTF-16 or holding NUL bytes would read as lines that are no
+// option words: it is refused before any of its lines counts, naming it.
+TEST_F(OrvOptionListImplTest, OptionFileInUtf16OrWithNulBytesIsRefused)
+{
+    using namespace std::string_literals;
+    const std::string utf16le = "\xFF\xFE-\0O\0u\0t\0F\0o\0r\0m\0a\0t\0=\0Q\0L\0N\0\r\0\n\0"s;
+    const std::string utf16be = "\xFE\xFF\0-\0O\0u\0t\0F\0o\0r\0m\0a\0t\0=\0Q\0L\0N\0\r\0\n"s;
+    const std::string nul = "-OutFormat=QLN\n-QuorelPruneSubTree=a\0b\n"s;
+    // A byte-order mark of UTF-16 before text without NUL bytes is no UTF-8 either.
+    const std::string bomOnly = "\xFF\xFE\x3D\x6C"s;
+    for (const std::string& content : {utf16le, utf16be, nul, bomOnly})
+    {
+        TempDir dir;
+        const std::string path = dir.Write("opts.txt", content);
+        for (const int lock : {0, 1})
+        {
+            std::string file = path;
+            try
+            {
+                static_cast<OrvOptionListItf&>(mList).ProcessOptFile(file, lock);
+                FAIL() << "no error";
+            }
+            catch (const OrvOptError& error)
+            {
+                EXPECT_EQ(error.GetMessage(), "option file cannot be read: " + path +
+                                                  " is written in UTF-16 or holds NUL bytes, save it as UTF-8, "
+                                                  "execution stopped !");
+            }
+            EXPECT_FALSE(mList.GetOption("OutFormat")->IsSet());
+            EXPECT_FALSE(mList.GetOption("OutFormat")->IsLocked());
+        }
     }
 }
 

@@ -82,16 +82,30 @@ TEST_F(OrvRunTempFolderTest, PrivateFolderIsTMPDIRUntilRemovedWithItsContents)
 
 // A run ended by a signal removes its folder and still ends by that signal;
 // one started to ignore the signal goes on with its folder.
-// Whatever the login name holds, the folder is one name in the shared folder.
+// Whatever the login name holds, the folder is one name in the shared folder;
+// a name too long for it is cut, not a reason to work in the shared folder.
 TEST_F(OrvRunTempFolderTest, LoginNameCannotMoveTheFolder)
 {
-    ScopedEnv user("USER", "../up/x\\y\tz");
-    ASSERT_TRUE(OrvRunTempFolder::Create());
-    const std::string folder = OrvRunTempFolder::Get();
-    EXPECT_EQ(fs::path(folder).parent_path().string(), mShared.Path());
-    EXPECT_EQ(fs::path(folder).filename().string().rfind("quorel_.._up_x_y_z_", 0), 0u) << folder;
-    OrvRunTempFolder::Remove();
-    EXPECT_FALSE(fs::exists(folder));
+    const struct
+    {
+        std::string login;
+        std::string prefix;
+    } cases[] = {
+        {"../up/x\\y\tz", "quorel_.._up_x_y_z_"},
+        {std::string(300, 'u'), "quorel_" + std::string(64, 'u') + "_"},
+    };
+    for (const auto& c : cases)
+    {
+        OrvSystemTestState::ResetRunTempFolder();
+        ScopedEnv user("USER", c.login.c_str());
+        ASSERT_TRUE(OrvRunTempFolder::Create()) << c.prefix;
+        const std::string folder = OrvRunTempFolder::Get();
+        EXPECT_EQ(fs::path(folder).parent_path().string(), mShared.Path());
+        EXPECT_EQ(fs::path(folder).filename().string().rfind(c.prefix, 0), 0u) << folder;
+        EXPECT_EQ(fs::path(folder).filename().string().size(), c.prefix.size() + 6) << folder;
+        OrvRunTempFolder::Remove();
+        EXPECT_FALSE(fs::exists(folder));
+    }
 }
 
 TEST_F(OrvRunTempFolderTest, RunEndedBySignalRemovesItsFolderFirst)

@@ -390,6 +390,25 @@ TEST_F(OrvSystemToolsTest, LoginName)
     EXPECT_EQ(OrvSystemTools::GetLoginNameForFileName(), ".._a_b_c_d_");
     EXPECT_EQ(OrvSystemTools::GetTempFolder("pre", "/work/x"),
               "/work/x/pre_.._a_b_c_d__" + std::string(OrvSystemTools::Itoa(OrvSystemTools::GetPID())));
+
+    // A long name is cut to 64 bytes, never inside a character.
+    const std::string a63(63, 'a');
+    const struct
+    {
+        std::string login;
+        std::string inFileName;
+    } cuts[] = {
+        {std::string(64, 'u'), std::string(64, 'u')},
+        {std::string(300, 'u'), std::string(64, 'u')},
+        {a63 + "\xC3\xA9xyz", a63},
+        {a63 + "b\xC3\xA9", a63 + "b"},
+        {a63 + "/" + std::string(10, 'z'), a63 + "_"},
+    };
+    for (const auto& c : cuts)
+    {
+        ScopedEnv longName("USER", c.login.c_str());
+        EXPECT_EQ(OrvSystemTools::GetLoginNameForFileName(), c.inFileName) << c.login;
+    }
 }
 
 TEST_F(OrvSystemToolsTest, TaskListRows)

@@ -280,8 +280,8 @@ TEST_F(OrvPLMXMLAsmBuilderTest, SharedPartIsLinkedOnceBelow)
 }
 
 // A server-written part takes its number and revision from its product
-// revision and its file from the last instance placing it that names one;
-// an occurrence name replaces the instance's name.
+// revision and its file from the instances placing it that name one; an
+// occurrence name replaces the instance's name.
 TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenPartsNameTheirFilesThroughInstances)
 {
     const auto document = [](const std::string& firstFile, const std::string& leafFile)
@@ -303,7 +303,7 @@ TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenPartsNameTheirFilesThroughInstances
 </ProductRevisionView>)",
                         " author=\"Teamcenter 13\"");
     };
-    ASSERT_EQ(Build(document("first.prt", "leaf.prt")), 0);
+    ASSERT_EQ(Build(document("leaf.prt", "leaf.prt")), 0);
     ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 2);
     AsmNode* top = Node("A100-B");
     AsmNode* leaf = Node("C200-1");
@@ -324,7 +324,7 @@ TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenPartsNameTheirFilesThroughInstances
     // Names from the document are checked as any other; an instance without
     // a file name leaves the part the one another instance gives.
     OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
-    EXPECT_EQ(Build(document("first.prt", "../leaf.prt")), 1);
+    EXPECT_EQ(Build(document("", "../leaf.prt")), 1);
     EXPECT_TRUE(LogHas("PLMXML error: File name >../leaf.prt< of part with id [id2] is no plain file name!"));
     EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
     OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
@@ -332,9 +332,10 @@ TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenPartsNameTheirFilesThroughInstances
     EXPECT_EQ(Node("C200-1")->GetExternalName(), "first.prt");
 }
 
-// A server-written part without its number or its file is refused before any
-// node is made, each missing value named with the element that lacks it.
-TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenPartsWithoutNumberOrFileAreRefused)
+// A server-written part without its number or its file, or whose instances
+// name two files, is refused before any node is made, each fault named with
+// the element that has it.
+TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenPartsWithoutNumberOrOneFileAreRefused)
 {
     const auto value = [](const std::string& title, const std::string& text)
     { return "<UserValue title=\"" + title + "\" value=\"" + text + "\"/>"; };
@@ -348,15 +349,21 @@ TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenPartsWithoutNumberOrFileAreRefused)
         std::string values;
         std::string revisionRef;
         std::string leafFile;
+        std::string otherFile;
         std::vector<std::string> messages;
     } cases[] = {
-        {value("current_id", "") + value("current_revision_id", ""), "#id22", "leaf.prt", {noId, noRevision}},
-        {id + value("current_revision_id", ""), "#id22", "leaf.prt", {noRevision}},
-        {value("current_id", "") + revision, "#id22", "leaf.prt", {noId}},
-        {"", "#id22", "leaf.prt", {noId, noRevision}},
-        {id + revision, "#id23", "leaf.prt", {"ProductRevision with id [id23] of part with id [id2] not found!"}},
-        {id + revision, "#id22", "", {noFile}},
-        {"", "#id22", "", {noId, noRevision, noFile}},
+        {value("current_id", "") + value("current_revision_id", ""), "#id22", "leaf.prt", "", {noId, noRevision}},
+        {id + value("current_revision_id", ""), "#id22", "leaf.prt", "leaf.prt", {noRevision}},
+        {value("current_id", "") + revision, "#id22", "leaf.prt", "", {noId}},
+        {"", "#id22", "leaf.prt", "", {noId, noRevision}},
+        {id + revision, "#id23", "leaf.prt", "", {"ProductRevision with id [id23] of part with id [id2] not found!"}},
+        {id + revision, "#id22", "", "", {noFile}},
+        {"", "#id22", "", "", {noId, noRevision, noFile}},
+        {id + revision,
+         "#id22",
+         "bolt7.prt",
+         "bolt8.prt",
+         {"Instances of part with id [id2] give different catiaFileNames >bolt7.prt< and >bolt8.prt<!"}},
     };
     for (const auto& c : cases)
     {
@@ -365,8 +372,10 @@ TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenPartsWithoutNumberOrFileAreRefused)
 <ProductRevision id="id22">)" + c.values + R"(</ProductRevision>
 <InstanceGraph rootRefs="r"/>
 <ProductInstance id="r" partRef="#id1"><UserValue title="catiaFileName" value="top.prt"/></ProductInstance>
-<ProductRevisionView id="id1" name="Top" revisionRef="#id21" instanceRefs="#i1"/>
+<ProductRevisionView id="id1" name="Top" revisionRef="#id21" instanceRefs="#i1 #i2"/>
 <ProductInstance id="i1" partRef="#id2">)" + value("catiaFileName", c.leafFile) +
+                                                  R"(</ProductInstance>
+<ProductInstance id="i2" partRef="#id2">)" + value("catiaFileName", c.otherFile) +
                                                   R"(</ProductInstance>
 <ProductRevisionView id="id2" name="Leaf" revisionRef=")" +
                                                   c.revisionRef + R"("/>)",

@@ -405,7 +405,8 @@ TEST_F(XPDMImportTest, ProbeAndInstanceNameOption)
 {
     EXPECT_TRUE(OrvXPDMImport::IsXPDMFileName("part.xpdm"));
     EXPECT_TRUE(OrvXPDMImport::IsXPDMFileName("partxpdm"));
-    EXPECT_FALSE(OrvXPDMImport::IsXPDMFileName("part.XPDM"));
+    EXPECT_TRUE(OrvXPDMImport::IsXPDMFileName("X.XPDM"));
+    EXPECT_FALSE(OrvXPDMImport::IsXPDMFileName("part.xpdm.bak"));
     EXPECT_EQ(mImport->GetImportType(), ORV_IMPORT_TYPE_XPDM);
     mImport->SwitchOptions();
     EXPECT_EQ(mOptions.GetOption("QuorelAssembleInstanceName")->GetValue(), "XPDM");
