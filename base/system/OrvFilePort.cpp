@@ -278,7 +278,7 @@ bool OpenNoFollow(std::ofstream& stream, const std::string& path, std::ios::open
     return stream.is_open();
 }
 
-bool CopyFileReplacing(const std::string& source, const std::string& target, bool sync, std::string& reason)
+bool CopyInto(const std::string& source, OrvReplacingFile& out, std::string& reason, unsigned* sourceMode)
 {
     struct stat st;
     if (::stat(source.c_str(), &st) != 0)
@@ -295,13 +295,6 @@ bool CopyFileReplacing(const std::string& source, const std::string& target, boo
     if (in < 0)
     {
         reason = std::strerror(errno);
-        return false;
-    }
-    OrvReplacingFile out(target);
-    if (!out.IsOpen())
-    {
-        reason = out.Reason();
-        ::close(in);
         return false;
     }
     bool ok = true;
@@ -329,10 +322,24 @@ bool CopyFileReplacing(const std::string& source, const std::string& target, boo
         reason = "incomplete copy";
         ok = false;
     }
-    if (!ok)
+    if (ok && sourceMode != nullptr)
+        *sourceMode = st.st_mode & 07777;
+    return ok;
+}
+
+bool CopyFileReplacing(const std::string& source, const std::string& target, bool sync, std::string& reason)
+{
+    OrvReplacingFile out(target);
+    if (!out.IsOpen())
+    {
+        reason = out.Reason();
+        return false;
+    }
+    unsigned mode = 0;
+    if (!CopyInto(source, out, reason, &mode))
         return false;
     // A copy takes the mode of its source.
-    out.SetMode(st.st_mode & 07777);
+    out.SetMode(mode);
     if (!out.Commit(sync))
     {
         reason = out.Reason();

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+class OrvReplacingFile;
+
 // System calls and small policies that several of the file and folder classes share.
 namespace OrvFilePort
 {
@@ -43,6 +45,9 @@ bool OpenNoFollow(std::ofstream& stream, const std::string& path, std::ios::open
 // The same as a descriptor (O_WRONLY, O_APPEND or O_TRUNC from mode); -1 on failure.
 int OpenNoFollow(const std::string& path, std::ios::openmode mode);
 
+// Writes the whole of the regular file source into out; false, with the
+// reason, when it cannot be read whole. sourceMode, when given, gets its mode.
+bool CopyInto(const std::string& source, OrvReplacingFile& out, std::string& reason, unsigned* sourceMode = nullptr);
 // Copies source into a new file beside target and puts it in target's place
 // once complete and verified. The old target survives every failure.
 bool CopyFileReplacing(const std::string& source, const std::string& target, bool sync, std::string& reason);

@@ -125,44 +125,6 @@ bool MayAddFiles(const std::string& folder)
     return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-bool CopyInto(const std::string& source, OrvReplacingFile& out, std::string& reason)
-{
-    struct stat st;
-    const int in = OrvSystemFault::Fails("open") ? -1 : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0 || ::fstat(in, &st) != 0)
-    {
-        reason = std::strerror(errno != 0 ? errno : EIO);
-        if (in >= 0)
-            ::close(in);
-        return false;
-    }
-    std::vector<char> buffer(1 << 17);
-    off_t copied = 0;
-    bool ok = true;
-    for (;;)
-    {
-        const ssize_t n = OrvSystemFault::Fails("read") ? -1 : ::read(in, buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            reason = std::strerror(errno);
-            ok = false;
-            break;
-        }
-        out.write(buffer.data(), n);
-        copied += n;
-    }
-    ::close(in);
-    if (ok && copied != st.st_size)
-    {
-        reason = "incomplete copy";
-        ok = false;
-    }
-    return ok;
-}
 } // namespace
 
 OrvStagedPlacement::OrvStagedPlacement(bool sourcesDropped) : mSourcesDropped(sourcesDropped) {}
@@ -304,7 +266,7 @@ bool OrvStagedPlacement::StageOne(std::size_t index, std::string& reason)
     // a copy is put on disk here, before it can replace anything.
     const bool takenOver = mSourcesDropped && entry.file->TakeOver(entry.source);
     std::string copyReason;
-    if (!takenOver && !CopyInto(entry.source, *entry.file, copyReason))
+    if (!takenOver && !OrvFilePort::CopyInto(entry.source, *entry.file, copyReason))
     {
         reason = "cannot copy >" + entry.source + "< beside >" + entry.target + "< (" + copyReason + ")";
         return false;
