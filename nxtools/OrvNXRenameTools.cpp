@@ -20,6 +20,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvTmpDir.h"
 #include "nxtools/OrvNXRenameToolsState.h"
@@ -89,18 +90,27 @@ private:
     std::vector<char*> mTargets;
 };
 
-// Deletes a temporary directory object that its finalisation did not take
-// over, because the run ends in an abort: the directory goes with it (unless
-// kept on request). Nothing in it is the only copy of anything: the renamed
-// files are either not in place yet, their old files untouched, or kept
-// beside their places.
+// Nothing in a clone directory is ever the only copy of anything: the
+// renamed files are either not in place yet, their old files untouched, or
+// kept beside their places. A run ended by a signal takes a clone directory
+// along, as an abort does; a created one is registered for that.
+void DropCloneDir(OrvTmpDir* dir)
+{
+    if (dir != nullptr)
+        OrvRunTempFolder::ForgetOwnFolder(dir->GetPath());
+    delete dir;
+}
+
+// Deletes a clone directory object that its finalisation did not take over,
+// because the run ends in an abort: the directory goes with it (unless kept
+// on request).
 class AbandonedDirGuard
 {
 public:
     explicit AbandonedDirGuard(OrvTmpDir*& dir) : mDir(dir) {}
     ~AbandonedDirGuard()
     {
-        delete mDir;
+        DropCloneDir(mDir);
         mDir = nullptr;
     }
     AbandonedDirGuard(const AbandonedDirGuard&) = delete;
@@ -179,7 +189,7 @@ void OrvNXRenameTools::GlobalClone(AsmStruct& structure)
     if (fullMap.empty())
     {
         OrvQuorel::DebugOutput(kMethod, "...is unemployed (empty src/tgt map)");
-        delete resultsDir;
+        DropCloneDir(resultsDir);
         resultsDir = nullptr;
         if (task)
             task->End(1);
@@ -190,7 +200,7 @@ void OrvNXRenameTools::GlobalClone(AsmStruct& structure)
     if (!collision.empty())
     {
         OrvQuorel::Abort(collision, 1);
-        delete resultsDir;
+        DropCloneDir(resultsDir);
         resultsDir = nullptr;
         if (task)
             task->End(1);
@@ -228,7 +238,8 @@ int OrvNXRenameTools::PrepareGlobalClone(OrvTmpDir* resultsDir)
     }
     if (resultsDir->Create() != 0)
         OrvQuorel::Abort("Cannot create temporary directory >" + resultsDir->GetPath() + "<", 1);
-    else if (IsTraced())
+    OrvRunTempFolder::AddOwnFolder(resultsDir->GetPath());
+    if (IsTraced())
         OrvQuorel::DebugOutput(kMethod, "Successfully created >" + resultsDir->GetName() + "<");
     OrvNXRenameToolsState::Get().clonedSources.clear();
     OrvNXRenameToolsState::Get().clonedTargets.clear();
@@ -281,7 +292,7 @@ int OrvNXRenameTools::FinalizeGlobalClone(OrvTmpDir*& resultsDir)
         OrvStagedPlacement::PutTreeInPlace(resultsDir->GetPath(), workingDir, OrvFolderTools::RemovesDirs(),
                                            state.renamedFrom, state.cloneLogs, "the renamed files");
     OrvQuorel::Print(RenameCopyCountText(placed));
-    delete resultsDir;
+    DropCloneDir(resultsDir);
     resultsDir = nullptr;
 
     // Only the old file that was really renamed is deleted, and only inside
@@ -382,7 +393,7 @@ void OrvNXRenameTools::SingleClone(const std::string& rootPath, char** sources, 
         RenameByNXEdit(rootPath, sources, targets, cloneDir->GetPath(), kinematics);
     else
     {
-        delete ownDir;
+        DropCloneDir(ownDir);
         ownDir = nullptr;
         OrvQuorel::Abort(RenameInternalError(kMethod, __LINE__,
                                              "Path is NYI, RenameMethod=" + OrvOpt::Text(OrvOptId::QuorelRenameMethod)),
@@ -420,7 +431,8 @@ int OrvNXRenameTools::PrepareSingleClone(OrvTmpDir* cloneDir)
     }
     if (cloneDir->Create() != 0)
         OrvQuorel::Abort("Cannot create temporary directory >" + cloneDir->GetPath() + "<", 1);
-    else if (IsTraced())
+    OrvRunTempFolder::AddOwnFolder(cloneDir->GetPath());
+    if (IsTraced())
         OrvQuorel::DebugOutput(kMethod, "Successfully created >" + cloneDir->GetName() + "<");
     OrvQuorel::DebugOutput(kMethod, "Exiting");
     return 0;
@@ -448,7 +460,7 @@ int OrvNXRenameTools::FinalizeSingleClone(OrvTmpDir* cloneDir, OrvTmpDir* target
     const std::list<std::string> copied =
         OrvFolderTools::CopyDirRec(cloneDir->GetPath(), targetDir->GetPath(), "", 0, "*", 0, 0);
     OrvQuorel::Print(RenameCopyCountText(copied.size()));
-    delete cloneDir;
+    DropCloneDir(cloneDir);
     OrvQuorel::DebugOutput(kMethod, "Exiting");
     return 0;
 }

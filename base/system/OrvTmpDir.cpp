@@ -1,5 +1,4 @@
 #include "base/system/OrvTmpDir.h"
-#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSystemFault.h"
 
 #include <sys/stat.h>
@@ -54,22 +53,14 @@ OrvTmpDir::~OrvTmpDir()
 {
     // Only what this object created goes: a directory that was there before is
     // someone else's, and a directory never created needs no clean-up.
-    if (!mCreated)
+    if (!mCreated || KeepEverything())
         return;
     const std::string path = GetPath();
-    OrvRunTempFolder::ForgetOwnFolder(path);
-    if (KeepEverything() || !IsDir(path))
+    if (!IsDir(path))
         return;
     OrvFolderTools::RemoveDirRec(path);
     if (Debugging())
         OrvHooks::DebugOutput("OrvTmpDir::~OrvTmpDir", ">" + path + "< was removed");
-}
-
-void OrvTmpDir::Keep()
-{
-    if (mCreated)
-        OrvRunTempFolder::ForgetOwnFolder(GetPath());
-    mCreated = false;
 }
 
 std::string OrvTmpDir::GetPath() const
@@ -121,8 +112,6 @@ int OrvTmpDir::Create()
         if (fs::create_directory(path, ec) && !ec)
         {
             mCreated = true;
-            // A run ended by a signal takes it along, as the object would.
-            OrvRunTempFolder::AddOwnFolder(path);
             if (Debugging())
                 OrvHooks::DebugOutput("OrvTmpDir::Create", ">" + path + "< was created");
             return 0;
@@ -141,7 +130,6 @@ int OrvTmpDir::Create()
     mName = OrvSystemTools::GetUniquePath(buffer.data(), 0);
     mName = mName.substr(mName.find_last_of('/') + 1);
     mCreated = true;
-    OrvRunTempFolder::AddOwnFolder(GetPath());
     if (Debugging())
         OrvHooks::DebugOutput("OrvTmpDir::Create", ">" + GetPath() + "< was created");
     return 0;

@@ -23,7 +23,7 @@ public:
                                                    int fullPaths = 1) const;
     void CopyContents(const std::string& targetDir, int move) const;
     // The directory stays on disk when the object goes (work that failed half-way).
-    void Keep();
+    void Keep() { mCreated = false; }
 
 private:
     bool NameIsSafe() const;
