@@ -145,10 +145,11 @@ void OrvMainRun()
             OrvConverter converter(outFmtOrig, &myImport);
             converter.Run();
             exporter->PostProcessOpen();
-            // The saves begin: the product files the run made belong to its
-            // results from here on, whatever happens next.
-            OrvRunMadeFiles::Keep();
+            // The NX export keeps the product files the run made once it
+            // knows every part can be saved; the others keep them once their
+            // files are written.
             exporter->WriteAllFiles();
+            OrvRunMadeFiles::Keep();
             exporter->PostProcessClosed();
             OrvExportRegistry::WriteSecondExport();
             OrvDriver::PostProcess();

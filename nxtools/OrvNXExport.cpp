@@ -20,6 +20,7 @@
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
@@ -1188,6 +1189,10 @@ void OrvNXExport::WriteAllFiles()
     }
     OrvNXPDMTools::SetSaveFailureTolerations();
     CheckPartsCanBeSaved();
+    // The saves begin: the product files the run made belong to its results
+    // from here on, whatever happens next. A run refused before (a part that
+    // cannot be written) takes them away again.
+    OrvRunMadeFiles::Keep();
     if (ORVNXPart* root = ORVNXPart::GetRootPart())
     {
         root->SetDisplay();

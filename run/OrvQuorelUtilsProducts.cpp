@@ -49,11 +49,9 @@ bool MakeFromTemplate(const std::string& path)
 {
     if (OrvOpt::QuorelQlnExport())
     {
-        // A QLN export only needs a placeholder: the product template.
-        const std::string templateFile = OrvOpt::QuorelCPTemplate();
-        if (templateFile.empty() || OrvFileTools::FileExists(templateFile) == 0)
-            return false;
-        OrvFileTools::OrvCopyFile(templateFile, path, 0);
+        // A QLN export only needs a placeholder: a dummy product, made as
+        // every dummy product is.
+        OrvSubAssManager::RetrieveDummyProductInt(path);
         return OrvFileTools::FileExists(path) != 0;
     }
     const std::string templateName = OrvOpt::QuorelNXASMTemplateName();
@@ -126,6 +124,7 @@ void OrvQuorelUtils::CreateMissingProductFiles(AsmStruct& structure)
 
 std::vector<std::string> OrvQuorelUtils::CreateMissingProductFilesNonVLM(AsmStruct& structure)
 {
+    const std::string context = "OrvQuorelUtils::CreateMissingProductFilesNonVLM";
     std::vector<std::string> names;
     if (OrvOpt::QuorelSubProcLevel() > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
         return names;
@@ -133,10 +132,10 @@ std::vector<std::string> OrvQuorelUtils::CreateMissingProductFilesNonVLM(AsmStru
         return names;
     if (OrvQLNRunModes::GetQlnProcessType() == 1)
     {
-        OrvQuorel::DebugOutput("OrvQuorelUtils::CreateMissingProductFilesNonVLM",
-                               "For drop mode, never create missing products");
+        OrvQuorel::DebugOutput(context, "For drop mode, never create missing products");
         return names;
     }
+    OrvQuorel::DebugOutput(context, "Entering");
     for (int i = 0; i < structure.GetNumNodes(); ++i)
     {
         AsmNode* node = structure.GetNode(i);
@@ -145,9 +144,17 @@ std::vector<std::string> OrvQuorelUtils::CreateMissingProductFilesNonVLM(AsmStru
         const std::string path = node->GetExternalFullPath();
         if (!OrvStringTools::EndsWith(path, "CATProduct", true) || OrvFileTools::FileExists(path) != 0)
             continue;
-        names.push_back(OrvFileTools::GetFileName(path));
-        CreateMissingProductFile(path, 1);
+        OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS_NOT);
+        // The dummy may carry the product postfix: the list names the file
+        // the node now has, which is the one the info file must find.
+        const std::string made = OrvSubAssManager::RetrieveDummyProduct(node);
+        names.push_back(OrvFileTools::ExtractFileName(made));
+        // Only a file this run made goes again when it fails before its
+        // saves; a postfixed name may be one that was there already.
+        if (OrvRunState::IsPersistifiedFile(made))
+            OrvRunMadeFiles::Add(made);
     }
+    OrvQuorel::DebugOutput(context, "Exiting");
     return names;
 }
 

@@ -18,6 +18,7 @@
 #include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
@@ -539,7 +540,18 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
 
     std::string childInput = basePath;
     if (mode != SUBPROC_MODE_DRW_A && mode != SUBPROC_MODE_W_LOC)
+    {
         CreateQLNForSubassembly(mode, node, basePath, &childInput);
+        // Without a folder of its own the piece's input lies beside the
+        // user's files: it goes with the run also when the child fails or a
+        // signal ends the run.
+        if (!HasWorkDirectory(mode))
+        {
+            OrvRunMadeFiles::Add(childInput, OrvRunMadeFiles::Kind::RunFile);
+            if (basePath != childInput)
+                OrvRunMadeFiles::Add(basePath, OrvRunMadeFiles::Kind::RunFile);
+        }
+    }
     // The child replaces the piece's copies one by one; held, they give their
     // space back together once the piece is done.
     OrvDeferredRelease copies(folder);

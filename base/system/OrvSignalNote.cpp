@@ -1,6 +1,7 @@
 #include "base/system/OrvSignalNote.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,6 +83,14 @@ const char* SignalName(int signalNumber)
     }
 }
 
+// A saved file the run has removed again (a new product file of a run ended
+// before its saves) or that is gone otherwise is no longer saved.
+bool IsThere(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
 const char* FileName(const std::string& path)
 {
     const char* name = path.c_str();
@@ -118,13 +127,23 @@ void OrvSignalNote::Write(int signalNumber)
     const std::vector<ORVNXPart::SavedFile>& saved = ORVNXPart::GetSavedFiles();
     const std::vector<OrvStagedPlacement::PlacedFile>& placed = OrvStagedPlacement::GetPlacedFiles();
     const char* const separator = "@@ ============================================================================";
+    // Only files that are still there count as saved: a new part the run
+    // saved and removed again, or one gone otherwise, is none.
     std::size_t width = 12;
+    std::size_t listed = 0;
+    const auto measure = [&width, &listed](const std::string& path)
+    {
+        if (!IsThere(path))
+            return;
+        ++listed;
+        width = std::strlen(FileName(path)) > width ? std::strlen(FileName(path)) : width;
+    };
     for (const ORVNXPart::SavedFile& file : saved)
-        width = std::strlen(FileName(file.path)) > width ? std::strlen(FileName(file.path)) : width;
+        measure(file.path);
     for (const OrvStagedPlacement::PlacedFile& file : placed)
-        width = std::strlen(FileName(file.path)) > width ? std::strlen(FileName(file.path)) : width;
+        measure(file.path);
     (line << separator).Out(console, log);
-    if (saved.empty() && placed.empty())
+    if (listed == 0)
     {
         (line << "@@ " << s_product << " saved no files").Out(console, log);
         (line << separator).Out(console, log);
@@ -136,16 +155,17 @@ void OrvSignalNote::Write(int signalNumber)
         (line << "@@ Filename").PadTo(width + 3 + 10);
         (line << "N/U").Out(console, log);
         (line << separator).Out(console, log);
+        const auto row = [&line, width, console, log](const std::string& path, bool created)
+        {
+            if (!IsThere(path))
+                return;
+            (line << "@@ " << FileName(path)).PadTo(width + 3 + 10);
+            (line << (created ? "N" : "U")).Out(console, log);
+        };
         for (const ORVNXPart::SavedFile& file : saved)
-        {
-            (line << "@@ " << FileName(file.path)).PadTo(width + 3 + 10);
-            (line << (file.created ? "N" : "U")).Out(console, log);
-        }
+            row(file.path, file.created);
         for (const OrvStagedPlacement::PlacedFile& file : placed)
-        {
-            (line << "@@ " << FileName(file.path)).PadTo(width + 3 + 10);
-            (line << (file.created ? "N" : "U")).Out(console, log);
-        }
+            row(file.path, file.created);
         (line << separator).Out(console, log);
     }
     // Files that were going in together when the signal came: which are new,

@@ -3,8 +3,9 @@
 #include <string>
 
 // What a run ended by a signal says before it goes: which signal, and the
-// files its saves wrote (the list a failed run writes, by name, new or
-// updated), or that it saved none; on the console and in the log file.
+// files its saves wrote that are still there (the list a failed run writes,
+// by name, new or updated), or that it saved none; on the console and in the
+// log file.
 // Written from the signal handler, so only async-signal-safe calls and
 // texts kept ready in fixed buffers.
 class OrvSignalNote

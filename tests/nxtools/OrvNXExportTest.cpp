@@ -3,6 +3,11 @@
 // check after saving.
 
 #include <algorithm>
+#include <filesystem>
+
+#include "base/system/OrvRunMadeFiles.h"
+#include "tests/common/ExpectAbort.h"
+#include "tests/support/OrvSystemTestState.h"
 
 #include "tests/nxtools/OrvNXExportTestSupport.h"
 
@@ -119,6 +124,38 @@ TEST_F(OrvNXExportTest, ExitAfterWriteAllFilesStopsTheRunAfterSaving)
     SetTestSwitch("ExitAfterWriteAllFiles");
     EXPECT_ABORT(mExport.WriteAllFiles(), "TESTSWITCH(ExitAfterWriteAllFiles)");
     EXPECT_EQ(SavedInOrder().size(), 3u);
+}
+
+// A product file the run made from the template is the run's own until the
+// first save: a part that cannot be written ends the run before, and the
+// file goes with it; once every part can be saved it stays.
+TEST_F(OrvNXExportTest, MadeProductFilesStayOnlyOnceEveryPartCanBeSaved)
+{
+    for (const bool readOnly : {true, false})
+    {
+        SCOPED_TRACE(readOnly);
+        TearDown();
+        SetUp();
+        OrvSystemTestState::ResetRunMadeFiles();
+        ThreeParts();
+        const std::string made = WritePart("new.prt");
+        OrvRunMadeFiles::Add(made);
+        if (readOnly)
+        {
+            std::filesystem::permissions(mDir + "/geo.prt", std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+            EXPECT_ABORT(mExport.WriteAllFiles(), "Part could not be saved, the file is read-only");
+            EXPECT_TRUE(SavedInOrder().empty());
+            EXPECT_EQ(OrvRunMadeFiles::RemoveUnchanged(), std::vector<std::string>{made});
+        }
+        else
+        {
+            mExport.WriteAllFiles();
+            EXPECT_TRUE(OrvRunMadeFiles::RemoveUnchanged().empty());
+            EXPECT_TRUE(std::filesystem::exists(made));
+        }
+    }
+    OrvSystemTestState::ResetRunMadeFiles();
 }
 
 TEST_F(OrvNXExportTest, OpeningTheStructureIsRefusedRatherThanFaked)

@@ -11,6 +11,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvRunMadeFiles.h"
+#include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/asm/AsmTestSupport.h"
@@ -37,6 +38,7 @@ protected:
         OrvLogTestState::ResetQuorel();
         OrvRunTestState::ResetRunState();
         OrvRunTestState::ResetSubAssManager();
+        OrvRunTestState::ResetStats();
         OrvRunState::SetWorkingDir(mDir.Path());
         mTemplate = mTemplateDir.Path() + "/empty.prt";
         std::ofstream(mTemplate) << "template\n";
@@ -49,6 +51,7 @@ protected:
         OrvLogTestState::ResetQuorel();
         OrvRunTestState::ResetRunState();
         OrvRunTestState::ResetSubAssManager();
+        OrvRunTestState::ResetStats();
         AsmTest::TearDown();
     }
     std::string Work(const std::string& name) const { return mDir.Path() + "/" + name; }
@@ -104,12 +107,31 @@ TEST_F(OrvProductFilesTest, ListFileErrors)
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 211);
 }
 
-TEST_F(OrvProductFilesTest, WithoutAnyTemplateTheRunEnds)
+// A QLN export makes its products as every dummy product is made: a
+// template given with a leading "." lies relative to the program's folder,
+// the new file is registered as persistified, and a missing template ends
+// the run.
+TEST_F(OrvProductFilesTest, QlnExportMakesDummyProductsFromTheProductTemplate)
 {
-    SetOption("QuorelCPTemplate", "");
-    EXPECT_ABORT(OrvQuorelUtils::CreateMissingProductFile(Work("a.prt"), 1), "Failed to generate new file >");
-    EXPECT_NE(Log().find("Specify an existing fallback template prt file"), std::string::npos);
-    EXPECT_EQ(OrvQuorel::GetErrorCode(), 211);
+    OrvSubAssManager::GetHooks().getProgramDir = [this] { return mTemplateDir.Path() + "/bin"; };
+    SetOption("QuorelCPTemplate", "./../empty.prt");
+    OrvQuorelUtils::CreateMissingProductFile(Work("a.prt"), 1);
+    EXPECT_EQ(TempDir::ReadFile(Work("a.prt")), "template\n");
+    EXPECT_NE(Log().find("Start    to copy template >empty.prt< to a.prt"), std::string::npos) << Log();
+    EXPECT_TRUE(OrvRunState::IsPersistifiedFile(Work("a.prt")));
+    EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_FILEEXISTS_NOT, Work("a.prt")), 1);
+
+    for (const std::string& missing : {std::string(), mTemplateDir.Path() + "/missing.prt"})
+    {
+        SCOPED_TRACE(missing);
+        SetOption("QuorelCPTemplate", missing);
+        EXPECT_ABORT(OrvQuorelUtils::CreateMissingProductFile(Work("b.prt"), 1),
+                     "Template prt >" + missing + "< does not exist");
+        EXPECT_EQ(OrvQuorel::GetErrorCode(), 211);
+        EXPECT_FALSE(fs::exists(Work("b.prt")));
+        OrvLogTestState::ResetQuorel();
+    }
+    OrvSubAssManager::GetHooks() = OrvSubAssManager::Hooks();
 }
 
 TEST_F(OrvProductFilesTest, MetaDataOnlyAndShrinkCreateNothing)
@@ -143,8 +165,13 @@ TEST_F(OrvProductFilesTest, MissingCATProductsOfTheStructureAreMadeAndListedInNo
 
     const std::vector<std::string> names = OrvQuorelUtils::CreateMissingProductFilesNonVLM(g_MasterAsmStruct);
     EXPECT_EQ(names, (std::vector<std::string>{"b.CATProduct", "a.CATProduct"}));
-    EXPECT_TRUE(fs::exists(Work("a.CATProduct")));
+    EXPECT_EQ(TempDir::ReadFile(Work("a.CATProduct")), "template\n");
+    EXPECT_NE(Log().find("Start    to copy template >empty.prt< to a.CATProduct"), std::string::npos) << Log();
     EXPECT_EQ(TempDir::ReadFile(Work("there.CATProduct")), "old\n");
+    // The nodes made know it; the one whose file was there does not.
+    EXPECT_EQ(g_MasterAsmStruct.GetNode(0)->IsNewFile(), 1);
+    EXPECT_EQ(g_MasterAsmStruct.GetNode(1)->IsNewFile(), 0);
+    EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_FILEEXISTS_NOT, Work("b.CATProduct")), 1);
     // The files made are the run's own until its saves: a failure before
     // them takes them away again, the file that was there stays.
     EXPECT_EQ(OrvRunMadeFiles::RemoveUnchanged(),
@@ -160,6 +187,26 @@ TEST_F(OrvProductFilesTest, MissingCATProductsOfTheStructureAreMadeAndListedInNo
     SetOption("QuorelActivateMetaDataOnly", "Yes");
     EXPECT_TRUE(OrvQuorelUtils::CreateMissingProductFilesNonVLM(g_MasterAsmStruct).empty());
     EXPECT_FALSE(fs::exists(Work("late.CATProduct")));
+}
+
+// With the product postfix the dummy gets the postfixed name, and the list
+// names that file; one of that name that was there stays the user's.
+TEST_F(OrvProductFilesTest, PostfixedDummyProductsAreListedByTheirNewName)
+{
+    SetOption("QuorelCPPostfixing", "Yes");
+    SetOption("QuorelCPPostfix", "_D");
+    std::ofstream(Work("q_D.CATProduct")) << "the user's\n";
+    AsmNode* made = Append(new AsmNode(Work("p.CATProduct"), 0));
+    AsmNode* there = Append(new AsmNode(Work("q.CATProduct"), 0));
+
+    EXPECT_EQ(OrvQuorelUtils::CreateMissingProductFilesNonVLM(g_MasterAsmStruct),
+              (std::vector<std::string>{"p_D.CATProduct", "q_D.CATProduct"}));
+    EXPECT_EQ(made->GetExternalName(), "p_D.CATProduct");
+    EXPECT_EQ(there->GetExternalName(), "q_D.CATProduct");
+    EXPECT_EQ(TempDir::ReadFile(Work("p_D.CATProduct")), "template\n");
+    EXPECT_FALSE(fs::exists(Work("p.CATProduct")));
+    EXPECT_EQ(OrvRunMadeFiles::RemoveUnchanged(), std::vector<std::string>{Work("p_D.CATProduct")});
+    EXPECT_EQ(TempDir::ReadFile(Work("q_D.CATProduct")), "the user's\n");
 }
 
 namespace

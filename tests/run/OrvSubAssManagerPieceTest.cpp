@@ -6,6 +6,7 @@
 #include "run/OrvRunState.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvConfig.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/ExpectAbort.h"
@@ -13,6 +14,7 @@
 #include "tests/run/FakeChild.h"
 #include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvSystemTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +30,7 @@ protected:
         OrvLogTestState::ResetQuorel();
         OrvRunTestState::ResetRunState();
         OrvRunTestState::ResetSubAssManager();
+        OrvSystemTestState::ResetRunMadeFiles();
         OrvRunState::SetWorkingDir(mDir.Path());
         SetOption("InFile", mDir.Write("in.qln", "qln\n"));
     }
@@ -38,6 +41,7 @@ protected:
         OrvLogTestState::ResetQuorel();
         OrvRunTestState::ResetRunState();
         OrvRunTestState::ResetSubAssManager();
+        OrvSystemTestState::ResetRunMadeFiles();
         AsmTest::TearDown();
     }
     // The product-creation piece: one child without a node.
@@ -109,6 +113,8 @@ TEST_F(OrvSubAssPieceTest, StopSwitchesEndTheRunBeforeOrAfterTheChild)
         SetOption(c.option, c.value);
         EXPECT_ABORT(RunProductCreation(), c.text);
         EXPECT_EQ(ChildRan(), c.childRuns);
+        OrvRunMadeFiles::RemoveUnchanged();
+        EXPECT_EQ(StrayFiles(), 0);
         SetOption(c.option, std::string(c.option).back() == '2' ? "<none>" : "-1");
         fs::remove(mChildDir.Path() + "/args.txt");
     }
@@ -133,6 +139,9 @@ TEST_F(OrvSubAssPieceTest, FailedChildEndsTheRunWith212)
         WriteFakeChild(mChildDir.Path(), "", c.closesLog, c.exitCode);
         EXPECT_ABORT(RunProductCreation(), c.text);
         EXPECT_EQ(OrvQuorel::GetErrorCode(), 212);
+        // The copy of the input handed to the child goes with the failed run.
+        OrvRunMadeFiles::RemoveUnchanged();
+        EXPECT_EQ(StrayFiles(), 0);
     }
 }
 

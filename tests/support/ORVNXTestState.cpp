@@ -23,6 +23,11 @@ void ORVNXTestState::ResetPart()
     ORVNXPart::State() = ORVNXPart::Statics();
 }
 
+void ORVNXTestState::RecordSavedFile(const std::string& path, bool created)
+{
+    ORVNXPart::RecordSavedFile(path, created);
+}
+
 void ORVNXTestState::ResetPartClassificator()
 {
     ORVNXPartClassificator::State() = ORVNXPartClassificator::Statics();

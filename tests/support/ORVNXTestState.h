@@ -1,4 +1,7 @@
 #pragma once
+
+#include <string>
+
 // Puts one part of the wrapper library back to its state at load, so that
 // tests do not depend on their order. ORVNXTesting_ResetAll puts back all.
 
@@ -8,6 +11,8 @@ public:
     static void ResetObject();
     // Also deletes the part wrappers retired by Close.
     static void ResetPart();
+    // Lists a file as one a save of this process wrote.
+    static void RecordSavedFile(const std::string& path, bool created);
     static void ResetPartClassificator();
     static void ResetPartDependencies();
     static void ResetSetup();
