@@ -39,10 +39,9 @@ public:
     // The NX product files of the structure that do not exist yet.
     static void CreateMissingProductFiles(AsmStruct& structure);
     // The CATProduct files of the structure's non-component nodes that do
-    // not exist yet, each provided as a dummy product (a copy of the product
-    // template, the node postfixed and marked as a new file); the file names
-    // the nodes then have, in node order. None in a sub-process, a
-    // metadata-only run or drop mode.
+    // not exist yet, each made as a missing product file is; their file
+    // names in node order. None in a sub-process, a metadata-only run or
+    // drop mode.
     static std::vector<std::string> CreateMissingProductFilesNonVLM(AsmStruct& structure);
     // Creates one product file from the assembly template (a dummy product
     // for a QLN export); with permission 0 the artificial root file is left

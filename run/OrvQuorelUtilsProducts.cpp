@@ -144,15 +144,12 @@ std::vector<std::string> OrvQuorelUtils::CreateMissingProductFilesNonVLM(AsmStru
         const std::string path = node->GetExternalFullPath();
         if (!OrvStringTools::EndsWith(path, "CATProduct", true) || OrvFileTools::FileExists(path) != 0)
             continue;
-        OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS_NOT);
-        // The dummy may carry the product postfix: the list names the file
-        // the node now has, which is the one the info file must find.
-        const std::string made = OrvSubAssManager::RetrieveDummyProduct(node);
-        names.push_back(OrvFileTools::ExtractFileName(made));
-        // Only a file this run made goes again when it fails before its
-        // saves; a postfixed name may be one that was there already.
-        if (OrvRunState::IsPersistifiedFile(made))
-            OrvRunMadeFiles::Add(made);
+        // Made from the assembly template and opened, as every missing
+        // product file: a bare copy of the product template would never be
+        // opened by the run, so the product would lack its number and
+        // metadata, and the closing report could not tell its type.
+        names.push_back(OrvFileTools::GetFileName(path));
+        CreateMissingProductFile(path, 1);
     }
     OrvQuorel::DebugOutput(context, "Exiting");
     return names;

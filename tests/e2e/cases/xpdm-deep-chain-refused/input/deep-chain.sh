@@ -16,7 +16,7 @@ levels=600
   printf '  </ProductStructure>\n</XPDMXML>\n'
 } >deep.xpdm
 "$ORV_BINARY_DIR/ORVNXMain" -InFile=deep.xpdm -OutFormat=NX -QuorelNewFiles=new.txt \
-  -QuorelNXASMTemplateName="$PWD/asm_template.prt" -QuorelCPTemplate="$PWD/asm_template.prt"
+  -QuorelNXASMTemplateName="$PWD/asm_template.prt"
 code=$?
 echo "CATProduct files left: $(ls | grep -c 'CATProduct$')"
 exit $code
