@@ -8,6 +8,7 @@
 
 #include "base/system/OrvEndingSignalsBlocked.h"
 #include "base/system/OrvStatCache.h"
+#include "base/system/OrvSystemFault.h"
 
 namespace
 {
@@ -73,6 +74,7 @@ bool OrvRunMadeFiles::WasMade(const std::string& path)
 
 void OrvRunMadeFiles::Keep()
 {
+    OrvSystemFault::Reached("keep-made-files");
     ChangingList changing;
     std::erase_if(List(), [](const Made& made) { return made.kind == Kind::Product; });
 }

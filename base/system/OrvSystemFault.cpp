@@ -62,16 +62,22 @@ FaultState& Faults()
 }
 } // namespace
 
+void OrvSystemFault::Reached(const char* step)
+{
+    FaultState& state = Faults();
+    if (state.hang.Hit(step))
+    {
+        std::fprintf(stderr, "ORV_HANG_SYSTEM_CALL: call %s:%ld waits for a signal\n", step, state.hang.seen);
+        for (;;)
+            ::pause();
+    }
+}
+
 bool OrvSystemFault::Fails(const char* call)
 {
     FaultState& state = Faults();
     ++state.calls;
-    if (state.hang.Hit(call))
-    {
-        std::fprintf(stderr, "ORV_HANG_SYSTEM_CALL: call %s:%ld waits for a signal\n", call, state.hang.seen);
-        for (;;)
-            ::pause();
-    }
+    Reached(call);
     if (!state.fail.Hit(call))
         return false;
     state.failed = call;

@@ -16,6 +16,9 @@ class OrvSystemFault
 public:
     // Counts the call; true (errno set to EIO) when it is the one to fail.
     static bool Fails(const char* call);
+    // A step that cannot fail but where a test may want the run to wait for
+    // its signal (ORV_HANG_SYSTEM_CALL=<step>:<n>); not counted among the calls.
+    static void Reached(const char* step);
     // Makes the n-th counted call from now on fail (0: none) and restarts the count.
     static void FailCall(long n);
     // The same for the n-th call of that name only.
