@@ -13,6 +13,7 @@
 #include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvDeferredRelease.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"

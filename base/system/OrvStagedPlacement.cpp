@@ -16,7 +16,6 @@
 #include "base/system/OrvDeferredRelease.h"
 #include "base/system/OrvEndingSignalsBlocked.h"
 #include "base/system/OrvFilePort.h"
-#include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvReplacingFile.h"
 #include "base/system/OrvRunMadeFiles.h"
