@@ -48,6 +48,15 @@ bool OrvReplacingFile::Buffer::Flush()
     return mError == 0;
 }
 
+void OrvReplacingFile::Buffer::Drop()
+{
+    std::vector<char>().swap(mBlock);
+    setp(nullptr, nullptr);
+    // A write after this fails instead of growing a block again.
+    if (mError == 0)
+        mError = EBADF;
+}
+
 OrvReplacingFile::Buffer::int_type OrvReplacingFile::Buffer::overflow(int_type c)
 {
     if (mBlock.size() < mLimit && mError == 0)
@@ -206,6 +215,7 @@ bool OrvReplacingFile::Stage(bool sync)
         return false;
     }
     mStaged = true;
+    mBuffer.Drop();
     return true;
 }
 

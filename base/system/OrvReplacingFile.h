@@ -64,6 +64,9 @@ private:
         int Fd() const { return mFd; }
         // Writes what is gathered; false once any write failed.
         bool Flush();
+        // Gives the block back: nothing more is written (a staged file waits
+        // with many others for its move).
+        void Drop();
         int Error() const { return mError; }
 
     protected:
