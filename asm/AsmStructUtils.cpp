@@ -497,7 +497,7 @@ std::string AsmStructUtils::FindRenameCollision(const std::map<std::string, std:
     return std::string();
 }
 
-std::string AsmStructUtils::FindRenameCollision(AsmStruct& structure, const std::string& workingDir)
+std::map<std::string, std::string> AsmStructUtils::GetPlannedRenames(AsmStruct& structure)
 {
     std::map<std::string, std::string> renames;
     for (int i = 0; i < structure.GetNumNodes(); ++i)
@@ -510,7 +510,7 @@ std::string AsmStructUtils::FindRenameCollision(AsmStruct& structure, const std:
         if (OrvFileTools::FileExists(path) != 0)
             renames[path] = node->GetExternalNameNew();
     }
-    return FindRenameCollision(renames, workingDir);
+    return renames;
 }
 
 std::map<std::string, std::string> AsmStructUtils::GetNameMapping(AsmStruct& structure, int namesOnly,

@@ -135,9 +135,10 @@ public:
     // there is none.
     static std::string FindRenameCollision(const std::map<std::string, std::string>& renames,
                                            const std::string& workingDir);
-    // The same for the renames the structure asks for, found before anything
-    // is written (without the mapping's own adjustments and messages).
-    static std::string FindRenameCollision(AsmStruct& structure, const std::string& workingDir);
+    // The renames the structure asks for (old path -> new name), found before
+    // anything is written, without the mapping's own adjustments and messages:
+    // nodes other than kinematics archives whose file exists and gets a new name.
+    static std::map<std::string, std::string> GetPlannedRenames(AsmStruct& structure);
     // Whether the class "AsmStructUtils" is traced; settled at the first question.
     static bool IsTraced();
 

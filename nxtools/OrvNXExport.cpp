@@ -1350,18 +1350,15 @@ void OrvNXExport::CheckPartsCanBeSaved()
     if (OrvOpt::QuorelActivateSendTo())
     {
         const std::string workingDir = OrvRunState::GetWorkingDir();
-        const std::string collision = AsmStructUtils::FindRenameCollision(g_MasterAsmStruct, workingDir);
+        const std::map<std::string, std::string> renames = AsmStructUtils::GetPlannedRenames(g_MasterAsmStruct);
+        const std::string collision = AsmStructUtils::FindRenameCollision(renames, workingDir);
         if (!collision.empty())
             OrvQuorel::Abort(collision, 1);
-        for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        for (const auto& [oldPath, newName] : renames)
         {
-            AsmNode* node = g_MasterAsmStruct.GetNode(i);
-            if (node == nullptr || node->HasClassId(ASMNODE_LEAF_NX_KIN_ARC) != 0 ||
-                node->GetExternalName() == node->GetExternalNameNew() ||
-                OrvFileTools::FileExists(node->GetUniqueExternalFullPath()) == 0 ||
-                !OrvNXRenameTools::IsLeafName(node->GetExternalNameNew()))
+            if (!OrvNXRenameTools::IsLeafName(newName))
                 continue;
-            const std::string place = workingDir + OrvSystemTools::PathDelimStr() + node->GetExternalNameNew();
+            const std::string place = workingDir + OrvSystemTools::PathDelimStr() + newName;
             std::string reason;
             if (ORVNXSysUtils_CanReplaceFile(place, reason) == 0)
                 failures.push_back("Failed to save >" + place + "<. Part could not be saved, " + reason);

@@ -375,7 +375,8 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
         // The rename piece works on copies, among which an unrelated file of
         // a new name is missing: the pieces obey the check of one process,
         // before anything is written.
-        const std::string collision = AsmStructUtils::FindRenameCollision(g_MasterAsmStruct, workingDir);
+        const std::string collision =
+            AsmStructUtils::FindRenameCollision(AsmStructUtils::GetPlannedRenames(g_MasterAsmStruct), workingDir);
         if (!collision.empty())
         {
             OrvQuorel::Abort(collision, 1);

@@ -316,21 +316,17 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
             continue;
         }
         entry.state = State::Placed;
-        if (entry.runFile)
+        // A part this run saved before is listed among the saved ones already;
+        // a run file goes with a failed run.
+        const bool listed = !entry.runFile && !ORVNXPart::IsSavedFile(entry.place);
         {
             const OrvEndingSignalsBlocked blocked;
             mSignalPlaced[i] = 1;
-            OrvRunMadeFiles::Add(entry.target, OrvRunMadeFiles::Kind::RunFile);
-            continue;
-        }
-        {
-            // A part this run saved before is listed among the saved ones already.
-            const bool saved = ORVNXPart::IsSavedFile(entry.place);
-            const OrvEndingSignalsBlocked blocked;
-            mSignalPlaced[i] = 1;
-            if (!saved)
+            if (listed)
                 PlacedList().push_back(PlacedFile{entry.place, !entry.existed});
         }
+        if (entry.runFile)
+            OrvRunMadeFiles::Add(entry.target, OrvRunMadeFiles::Kind::RunFile);
     }
     OrvStatCache::Forget();
     for (auto& [folder, holder] : holders)
@@ -391,15 +387,6 @@ std::size_t OrvStagedPlacement::Count() const
         if (entry.state != State::Unchanged)
             ++count;
     return count;
-}
-
-std::vector<std::pair<std::string, std::string>> OrvStagedPlacement::Files() const
-{
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const Entry& entry : mEntries)
-        if (entry.state != State::Unchanged)
-            files.emplace_back(entry.place, entry.source);
-    return files;
 }
 
 void OrvStagedPlacement::DiscardStaged()

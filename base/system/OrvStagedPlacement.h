@@ -76,8 +76,6 @@ public:
     std::vector<std::string> StateLines() const;
     // Files to put in place after Check() (those left out not counted).
     std::size_t Count() const;
-    // The places of the files in their order, and the sources they take.
-    std::vector<std::pair<std::string, std::string>> Files() const;
 
     // A file some placement of this process put in place; created: there
     // was no file in its place before.
