@@ -160,8 +160,8 @@ std::string Visible(const std::string& value)
     return shown;
 }
 
-// The text after the first line of a message gets the place of the word
-// ("... (line 3 of option file >site.opt<)"), so that the first line says it.
+// The place of a word (" (line 3 of option file >site.opt<)") goes at the end
+// of a message's first line, the line a reader sees first.
 std::string WithPlace(const std::string& message, const std::string& place)
 {
     if (place.empty())
