@@ -738,9 +738,17 @@ void OrvFileTools::RenameFile(const std::string& directory, const std::string& o
             if (!OrvFolderTools::IsDir(parent))
                 parent = directory;
             {
+                // The files pass through the directory Create made, which under
+                // a shared parent or a taken name is not the predictable one:
+                // a directory of that name may be another user's.
                 OrvTmpDir tmp("RenameTmpDir", parent, 1);
-                std::string between = tmp.GetPath();
-                tmp.Create();
+                if (tmp.Create() != 0 || !tmp.IsOwn())
+                {
+                    OrvHooks::PrintSevereWarning("OrvFileTools::RenameFile - no directory of its own to move >" +
+                                                 source + "< through, not renamed to >" + newName + "<");
+                    return;
+                }
+                const std::string between = tmp.GetPath();
                 OrvFolderTools::CopyDirRec(source, between, "", 1, "*", 1, 0);
                 OrvFolderTools::CopyDirRec(between, target, "", 1, "*", 1, 0);
             }
