@@ -583,6 +583,19 @@ TEST_F(OrvJtCloneRenameTest, PlacesThatCannotTakeTheirFilesEndTheRun)
     EXPECT_FALSE(Exists("d.jt"));
 }
 
+// The B-rep stripper rewrites the new name the export loads: still a file
+// the run made, which a run that fails before its saves removes.
+TEST_F(OrvJtCloneRenameTest, AStrippedNewNameIsStillTheRunsOwn)
+{
+    AddJt("a.jt", "b.jt");
+    WriteJt("a.jt", "NXSIM-JT 1\nbrep 1 2 3\n");
+    OrvJtCloneMgr::GetInstance().StartupJTRenames(0);
+    OrvJtBrepStripper::Process(mDir + "/b.jt");
+    EXPECT_EQ(Read(mDir + "/b.jt"), "NXSIM-JT 1\n");
+    EXPECT_EQ(OrvRunMadeFiles::RemoveUnchanged(), std::vector<std::string>{mDir + "/b.jt"});
+    EXPECT_EQ(JtFiles(), (std::map<std::string, std::string>{{"a.jt", "NXSIM-JT 1\nbrep 1 2 3\n"}}));
+}
+
 // A post-rename whose recorded new name is empty would target the folder itself.
 TEST_F(OrvJtCloneRenameTest, PostRenameWithoutANewNameKeepsTheFile)
 {
