@@ -45,9 +45,10 @@ public:
     // take the name of their original part number.
     void ModifyAsmForMissingCdiass();
 
-    // The check before the first save: each place that a renamed JT file
-    // still has to go to and that cannot take it, one line each. Nothing is
-    // written; nothing to say before the first import made the instance.
+    // The check before the first save (or the first piece): each place that
+    // a renamed JT file still has to go to and that cannot take it, one line
+    // each. Nothing is written; nothing to say before an import made the
+    // instance.
     static std::vector<std::string> CheckJTRenamePlaces();
     // After the saves: the simple renames whose new name was the old file of
     // another JT go in, all together, and then the old files of the simple
@@ -78,7 +79,8 @@ private:
 
     void StartupJTRename(AsmNode* node, int revert);
     // Refuses a new name that is a file the renames leave alone (nothing is
-    // written then), and makes the new names the export loads: see the source.
+    // written then), and makes each new name the export loads as a copy the
+    // run made beside its old file.
     void MakeNewJTNames();
     // The post-renames the markers ask for that move a file; with log, the
     // lines of the post-processing for each node.
