@@ -19,6 +19,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvNXExport.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
 #include "nxtools/OrvNXPDMTools.h"
@@ -183,6 +184,7 @@ void OrvDriverUtils::UpdateAllMetaAndMasterData(int, int)
     std::set<std::string> keep;
     OrvNXExport::SaveAllParts(ORV_NXPART_TYPE_ANY, keep, static_cast<ORV_NXOBJECT_MARKER>(0),
                               ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    OrvJtCloneMgr::FinishJTRenames();
     if (trace)
         OrvQuorel::DebugOutput(context, "Exiting");
 }

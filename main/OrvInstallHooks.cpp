@@ -9,6 +9,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
 #include "main/OrvExportRegistry.h"
+#include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "options/OrvOptionValue.h"
 #include "nxwrapper/ORVNXObjectManager.h"
@@ -62,7 +63,13 @@ void OrvInstallHooks()
     subAss.rerouteArtificialRoot = OrvNXPDMTools::RerouteArtificialRoot;
     subAss.deleteArtificialRootFile = OrvDriver::DeleteArtificialRootFile;
     subAss.writeQlnFile = OrvDriver::ProcessWriteQLNFile;
-    subAss.deleteOldFiles = [] { OrvDriver::DeleteOldFiles(); };
+    // The renamed JT files of a run in pieces go in after the pieces' results,
+    // and their old files go with the others.
+    subAss.deleteOldFiles = []
+    {
+        OrvJtCloneMgr::FinishJTRenames();
+        OrvDriver::DeleteOldFiles();
+    };
     table.afterLineActions["SAVEALL"] = []
     {
         if (OrvSpecExport* exporter = OrvExportRegistry::Get("NX"))

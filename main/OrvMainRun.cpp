@@ -5,6 +5,7 @@
 #include "main/OrvMainRun.h"
 
 #include <memory>
+#include <vector>
 
 #include "base/strings/OrvError.h"
 #include "base/log/OrvLog.h"
@@ -133,6 +134,13 @@ void OrvMainRun()
         {
             subAssHandled = true;
             OrvJtCloneMgr::GetInstance().SwitchBackToSimpleRename();
+            // The renamed JT files go in after the pieces' results: a place
+            // that cannot take its JT file ends the run before the first piece.
+            const std::vector<std::string> refusals = OrvJtCloneMgr::CheckJTRenamePlaces();
+            for (std::size_t i = 1; i < refusals.size(); ++i)
+                OrvQuorel::PrintSevereWarning(refusals[i]);
+            if (!refusals.empty())
+                OrvQuorel::AbortWithCode(240, refusals.front(), 1);
             OrvSubAssManager::Process(&proceedMainProc, 1);
             OrvQuorel::DebugOutput("main", "OrvSubAssManager has finished, proceedMainProc = >" +
                                                std::to_string(proceedMainProc) + "<");

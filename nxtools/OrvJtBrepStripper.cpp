@@ -6,6 +6,7 @@
 #include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvJtToolRunner.h"
 
@@ -113,6 +114,8 @@ void OrvJtBrepStripper::Process(const std::string& path)
     stripper.Setup();
     stripper.Run();
     stripper.Finalize();
+    // A JT under a new name that the run made is still the run's own once stripped.
+    OrvRunMadeFiles::Renew(path);
     if (OrvFileTools::FileExists(temporary) != 0)
     {
         OrvQuorel::Print("Deleting the remnant >" + OrvFileTools::GetFileName(temporary) + "<");

@@ -15,6 +15,7 @@
 #include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvJtToolRunner.h"
 #include "nxwrapper/ORVNXSession.h"
@@ -79,6 +80,31 @@ bool RefuseName(AsmNode* node, const std::string& name)
     OrvQuorel::PrintSevereWarning("[JT-CLONE-WORKAROUND] Refusing to rename >" + node->GetExternalName() + "< to >" +
                                   name + "<, which is no plain file name");
     return true;
+}
+
+std::string JtUniquePath(const std::string& path)
+{
+    return OrvSystemTools::GetUniquePath(path, 0);
+}
+
+// The new name a packed original name holds, without the lines of
+// DisAssembleOrigFileNameWA: the checks before the post-processing read it too.
+std::string PackedNewName(const std::string& packed)
+{
+    const size_t first = packed.find('|');
+    const size_t second = first == std::string::npos ? first : packed.find('|', first + 1);
+    if (second == std::string::npos || packed.find('|', second + 1) != std::string::npos)
+        return "";
+    return packed.substr(second + 1);
+}
+
+// Whether the place holds the bytes of the file already, judged as a
+// placement judges it: such a place needs no new file.
+bool HoldsSameBytes(const std::string& file, const std::string& place)
+{
+    OrvStagedPlacement probe(false);
+    probe.Add(file, place);
+    return probe.Check().empty() && probe.Count() == 0;
 }
 
 // An NX assembly below another whose children are all JT documents or
@@ -283,6 +309,7 @@ void OrvJtCloneMgr::StartupJTRenames(int revertToSimpleHandling)
             continue;
         StartupJTRename(node, revertToSimpleHandling);
     }
+    MakeNewJTNames();
     if (m_trace != 0)
     {
         OrvQuorel::Print(context + " - exiting");
@@ -336,7 +363,10 @@ void OrvJtCloneMgr::PreProcessJTRenames(AsmNode* node)
                           OrvFileTools::GetFileName(newPath) +
                           "<, this implies that multi-model-links to this file will break up",
                       "", ORV_OUT_WARNING);
-    OrvFileTools::OrvCopyFile(oldPath, newPath, 1);
+    // The file gets its new name once every JT of the import is prepared
+    // (MakeNewJTNames); a rename onto its own path changes nothing.
+    if (JtUniquePath(oldPath) != JtUniquePath(newPath))
+        m_simpleRenames.push_back(JtRename{oldPath, newPath});
     node->SetMarker(kChangedSimple, packed);
     OrvQuorel::DebugOutput("OrvJtCloneMgr::PreProcessJTRenames", "SetExternalName(" + node->GetExternalNameNew() + ")");
     node->SetExternalName(node->GetExternalNameNew(), 0);
@@ -402,9 +432,108 @@ std::string OrvJtCloneMgr::RevertQlnChanges(AsmNode* node, OrvQLNEntity* entity)
 
 void OrvJtCloneMgr::PostProcessJTRenames()
 {
-    const std::string context = "OrvJtCloneMgr::PostProcessJTRenames";
     if (m_workaroundMethod != ORV_JT_CLONE_WORKAROUND_METHOD_STABLE_IDS)
         return;
+    const std::vector<JtRename> renames = PostRenames(true);
+    if (renames.empty())
+        return;
+    // The files go in the way a save puts a part in place, all of them whole
+    // beside their places before the first goes in; an old file goes only
+    // once every new one is in, unless another JT took its name.
+    OrvStagedPlacement placement(false);
+    std::string moves;
+    for (const JtRename& rename : renames)
+    {
+        placement.Add(rename.oldPath, rename.newPath, rename.oldPath);
+        moves += (moves.empty() ? ">" : ", >") + OrvFileTools::GetFileName(rename.oldPath) + "< to >" +
+                 OrvFileTools::GetFileName(rename.newPath) + "<";
+    }
+    const std::string text = "[JT-CLONE-WORKAROUND-2] Could not move " + moves;
+    const std::vector<std::string> refusals = placement.Check();
+    if (!refusals.empty())
+    {
+        for (std::size_t i = 1; i < refusals.size(); ++i)
+            OrvQuorel::PrintSevereWarning(refusals[i]);
+        OrvQuorel::AbortWithCode(271, text + ": " + refusals.front() + "; every file is as it was");
+        return;
+    }
+    std::string reason;
+    if (!placement.Stage(reason))
+    {
+        OrvQuorel::AbortWithCode(271, text + ": " + reason + "; every file is as it was");
+        return;
+    }
+    if (!placement.PutInPlace(reason))
+    {
+        for (const std::string& line : placement.StateLines())
+            OrvQuorel::PrintSevereWarning(line);
+        OrvQuorel::AbortWithCode(271, text + ": " + reason);
+        return;
+    }
+    std::set<std::string> newNames;
+    for (const JtRename& rename : renames)
+        newNames.insert(JtUniquePath(rename.newPath));
+    for (const JtRename& rename : renames)
+        if (newNames.count(JtUniquePath(rename.oldPath)) == 0)
+            OrvFileTools::RemoveFile(rename.oldPath);
+}
+
+// The export loads each renamed JT under its new name while it updates the
+// assemblies: the file must be there then, although nothing the run cannot
+// take back may have changed before its check before the first save. So the
+// new name is made as a copy beside the old file, a file the run made for
+// itself (a run that fails before its saves removes it, with mode and group of
+// the old file), and the old file goes only after the saves
+// (FinishJTRenames). Where the new name is the old file of another JT this
+// run renames (a swap, a chain), that file is loadable there already: a JT
+// part of the multi-CAD session is never saved, so the export writes nothing
+// from its content; the new file takes that place after the saves, with the
+// other renames, all staged before the first goes in.
+void OrvJtCloneMgr::MakeNewJTNames()
+{
+    const std::vector<JtRename> post =
+        m_workaroundMethod == ORV_JT_CLONE_WORKAROUND_METHOD_STABLE_IDS ? PostRenames(false) : std::vector<JtRename>();
+    std::vector<JtRename> fresh(m_simpleRenames.begin() + static_cast<std::ptrdiff_t>(m_simpleRenamesMade),
+                                m_simpleRenames.end());
+    m_simpleRenamesMade = m_simpleRenames.size();
+    // Old files of the renames: their names are free for other JT files.
+    std::set<std::string> leaving;
+    for (const JtRename& rename : m_simpleRenames)
+        leaving.insert(JtUniquePath(rename.oldPath));
+    for (const JtRename& rename : post)
+        leaving.insert(JtUniquePath(rename.oldPath));
+    std::vector<JtRename> checked = fresh;
+    checked.insert(checked.end(), post.begin(), post.end());
+    for (const JtRename& rename : checked)
+    {
+        // A place that holds the file's bytes already (left by an earlier run
+        // that ended after it made the new name) loses nothing.
+        if (OrvFileTools::FileExists(rename.newPath) == 0 || leaving.count(JtUniquePath(rename.newPath)) != 0 ||
+            HoldsSameBytes(rename.oldPath, rename.newPath))
+            continue;
+        OrvQuorel::Abort("Cannot rename >" + OrvFileTools::GetFileName(rename.oldPath) + "< to >" +
+                             OrvFileTools::GetFileName(rename.newPath) + "<: the file >" +
+                             JtUniquePath(rename.newPath) +
+                             "< exists and is not renamed itself, it would be overwritten",
+                         1);
+        return;
+    }
+    OrvStagedPlacement placement(false);
+    for (const JtRename& rename : fresh)
+    {
+        if (OrvFileTools::FileExists(rename.newPath) == 0)
+            placement.AddMade(rename.oldPath, rename.newPath, rename.oldPath);
+        else if (leaving.count(JtUniquePath(rename.newPath)) != 0)
+            m_pendingRenames.push_back(rename);
+    }
+    if (placement.Count() != 0)
+        placement.Run("the renamed JT files");
+}
+
+std::vector<OrvJtCloneMgr::JtRename> OrvJtCloneMgr::PostRenames(bool log)
+{
+    const std::string context = "OrvJtCloneMgr::PostProcessJTRenames";
+    std::vector<JtRename> renames;
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);
@@ -412,37 +541,79 @@ void OrvJtCloneMgr::PostProcessJTRenames()
         if (node->GetMarker(kChangedPost, packed) == 0)
             continue;
         const std::string path = node->GetUniqueExternalFullPath();
-        OrvQuorel::DebugOutput(context,
-                               "[JT-CLONE-WORKAROUND-2] extname    = >" + OrvFileTools::GetFileName(path) + "<");
+        if (log)
+            OrvQuorel::DebugOutput(context,
+                                   "[JT-CLONE-WORKAROUND-2] extname    = >" + OrvFileTools::GetFileName(path) + "<");
         if (OrvFileTools::FileExists(path) == 0)
             continue;
         std::string newName;
-        DisAssembleOrigFileNameWA(packed, newName);
+        if (log)
+            DisAssembleOrigFileNameWA(packed, newName);
+        else
+            newName = PackedNewName(packed);
         // An empty or foreign name would make the folder itself, or a place
         // outside it, the target: the file stays where it is.
         if (!IsPlainFileName(newName))
         {
-            OrvQuorel::PrintSevereWarning("[JT-CLONE-WORKAROUND-2] No usable new name for >" +
-                                          OrvFileTools::GetFileName(path) + "< in >" + packed + "<, it keeps its name");
+            if (log)
+                OrvQuorel::PrintSevereWarning("[JT-CLONE-WORKAROUND-2] No usable new name for >" +
+                                              OrvFileTools::GetFileName(path) + "< in >" + packed +
+                                              "<, it keeps its name");
             continue;
         }
         const std::string workingDir = OrvRunState::GetWorkingDir(0);
         const std::string folder = workingDir.empty() ? OrvFileTools::GetDirPath(path) : workingDir;
         const std::string target = OrvSystemTools::GetUniquePath(folder + OrvSystemTools::PathDelimStr() + newName, 0);
-        OrvQuorel::DebugOutput(context,
-                               "[JT-CLONE-WORKAROUND-2] extnamenew = >" + OrvFileTools::GetFileName(target) + "<");
+        if (log)
+            OrvQuorel::DebugOutput(context,
+                                   "[JT-CLONE-WORKAROUND-2] extnamenew = >" + OrvFileTools::GetFileName(target) + "<");
         if (path == target)
             continue;
-        OrvQuorel::Output("[JT-CLONE-WORKAROUND-2] Now 'manually' post-renaming >" + OrvFileTools::GetFileName(path) +
-                              "< to >" + OrvFileTools::GetFileName(target) + "<",
-                          "", ORV_OUT_WARNING);
-        OrvFileTools::OrvCopyFile(path, target, 1);
-        if (OrvFileTools::FileExists(target) == 0)
-        {
-            OrvQuorel::AbortWithCode(271, "[JT-CLONE-WORKAROUND-2] Could not move >" + OrvFileTools::GetFileName(path) +
-                                              "< to >" + OrvFileTools::GetFileName(target) + "<");
-        }
+        if (log)
+            OrvQuorel::Output("[JT-CLONE-WORKAROUND-2] Now 'manually' post-renaming >" +
+                                  OrvFileTools::GetFileName(path) + "< to >" + OrvFileTools::GetFileName(target) + "<",
+                              "", ORV_OUT_WARNING);
+        renames.push_back(JtRename{path, target});
     }
+    return renames;
+}
+
+std::vector<std::string> OrvJtCloneMgr::CheckJTRenamePlaces()
+{
+    if (!Instance())
+        return {};
+    OrvJtCloneMgr& self = *Instance();
+    OrvStagedPlacement placement(false);
+    for (const JtRename& rename : self.m_pendingRenames)
+        placement.Add(rename.oldPath, rename.newPath, rename.oldPath);
+    if (self.m_workaroundMethod == ORV_JT_CLONE_WORKAROUND_METHOD_STABLE_IDS)
+        for (const JtRename& rename : self.PostRenames(false))
+            placement.Add(rename.oldPath, rename.newPath, rename.oldPath);
+    return placement.Check();
+}
+
+void OrvJtCloneMgr::FinishJTRenames()
+{
+    if (!Instance())
+        return;
+    OrvJtCloneMgr& self = *Instance();
+    if (!self.m_pendingRenames.empty())
+    {
+        OrvStagedPlacement placement(false);
+        for (const JtRename& rename : self.m_pendingRenames)
+            placement.Add(rename.oldPath, rename.newPath, rename.oldPath);
+        self.m_pendingRenames.clear();
+        placement.Run("the renamed JT files");
+    }
+    // Every new file is in: an old file goes, unless another JT took its name.
+    std::set<std::string> newNames;
+    for (const JtRename& rename : self.m_simpleRenames)
+        newNames.insert(JtUniquePath(rename.newPath));
+    for (const JtRename& rename : self.m_simpleRenames)
+        if (newNames.count(JtUniquePath(rename.oldPath)) == 0 && OrvFileTools::FileExists(rename.oldPath) != 0)
+            OrvFileTools::RemoveFile(rename.oldPath);
+    self.m_simpleRenames.clear();
+    self.m_simpleRenamesMade = 0;
 }
 
 void OrvJtCloneMgr::ModifyAsmForMissingCdiass()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class AsmNode;
 class OrvQLNEntity;
@@ -43,6 +45,16 @@ public:
     // take the name of their original part number.
     void ModifyAsmForMissingCdiass();
 
+    // The check before the first save (or the first piece): each place that
+    // a renamed JT file still has to go to and that cannot take it, one line
+    // each. Nothing is written; nothing to say before an import made the
+    // instance.
+    static std::vector<std::string> CheckJTRenamePlaces();
+    // After the saves: the simple renames whose new name was the old file of
+    // another JT go in, all together, and then the old files of the simple
+    // renames go, each unless it is a new name itself.
+    static void FinishJTRenames();
+
     OrvJtCloneMgr(const OrvJtCloneMgr&) = delete;
     OrvJtCloneMgr& operator=(const OrvJtCloneMgr&) = delete;
 
@@ -58,7 +70,21 @@ private:
 
     OrvJtCloneMgr();
 
+    // A JT file this run gives a new name, by full paths.
+    struct JtRename
+    {
+        std::string oldPath;
+        std::string newPath;
+    };
+
     void StartupJTRename(AsmNode* node, int revert);
+    // Refuses a new name that is a file the renames leave alone (nothing is
+    // written then), and makes each new name the export loads as a copy the
+    // run made beside its old file.
+    void MakeNewJTNames();
+    // The post-renames the markers ask for that move a file; with log, the
+    // lines of the post-processing for each node.
+    std::vector<JtRename> PostRenames(bool log);
     void PreProcessJTRenames(AsmNode* node);
     void PrepareForPostProcessOfJTRenames(AsmNode* node, int revert);
     static std::string AssembleOrigFileNameWA(const std::string& oldName, const std::string& newName);
@@ -68,4 +94,11 @@ private:
     int32_t m_trsfcnSubprocIsNeeded = 0;
     int32_t m_trace = 0;
     int32_t m_jtRenamesStarted = 0;
+    // Every simple rename of this process, in order; the first
+    // m_simpleRenamesMade have had their new names made.
+    std::vector<JtRename> m_simpleRenames;
+    std::size_t m_simpleRenamesMade = 0;
+    // The simple renames whose new name is the old file of another one (a
+    // swap, a chain): they go in after the saves.
+    std::vector<JtRename> m_pendingRenames;
 };

@@ -29,6 +29,7 @@
 #include "nxtools/OrvNXComponentMatchIndex.h"
 #include "nxtools/OrvNXKinMgr.h"
 #include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvNXRenameTools.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "asm/AsmInstanceNames.h"
@@ -1364,6 +1365,9 @@ void OrvNXExport::CheckPartsCanBeSaved()
                 failures.push_back("Failed to save >" + place + "<. Part could not be saved, " + reason);
         }
     }
+    // So do the places of renamed JT files that go in after the saves.
+    for (const std::string& refusal : OrvJtCloneMgr::CheckJTRenamePlaces())
+        failures.push_back(refusal);
     if (failures.empty())
         return;
     for (std::size_t i = 1; i < failures.size(); ++i)

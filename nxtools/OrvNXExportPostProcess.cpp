@@ -145,6 +145,7 @@ void OrvNXExport::PostProcessClosed()
     }
     if (OrvOpt::QuorelActivateSendTo())
         OrvNXRenameTools::GlobalClone(g_MasterAsmStruct);
+    OrvJtCloneMgr::FinishJTRenames();
     OrvNXRenameTools::AdjustCasing();
     if (OrvQLNExportTypes::IsArtRootInQln())
         OrvNXPDMTools::RerouteArtificialRoot();

@@ -284,6 +284,23 @@ int OrvNXRenameTools::FinalizeGlobalClone(OrvTmpDir*& resultsDir)
         }
     }
 
+    // NX's clone writes the part that wraps a JT file under the JT file's
+    // name, without its geometry. A JT file keeps its content: one that gets
+    // a new name takes the bytes of its old file, one that keeps its name is
+    // left as it is.
+    for (const std::string& file : OrvFolderTools::ScanDir(resultsDir->GetPath(), "*", 1, 1, nullptr))
+    {
+        if (!OrvStringTools::EndsWith(file, ".jt", false))
+            continue;
+        const std::string result = resultsDir->GetPath() + OrvSystemTools::PathDelimStr() + file;
+        const auto from = state.renamedFrom.find(file);
+        if (from != state.renamedFrom.end() && OrvStringTools::EndsWith(from->second, ".jt", false) &&
+            OrvFileTools::FileExists(from->second))
+            OrvFileTools::OrvCopyFile(from->second, result, 0);
+        else
+            OrvFileTools::RemoveFile(result);
+    }
+
     OrvQuorel::Print("Start    to copy ALL (globally-)cloned files to " + workingDir);
     // The clones go in the way a save puts a part in place, all of them
     // complete before the first replaces anything; the results folder is
@@ -308,6 +325,11 @@ int OrvNXRenameTools::FinalizeGlobalClone(OrvTmpDir*& resultsDir)
         else
             OrvQuorel::DebugOutput(kMethod, "Keeping >" + path + "<, it does not lie in the working directory");
     }
+    // A JT file under a new name holds another one's content now: the
+    // deletion of the JT files that wrapper parts replace must not take it.
+    for (const std::string& name : state.clonedTargets)
+        if (OrvStringTools::EndsWith(name, ".jt", false))
+            OrvRunState::RemoveDeleteCandidate(WorkFile(name));
     state.clonedSources.clear();
     state.clonedTargets.clear();
     state.renamedFrom.clear();

@@ -67,6 +67,23 @@ void OrvRunMadeFiles::Add(const std::string& path, Kind kind)
     Ever().insert(path);
 }
 
+void OrvRunMadeFiles::Renew(const std::string& path)
+{
+    struct stat now;
+    if (::lstat(path.c_str(), &now) != 0 || !S_ISREG(now.st_mode))
+        return;
+    ChangingList changing;
+    for (Made& made : List())
+    {
+        if (made.path != path)
+            continue;
+        made.device = now.st_dev;
+        made.inode = now.st_ino;
+        made.size = now.st_size;
+        made.modified = now.st_mtim;
+    }
+}
+
 bool OrvRunMadeFiles::WasMade(const std::string& path)
 {
     return Ever().count(path) != 0;

@@ -24,6 +24,9 @@ public:
     // Registers a file the run has just made; a path that does not exist is
     // passed over.
     static void Add(const std::string& path, Kind kind = Kind::Product);
+    // The run itself wrote a file it made anew (a JT tool rewrote it in
+    // place): it stays the run's own. A file no longer registered stays so.
+    static void Renew(const std::string& path);
     // True when the run made the file at path (registered it), whether or
     // not it is still registered.
     static bool WasMade(const std::string& path);

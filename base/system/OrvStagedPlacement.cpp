@@ -146,6 +146,12 @@ void OrvStagedPlacement::Add(const std::string& source, const std::string& place
     mEntries.push_back(std::move(entry));
 }
 
+void OrvStagedPlacement::AddMade(const std::string& source, const std::string& place, const std::string& modeOf)
+{
+    Add(source, place, modeOf);
+    mEntries.back().made = true;
+}
+
 std::vector<std::string> OrvStagedPlacement::Check()
 {
     std::vector<std::string> refusals;
@@ -297,7 +303,7 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
             continue;
         if (!ok)
         {
-            entry.file->Keep();
+            KeepOrDrop(i);
             continue;
         }
         if (entry.existed)
@@ -311,7 +317,7 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
         {
             reason = "cannot put >" + entry.place + "< in place (" +
                      (entry.file->Reason().empty() ? std::string(std::strerror(EIO)) : entry.file->Reason()) + ")";
-            entry.file->Keep();
+            KeepOrDrop(i);
             ok = false;
             continue;
         }
@@ -324,6 +330,9 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
             mSignalPlaced[i] = 1;
             if (listed)
                 PlacedList().push_back(PlacedFile{entry.place, !entry.existed});
+            // Registered before a signal can come: a run ended now removes it.
+            if (entry.made && !entry.existed)
+                OrvRunMadeFiles::Add(entry.target);
         }
         if (entry.runFile)
             OrvRunMadeFiles::Add(entry.target, OrvRunMadeFiles::Kind::RunFile);
@@ -335,6 +344,23 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
     if (ok)
         Withdraw();
     return ok;
+}
+
+void OrvStagedPlacement::KeepOrDrop(std::size_t index)
+{
+    Entry& entry = mEntries[index];
+    if (!entry.made)
+    {
+        entry.file->Keep();
+        return;
+    }
+    // A copy beside a file that stays is never the only copy of anything.
+    {
+        const OrvEndingSignalsBlocked blocked;
+        mSignalStaged[index] = nullptr;
+    }
+    entry.file.reset();
+    entry.state = State::Pending;
 }
 
 std::vector<std::size_t> OrvStagedPlacement::MoveOrder() const

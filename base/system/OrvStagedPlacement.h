@@ -41,6 +41,10 @@ public:
     // among the files the run made for itself, which a failed run removes.
     void Add(const std::string& source, const std::string& place, const std::string& modeOf = std::string(),
              bool runFile = false);
+    // As Add, for a new file made beside the one it copies (a new name whose
+    // old file stays until the end): once in place it counts among the files
+    // the run made, which a run that fails before its saves removes again.
+    void AddMade(const std::string& source, const std::string& place, const std::string& modeOf = std::string());
 
     // Leaves out files whose place holds the same bytes already (nothing to
     // put in place), then names every place that cannot take its file, one
@@ -120,11 +124,14 @@ private:
         std::string target; // the file written: the place, or the target of the link in its place
         std::string modeOf;
         bool runFile = false;
+        bool made = false;
         State state = State::Pending;
         bool existed = false;
         std::unique_ptr<OrvReplacingFile> file;
     };
     bool StageOne(std::size_t index, std::string& reason);
+    // A staged file that a failed move leaves out is kept, a made one dropped.
+    void KeepOrDrop(std::size_t index);
     std::vector<std::size_t> MoveOrder() const;
     void DiscardStaged();
     void Withdraw();

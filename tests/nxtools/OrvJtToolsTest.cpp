@@ -1,7 +1,11 @@
 // The JT tool classes against the stand-in JT programs of the build folder.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,8 +13,11 @@
 #include "asm/AsmLeafNXJT.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
+#include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvSystemFault.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvJtAttributeTool.h"
 #include "nxtools/OrvJtBrepStripper.h"
@@ -22,12 +29,14 @@
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
+#include "tests/common/ExpectAbort.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/ORVNXTestState.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvSystemTestState.h"
 
 namespace
 {
@@ -363,9 +372,14 @@ protected:
         OrvJtToolsTest::SetUp();
         ORVNXTestState::ResetSession();
         OrvRunState::SetWorkingDir(mDir);
+        OrvSystemTestState::ResetRunMadeFiles();
+        OrvSystemTestState::ResetStagedPlacement();
     }
     void TearDown() override
     {
+        OrvSystemTestState::ResetSystemFault();
+        OrvSystemTestState::ResetRunMadeFiles();
+        OrvSystemTestState::ResetStagedPlacement();
         OrvRunState::SetWorkingDir("");
         mMultiCad.reset();
         ORVNXTestState::ResetSession();
@@ -379,11 +393,30 @@ protected:
         return node;
     }
     bool Exists(const std::string& name) const { return OrvFileTools::FileExists(mDir + "/" + name) != 0; }
+    // A fresh start: no structure, no renames, an empty folder.
+    void Fresh()
+    {
+        OrvNXToolsTestState::ResetJtCloneMgr();
+        OrvSystemTestState::ResetRunMadeFiles();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+        OrvAsmTestState::ResetStructUtils();
+        std::filesystem::remove_all(mDir);
+        std::filesystem::create_directories(mDir);
+    }
+    // The JT files of the folder, each name with what it holds.
+    std::map<std::string, std::string> JtFiles() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(mDir))
+            if (entry.path().extension() == ".jt" || entry.path().filename().string()[0] == '.')
+                files[entry.path().filename().string()] = Read(entry.path().string());
+        return files;
+    }
 
     std::optional<ScopedEnv> mMultiCad{std::in_place, "UGII_ENABLE_NATIVE_MULTICAD", "1"};
 };
 
-TEST_F(OrvJtCloneRenameTest, SimpleRenameMovesTheFileBeforeTheExport)
+TEST_F(OrvJtCloneRenameTest, SimpleRenameMakesTheNewNameBeforeTheExportAndDropsTheOldFileAfter)
 {
     AsmNode* renamed = AddJt("a.jt", "b.jt");
     OrvQLNEntity file(OrvQLNTypeUtils::Qlnify("JT"), ORV_QLN_SOURCE_INFILE);
@@ -394,9 +427,14 @@ TEST_F(OrvJtCloneRenameTest, SimpleRenameMovesTheFileBeforeTheExport)
     ASSERT_EQ(clones.GetWorkaroundMethod(), 0);
     clones.StartupJTRenames(0);
 
+    // The export loads the new name; the old file stays until the saves are done.
+    EXPECT_TRUE(Exists("a.jt"));
+    EXPECT_EQ(Read(mDir + "/b.jt"), kJt);
+    EXPECT_TRUE(OrvRunMadeFiles::WasMade(mDir + "/b.jt"));
+    EXPECT_EQ(renamed->GetExternalName(), "b.jt");
+    OrvJtCloneMgr::FinishJTRenames();
     EXPECT_FALSE(Exists("a.jt"));
     EXPECT_TRUE(Exists("b.jt"));
-    EXPECT_EQ(renamed->GetExternalName(), "b.jt");
     std::string packed;
     EXPECT_EQ(renamed->GetMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND_1", packed), 1);
     EXPECT_EQ(packed, "JT-CLONE-WORKAROUND|a.jt|b.jt");
@@ -435,7 +473,8 @@ TEST_F(OrvJtCloneRenameTest, PostRenameAfterTheExportOrRevertedToASimpleRename)
     EXPECT_FALSE(Exists("c.jt"));
     EXPECT_TRUE(Logged("@@ WARNING : [JT-CLONE-WORKAROUND-2] Now 'manually' post-renaming >c.jt< to >d.jt<")) << Log();
 
-    // Falling back before sub-processes: the prepared node is renamed at once.
+    // Falling back before sub-processes: the prepared node takes its new name
+    // at once, the old file goes after the saves.
     AsmNode* reverted = AddJt("e.jt", "g.jt");
     clones.StartupJTRenames(0);
     EXPECT_EQ(reverted->GetExternalNameNew(), "e.jt");
@@ -443,9 +482,118 @@ TEST_F(OrvJtCloneRenameTest, PostRenameAfterTheExportOrRevertedToASimpleRename)
     EXPECT_EQ(clones.GetWorkaroundMethod(), 0);
     EXPECT_EQ(reverted->GetExternalName(), "g.jt");
     EXPECT_TRUE(Exists("g.jt"));
+    OrvJtCloneMgr::FinishJTRenames();
     EXPECT_FALSE(Exists("e.jt"));
     std::string packed;
     EXPECT_EQ(reverted->GetMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND_2", packed), 0);
+}
+
+// Every JT keeps its content under its new name, also where names swap or
+// chain. Until the saves begin the run can take everything back: a run that
+// fails then leaves every JT file as it was.
+TEST_F(OrvJtCloneRenameTest, SwapsAndChainsKeepEveryContentAndAFailedRunNoneOfTheNewFiles)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> renames; // old name, new name
+        std::map<std::string, std::string> before;                // beyond one file per old name
+        std::map<std::string, std::string> after;
+    };
+    const Case cases[] = {
+        {"one", {{"a.jt", "b.jt"}}, {}, {{"b.jt", "a.jt"}}},
+        {"swap", {{"a.jt", "b.jt"}, {"b.jt", "a.jt"}}, {}, {{"a.jt", "b.jt"}, {"b.jt", "a.jt"}}},
+        {"chain", {{"a.jt", "b.jt"}, {"b.jt", "c.jt"}}, {}, {{"b.jt", "a.jt"}, {"c.jt", "b.jt"}}},
+        // An earlier run ended after it had made the new name.
+        {"made before", {{"a.jt", "b.jt"}}, {{"b.jt", "a.jt"}}, {{"b.jt", "a.jt"}}},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool refused : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.what) + (refused ? ", refused" : ""));
+            Fresh();
+            // Each file holds the name it had: what it holds tells where it came from.
+            std::vector<AsmNode*> nodes;
+            for (const auto& [oldName, newName] : c.renames)
+            {
+                nodes.push_back(AddJt(oldName, newName));
+                WriteJt(oldName, oldName);
+            }
+            for (const auto& [name, content] : c.before)
+                WriteJt(name, content);
+            const std::map<std::string, std::string> before = JtFiles();
+            OrvJtCloneMgr::GetInstance().StartupJTRenames(0);
+            // The export finds a file under each new name.
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                EXPECT_TRUE(Exists(nodes[i]->GetExternalName())) << c.renames[i].second;
+            EXPECT_TRUE(OrvJtCloneMgr::CheckJTRenamePlaces().empty());
+            if (refused)
+            {
+                OrvRunMadeFiles::RemoveUnchanged();
+                EXPECT_EQ(JtFiles(), before);
+                continue;
+            }
+            OrvRunMadeFiles::Keep();
+            OrvJtCloneMgr::FinishJTRenames();
+            EXPECT_EQ(JtFiles(), c.after);
+        }
+    }
+}
+
+// A new name that is a file no rename takes away would be lost: refused
+// before anything is written, for a rename before the export as for one after.
+TEST_F(OrvJtCloneRenameTest, ANewNameOfAFileTheRenamesLeaveAloneIsRefused)
+{
+    for (int method : {ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME, ORV_JT_CLONE_WORKAROUND_METHOD_STABLE_IDS})
+    {
+        SCOPED_TRACE(method);
+        Fresh();
+        AddJt("a.jt", "b.jt");
+        WriteJt("b.jt", "unrelated");
+        OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
+        clones.SetWorkaroundMethod(method);
+        EXPECT_ABORT(clones.StartupJTRenames(0),
+                     "Cannot rename >a.jt< to >b.jt<: the file >" + mDir + "/b.jt< exists and is not renamed itself");
+        EXPECT_EQ(JtFiles(), (std::map<std::string, std::string>{{"a.jt", kJt}, {"b.jt", "unrelated"}}));
+    }
+}
+
+// The check before the first save names a place that cannot take its file;
+// a move after the export that fails ends the run with its own code.
+TEST_F(OrvJtCloneRenameTest, PlacesThatCannotTakeTheirFilesEndTheRun)
+{
+    AddJt("a.jt", "b.jt");
+    AddJt("b.jt", "a.jt");
+    WriteJt("b.jt", "another JT");
+    ::chmod((mDir + "/b.jt").c_str(), 0444);
+    OrvJtCloneMgr::GetInstance().StartupJTRenames(0);
+    EXPECT_EQ(OrvJtCloneMgr::CheckJTRenamePlaces(),
+              std::vector<std::string>{"Cannot put >" + mDir + "/b.jt< in place, the file is read-only"});
+
+    Fresh();
+    AddJt("c.jt", "d.jt");
+    OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
+    clones.SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_STABLE_IDS);
+    clones.StartupJTRenames(0);
+    OrvSystemFault::FailNamedCall("place-move", 1);
+    EXPECT_ABORT(clones.PostProcessJTRenames(), "[JT-CLONE-WORKAROUND-2] Could not move >c.jt< to >d.jt<");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 271);
+    EXPECT_EQ(Read(mDir + "/c.jt"), kJt);
+    EXPECT_FALSE(Exists("d.jt"));
+}
+
+// The B-rep stripper rewrites the new name the export loads: still a file
+// the run made, which a run that fails before its saves removes.
+TEST_F(OrvJtCloneRenameTest, AStrippedNewNameIsStillTheRunsOwn)
+{
+    AddJt("a.jt", "b.jt");
+    WriteJt("a.jt", "NXSIM-JT 1\nbrep 1 2 3\n");
+    OrvJtCloneMgr::GetInstance().StartupJTRenames(0);
+    OrvJtBrepStripper::Process(mDir + "/b.jt");
+    EXPECT_EQ(Read(mDir + "/b.jt"), "NXSIM-JT 1\n");
+    EXPECT_EQ(OrvRunMadeFiles::RemoveUnchanged(), std::vector<std::string>{mDir + "/b.jt"});
+    EXPECT_EQ(JtFiles(), (std::map<std::string, std::string>{{"a.jt", "NXSIM-JT 1\nbrep 1 2 3\n"}}));
 }
 
 // A post-rename whose recorded new name is empty would target the folder itself.

@@ -45,6 +45,24 @@ TEST_F(OrvRunMadeFilesTest, OnlyFilesStillAsMadeAreRemoved)
     EXPECT_EQ(OrvRunMadeFiles::Count(), 0u);
 }
 
+// A file the run itself wrote anew stays its own; one it kept stays kept.
+TEST_F(OrvRunMadeFilesTest, ARenewedFileIsStillTheRunsOwn)
+{
+    const std::string kept = Make("kept.jt");
+    OrvRunMadeFiles::Add(kept);
+    OrvRunMadeFiles::Keep();
+    const std::string made = Make("made.jt");
+    OrvRunMadeFiles::Add(made);
+    for (const std::string& path : {kept, made})
+    {
+        TempDir::WriteFile(path + ".new", "stripped");
+        fs::rename(path + ".new", path);
+        OrvRunMadeFiles::Renew(path);
+    }
+    EXPECT_EQ(OrvRunMadeFiles::RemoveUnchanged(), std::vector<std::string>{made});
+    EXPECT_TRUE(fs::exists(kept));
+}
+
 TEST_F(OrvRunMadeFilesTest, KeptFilesStayAndASignalRemovesTheOthers)
 {
     const std::string kept = Make("kept.CATProduct");

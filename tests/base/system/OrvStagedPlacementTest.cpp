@@ -2,6 +2,7 @@
 // and kept beside their places when the moves stop half way.
 
 #include "OrvFileTestSupport.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemFault.h"
 #include "tests/common/AsNobody.h"
@@ -153,6 +154,36 @@ TEST_F(OrvStagedPlacementTest, FailedMoveKeepsTheNewFilesNotInPlace)
     EXPECT_EQ(Read(Path("b.prt")), "A'");
     EXPECT_EQ(Read(Path("a.prt")), "A");
     EXPECT_EQ(Read(Path(kept)), "B'");
+}
+
+// A new name made beside a file that stays counts among the files the run
+// made once it is in; one a failed move leaves out is dropped, not kept, as
+// it is never the only copy of anything.
+TEST_F(OrvStagedPlacementTest, MadeFilesCountAmongTheRunsFilesAndAreNeverKept)
+{
+    Write(Path("a.jt"), "A");
+    Write(Path("b.jt"), "B");
+    ::chmod(Path("a.jt").c_str(), 0640);
+    std::vector<std::string> lines;
+    {
+        OrvStagedPlacement placement(false);
+        placement.AddMade(Path("a.jt"), Path("c.jt"), Path("a.jt"));
+        placement.AddMade(Path("b.jt"), Path("d.jt"), Path("b.jt"));
+        ASSERT_TRUE(placement.Check().empty());
+        std::string reason;
+        ASSERT_TRUE(placement.Stage(reason)) << reason;
+        OrvSystemFault::FailNamedCall("place-move", 2);
+        EXPECT_FALSE(placement.PutInPlace(reason));
+        lines = placement.StateLines();
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{">" + Path("c.jt") + "< is new"});
+    EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.jt", "b.jt", "c.jt"}));
+    struct stat st;
+    ASSERT_EQ(::stat(Path("c.jt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(OrvRunMadeFiles::WasMade(Path("c.jt")));
+    EXPECT_EQ(OrvRunMadeFiles::RemoveUnchanged(), std::vector<std::string>{Path("c.jt")});
+    EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.jt", "b.jt"}));
 }
 
 // A linked place is written into the link's target; a replaced file keeps
