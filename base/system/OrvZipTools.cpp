@@ -1,6 +1,7 @@
 #include "base/system/OrvZipTools.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,7 +17,8 @@
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/strings/OrvHooks.h"
-#include "base/system/OrvReplacingFile.h"
+#include "base/system/OrvStagedPlacement.h"
+#include "base/system/OrvSystemFault.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpDir.h"
@@ -127,6 +129,17 @@ bool ListEntryNames(const std::string& tool, const std::string& archive, std::ve
         if (!line.empty() && line[0] == 'l')
             hasLinks = true;
     return true;
+}
+
+// Puts what the tool wrote on disk.
+bool SyncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = !OrvSystemFault::Fails("fsync") && ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 // The folder an archive is packed in: registered while it exists, so that it
@@ -315,24 +328,31 @@ int OrvZipTools::ZipInPlace(const std::string& archive, const std::string& sourc
     if (!folderEntry.empty())
         AddFolderEntry(packed, sourceDir, folderEntry);
 
-    OrvReplacingFile placed(archive);
-    std::string reason = placed.Reason();
-    if (placed.IsOpen() && !placed.Replaces())
+    // Put on disk before it can replace anything: the tool leaves that to
+    // the system.
+    if (!SyncFile(packed))
     {
-        struct stat st;
-        if (!modeOf.empty() && ::stat(modeOf.c_str(), &st) == 0)
-        {
-            placed.SetMode(st.st_mode & 07777);
-            placed.SetGroup(static_cast<long>(st.st_gid));
-        }
+        OrvHooks::AbortWithCode(213, context + " - " + archive +
+                                         " - cannot be written whole, the archive there is "
+                                         "left as it was");
+        return 0;
     }
-    const bool whole = placed.IsOpen() && (placed.TakeOver(packed) || OrvFilePort::CopyInto(packed, placed, reason));
-    if (!whole || !placed.Commit(true))
+    // In place the way a save puts a part, taken over from the packing folder.
+    OrvStagedPlacement placement(true);
+    placement.Add(packed, archive, modeOf);
+    const std::vector<std::string> refusals = placement.Check();
+    std::string reason;
+    if (!refusals.empty())
     {
-        if (reason.empty())
-            reason = placed.Reason();
-        OrvHooks::AbortWithCode(213, context + " - " + archive + " - cannot be put in place (" + reason +
-                                         "), the archive there is left as it was");
+        OrvHooks::AbortWithCode(213, refusals.front() + ", the archive there is left as it was");
+        return 0;
+    }
+    if (!placement.Stage(reason) || !placement.PutInPlace(reason))
+    {
+        for (const std::string& line : placement.StateLines())
+            OrvHooks::PrintSevereWarning(line);
+        OrvHooks::AbortWithCode(213,
+                                context + " - " + archive + " - " + reason + ", the archive there is left as it was");
         return 0;
     }
     return 0;
