@@ -19,9 +19,10 @@ public:
     // complete, so a failure leaves the old archive as it was.
     static int Zip(const std::string& archive, const std::string& sourceDir);
     static int Zip(const std::string& archive, const ContentsMap& files);
-    // The directory form without its word on an archive that is there: packs
-    // sourceDir, adds the entry of its folder folderEntry (none when empty)
-    // and only then puts the archive in place. A replaced archive keeps its
+    // The directory form, without its warning on an archive that is there
+    // (the caller says what it replaces): packs sourceDir, adds the entry of
+    // its folder folderEntry (none when empty) and only then puts the archive
+    // in place. A replaced archive keeps its
     // mode and group; a new one takes those of modeOf when that file exists.
     static int ZipInPlace(const std::string& archive, const std::string& sourceDir, const std::string& folderEntry,
                           const std::string& modeOf);
