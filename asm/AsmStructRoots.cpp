@@ -112,12 +112,26 @@ void AsmStruct::DeleteArtificialRoot()
     }
 }
 
+namespace
+{
+
+// A spreadsheet that parts read: told by its file's class, else by its suffix.
+bool IsDesignTable(AsmNode* node)
+{
+    if (OrvQLNEntity* file = node->GetQlnFileEntity())
+        return file->GetClass() == "j0NXDt";
+    return OrvFileTools::IsXLSFile(node->GetExternalName()) != 0;
+}
+
+} // namespace
+
 int AsmStruct::RemoveUnsupportedChildren(AsmNode* node)
 {
     if (node == nullptr)
         return 0;
     const bool xpdm = OrvHooks::GetCustMode() == 7;
     const bool titleBlocksPending = OrvOpt::QuorelQlnExport();
+    const bool renames = OrvOpt::QuorelActivateSendTo();
     int removed = 0;
     for (int64_t i = static_cast<int64_t>(node->GetNumChildren()) - 1; i >= 0; --i)
     {
@@ -145,6 +159,12 @@ int AsmStruct::RemoveUnsupportedChildren(AsmNode* node)
             OrvQuorel::DebugOutput("", "Node with extname >" + child->GetExternalName() +
                                            "< has an unsupported type (suffix = " + suffix +
                                            ") and gets removed from the processing list");
+            // The user asked for this file's new name and does not get it.
+            if (renames && child->GetExternalNameNew() != child->GetExternalName())
+                OrvQuorel::Output(std::string(IsDesignTable(child) ? "The design table >" : "The file >") +
+                                      child->GetExternalName() + "< is not renamed to >" + child->GetExternalNameNew() +
+                                      "<: files of its type (suffix = " + suffix + ") are not processed",
+                                  "", ORV_OUT_WARNING);
             g_MasterAsmStruct.DiscardNode(child);
             ++removed;
         }

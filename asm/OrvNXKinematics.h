@@ -5,6 +5,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 class AsmNode;
 class AsmStruct;
@@ -89,6 +90,24 @@ public:
     // case, components included); the run aborts when there is none.
     static AsmNode* FindRootNode(const OrvNXKinematics* kinematics, AsmStruct& structure);
 
+    // ---- Renames of the structure's kinematics, checked before anything is written
+    struct RenameRefusal
+    {
+        int code; // the run's error code: 297 for names that swap or chain, 210 for a name that is taken
+        std::string text;
+    };
+    // What stands against the renames the structure asks of its kinematics
+    // and their archives, one refusal each: a new name that another
+    // kinematics or archive of the structure holds (a swap or a chain, which
+    // the renames do not untangle), or a file or folder in a new name's place
+    // that the renames leave alone (the run would replace or empty it).
+    static std::vector<RenameRefusal> FindRenameRefusals(AsmStruct& structure);
+    // Who of the structure holds the directory of renamed, the kinematics
+    // after renaming, besides the kinematics itself: another kinematics of
+    // that name, or a part of that name that keeps it. Empty for nobody.
+    static std::string FindDirHolder(const OrvNXKinematics* kinematics, const OrvNXKinematics& renamed,
+                                     AsmStruct& structure);
+
     // ---- Flags, kind, order -------------------------------------------------------
     void SetUnzipped() { mIsUnzipped = 1; }
     int IsUnzipped() const { return mIsUnzipped; }
@@ -122,6 +141,10 @@ public:
     void Unzip(const std::map<std::string, std::string>& entries);
     // Packs the kinematics directory into its archive.
     void Zip();
+    // Packs it into the archive at that path, which goes in place only once
+    // complete, holding every file of the directory; a new archive takes the
+    // mode and group of modeOf.
+    void Zip(const std::string& archive, const std::string& modeOf);
     // Copies the files into a new sub-directory of the empty target.
     void CopyTo(const std::string& targetDir);
     // Moves an existing archive to the new path.

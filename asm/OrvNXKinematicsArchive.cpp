@@ -5,8 +5,10 @@
 #include "asm/OrvNXKinematics.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpDir.h"
 #include "base/system/OrvZipTools.h"
@@ -41,6 +43,23 @@ public:
     ExtractionFolder(const ExtractionFolder&) = delete;
     ExtractionFolder& operator=(const ExtractionFolder&) = delete;
     const std::string& Path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
+// A folder the run made for itself, registered while this lives: a run
+// ended by a signal takes it along.
+class KinPackingRegistration
+{
+public:
+    explicit KinPackingRegistration(std::string path) : mPath(std::move(path))
+    {
+        OrvRunTempFolder::AddOwnFolder(mPath);
+    }
+    ~KinPackingRegistration() { OrvRunTempFolder::ForgetOwnFolder(mPath); }
+    KinPackingRegistration(const KinPackingRegistration&) = delete;
+    KinPackingRegistration& operator=(const KinPackingRegistration&) = delete;
 
 private:
     std::string mPath;
@@ -131,6 +150,8 @@ void OrvNXKinematics::Unzip(const std::map<std::string, std::string>& entries)
         OrvQuorel::AbortWithCode(297, "Failed to unzip >" + zip + "<", 1);
         return;
     }
+    // The folder is the run's: it goes with the run however it ends.
+    OrvRunTempFolder::AddOwnFolder(dir);
     // The archive wins, but a directory that was there is someone's work: kept aside.
     if (dirExists)
         OrvQuorel::Output("Both >" + zip + "< and >" + dir + "< exist", "Keeping the directory as >" + kept + "<",
@@ -142,21 +163,23 @@ void OrvNXKinematics::Unzip(const std::map<std::string, std::string>& entries)
 
 void OrvNXKinematics::Zip()
 {
+    Zip(GetZipFullName(), std::string());
+}
+
+void OrvNXKinematics::Zip(const std::string& archive, const std::string& modeOf)
+{
     static const std::string kMethod = "OrvNXKinematics::Zip";
     const std::string name = GetKinDirName();
     const std::string dir = GetKinDirFullName();
-    const std::string zip = GetZipFullName();
     OrvQuorel::DebugOutput(kMethod, "Entering for >" + name + "<");
     if (OrvFolderTools::IsDir(dir) == 0)
     {
         OrvQuorel::AbortWithCode(297, InternalError(kMethod, __LINE__, ">" + dir + "< does not exist"), 1);
         return;
     }
-    if (OrvFileTools::FileExists(zip) != 0)
-    {
-        OrvQuorel::Print(">" + zip + "< exists, removing...");
-        OrvFileTools::RemoveFile(zip);
-    }
+    // The archive there is replaced only by a complete new one.
+    if (OrvFileTools::FileExists(archive) != 0)
+        OrvQuorel::Print(">" + archive + "< exists, replacing...");
     CheckValidity();
     OrvTmpDir packaging("tmp_archive_packaging", OrvHooks::GetWorkingDir(), 1);
     if (packaging.Create() != 0)
@@ -164,11 +187,11 @@ void OrvNXKinematics::Zip()
         OrvQuorel::AbortWithCode(297, "Cannot create temporary directory >" + packaging.GetPath() + "<", 1);
         return;
     }
+    const KinPackingRegistration registered(packaging.GetPath());
     CopyTo(packaging.GetPath());
-    OrvZipTools::Zip(zip, packaging.GetPath());
     // A kinematics archive holds its folder's own entry too, whatever the
     // packing options leave out: readers of such archives look for it.
-    OrvZipTools::AddFolderEntry(zip, packaging.GetPath(), name);
+    OrvZipTools::ZipInPlace(archive, packaging.GetPath(), name, modeOf);
     OrvQuorel::DebugOutput(kMethod, "Exiting  for >" + name + "<");
 }
 
@@ -190,8 +213,20 @@ void OrvNXKinematics::CopyTo(const std::string& targetDir)
     const std::string copyDir = OrvSystemTools::GetUniquePath(targetDir + OrvSystemTools::PathDelimStr() + name, 0);
     OrvFolderTools::CreateDir(copyDir);
     for (const auto& entry : GetFiles(true))
-        OrvFileTools::OrvCopyFile(entry.first,
-                                  copyDir + OrvSystemTools::PathDelimStr() + OrvFileTools::GetFileName(entry.first), 0);
+    {
+        // What is packed from here is the archive: a file that did not come
+        // along would be missing from it.
+        const std::string target = copyDir + OrvSystemTools::PathDelimStr() + OrvFileTools::GetFileName(entry.first);
+        std::string reason;
+        if (!OrvFilePort::CopyFileReplacing(entry.first, target, false, reason))
+        {
+            OrvQuorel::AbortWithCode(297,
+                                     kMethod + " - kinematics file >" + entry.first + "< could not be copied to >" +
+                                         target + "< (" + reason + ")",
+                                     1);
+            return;
+        }
+    }
     OrvQuorel::DebugOutput(kMethod, "Exiting  for >" + name + "<");
 }
 
@@ -210,6 +245,9 @@ void OrvNXKinematics::RenameZip(const std::string& newPath)
         return;
     }
     OrvQuorel::Print("Moving >" + Shown(zip) + "< to >" + Shown(newPath) + "<");
+    // One rename keeps the archive whole, with its mode and group.
+    if (OrvFileTools::FileExists(newPath) == 0 && OrvFilePort::RenameRegularFile(zip, newPath))
+        return;
     OrvFileTools::OrvCopyFile(zip, newPath, 1);
 }
 

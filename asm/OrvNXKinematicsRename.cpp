@@ -1,10 +1,15 @@
 // The members of OrvNXKinematics that carry a kinematics through a rename.
+#include <memory>
+#include <set>
+
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
 #include "asm/OrvNXKinematics.h"
 #include "base/log/OrvQuorel.h"
 #include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSTLTools.h"
@@ -32,6 +37,88 @@ AsmNode* OrvNXKinematics::FindRootNode(const OrvNXKinematics* kinematics, AsmStr
                            "Did not find asm root >" + name + "< for NXKin >" + kinematics->GetKinDirName() + "<"),
             1);
     return node;
+}
+
+namespace
+{
+
+// Something is in the place: a file, a folder or a link (dangling or not).
+bool KinPlaceTaken(const std::string& path)
+{
+    return OrvFileTools::FileExists(path) != 0 || OrvFilePort::IsSymLink(path);
+}
+
+} // namespace
+
+std::string OrvNXKinematics::FindDirHolder(const OrvNXKinematics* kinematics, const OrvNXKinematics& renamed,
+                                           AsmStruct& structure)
+{
+    const std::string directory = renamed.GetKinDirFullName();
+    for (AsmNode* node : AsmStructUtils::GetNodesOfTypeSorted(structure, 28))
+    {
+        const OrvNXKinematics* other = node->GetKinematics();
+        if (other != nullptr && other != kinematics && other->GetKinDirFullName() == directory)
+            return "the kinematics >" + other->GetKinDirName() + "< of the structure";
+    }
+    const std::string rootPart = OrvSystemTools::GetUniquePath(renamed.GetRootPartFullName(), 0);
+    for (int i = 0; i < structure.GetNumNodes(); ++i)
+    {
+        AsmNode* node = structure.GetNode(i);
+        if (node->GetUniqueExternalFullPath() == rootPart && node->GetUniqueExternalFullPathNew() == rootPart)
+            return "the part >" + node->GetExternalName() + "< of the structure";
+    }
+    return std::string();
+}
+
+std::vector<OrvNXKinematics::RenameRefusal> OrvNXKinematics::FindRenameRefusals(AsmStruct& structure)
+{
+    std::vector<RenameRefusal> refusals;
+    const std::vector<AsmNode*> archives = AsmStructUtils::GetNodesOfTypeSorted(structure, 28);
+    std::set<std::string> renamedArchives;
+    for (AsmNode* node : archives)
+        if (node->GetExternalName() != node->GetExternalNameNew())
+            renamedArchives.insert(node->GetUniqueExternalFullPath());
+    for (AsmNode* node : archives)
+    {
+        // The kinematics' folder first, then its archive.
+        const OrvNXKinematics* kinematics = node->GetKinematics();
+        // Without its root part the rename ends the run itself, saying so.
+        const AsmNode* root =
+            kinematics != nullptr ? structure.FindNodeByExtName(kinematics->GetRootPartFileName(), 0, 0) : nullptr;
+        const std::string oldBase = root != nullptr ? OrvFileTools::GetBaseName(root->GetExternalName()) : "";
+        const std::string newBase = root != nullptr ? OrvFileTools::GetBaseName(root->GetExternalNameNew()) : "";
+        if (!oldBase.empty() && !newBase.empty() && oldBase != newBase)
+        {
+            OrvNXKinematics probe(kinematics->GetRootPartFullName(), kinematics->GetKind());
+            probe.SetRenameScheme(oldBase, newBase);
+            const std::unique_ptr<OrvNXKinematics> renamed(probe.CreateRenamedKinematics());
+            const std::string head = "Cannot rename the kinematics >" + kinematics->GetKinDirName() + "< to >" +
+                                     renamed->GetKinDirName() + "<: ";
+            const std::string holder = FindDirHolder(kinematics, *renamed, structure);
+            const std::string directory = renamed->GetKinDirFullName();
+            if (!holder.empty())
+                refusals.push_back({297, head + "the name belongs to " + holder});
+            else if (KinPlaceTaken(directory))
+                refusals.push_back(
+                    {210, head + ">" + directory +
+                              "< exists and is not renamed itself, the renamed kinematics would replace it"});
+        }
+        const std::string oldArchive = node->GetUniqueExternalFullPath();
+        const std::string newArchive = node->GetUniqueExternalFullPathNew();
+        if (node->GetExternalName() != node->GetExternalNameNew() && !newArchive.empty() && newArchive != oldArchive)
+        {
+            const std::string head =
+                "Cannot rename >" + node->GetExternalName() + "< to >" + node->GetExternalNameNew() + "<: ";
+            // Moved one by one, archives that swap or chain their names
+            // would overwrite each other.
+            if (renamedArchives.count(newArchive) != 0)
+                refusals.push_back({297, head + "it is the name of another archive the structure renames"});
+            else if (KinPlaceTaken(newArchive))
+                refusals.push_back({210, head + "the file >" + newArchive +
+                                             "< exists and is not renamed itself, it would be overwritten"});
+        }
+    }
+    return refusals;
 }
 
 void OrvNXKinematics::SetRenameScheme(AsmStruct& structure)

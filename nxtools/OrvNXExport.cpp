@@ -1355,6 +1355,7 @@ void OrvNXExport::CheckPartsCanBeSaved()
         const std::string collision = AsmStructUtils::FindRenameCollision(renames, workingDir);
         if (!collision.empty())
             OrvQuorel::Abort(collision, 1);
+        OrvNXRenameTools::RefuseKinRenamesThatLoseFiles(g_MasterAsmStruct);
         for (const auto& [oldPath, newName] : renames)
         {
             if (!OrvNXRenameTools::IsLeafName(newName))

@@ -49,7 +49,12 @@ public:
     static void SingleKinClone(OrvNXKinematics* kinematics, const NameMap& cloneMap, NameMap& kinMap,
                                OrvTmpDir* resultsDir);
     static void RemoveKinRemnants(AsmStruct& structure);
+    // Nothing is removed: a folder in the renamed kinematics' place ends the run.
     static void RemoveKinRemnant(OrvNXKinematics* kinematics);
+    // Before the first save: ends the run when a rename of the structure's
+    // kinematics or archives would replace or empty what the run leaves
+    // alone, or swaps or chains their names (each refusal named).
+    static void RefuseKinRenamesThatLoseFiles(AsmStruct& structure);
     static void FinalizeKins(AsmStruct& structure);
     static void CheckResultKinematics(OrvNXKinematics* source);
     static void FinalizeKinsTrsfcn(AsmStruct& structure);

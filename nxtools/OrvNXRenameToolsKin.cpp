@@ -1,6 +1,7 @@
 // Kinematics during a rename: rename schemes, the clones of the ".sim" files,
 // stale results, the check of the renamed kinematics and its archive.
 #include <memory>
+#include <vector>
 
 #include "run/OrvRunState.h"
 #include "nxtools/AsmStructNXPasses.h"
@@ -13,6 +14,7 @@
 #include "base/log/OrvQuorel.h"
 #include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -39,28 +41,6 @@ std::vector<AsmNode*> KinArchiveNodes(AsmStruct& structure)
 std::string KinCopyCountText(size_t count)
 {
     return "Finished to copy " + std::to_string(count) + " file" + (count == 1 ? "" : "s");
-}
-
-// The structure's owner of the renamed kinematics' directory, other than the
-// kinematics itself: a kinematics of that name, or a part of that name that
-// keeps it.
-std::string FindKinCollision(OrvNXKinematics* kinematics, const OrvNXKinematics& renamed)
-{
-    const std::string directory = renamed.GetKinDirFullName();
-    for (AsmNode* node : KinArchiveNodes(g_MasterAsmStruct))
-    {
-        OrvNXKinematics* other = node->GetKinematics();
-        if (other != nullptr && other != kinematics && other->GetKinDirFullName() == directory)
-            return "the kinematics >" + other->GetKinDirName() + "< of the structure";
-    }
-    const std::string rootPart = OrvSystemTools::GetUniquePath(renamed.GetRootPartFullName(), 0);
-    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
-    {
-        AsmNode* node = g_MasterAsmStruct.GetNode(i);
-        if (node->GetUniqueExternalFullPath() == rootPart && node->GetUniqueExternalFullPathNew() == rootPart)
-            return "the part >" + node->GetExternalName() + "< of the structure";
-    }
-    return std::string();
 }
 
 // Kinematics files of the run go at its end.
@@ -183,20 +163,41 @@ void OrvNXRenameTools::RemoveKinRemnant(OrvNXKinematics* kinematics)
     if (kinematics == nullptr)
         return;
     std::unique_ptr<OrvNXKinematics> renamed(kinematics->CreateRenamedKinematics());
-    const std::string name = renamed->GetKinDirName();
-    // Only stale results go: the directory of another kinematics (or of a part
-    // that keeps the name) is that kinematics' data.
-    const std::string owner = FindKinCollision(kinematics, *renamed);
+    const std::string head =
+        "Cannot rename the kinematics >" + kinematics->GetKinDirName() + "< to >" + renamed->GetKinDirName() + "<: ";
+    // The directory of another kinematics (or of a part that keeps the name)
+    // is that kinematics' data.
+    const std::string owner = OrvNXKinematics::FindDirHolder(kinematics, *renamed, g_MasterAsmStruct);
     if (!owner.empty())
     {
-        OrvQuorel::AbortWithCode(297,
-                                 "Cannot rename the kinematics >" + kinematics->GetKinDirName() + "< to >" + name +
-                                     "<: the name belongs to " + owner,
+        OrvQuorel::AbortWithCode(297, head + "the name belongs to " + owner, 1);
+        return;
+    }
+    // No earlier folder of the new name may mix with the new results, and
+    // nothing the run did not make is emptied: such a folder was refused
+    // before the first save, so one found now came after, and stays.
+    const std::string directory = renamed->GetKinDirFullName();
+    if (OrvFileTools::FileExists(directory) != 0 || OrvFilePort::IsSymLink(directory))
+    {
+        OrvQuorel::AbortWithCode(297, head + ">" + directory + "< exists and is not this run's, it is left as it is",
                                  1);
         return;
     }
-    OrvQuorel::Print("Removing any remnants from target kinematics >" + name + "<");
-    renamed->Cleanup(1, {});
+    OrvQuorel::DebugOutput("OrvNXRenameTools::RemoveKinRemnant",
+                           "No remnants of the target kinematics >" + renamed->GetKinDirName() + "<");
+}
+
+void OrvNXRenameTools::RefuseKinRenamesThatLoseFiles(AsmStruct& structure)
+{
+    const std::vector<OrvNXKinematics::RenameRefusal> refusals = OrvNXKinematics::FindRenameRefusals(structure);
+    if (refusals.empty())
+        return;
+    for (std::size_t i = 1; i < refusals.size(); ++i)
+        OrvQuorel::PrintSevereWarning(refusals[i].text);
+    if (refusals.front().code == 210)
+        OrvQuorel::Abort(refusals.front().text, 1);
+    else
+        OrvQuorel::AbortWithCode(refusals.front().code, refusals.front().text, 1);
 }
 
 void OrvNXRenameTools::FinalizeKins(AsmStruct& structure)
@@ -220,10 +221,19 @@ void OrvNXRenameTools::FinalizeKins(AsmStruct& structure)
             if (kinematics->IsUnzipped())
             {
                 std::unique_ptr<OrvNXKinematics> renamed(kinematics->CreateRenamedKinematics());
-                renamed->Zip();
-                renamed->RenameZip(node->GetUniqueExternalFullPathNew());
+                // Packed straight into the archive node's new place, the way a
+                // save puts a part, with the mode and group of the archive it
+                // follows. No other archive is moved there: one that happens
+                // to hold a folder of the new name is not this kinematics'.
+                const std::string source = kinematics->GetZipFullName();
+                std::string target = node->GetUniqueExternalFullPathNew();
+                if (target.empty())
+                    target = renamed->GetZipFullName();
+                renamed->Zip(target, source);
                 renamed->Cleanup(0, DeleteKinFileEventually);
-                OrvRunState::AddDeleteCandidate(kinematics->GetZipFullName(), "DELETE_EVENTUALLY");
+                // An archive that keeps its name holds the new kinematics now.
+                if (OrvSystemTools::GetUniquePath(source, 0) != OrvSystemTools::GetUniquePath(target, 0))
+                    OrvRunState::AddDeleteCandidate(source, "DELETE_EVENTUALLY");
             }
             OrvNXKinTools::DeactivateContainedFiles(node);
         }

@@ -88,6 +88,7 @@ normalise() { # file
     -e 's#\.orvtmp_[A-Za-z0-9]{6}#.orvtmp_X#g' \
     -e 's#/tmp_[0-9]+_#/tmp_PID_#g' \
     -e 's#(_unzip_[A-Za-z0-9_]*_|_before_unzip_)[A-Za-z0-9]{6}#\1X#g' \
+    -e 's#(tmp_zip_[^/"<>]*_)[A-Za-z0-9]{6}/#\1X/#g' \
     -e 's#__[0-9]+_([0-9]+)#__PID_\1#g' \
     -e 's#(^|[/ >])[0-9]+_([0-9]+_zip)#\1PID_\2#g' \
     -e 's#is >[0-9.]+< \(Bytes\)#is >N< (Bytes)#' \

@@ -89,13 +89,11 @@ void OrvFileFactory::ZipCreatedFiles(ORV_FILE_CHARACTERISTICS* filter, const std
     }
     OrvHooks::Print("Start    " + phrase);
     Dump(2);
+    // The archive there stays until the new one is complete and takes its place.
     if (OrvFileTools::FileExists(archive))
+        OrvHooks::Output(OrvFileTools::GetFileName(archive) + " already exists, replacing", "", ORV_OUT_WARNING);
     {
-        OrvHooks::Output(OrvFileTools::GetFileName(archive) + " already exists, deleting", "", ORV_OUT_WARNING);
-        OrvFileTools::RemoveFile(archive);
-    }
-    {
-        OrvZipFile zip(archive);
+        OrvZipFile zip(archive, true);
         for (const auto& entry : mFiles)
         {
             OrvHooks::DebugOutput(kName, "Adding to zip : " + entry.first);

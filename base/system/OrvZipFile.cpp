@@ -25,7 +25,7 @@ bool EndsWith(const std::string& text, const std::string& suffix)
 }
 } // namespace
 
-OrvZipFile::OrvZipFile(const std::string& path)
+OrvZipFile::OrvZipFile(const std::string& path, bool underAssembly)
 {
     const auto pos = path.find_last_of("/\\");
     mName = pos == std::string::npos ? path : path.substr(pos + 1);
@@ -37,7 +37,8 @@ OrvZipFile::OrvZipFile(const std::string& path)
     if (fs::exists(mPath, ec))
     {
         mContents.clear();
-        ReadContents();
+        if (!underAssembly)
+            ReadContents();
     }
     else
     {

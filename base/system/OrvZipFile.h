@@ -9,7 +9,10 @@ class OrvZipFile
 public:
     using ContentsMap = std::map<std::string, std::string>;
 
-    explicit OrvZipFile(const std::string& path);
+    // Lists the archive at path, when there is one. An archive under assembly
+    // starts empty whatever is at path: Zip() builds it from the files added,
+    // to replace what is there once complete.
+    explicit OrvZipFile(const std::string& path, bool underAssembly = false);
     virtual ~OrvZipFile();
     OrvZipFile(const OrvZipFile&) = delete;
     OrvZipFile& operator=(const OrvZipFile&) = delete;

@@ -1,5 +1,8 @@
 #include "base/system/OrvZipTools.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -11,8 +14,12 @@
 #include "base/strings/OrvBaseSettings.h"
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/strings/OrvHooks.h"
+#include "base/system/OrvStagedPlacement.h"
+#include "base/system/OrvSystemFault.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpDir.h"
 #include "base/system/OrvTmpFile.h"
@@ -124,6 +131,45 @@ bool ListEntryNames(const std::string& tool, const std::string& archive, std::ve
     return true;
 }
 
+// Puts what the tool wrote on disk.
+bool SyncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = !OrvSystemFault::Fails("fsync") && ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// The folder an archive is packed in: registered while it exists, so that it
+// goes with the run however it ends, and removed with what it holds on every
+// way out of the packing.
+class ZipPackingFolder
+{
+public:
+    explicit ZipPackingFolder(std::string path) : mPath(std::move(path))
+    {
+        if (!mPath.empty())
+            OrvRunTempFolder::AddOwnFolder(mPath);
+    }
+    ~ZipPackingFolder()
+    {
+        if (mPath.empty())
+            return;
+        // Links in it are removed, never followed.
+        std::error_code ec;
+        fs::remove_all(mPath, ec);
+        OrvRunTempFolder::ForgetOwnFolder(mPath);
+    }
+    ZipPackingFolder(const ZipPackingFolder&) = delete;
+    ZipPackingFolder& operator=(const ZipPackingFolder&) = delete;
+    const std::string& Path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
 } // namespace
 
 int OrvZipTools::ListEntries(const std::string& archive, std::vector<std::string>& names, bool& hasLinks)
@@ -204,12 +250,15 @@ bool OrvZipTools::IsUnsafeEntry(const std::string& entry)
 
 int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
 {
-    const std::string context = "OrvZipTools::Zip";
     if (Exists(archive))
-    {
-        OrvHooks::Line(ORV_OUT_WARNING, context + " - " + archive + " - exists, deleting");
-        OrvFileTools::RemoveFile(archive);
-    }
+        OrvHooks::Line(ORV_OUT_WARNING, "OrvZipTools::Zip - " + archive + " - exists, replacing");
+    return ZipInPlace(archive, sourceDir, std::string(), std::string());
+}
+
+int OrvZipTools::ZipInPlace(const std::string& archive, const std::string& sourceDir, const std::string& folderEntry,
+                            const std::string& modeOf)
+{
+    const std::string context = "OrvZipTools::Zip";
     const std::string dir = DirPart(archive);
     if (!IsExistingFolder(dir))
     {
@@ -225,7 +274,6 @@ int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
         tool = "/usr/bin/zip";
     }
     const std::string flags = OrvBaseSettings::Current().zipToolOptions.value_or("-0 -r -D");
-    const std::string command = tool + " " + flags + " \"" + archive + "\" *";
 
     if (!IsExistingFolder(sourceDir))
     {
@@ -234,6 +282,19 @@ int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
                                          "< does not exist");
         return 0;
     }
+    // The tool writes into a folder of its own beside the archive (its
+    // temporary files too), on the archive's file system, so that the
+    // archive goes in by one rename.
+    const ZipPackingFolder packing(OrvFolderTools::CreatePrivateDir(dir, "tmp_zip_" + FileName(archive)));
+    if (packing.Path().empty())
+    {
+        OrvHooks::AbortWithCode(213, "Cannot create temporary directory >" + dir + "tmp_zip_" + FileName(archive) +
+                                         "_XXXXXX<");
+        return 0;
+    }
+    const std::string packed = packing.Path() + "/" + FileName(archive);
+    const std::string command = tool + " " + flags + " \"" + packed + "\" *";
+
     // No shell expands "*": the program names every entry of the directory.
     std::vector<std::string> entries;
     std::error_code ec;
@@ -244,7 +305,7 @@ int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
     std::vector<std::string> argv{tool};
     for (const auto& w : Words(flags))
         argv.push_back(w);
-    argv.push_back(Absolute(archive));
+    argv.push_back(Absolute(packed));
     argv.push_back("--");
     argv.insert(argv.end(), entries.begin(), entries.end());
 
@@ -259,9 +320,39 @@ int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
         return 0;
     }
     OrvHooks::Line(ORV_OUT_INFO, "Successfully finished >" + command + "<");
-    if (!Exists(archive))
+    if (!Exists(packed))
     {
         OrvHooks::AbortWithCode(213, context + " - " + archive + " - could not be created");
+        return 0;
+    }
+    if (!folderEntry.empty())
+        AddFolderEntry(packed, sourceDir, folderEntry);
+
+    // Put on disk before it can replace anything: the tool leaves that to
+    // the system.
+    if (!SyncFile(packed))
+    {
+        OrvHooks::AbortWithCode(213, context + " - " + archive +
+                                         " - cannot be written whole, the archive there is "
+                                         "left as it was");
+        return 0;
+    }
+    // In place the way a save puts a part, taken over from the packing folder.
+    OrvStagedPlacement placement(true);
+    placement.Add(packed, archive, modeOf);
+    const std::vector<std::string> refusals = placement.Check();
+    std::string reason;
+    if (!refusals.empty())
+    {
+        OrvHooks::AbortWithCode(213, refusals.front() + ", the archive there is left as it was");
+        return 0;
+    }
+    if (!placement.Stage(reason) || !placement.PutInPlace(reason))
+    {
+        for (const std::string& line : placement.StateLines())
+            OrvHooks::PrintSevereWarning(line);
+        OrvHooks::AbortWithCode(213,
+                                context + " - " + archive + " - " + reason + ", the archive there is left as it was");
         return 0;
     }
     return 0;
@@ -315,7 +406,14 @@ int OrvZipTools::Zip(const std::string& archive, const ContentsMap& files)
         (void)value;
         const std::string target =
             OrvSystemTools::GetUniquePath(packaging.GetPath() + OrvSystemTools::PathDelimStr() + FileName(file), 0);
-        OrvFileTools::OrvCopyFile(file, target, 0);
+        // A file missing from the packing folder would be missing from the archive.
+        std::string reason;
+        if (!OrvFilePort::CopyFileReplacing(file, target, false, reason))
+        {
+            OrvHooks::AbortWithCode(213,
+                                    "OrvZipTools::Zip - " + archive + " - cannot take >" + file + "< (" + reason + ")");
+            return 0;
+        }
     }
     return Zip(archive, packaging.GetPath());
 }

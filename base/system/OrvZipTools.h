@@ -14,8 +14,18 @@ public:
 
     using ContentsMap = std::map<std::string, std::string>;
 
+    // Both forms put the archive in place the way a save puts a part: it is
+    // packed whole beside its place and replaces an archive there only once
+    // complete, so a failure leaves the old archive as it was.
     static int Zip(const std::string& archive, const std::string& sourceDir);
     static int Zip(const std::string& archive, const ContentsMap& files);
+    // The directory form, without its warning on an archive that is there
+    // (the caller says what it replaces): packs sourceDir, adds the entry of
+    // its folder folderEntry (none when empty) and only then puts the archive
+    // in place. A replaced archive keeps its
+    // mode and group; a new one takes those of modeOf when that file exists.
+    static int ZipInPlace(const std::string& archive, const std::string& sourceDir, const std::string& folderEntry,
+                          const std::string& modeOf);
     // Adds the entry of the folder `folder` of `sourceDir` itself (not what it
     // holds) to an existing archive: the default packing options leave folder
     // entries out, and some readers look for an archive's folder by its entry.

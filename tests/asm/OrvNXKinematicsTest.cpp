@@ -13,6 +13,9 @@
 #include "tests/common/RunStateHooks.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/OrvNXKinematics.h"
+#include "base/log/OrvQuorel.h"
+#include "base/system/OrvRunTempFolder.h"
+#include "base/system/OrvSystemFault.h"
 #include "base/system/OrvZipFileMgr.h"
 #include "base/system/OrvZipTools.h"
 #include "tests/asm/AsmTestSupport.h"
@@ -398,8 +401,9 @@ TEST_F(OrvNXKinematicsTest, ZipThenUnzipRestoresTheDirectoryByteForByte)
     OrvNXKinematics kinematics(mDir + "/CELL_A.prt", ORV_NXKIN_UNZIPPED);
     Write("CELL_A.zip", "stale");
     kinematics.Zip();
-    EXPECT_NE(FileLog().find(">" + mDir + "/CELL_A.zip< exists, removing..."), std::string::npos);
+    EXPECT_NE(FileLog().find(">" + mDir + "/CELL_A.zip< exists, replacing..."), std::string::npos);
     EXPECT_EQ(CountEntries("tmp_archive_packaging"), 0);
+    EXPECT_EQ(CountEntries("tmp_zip_"), 0);
     // The archive holds the folder's own entry, which the default packing
     // options leave out, and reads back as the kinematics' archive.
     std::vector<std::string> names;
@@ -424,6 +428,44 @@ TEST_F(OrvNXKinematicsTest, ZipThenUnzipRestoresTheDirectoryByteForByte)
     EXPECT_NE(FileLog().find(">CELL_A< was already unzipped"), std::string::npos);
     fs::remove_all(mDir + "/CELL_A");
     EXPECT_ABORT(kinematics.Unzip({}), "KIN_ERROR : >" + mDir + "/CELL_A< does not exist, even though >CELL_A.zip<");
+}
+
+// An archive holds every file of the kinematics before it replaces the old
+// one: a file that did not reach the packing folder ends the run instead.
+TEST_F(OrvNXKinematicsTest, AFileThatCannotBePackedLeavesTheArchiveAsItWas)
+{
+    Write("CELL_A.prt");
+    Write("CELL_A/a.prt");
+    Write("CELL_A/x.sim");
+    Write("CELL_A.zip", "old archive");
+    OrvNXKinematics kinematics(mDir + "/CELL_A.prt", ORV_NXKIN_UNZIPPED);
+    // The second file's copy into the packing folder.
+    OrvSystemFault::FailNamedCall("mkstemp", 2);
+    EXPECT_ABORT(kinematics.Zip(),
+                 "OrvNXKinematics::CopyTo - kinematics file >" + mDir + "/CELL_A/x.sim< could not be copied to >");
+    OrvSystemFault::FailCall(0);
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 297);
+    EXPECT_EQ(Read("CELL_A.zip"), "old archive");
+    EXPECT_EQ(CountEntries("tmp_archive_packaging"), 0);
+    EXPECT_EQ(CountEntries("tmp_zip_"), 0);
+}
+
+// The folder an archive is unpacked into is the run's: it goes with the run
+// however it ends, while a folder of the user's that it replaced stays aside.
+TEST_F(OrvNXKinematicsTest, AnUnpackedFolderGoesWithTheRun)
+{
+    OrvSystemTestState::ResetRunTempFolder();
+    Write("CELL_A.prt");
+    Write("CELL_A.zip", StoredZip({{"CELL_A/", ""}, {"CELL_A/x.sim", "archived"}}));
+    Write("CELL_A/mine.txt", "mine");
+    OrvNXKinematics kinematics(mDir + "/CELL_A.prt", ORV_NXKIN_UNZIPPED);
+    kinematics.Unzip({});
+    ASSERT_EQ(Read("CELL_A/x.sim"), "archived");
+    OrvRunTempFolder::RemoveOwnFolders();
+    EXPECT_FALSE(Exists("CELL_A"));
+    EXPECT_EQ(CountEntries("CELL_A_before_unzip_"), 1);
+    EXPECT_TRUE(Exists("CELL_A.zip"));
+    OrvSystemTestState::ResetRunTempFolder();
 }
 
 TEST_F(OrvNXKinematicsTest, UnzipOverADirectoryKeepsItAside)

@@ -2,6 +2,8 @@
 
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
 #include "tests/support/OrvAsmTestState.h"
+#include "base/log/OrvQuorel.h"
+#include "base/system/OrvSystemFault.h"
 
 namespace
 {
@@ -16,13 +18,27 @@ TEST_F(OrvNXRenameToolsFilesTest, DesignTablesThatExchangeNamesExchangeContents)
     Node(new AsmNode(mDir + "/T1.xls", 0), "T2.xls");
     Node(new AsmNode(mDir + "/T2.xls", 0), "T1.xls");
     Node(new AsmNode(mDir + "/T3.xls", 0), "T4.xls");
+    ::chmod((mDir + "/T3.xls").c_str(), 0640);
+
+    // A copy that fails leaves every table as it was, none half exchanged.
+    OrvSystemFault::FailNamedCall("mkstemp", 2);
+    EXPECT_ABORT(OrvNXRenameTools::RenameDTs(g_MasterAsmStruct), "Cannot put the renamed design tables in place");
+    OrvSystemFault::FailCall(0);
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 240);
+    EXPECT_EQ(Read("T1.xls"), "one\n");
+    EXPECT_EQ(Read("T2.xls"), "two\n");
+    EXPECT_FALSE(Exists("T4.xls"));
+
     const OrvNXRenameTools::NameMap map = OrvNXRenameTools::RenameDTs(g_MasterAsmStruct);
     EXPECT_EQ(map.size(), 3u);
     EXPECT_EQ(Read("T1.xls"), "two\n");
     EXPECT_EQ(Read("T2.xls"), "one\n");
-    // A plain rename is a copy: the old table stays.
+    // A plain rename is a copy: the old table stays, and the new one takes its mode.
     EXPECT_EQ(Read("T4.xls"), "three\n");
     EXPECT_EQ(Read("T3.xls"), "three\n");
+    struct stat st;
+    ASSERT_EQ(::stat((mDir + "/T4.xls").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     ClearLogs();

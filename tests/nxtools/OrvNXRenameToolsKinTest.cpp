@@ -1,7 +1,14 @@
 // Kinematics that follow their renamed root parts.
 
+#include <functional>
+#include <set>
+
 #include "run/OrvRunState.h"
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
+#include "tests/support/OrvAsmTestState.h"
+#include "base/system/OrvZipTools.h"
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -10,7 +17,7 @@ class OrvNXRenameToolsKinTest : public OrvNXRenameToolsTest
 {
 protected:
     // A.prt holds KIN.prt, the root part of the kinematics KIN.
-    OrvNXKinematics* AssemblyWithKinematics(const std::string& newKinName)
+    OrvNXKinematics* AssemblyWithKinematics(const std::string& newKinName, const std::string& newArchiveName = "")
     {
         WritePart("KIN.prt");
         WritePart("Z.prt");
@@ -19,8 +26,26 @@ protected:
         AsmNode* a = Product("A.prt");
         AsmNode* kin = Product("KIN.prt", newKinName);
         Link(a, kin);
-        Link(a, KinArchive(kinematics));
+        Link(a, KinArchive(kinematics, newArchiveName));
         return kinematics;
+    }
+    // A second kinematics of A.prt, root part name.prt, renamed to newName.prt.
+    void OtherKinematics(const std::string& name, const std::string& newName)
+    {
+        WritePart(name + ".prt");
+        AsmNode* root = Product(name + ".prt", newName + ".prt");
+        Link(g_MasterAsmStruct.GetNode(0), root);
+        Link(g_MasterAsmStruct.GetNode(0), KinArchive(Kinematics(name, {name + "_motion.sim"})));
+    }
+    // Every entry below the working folder with its contents.
+    std::set<std::string> Listing() const
+    {
+        std::set<std::string> entries;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(mDir))
+            entries.insert(std::filesystem::relative(entry.path(), mDir).string() + "|" +
+                           (entry.is_regular_file() ? Read(std::filesystem::relative(entry.path(), mDir).string())
+                                                    : std::string("<dir>")));
+        return entries;
     }
 };
 
@@ -44,6 +69,40 @@ TEST_F(OrvNXRenameToolsKinTest, AKinematicsFollowsItsRenamedRootPart)
     EXPECT_TRUE(IsCandidate("KIN.prt"));
     EXPECT_NE(log.find(" -> NEWKIN_motion.sim"), std::string::npos);
     EXPECT_EQ(CountEntries("tmp_clone_dir_"), 0);
+}
+
+// An unpacked kinematics that follows its root part is packed straight into
+// its archive node's new place, with the mode of the archive it came from;
+// an archive that keeps its name holds the renamed kinematics and stays.
+TEST_F(OrvNXRenameToolsKinTest, TheRenamedKinematicsIsPackedIntoItsArchivesPlace)
+{
+    SetOption("QuorelZipTool", "zip");
+    SetOption("QuorelUnzipTool", "unzip");
+    // The archive that keeps its name first: nothing is registered for deletion yet.
+    for (const std::string archive : {"KIN.zip", "NEWKIN.zip"})
+    {
+        SCOPED_TRACE(archive);
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+        mKinematics.clear();
+        for (const auto& entry : std::filesystem::directory_iterator(mDir))
+            std::filesystem::remove_all(entry.path());
+        OrvNXKinematics* kinematics = AssemblyWithKinematics("NEWKIN.prt", archive);
+        WriteText("KIN.zip", "old archive\n");
+        ::chmod((mDir + "/KIN.zip").c_str(), 0600);
+        kinematics->SetUnzipped();
+        OrvNXRenameTools::GlobalClone(g_MasterAsmStruct);
+
+        std::vector<std::string> names;
+        bool links = false;
+        ASSERT_EQ(OrvZipTools::ListEntries(mDir + "/" + archive, names, links), 0);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+                  (std::set<std::string>{"NEWKIN/", "NEWKIN/NEWKIN_motion.sim"}));
+        struct stat st;
+        ASSERT_EQ(::stat((mDir + "/" + archive).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(IsCandidate("KIN.zip"), archive != "KIN.zip");
+        EXPECT_EQ(CountEntries("tmp_zip_"), 0);
+    }
 }
 
 TEST_F(OrvNXRenameToolsKinTest, AKinematicsFollowsThroughTheReferenceEditor)
@@ -88,13 +147,96 @@ TEST_F(OrvNXRenameToolsKinTest, ANameOfAnotherKinematicsIsRefusedAndItsFilesStay
                  "Cannot rename the kinematics >KIN< to >OTHER<: the name belongs to the kinematics >OTHER<");
     EXPECT_TRUE(Exists("OTHER/OTHER_motion.sim"));
 
-    // A stale result of an earlier run is no kinematics of the structure: it goes.
+    // A folder of that name that no kinematics of the structure holds is not
+    // the run's either: it stays, and the rename ends the run.
     other->SetRenameScheme("OTHER", "OTHER");
     mKinematics.back().reset();
     g_MasterAsmStruct.GetNode(g_MasterAsmStruct.GetNumNodes() - 1)->SetKinematics(nullptr);
-    OrvNXRenameTools::RemoveKinRemnant(kinematics);
-    EXPECT_FALSE(Exists("OTHER/OTHER_motion.sim"));
-    EXPECT_FALSE(Exists("OTHER"));
+    EXPECT_ABORT(OrvNXRenameTools::RemoveKinRemnant(kinematics),
+                 "Cannot rename the kinematics >KIN< to >OTHER<: >" + mDir + "/OTHER< exists and is not this run's");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 297);
+    EXPECT_TRUE(Exists("OTHER/OTHER_motion.sim"));
+    EXPECT_EQ(FileLog().find("Removing any remnants"), std::string::npos);
+}
+
+// Before the first save: a rename of a kinematics or of its archive that
+// would replace or empty what the renames leave alone, or that swaps or
+// chains names with another kinematics, ends the run, every file as it was.
+TEST_F(OrvNXRenameToolsKinTest, KinematicsRenamesThatWouldLoseFilesAreRefusedBeforeTheSaves)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        int code;         // 0: no refusal
+        std::string text; // "@" stands for the working folder
+    } cases[] = {
+        {"a plain rename", [] {}, 0, ""},
+        {"an archive in the new name's place", [this] { WriteText("NEWKIN.zip", "other\n"); }, 210,
+         "Cannot rename >KIN.zip< to >NEWKIN.zip<: the file >@/NEWKIN.zip< exists and is not renamed itself, it "
+         "would be overwritten"},
+        {"a folder of the user's in the new name's place",
+         [this]
+         {
+             std::filesystem::create_directories(mDir + "/NEWKIN");
+             WriteText("NEWKIN/notes.txt", "mine\n");
+         },
+         210, "Cannot rename the kinematics >KIN< to >NEWKIN<: >@/NEWKIN< exists and is not renamed itself"},
+        {"a file in the new folder's place", [this] { WriteText("NEWKIN", "file\n"); }, 210,
+         "Cannot rename the kinematics >KIN< to >NEWKIN<: >@/NEWKIN< exists"},
+        {"a swap with another kinematics", [this] { OtherKinematics("NEWKIN", "KIN"); }, 297,
+         "Cannot rename the kinematics >KIN< to >NEWKIN<: the name belongs to the kinematics >NEWKIN< of the "
+         "structure"},
+        {"a chain through another kinematics", [this] { OtherKinematics("NEWKIN", "THIRD"); }, 297,
+         "Cannot rename the kinematics >KIN< to >NEWKIN<: the name belongs to the kinematics >NEWKIN<"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+        mKinematics.clear();
+        for (const auto& entry : std::filesystem::directory_iterator(mDir))
+            std::filesystem::remove_all(entry.path());
+        AssemblyWithKinematics("NEWKIN.prt", "NEWKIN.zip");
+        WriteText("KIN.zip", "archive\n");
+        c.arrange();
+        const std::set<std::string> before = Listing();
+        ClearLogs();
+        if (c.code == 0)
+        {
+            OrvNXRenameTools::RefuseKinRenamesThatLoseFiles(g_MasterAsmStruct);
+        }
+        else
+        {
+            std::string text = c.text;
+            if (const std::size_t at = text.find('@'); at != std::string::npos)
+                text.replace(at, 1, mDir);
+            // Each refusal is named, the first ends the run.
+            EXPECT_THROW(OrvNXRenameTools::RefuseKinRenamesThatLoseFiles(g_MasterAsmStruct), OrvError);
+            EXPECT_NE(FileLog().find(text), std::string::npos) << FileLog();
+            EXPECT_EQ(OrvQuorel::GetErrorCode(), c.code);
+        }
+        EXPECT_EQ(Listing(), before);
+    }
+}
+
+// Archives that swap or chain their names are refused as well, also where
+// their kinematics keep theirs; every refusal is named.
+TEST_F(OrvNXRenameToolsKinTest, ArchivesThatChainTheirNamesAreRefused)
+{
+    WriteText("A.zip", "archive A\n");
+    WriteText("B.zip", "archive B\n");
+    KinArchive(Kinematics("A", {}), "B.zip");
+    KinArchive(Kinematics("B", {}), "C.zip");
+    WriteText("C.zip", "unrelated\n");
+    EXPECT_ABORT(OrvNXRenameTools::RefuseKinRenamesThatLoseFiles(g_MasterAsmStruct), "Cannot rename >");
+    const std::string log = FileLog();
+    EXPECT_NE(log.find("Cannot rename >A.zip< to >B.zip<: it is the name of another archive the structure renames"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Cannot rename >B.zip< to >C.zip<: the file >" + mDir + "/C.zip< exists"), std::string::npos)
+        << log;
+    EXPECT_EQ(Read("C.zip"), "unrelated\n");
 }
 
 TEST_F(OrvNXRenameToolsKinTest, TheResultIsCountedAgainstTheSource)

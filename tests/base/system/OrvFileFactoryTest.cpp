@@ -66,8 +66,13 @@ TEST_F(OrvFileFactoryTest, ZipOnlyInCustomerModeOne)
 
     ASSERT_EQ(factory->CreateFile(Path("a.xml"), Text("a", "")), 0);
     Write(Path("all.zip"), "stale");
+    // A zip that fails leaves the archive there as it was.
+    mOptions->Set("QuorelZipTool", "false");
+    EXPECT_THROW(factory->ZipCreatedFiles(nullptr, "all.zip"), OrvError);
+    EXPECT_EQ(Read(Path("all.zip")), "stale");
+    mOptions->Set("QuorelZipTool", "zip");
     factory->ZipCreatedFiles(nullptr, "all.zip");
-    EXPECT_TRUE(Logged("all.zip already exists, deleting"));
+    EXPECT_TRUE(Logged("all.zip already exists, replacing"));
     EXPECT_TRUE(Exists(Path("all.zip")));
     EXPECT_NE(Read(Path("all.zip")), "stale");
     EXPECT_TRUE(Exists(Path("a.xml")));

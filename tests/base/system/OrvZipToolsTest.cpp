@@ -1,6 +1,12 @@
 #include "OrvSysTestEnv.h"
 #include "base/system/OrvZipTools.h"
 #include "base/strings/OrvError.h"
+#include "base/system/OrvSystemFault.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace
 {
@@ -87,7 +93,9 @@ TEST_F(OrvZipToolsTest, ZipAndUnzipRoundTripNamesWithBlanks)
 
     EXPECT_EQ(OrvZipTools::Zip(archive, mDir + "/src"), 0);
     ASSERT_TRUE(fs::exists(archive));
-    EXPECT_NE(mHooks->Log().find("Starting >zip -0 -r -D \"" + archive + "\" *<"), std::string::npos);
+    // Packed beside its place, in a folder of its own.
+    EXPECT_NE(mHooks->Log().find("Starting >zip -0 -r -D \"" + mDir + "/tmp_zip_my archive.zip_"), std::string::npos);
+    EXPECT_NE(mHooks->Log().find("/my archive.zip\" *<"), std::string::npos);
 
     Contents contents;
     EXPECT_EQ(OrvZipTools::Read(archive, contents), 0);
@@ -124,6 +132,77 @@ TEST_F(OrvZipToolsTest, FileSetFormPacksBareNames)
     // The packaging directory is gone again.
     for (const auto& entry : fs::directory_iterator(mDir))
         EXPECT_EQ(entry.path().filename().string().find("tmp_zip_packaging"), std::string::npos);
+}
+
+// The old archive stays until a complete new one takes its place, and the
+// new one keeps its mode and group, or takes those of the file it stands for.
+TEST_F(OrvZipToolsTest, AnArchiveReplacesTheOldOneOnlyWhenComplete)
+{
+    WriteFile(mDir + "/src/K/a.sim", "a");
+    const std::string archive = mDir + "/k.zip";
+    WriteFile(archive, "old archive");
+    ::chmod(archive.c_str(), 0600);
+    // A group other than the process's own, where the test may set one.
+    const gid_t group = ::getuid() == 0 ? 1 : ::getgid();
+    static_cast<void>(::chown(archive.c_str(), static_cast<uid_t>(-1), group));
+    const auto modeAndGroup = [](const std::string& path)
+    {
+        struct stat st;
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return std::make_pair(st.st_mode & 07777, st.st_gid);
+    };
+    const auto packingFolders = [this]
+    {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(mDir))
+            count += entry.path().filename().string().rfind("tmp_zip_", 0) == 0 ? 1 : 0;
+        return count;
+    };
+
+    struct Failure
+    {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void()> zip;
+    } failures[] = {
+        {"a failing tool", [this] { SetOption("QuorelZipTool", "false"); },
+         [&] { OrvZipTools::Zip(archive, mDir + "/src"); }},
+        {"a file that cannot be copied for packing", [] { OrvSystemFault::FailNamedCall("mkstemp", 1); },
+         [&] {
+             OrvZipTools::Zip(archive, Contents{{mDir + "/src/K/a.sim", ""}});
+         }},
+        {"an archive that cannot go in", [] { OrvSystemFault::FailNamedCall("fsync", 1); },
+         [&] { OrvZipTools::ZipInPlace(archive, mDir + "/src", "K", ""); }},
+    };
+    for (const Failure& f : failures)
+    {
+        mHooks->Clear();
+        f.arrange();
+        EXPECT_THROW(f.zip(), OrvError) << f.what;
+        EXPECT_EQ(mHooks->ErrorCode(), 213) << f.what;
+        EXPECT_EQ(ReadFile(archive), "old archive") << f.what;
+        EXPECT_EQ(packingFolders(), 0) << f.what;
+        SetOption("QuorelZipTool", "zip");
+        OrvSystemFault::FailCall(0);
+    }
+
+    mHooks->Clear();
+    EXPECT_EQ(OrvZipTools::Zip(archive, mDir + "/src"), 0);
+    EXPECT_NE(mHooks->Log().find("OrvZipTools::Zip - " + archive + " - exists, replacing"), std::string::npos);
+    Contents listed;
+    ASSERT_EQ(OrvZipTools::Read(archive, listed), 0);
+    EXPECT_EQ(listed.count("K/a.sim"), 1u);
+    EXPECT_EQ(modeAndGroup(archive), std::make_pair(0600u, group));
+
+    // A new archive takes the mode and group of the archive it stands for,
+    // and holds the folder's own entry.
+    const std::string renamed = mDir + "/k2.zip";
+    EXPECT_EQ(OrvZipTools::ZipInPlace(renamed, mDir + "/src", "K", archive), 0);
+    EXPECT_EQ(modeAndGroup(renamed), std::make_pair(0600u, group));
+    listed.clear();
+    ASSERT_EQ(OrvZipTools::Read(renamed, listed), 0);
+    EXPECT_EQ(listed, (Contents{{"K/", "0"}, {"K/a.sim", "1"}}));
+    EXPECT_EQ(packingFolders(), 0);
 }
 
 TEST_F(OrvZipToolsTest, ArchivesThatWouldWriteOutsideAreRefused)
