@@ -141,13 +141,17 @@ TEST_F(OrvMDUtilsStringTest, MatrixValues)
     EXPECT_EQ(OrvMDUtils::GetMatrixCell("a\t\tc", 2, 0), "c");
 }
 
-TEST_F(OrvMDUtilsStringTest, RowsOfAnotherLengthEndTheRun)
+TEST_F(OrvMDUtilsStringTest, RowsOfAnotherLengthEndTheRunButAShorterLastRow)
 {
-    // A short row inside, a short or a longer last row, an empty last row.
-    for (const std::string uneven : {"a\tb\nc\nd\te", "a\tb\tc\nd", "a\nb\tc\td", "a\tb\n"})
+    // A short or long row inside, a longer last row.
+    for (const std::string uneven : {"a\tb\nc\nd\te", "a\nb\tc\nd", "a\nb\tc\td", "a\tb\nc\td\te"})
         EXPECT_ABORT(OrvMDUtils::GetMatrixColumnCount(uneven),
                      "Inconsistent number of columns in matrix value " + uneven);
-    EXPECT_EQ(OrvMDUtils::GetMatrixColumnCount("a\tb\nc\td\ne\tf"), 2);
+    // The last row, which no line feed ends, may be shorter: its missing
+    // cells read as empty.
+    for (const std::string fits : {"a\tb\nc\td\ne\tf", "a\tb\tc\nd", "a\tb\n"})
+        EXPECT_EQ(OrvMDUtils::GetMatrixColumnCount(fits), fits == "a\tb\tc\nd" ? 3 : 2) << fits;
+    EXPECT_EQ(OrvMDUtils::GetMatrixCell("a\tb\tc\nd", 2, 1), "");
 }
 
 TEST_F(OrvMDUtilsStringTest, TheTraceDumpsMatrixValuesOfTheParsedMap)
