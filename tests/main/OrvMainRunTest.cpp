@@ -33,6 +33,7 @@
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
+#include "qln/OrvQLNTypeUtils.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvLogTestState.h"
@@ -752,6 +753,8 @@ TEST_F(OrvMainRunTest, WrittenQlnFileTakesInTheArtificialRoot)
     const std::string out = mDir.Path() + "/out.qln";
     Given({"-InFile=" + qln, "-QuorelWriteQlnFile=" + out, "-QuorelQlnExport=Yes"});
     OrvRunState::SetWorkingDir(mDir.Path());
+    // As the pre-processing does before the first entity is made.
+    OrvQLNTypeUtils::RegisterAllTypes();
     OrvMDManager::SetQlnMode(ORV_QLN_MODE_EXPORT_REPAIR);
     OrvQLNFile* file = OrvQLNFile::GetInstance();
     file->Open(qln, out);
@@ -782,6 +785,7 @@ TEST_F(OrvMainRunTest, WrittenQlnFileTakesInTheArtificialRoot)
     }
     OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     OrvQLNTestState::ResetFile();
+    OrvQLNTestState::ResetTypeUtils();
 }
 
 // The metadata-only update writes metadata, then master data, onto every
