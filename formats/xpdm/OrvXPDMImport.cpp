@@ -903,7 +903,9 @@ void OrvXPDMImport::AddMetaAttributes(AsmNode* node, Element product)
                       "NULL XML <product> entity in OrvXPDMImport::AddMetaAttributes");
         return;
     }
-    const int encoding = mpDocument->GetEncoding() == 2 ? 2 : 1;
+    // The node's texts are the program's UTF-8, those of an ISO 8859-1
+    // document converted like its names: one node holds one encoding.
+    const int encoding = 2;
     node->SetMetaDataEncoding(encoding);
     // Only a property that a rule takes becomes an attribute: the others
     // would be dropped by the node.
@@ -929,9 +931,13 @@ void OrvXPDMImport::AddMetaAttributes(AsmNode* node, Element product)
             name = mpDocument->GetName(child);
             value = mpDocument->GetCData(child);
         }
-        if (name.empty() || routing.Target(name, kind) == nullptr)
+        if (name.empty())
             continue;
-        auto attribute = std::make_shared<OrvMetaAttribute>(std::string(name), std::string(value), encoding,
+        std::string nameScratch;
+        const std::string_view programName = ToProgram(name, nameScratch);
+        if (routing.Target(programName, kind) == nullptr)
+            continue;
+        auto attribute = std::make_shared<OrvMetaAttribute>(std::string(programName), ToProgram(value), encoding,
                                                             ORV_VALUE_TYPE_STRING, ORV_META_TYPE_UNDEFINED);
         attribute->SetPropertyOrigin(kind);
         node->AddMetaAttributePerOption(attribute, routing);

@@ -420,11 +420,14 @@ TEST_F(XPDMImportTest, LineFeedsAroundANameAreNoPartOfIt)
     EXPECT_EQ(Node("p1")->GetProductIdentifier(), "P-1");
 }
 
-TEST_F(XPDMImportTest, IsoLatinDocumentGivesUTF8Names)
+TEST_F(XPDMImportTest, IsoLatinDocumentGivesUTF8Texts)
 {
+    SetOption("QuorelMetaDataAddtlPropsProduct", "(Material::<Nomenclature>)(**::<Added Properties>)");
     Parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<XPDMXML><ProductStructure rootRefs=\"p1\">"
           "<Product id=\"p1\"><ID>R\xE4"
-          "d</ID><FileRef>f1</FileRef></Product>"
+          "d</ID><FileRef>f1</FileRef><Material>St\xE4hl</Material>"
+          "<Property name=\"Gew\xE4\"><Value>\xD8\xB1"
+          "0,1</Value></Property></Product>"
           "<Product id=\"c\xE4\"><ID>C</ID></Product>"
           "<ProductInst id=\"i1\"><Owned>p1</Owned><Instancing>c\xE4</Instancing><ID>I\xE4</ID>"
           "<RelativeTransformation3D><Rotation3D>1 0 0 0 1 0 0 0 1</Rotation3D>"
@@ -437,7 +440,15 @@ TEST_F(XPDMImportTest, IsoLatinDocumentGivesUTF8Names)
                                              "d.model");
     EXPECT_EQ(Node("p1")->GetProductIdentifier(), "R\xC3\xA4"
                                                   "d");
-    EXPECT_EQ(Node("p1")->GetMetaDataEncoding(), 1);
+    // Every text of the node is UTF-8, and so marked: written out, none is
+    // converted a second time.
+    EXPECT_EQ(Node("p1")->GetMetaDataEncoding(), 2);
+    EXPECT_EQ(Node("p1")->GetProductLabel(), "St\xC3\xA4hl");
+    const auto property = Node("p1")->GetMetaAttribute("Gew\xC3\xA4");
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(property->GetStringValue(), "\xC3\x98\xC2\xB1"
+                                          "0,1");
+    EXPECT_EQ(property->GetEncoding(), 2);
     // Instances find converted ids.
     AsmLink* link = ChildLink(Node("p1"), "I\xC3\xA4");
     ASSERT_NE(link, nullptr);
