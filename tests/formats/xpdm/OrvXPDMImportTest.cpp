@@ -183,6 +183,10 @@ TEST_F(XPDMImportTest, BadDocumentsEndTheRun)
          File("f1", "a.CATPart"), "Found two Rep3DAggr entities with owner >p9<"},
         {"aggregate without file", Product("p9", "A") + Aggregate("a1", "p9", ""), "",
          "Found a <Rep3DAggr> entity without <FileRef>, id = >a1<"},
+        // A missing id reads as the XML layer's placeholder text.
+        {"aggregate without id or file", Product("p9", "A") + "<Rep3DAggr><ID>R</ID><Owned>p9</Owned></Rep3DAggr>", "",
+         "Found a <Rep3DAggr> entity without <FileRef>, id = ><HalvexNX: unknown attrval for attr [id] within xml "
+         "entity ID-1><"},
         {"missing file", Product("p9", "A", "<FileRef>f9</FileRef>"), "", "Did not find <File> entity with ID >f9<"},
         // An empty reference reads as the XML layer's placeholder text.
         {"empty file reference", Product("p9", "A", "<FileRef/>"), "",
