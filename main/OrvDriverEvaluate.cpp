@@ -586,7 +586,9 @@ void OrvDriver::ReadCheatSheet()
     // cheat sheet; one set to the empty text reads none.
     if (OrvRunState::IsReverseActive() && OrvOptionList::CheatSheetIsNamed(true))
         path = OrvOptionList::GetCheatSheetFile(true);
-    if (!path.empty() && OrvFileTools::FileExists(path) != 0)
+    // A named cheat sheet that is missing or no readable file stops the run:
+    // the options it was to lock would be left as the caller gave them.
+    if (!path.empty())
     {
         if (OrvOpt::QuorelSubProcLevel() > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
         {
@@ -607,6 +609,10 @@ void OrvDriver::ReadCheatSheet()
         OrvQuorel::Print("I detected+parsed a " + Product() + " cheat sheet : " + path, "", ORV_OUT_WARNING, 1, 0, 0,
                          0);
         OrvFileTools::AppendFileToLog(path, "[CHEAT SHEET CONTENTS]", nullptr, "", 0, 0);
+        // A piece keeps the log its parent gave it: the caller's cheat sheet
+        // names the parent's own log, which the piece must not empty.
+        if (OrvOpt::QuorelSubProcLevel() == 0)
+            OrvOptionList::Get()->FollowLogFileOption();
     }
     if (EvaluateSwitch("AddTimeStamps"))
     {

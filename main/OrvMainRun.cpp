@@ -220,8 +220,8 @@ void OrvFinishRun(const std::string& inputPath, int statistics)
 
 int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args)
 {
-    // A stack object: the results and the child's logs come back and the
-    // local copy goes on every way out, an abort included.
+    // A stack object: the local copy goes on every way out, an abort
+    // included.
     OrvRelocator relocator({OrvOpt::Text(OrvOptId::QuorelWorkLocally), OrvOpt::QuorelWorkLocallyIn(), OrvOpt::InFile(),
                             &OrvHooks::ReplaceOptionValues});
     if (relocator.IsActive() == 0)
@@ -239,21 +239,18 @@ int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args)
     const int childCode = OrvSystemTools::ExecuteSystemArgv(childArgs, exec, OrvSystemTools::ORV_SYS_WAIT);
     if (childCode != 0)
     {
-        // The child has reported its failure; the parent still brings its
-        // logs back, finishes and ends with the child's code.
-        try
-        {
-            OrvQuorel::AbortWithCode(childCode, "Subprocess in local directory failed", 1);
-        }
-        catch (const OrvError&)
-        {
-        }
+        // Nothing of a failed child comes back: its copies of the input
+        // folder's files are as old as the run's start, and what it wrote may
+        // be half done. The local copy goes, and the run ends as a failed
+        // one (its console shows the child's lines).
+        relocator.Discard();
+        OrvQuorel::Abort("Subprocess in local directory failed", 1);
     }
     relocator.Finish();
     // This parent never settles the run's inputs: its input is the option,
     // set back to the original folder by now.
     OrvFinishRun(OrvOpt::InFile(), 0);
-    const int retCode = childCode != 0 ? childCode : OrvQuorel::GetReturnCode();
+    const int retCode = OrvQuorel::GetReturnCode();
     OrvWriteExitBanner(retCode);
     return retCode;
 }

@@ -13,8 +13,9 @@ void OrvFinishRun(const std::string& inputPath, int statistics);
 
 // Runs the whole job as a child in a local copy of the input folder when the
 // options ask for it, and returns the run's return code; -1 when the job is
-// not relocated. The copy is removed and the child's files (its logs
-// included) come back on every way out.
+// not relocated. The copy is removed on every way out; the child's files (its
+// logs included) come back when it succeeds. A failed child aborts the run
+// (OrvError), and nothing of it comes back.
 int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args);
 
 // After the input was read, only metadata and master data are updated.

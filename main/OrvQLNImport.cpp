@@ -48,6 +48,7 @@
 #include "options/OrvOptionValue.h"
 #include "main/OrvDriver.h"
 #include "masterdata/OrvMDManager.h"
+#include "masterdata/OrvMDUtils.h"
 #include "nxtools/OrvDRWTools.h"
 #include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvNXKinMgr.h"
@@ -581,6 +582,10 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
         if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_EXPORT_REPAIR && subProcLevel == 0 &&
             (OrvOpt::QuorelWriteQlnFileExtended() || OrvOpt::IsSet(OrvOptId::QuorelWriteQlnFile)))
         {
+            // The file is written after the saves, its matrices from the
+            // values read here: one that cannot be written stops the run
+            // before any part or product file is.
+            OrvMDUtils::CheckMatrixValues(qlnFile->GetEntities());
             std::string outName;
             if (OrvOpt::IsSet(OrvOptId::QuorelWriteQlnFile))
             {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/log/OrvQuorel.h"
@@ -485,6 +486,24 @@ int OrvMDUtils::GetMatrixColumnCount(const std::string& value)
     if (!even)
         OrvQuorel::Abort("Inconsistent number of columns in matrix value " + value, 1);
     return columns;
+}
+
+void OrvMDUtils::CheckMatrixValues(const std::vector<OrvQLNEntity*>& entities)
+{
+    // Only the two matrix attributes hold matrix values.
+    OrvQLNEntity::AttrKey keys[] = {OrvQLNEntity::AttrKey(Qlnify("j0StandardsMatrix")),
+                                    OrvQLNEntity::AttrKey(Qlnify("j0MaterialDetailMatrix"))};
+    for (const OrvQLNEntity* entity : entities)
+    {
+        if (entity == nullptr)
+            continue;
+        for (OrvQLNEntity::AttrKey& key : keys)
+        {
+            std::string_view value;
+            if (entity->FindAttrVal(key, &value) && !value.empty() && entity->IsMatrixAttr(key.Name()) != 0)
+                GetMatrixColumnCount(std::string(value));
+        }
+    }
 }
 
 int OrvMDUtils::IsMatrixVal(const std::string& value)

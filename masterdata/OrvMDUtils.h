@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class OrvQLNEntity;
 
@@ -35,9 +36,12 @@ public:
 
     // ---- Matrix values: cells split by tabs, rows by newlines.
     static int GetMatrixRowCount(const std::string& value);
-    // The widest row's cell count; rows of another width are reported and
-    // read as padded with empty cells.
+    // The first row's cell count; a row of another width ends the run (where
+    // the run goes on after an abort, the first row's count is the answer).
     static int GetMatrixColumnCount(const std::string& value);
+    // Ends the run, as GetMatrixColumnCount does, on the first matrix value
+    // of the entities whose rows differ in width.
+    static void CheckMatrixValues(const std::vector<OrvQLNEntity*>& entities);
     static int IsMatrixVal(const std::string& value);
     static std::string GetMatrixCell(const std::string& value, int column, int row);
     static std::string GetMatrixColName(const std::string& value, int column);

@@ -12,6 +12,8 @@
 #include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/AsmAddServices.h"
 #include "nxtools/OrvNXPDMTools.h"
@@ -33,15 +35,18 @@ void Debug(const char* context, const std::string& text)
     OrvQuorel::DebugOutput(context, text);
 }
 
-// A file of the father's name that this run did not load may be the user's
-// own: it is kept under a free name instead of being deleted.
-std::string MoveAside(const std::string& path)
+// The father built under another name takes its place the way a save puts a
+// part in place: a file there stays until the new one is whole, keeps its
+// mode, and one this user may not write is not replaced (the run ends).
+void PutFatherInPlace(const std::string& built, const std::string& place)
 {
-    std::string aside = path + ".bak";
-    for (int n = 1; OrvFileTools::FileExists(aside) != 0; ++n)
-        aside = path + ".bak" + std::to_string(n);
-    OrvFileTools::OrvCopyFile(path, aside, 1);
-    return aside;
+    {
+        OrvStagedPlacement placement(true);
+        placement.Add(built, place);
+        placement.Run("the artificial father >" + OrvFileTools::GetFileName(place) + "<");
+    }
+    // Left where it was when the place held its bytes already.
+    OrvFileTools::RemoveFile(built);
 }
 
 std::string WorkingDirFile(const std::string& name)
@@ -112,13 +117,31 @@ std::string OrvNXPDMTools::CreateArtificialNXFather(const std::list<std::string>
         return std::string();
 
     const std::string path = OrvFileTools::GetDirPath(children.front()) + baseName + ".prt";
+    // NX makes the new father only under a name no file holds.
+    std::string built = path;
     if (OrvFileTools::FileExists(path) != 0 && !IsLoadedInSession(path))
     {
-        const std::string aside = MoveAside(path);
-        OrvQuorel::Print("File >" + path + "< already exists and is not loaded, moving it aside to >" + aside + "<");
+        if (OrvRunMadeFiles::WasMade(path))
+        {
+            // This run's own file (a product file from the template).
+            OrvQuorel::Print("File >" + path + "< already exists and is not loaded, deleting");
+            OrvFileTools::RemoveFile(path);
+        }
+        else
+        {
+            // The father of an earlier run, or a part of that name: it is
+            // replaced once the new father is saved, and stays if that fails.
+            built = OrvFileTools::FreeNameBeside(path);
+            if (built.empty())
+            {
+                OrvQuorel::Abort("Cannot create an artificial top document beside >" + path + "<", 1);
+                return std::string();
+            }
+            OrvQuorel::Print("File >" + path + "< already exists and is not loaded, it is replaced by the new one");
+        }
     }
-    ORVNXPart* father =
-        ORVNXPart::Open(path.c_str(), nullptr, 1, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr, ORV_NXPART_TYPE_PRODUCT);
+    ORVNXPart* father = ORVNXPart::Open(built.c_str(), nullptr, 1, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
+                                        ORV_NXPART_TYPE_PRODUCT);
     if (father == nullptr)
     {
         OrvQuorel::Abort("Cannot create an artificial top document", 1);
@@ -165,7 +188,7 @@ std::string OrvNXPDMTools::CreateArtificialNXFather(const std::list<std::string>
         if (!root->GetProductRevision().empty())
             father->SetRevision(root->GetProductRevision());
     }
-    if (father->Save() != 0 || OrvFileTools::FileExists(path) == 0)
+    if (father->Save() != 0 || OrvFileTools::FileExists(built) == 0)
     {
         OrvQuorel::Abort("Could not save artificial father document " + path, 1);
         return std::string();
@@ -179,6 +202,14 @@ std::string OrvNXPDMTools::CreateArtificialNXFather(const std::list<std::string>
         OrvQuorel::PrintSevereWarning("Artificial root does not have the expected number of children [" +
                                       std::to_string(count) + "|" + std::to_string(children.size()) + "]");
         father->Dump(0, static_cast<dump_type>(0));
+    }
+    if (built != path)
+    {
+        // A run that fails before it goes in place takes it away.
+        OrvRunMadeFiles::Add(built, OrvRunMadeFiles::Kind::RunFile);
+        // NX lets go of the father under its passing name: nothing saves it there again.
+        father->Close();
+        PutFatherInPlace(built, path);
     }
     OrvQuorel::Print(std::string("Finished ") + kFatherPhase);
     return path;
@@ -198,29 +229,16 @@ void OrvNXPDMTools::RerouteArtificialRoot()
 
     const std::string fileName = std::string(kArtificialRoot) + ".prt";
     const std::string oldFather = WorkingDirFile(fileName);
-    if (OrvFileTools::FileExists(oldFather) != 0)
-    {
-        // The father of this run is loaded; a file of that name NX does not
-        // hold is not ours to delete.
-        if (IsLoadedInSession(oldFather))
-        {
-            Debug(context, "Removing the old artificial root " + fileName);
-            OrvFileTools::RemoveFile(oldFather);
-        }
-        else
-        {
-            const std::string aside = MoveAside(oldFather);
-            OrvQuorel::Print("File >" + oldFather + "< already exists and is not loaded, moving it aside to >" + aside +
-                             "<");
-        }
-    }
+    // The old father stays until the new one replaces it: a father that
+    // cannot be made again leaves the old one where it was.
     const std::string tempName = std::string("TMP_") + kArtificialRoot;
     if (OrvSubAssManager::CreateArtificialRoof(tempName, 0, 0) == 0)
         return;
     const std::string tempFather = WorkingDirFile(tempName + ".prt");
     if (OrvFileTools::FileExists(tempFather) == 0)
         OrvQuorel::PrintSevereWarning(std::string(context) + " - could not recreate the artificial root " + tempFather);
-    OrvFileTools::CopyFileInWorkDir(tempName + ".prt", fileName, 1);
+    else
+        PutFatherInPlace(tempFather, oldFather);
     if (OrvFileTools::FileExists(oldFather) == 0)
         OrvQuorel::PrintSevereWarning(std::string(context) + " - could not recreate the artificial root " + fileName);
     else

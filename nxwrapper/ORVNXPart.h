@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -179,6 +180,10 @@ public:
     static const std::vector<SavedFile>& GetSavedFiles();
     // True when a save of this process wrote the file at path (as saved).
     static bool IsSavedFile(const std::string& path);
+    // The files of the parts whose last save of this process failed (also
+    // where the failure was tolerated), by the parts' paths, sorted:
+    // their changes are in no file.
+    static std::vector<std::string> GetUnsavedFiles();
     int SaveFamilyPart();
     int SaveAs(const std::string& newFileName);
     void HandleSaveFailure();
@@ -261,7 +266,11 @@ private:
         // What GetSavedFiles answers, and the same paths for the lookup.
         std::vector<SavedFile> savedFiles;
         std::unordered_set<std::string> savedFileSet;
+        // What GetUnsavedFiles answers.
+        std::set<std::string> unsavedFiles;
     };
+    // The save left the file as it was: a failed save, tolerated or not.
+    void HandleUnwrittenSave(const std::string& savePath);
     static void RecordSavedFile(const std::string& path, bool created);
     static void ForgetSavedFile(const std::string& path);
     static Statics& State();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -197,10 +198,13 @@ int ORVNXPart::Save()
     std::string formerSize;
     std::string formerContent;
     bool formerReadable = false;
+    ORVNXFileStamp formerStamp;
+    bool formerStamped = false;
     if (!IsNewDoc() && ORVNXSysUtils_FileExists(savePath))
     {
         formerSize = FormattedSize(savePath);
         formerReadable = ReadContent(savePath, formerContent);
+        formerStamped = ORVNXSysUtils_GetFileStamp(savePath, formerStamp);
         sizeText = " [formerly " + formerSize + " bytes]";
     }
     const bool locked = HasSwitch("UpdateLockingForSave");
@@ -245,7 +249,12 @@ int ORVNXPart::Save()
     }
 
     std::string newSize;
-    if (ORVNXSysUtils_FileExists(savePath))
+    ORVNXFileStamp stamp;
+    if (!m_saveFailed && formerStamped && ORVNXSysUtils_GetFileStamp(savePath, stamp) && stamp == formerStamp)
+    {
+        HandleUnwrittenSave(savePath);
+    }
+    else if (ORVNXSysUtils_FileExists(savePath))
     {
         newSize = FormattedSize(savePath);
         ORVNXSysUtils_LogInfoAlways("Finished " + startText + " [now      " + newSize + " bytes]");
@@ -269,6 +278,7 @@ int ORVNXPart::Save()
                 "< of >" + saveName + "< did not change after Save()");
         SetFinalSaveMarkers();
         RecordSavedFile(savePath, formerSize.empty());
+        State().unsavedFiles.erase(GetFullPath());
     }
     if (locked)
         ORVNXLoadOptions::SetUpdateLock(false);
@@ -373,6 +383,7 @@ int ORVNXPart::SaveAs(const std::string& newFileName)
     {
         SetFinalSaveMarkers();
         RecordSavedFile(target, !targetExisted);
+        State().unsavedFiles.erase(GetFullPath());
     }
     return 0;
 }
@@ -461,11 +472,37 @@ void ORVNXPart::HandleSaveFailure()
 {
     SetMarker(COULD_NOT_BE_SAVED);
     m_saveFailed = 1;
+    State().unsavedFiles.insert(GetFullPath());
     if (m_saveFailureTolerated)
         ORVNXSysUtils_LogWarning("Failed to save >" + GetFullPath() +
                                  "< but this is tolerated as per option switches!");
     else
         ORVNXSysUtils_Abort("Failed to save >" + GetFullPath() + "<. " + ORVNXError::GetLastNXErrorMessage(), 240);
+}
+
+void ORVNXPart::HandleUnwrittenSave(const std::string& savePath)
+{
+    // NX reported success, but the file is the one from before: the part's
+    // changes are in no file, which is no update.
+    SetMarker(COULD_NOT_BE_SAVED);
+    m_saveFailed = 1;
+    State().unsavedFiles.insert(GetFullPath());
+    const std::string failure = "Failure saving >" + savePath + "<, Save() left the file as it was";
+    if (!m_saveFailureTolerated)
+    {
+        ORVNXSysUtils_Abort(failure, 240);
+        return;
+    }
+    ORVNXSysUtils_LogError(failure);
+    ORVNXSysUtils_LogWarning("Failed to save >" + GetFullPath() + "< but this is tolerated as per option switches!");
+    // Not saved: a later pass over the parts does not try again.
+    SetMarker(WAS_NOT_SAVED);
+}
+
+std::vector<std::string> ORVNXPart::GetUnsavedFiles()
+{
+    const std::set<std::string>& files = State().unsavedFiles;
+    return std::vector<std::string>(files.begin(), files.end());
 }
 
 void ORVNXPart::SetSaveFailureToleration()

@@ -280,6 +280,21 @@ std::uint64_t ORVNXSysUtils_GetFileSize(const std::string& path)
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+bool ORVNXSysUtils_GetFileStamp(const std::string& path, ORVNXFileStamp& stamp)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    const auto nanoseconds = [](const struct timespec& time)
+    { return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.size = static_cast<std::int64_t>(st.st_size);
+    stamp.modified = nanoseconds(st.st_mtim);
+    stamp.changed = nanoseconds(st.st_ctim);
+    return true;
+}
+
 std::string ORVNXSysUtils_GetFileSizeAsString(const std::string& path)
 {
     return std::to_string(ORVNXSysUtils_GetFileSize(path));

@@ -3,6 +3,7 @@
 // and read with "/" or "\"; the existence, directory and size tests defer to
 // the program's callbacks when it registered them.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -25,6 +26,20 @@ int ORVNXSysUtils_CompareFileNames(std::string_view name, std::string_view other
 int ORVNXSysUtils_FileExists(const std::string& path);
 int ORVNXSysUtils_IsDirectory(const std::string& path);
 std::uint64_t ORVNXSysUtils_GetFileSize(const std::string& path);
+// What tells two states of a file apart without reading it: a file written
+// anew, in its place or beside it and renamed over it, differs in one of these.
+struct ORVNXFileStamp
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0; // nanoseconds
+    std::int64_t changed = 0;  // nanoseconds
+    bool operator==(const ORVNXFileStamp&) const = default;
+};
+// The stamp of the file at path (through a symbolic link, of its target);
+// false when the file cannot be asked about.
+bool ORVNXSysUtils_GetFileStamp(const std::string& path, ORVNXFileStamp& stamp);
 std::string ORVNXSysUtils_GetFileSizeAsString(const std::string& path);
 void ORVNXSysUtils_ORVRemoveFile(const std::string& path);
 void ORVNXSysUtils_ORVCopyFile(const std::string& source, const std::string& target);

@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "base/log/OrvQuorel.h"
-#include "options/OrvOptionListImpl.h"
 
 namespace
 {
@@ -380,15 +379,13 @@ bool HoldsVariableReference(const std::string& value)
 }
 
 // Whether the line "-name=value" of a sub-process's option file gives the
-// child this value: its reader splits at line ends, expands variables,
-// trims quotes and trailing blanks, and cuts long lines.
-bool PassesUnchanged(const std::string& name, const std::string& value)
+// child this value: its reader splits at line ends, expands variables and
+// trims quotes and trailing blanks.
+bool PassesUnchanged(const std::string& value)
 {
     if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos || HoldsVariableReference(value))
         return false;
-    if (!value.empty() && (value.front() == '"' || value.back() == '"' || value.back() == ' '))
-        return false;
-    return name.size() + value.size() + 2 <= OrvOptionListImpl::kMaxOptFileLine;
+    return value.empty() || (value.front() != '"' && value.back() != '"' && value.back() != ' ');
 }
 
 } // namespace
@@ -411,7 +408,7 @@ const OrvOptionInputPolicy::Verdict* OrvOptionInputPolicy::FindVerdict(const std
 bool OrvOptionInputPolicy::Allows(const std::string& name, const std::string& value)
 {
     const Verdict* verdict = FindVerdict(name);
-    return verdict != nullptr && verdict->allowed && PassesUnchanged(verdict->name, value);
+    return verdict != nullptr && verdict->allowed && PassesUnchanged(value);
 }
 
 bool OrvOptionInputPolicy::CheckFromInput(const std::string& name, const std::string& value, const std::string& source)

@@ -86,12 +86,90 @@ bool StartsOptionWord(std::string_view text)
     return text.starts_with('-') || text.starts_with('\x96') || text.starts_with("\xE2\x80\x93");
 }
 
-// Blanks and tabs before an option word are indentation, not part of it.
+// Blanks and tabs before an option word or an environment word ($NAME=value)
+// are indentation, not part of it.
 void CutIndentation(std::string& line)
 {
     const size_t start = line.find_first_not_of(" \t");
-    if (start != 0 && start != std::string::npos && StartsOptionWord(std::string_view(line).substr(start)))
+    if (start == 0 || start == std::string::npos)
+        return;
+    const std::string_view rest = std::string_view(line).substr(start);
+    if (StartsOptionWord(rest) || rest.starts_with('$'))
         line.erase(0, start);
+}
+
+// What word processors put in place of the hyphen. A word that begins with
+// one of them is no option word on the command line; an option file reads
+// the en dash (with a warning), as its lines have always been read.
+struct DashRow
+{
+    std::string_view bytes;
+    const char* name;
+};
+
+constexpr DashRow kDashes[] = {
+    {"\xE2\x80\x93", "an en dash"},
+    {"\x96", "an en dash"},
+    {"\xE2\x80\x94", "an em dash"},
+    {"\xE2\x88\x92", "a minus sign"},
+};
+
+const DashRow* LeadingDash(std::string_view word)
+{
+    for (const DashRow& row : kDashes)
+        if (word.starts_with(row.bytes))
+            return &row;
+    return nullptr;
+}
+
+std::string DashLine(const std::string& word, const DashRow& dash)
+{
+    return "@@ INFO    : Option >>" + word + "<< begins with " + dash.name +
+           " instead of the hyphen - (ASCII 45), ignored";
+}
+
+std::string NoHyphenLine(const std::string& word)
+{
+    return "@@ INFO    : Option >>" + word + "<< does not begin with the hyphen - (ASCII 45), ignored";
+}
+
+// A value shown in a line: a tab or another control character, invisible in
+// the log, is shown as an escape ("Yes\t").
+std::string Visible(const std::string& value)
+{
+    std::string shown;
+    for (const char c : value)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\t')
+            shown += "\\t";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (c == '\n')
+            shown += "\\n";
+        else if (byte < 0x20 || byte == 0x7F)
+        {
+            static const char kHex[] = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+        }
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+// The place of a word (" (line 3 of option file >site.opt<)") goes at the end
+// of a message's first line, the line a reader sees first.
+std::string WithPlace(const std::string& message, const std::string& place)
+{
+    if (place.empty())
+        return message;
+    const size_t end = message.find('\n');
+    if (end == std::string::npos)
+        return message + place;
+    return message.substr(0, end) + place + message.substr(end);
 }
 
 bool IsDelim(char c)
@@ -325,6 +403,12 @@ void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
             std::string file = argv[i];
             ProcessOptFile(file, 0);
         }
+        else
+        {
+            // Not read, but said: "site.opt" or "QuorelQlnExport=Yes" looks
+            // like a setting, and the run would go on without it.
+            WordLine(UnreadWordLine(argv[i]));
+        }
     }
     // Environment overrides come last, over every word.
     std::vector<std::string> names;
@@ -360,16 +444,28 @@ void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
 
 void OrvOptionListImpl::ProcessOptFile(std::string& fileName, int lock)
 {
-    std::ifstream file(fileName, std::ios::binary);
     mWordCount = 0;
-    if (!file.is_open())
-        throw OrvOptError("option file cannot be read: " + fileName + ", execution stopped !");
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string text;
+    std::string reason;
+    // Read whole and checked first: a folder opens as a stream whose first
+    // read throws, and a missing cheat sheet would go unnoticed.
+    if (!OrvFilePort::ReadRegularFile(fileName, text, reason))
+    {
+        if (OrvFileTools::FileExists(fileName) == 0)
+            throw OrvOptError("option file cannot be read: " + fileName + ", execution stopped !");
+        throw OrvOptError("option file cannot be read: " + fileName + ", " + reason + ", execution stopped !");
+    }
     if (IsUtf16OrBinary(text))
         throw OrvOptError("option file cannot be read: " + fileName +
                           " is written in UTF-16 or holds NUL bytes, save it as UTF-8, execution stopped !");
     if (text.starts_with(kUtf8ByteOrderMark))
         text.erase(0, kUtf8ByteOrderMark.size());
+    // A refused value or an unread line names the file and line it stands in.
+    struct PlaceGuard
+    {
+        std::string& place;
+        ~PlaceGuard() { place.clear(); }
+    } guard{mWordPlace};
     std::istringstream in(text);
     std::string line;
     int lineNumber = 0;
@@ -378,18 +474,61 @@ void OrvOptionListImpl::ProcessOptFile(std::string& fileName, int lock)
         ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.size() > kMaxOptFileLine)
-        {
-            // A longer line is cut, not the end of the file: later settings must not be lost.
-            Warning("Line " + std::to_string(lineNumber) + " of option file >" + fileName + "< is longer than " +
-                    std::to_string(kMaxOptFileLine) + " characters and was cut");
-            line.resize(kMaxOptFileLine);
-        }
+        // The whole line counts, however long: a cut value would be another value.
         size_t end = line.find_last_not_of(' ');
         line.erase(end == std::string::npos ? 0 : end + 1);
         CutIndentation(line);
+        mWordPlace = " (line " + std::to_string(lineNumber) + " of option file >" + fileName + "<)";
+        const std::string unread = UnreadLineText(line);
+        if (!unread.empty())
+            WordLine(unread + mWordPlace);
         ProcessWord(line.c_str(), lock);
     }
+}
+
+// The option a word's name sets: its name, the name with the prefix, or its
+// short name, without regard to case; the first in the list's order wins.
+OrvOption* OrvOptionListImpl::MatchWordName(const std::string& name)
+{
+    for (const auto& entry : mOptionMap)
+    {
+        OrvOption* candidate = entry.second;
+        const std::string& optionName = entry.first;
+        if (OrvStringTools::EqualsIgnoreCase(name, optionName) ||
+            OrvStringTools::EqualsIgnoreCase(kPrefix + name, optionName) ||
+            OrvStringTools::EqualsIgnoreCase(name, candidate->GetShortName()))
+            return candidate;
+    }
+    return nullptr;
+}
+
+std::string OrvOptionListImpl::UnreadWordLine(const std::string& word)
+{
+    if (const DashRow* dash = LeadingDash(word))
+        return DashLine(word, *dash);
+    if (word.starts_with('$'))
+        return "@@ INFO    : Word >>" + word + "<< ignored, a $NAME=value word is read in option files only";
+    if (OrvFileTools::FileExists(word) != 0 && OrvFolderTools::IsDir(word) == 0)
+        return "@@ INFO    : Option file >>" + word + "<< ignored, only the first word may name an option file";
+    if (word.find('=') != std::string::npos)
+        return NoHyphenLine(word);
+    return "@@ INFO    : Word >>" + word + "<< is no option word (-Name=Value), ignored";
+}
+
+// An option-file line that is no word of its own but looks like a setting:
+// one that begins with another dash than those read, or "Name=Value" of an
+// option without the hyphen. Any other such line is a comment.
+std::string OrvOptionListImpl::UnreadLineText(const std::string& line)
+{
+    if (line.empty() || line[0] == '-' || line[0] == '$')
+        return std::string();
+    const DashRow* dash = LeadingDash(line);
+    if (dash != nullptr)
+        return StartsOptionWord(line) ? std::string() : DashLine(line, *dash);
+    const size_t equal = line.find('=');
+    if (equal == std::string::npos || equal == 0 || MatchWordName(line.substr(0, equal)) == nullptr)
+        return std::string();
+    return NoHyphenLine(line);
 }
 
 int OrvOptionListImpl::ProcessWord(const char* word, int lock)
@@ -441,19 +580,7 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     size_t nameStart = enDashUtf8 ? 3 : 1;
     std::string name = equal > nameStart ? text.substr(nameStart, equal - nameStart) : std::string();
 
-    OrvOption* option = nullptr;
-    for (const auto& entry : mOptionMap)
-    {
-        OrvOption* candidate = entry.second;
-        const std::string& optionName = entry.first;
-        if (OrvStringTools::EqualsIgnoreCase(name, optionName) ||
-            OrvStringTools::EqualsIgnoreCase(kPrefix + name, optionName) ||
-            OrvStringTools::EqualsIgnoreCase(name, candidate->GetShortName()))
-        {
-            option = candidate;
-            break;
-        }
-    }
+    OrvOption* option = MatchWordName(name);
     if (option == nullptr)
     {
         WordLine("@@ INFO    : Option >>" + text + "<< unknown");
@@ -466,9 +593,9 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     value = OrvStringTools::Trim(value, "\"", 0);
     const std::string refusal = RefusalOf(*option, value);
     if (!refusal.empty())
-        RefuseValue(refusal);
+        RefuseValue(WithPlace(refusal, mWordPlace));
     else if (!option->SetBaseValue(value))
-        RefuseValue(RefusalText(*option, value));
+        RefuseValue(WithPlace(RefusalText(*option, value), mWordPlace));
     if (lock != 0)
         option->Lock();
 
@@ -499,12 +626,12 @@ std::string OrvOptionListImpl::RefusalOf(const OrvOption& option, const std::str
     const auto* list = dynamic_cast<const OrvOptionE*>(&option);
     if (list == nullptr || option.IsLocked() || list->IsValidValue(value))
         return std::string();
-    return list->UnknownValueText(value);
+    return list->UnknownValueText(Visible(value));
 }
 
 std::string OrvOptionListImpl::RefusalText(const OrvOption& option, const std::string& value)
 {
-    return "Error while processing option >>" + option.GetName() + "<<, value >" + value +
+    return "Error while processing option >>" + option.GetName() + "<<, value >" + Visible(value) +
            "< refused (valid values: " + option.GetValidValuesText() + ")";
 }
 
@@ -808,6 +935,8 @@ void OrvOptionListImpl::SetLogStream(int which)
         stream = nullptr;
     }
     delete previous;
+    mOpenedLogName = stream != nullptr ? name : std::string();
+    mLogOpened = true;
     // What was said before the log opened comes first in it.
     if (!held.empty())
         smpFileLog->GetStream()->write(held.data(), static_cast<std::streamsize>(held.size())).flush();
@@ -835,6 +964,72 @@ void OrvOptionListImpl::SetLogStream(int which)
             compressed = nullptr;
         }
     }
+}
+
+// The cheat sheet is read after the log opened. A log file it names takes
+// the log over, with what it holds so far: else the log would stay where the
+// cheat sheet says it is not, and the closing lines would name a file that
+// does not exist.
+void OrvOptionListImpl::FollowLogFileOption()
+{
+    OrvOption* logOption = FindOption("LogFile");
+    if (!mLogOpened || logOption == nullptr)
+        return;
+    const std::string opened = mOpenedLogName;
+    std::string wanted = OrvSystemTools::CorrectPathDelim(logOption->GetValue());
+    if (wanted == opened)
+        return;
+    const std::string in = GetStringOf("InFile");
+    const int delim = CutTrailingPathDelim(wanted);
+    if (!wanted.empty() && OrvFolderTools::IsDir(wanted) != 0)
+        wanted = wanted + (delim == 1 ? "/" : "") + NameWithoutExtension(in) + ".log";
+    // The option names the file that holds the log, whatever becomes of it.
+    const auto setName = [logOption](const std::string& name)
+    {
+        const bool locked = logOption->IsLocked();
+        logOption->Unlock();
+        logOption->SetBaseValue(name);
+        if (locked)
+            logOption->Lock();
+    };
+    const std::string here = opened.empty() ? std::string("the standard error stream") : ">" + opened + "<";
+    const auto stay = [&](const std::string& why)
+    {
+        WordLine("@@ WARNING : The log file >" + wanted + "< " + why + ", the log stays in " + here);
+        setName(opened);
+    };
+    if (wanted.empty())
+        return stay("is no file name");
+    if (!opened.empty() && IsSameFile(wanted, opened))
+        return setName(opened);
+    // Opening the log empties it.
+    if (IsSameFile(wanted, in))
+        return stay("is the input file");
+    auto* stream = new OrvLogFileStream(wanted, std::ios::trunc);
+    if (!stream->IsOpen())
+    {
+        delete stream;
+        return stay("cannot be created");
+    }
+    std::string held;
+    std::string reason;
+    smpFileLog->GetStream()->flush();
+    if (!opened.empty() && !OrvFilePort::ReadRegularFile(opened, held, reason))
+        held = "@@ WARNING : What the log held before this line was lost, >" + opened + "< cannot be read (" + reason +
+               ")\n";
+    stream->write(held.data(), static_cast<std::streamsize>(held.size())).flush();
+    OrvLogFileStream*& current = LogFileStream();
+    OrvLogFileStream* previous = current;
+    current = stream;
+    smpFileLog->SetStream(stream);
+    OrvSignalNote::SetLogFile(stream->Fd());
+    delete previous;
+    // The run made the old file: a part of the log left there would read as a run that stopped.
+    if (!opened.empty() && reason.empty())
+        OrvFileTools::RemoveFile(opened);
+    mOpenedLogName = wanted;
+    setName(wanted);
+    WordLine("@@ INFO    : The log moved from " + here + " to >" + wanted + "<, the log file the cheat sheet names");
 }
 
 void OrvOptionListImpl::PrintHeader(OrvLog* log)

@@ -43,9 +43,7 @@ public:
 
     // Ends the run (280) when words have given values their options refuse.
     void StopOnRefusedValues();
-
-    // Option-file lines keep at most this many characters; a longer one is cut.
-    static constexpr size_t kMaxOptFileLine = 1022;
+    void FollowLogFileOption() override;
 
     uint32_t GetOutputMask() const { return mOutputMask; }
     uint32_t GetInputMask() const { return mInputMask; }
@@ -62,6 +60,12 @@ private:
     void PrintHeader(OrvLog* log);
     void printOptionGroup(const std::string& format, int group);
     std::string GetStringOf(const std::string& name);
+    OrvOption* MatchWordName(const std::string& name);
+    // The line that names a command-line word the list does not read.
+    std::string UnreadWordLine(const std::string& word);
+    // The line that names an option-file line that looks like a setting but
+    // is none; empty for a word or a comment.
+    std::string UnreadLineText(const std::string& line);
     static std::string RefusalOf(const OrvOption& option, const std::string& value);
     static std::string RefusalText(const OrvOption& option, const std::string& value);
     void RefuseValue(const std::string& refusal);
@@ -70,6 +74,12 @@ private:
     std::map<std::string, OrvOption*>::iterator mOptionIterator;
     std::string mInFileErrorText;
     std::vector<std::string> mRefusedValues;
+    // Where the word being read stands: " (line 3 of option file >x.opt<)",
+    // empty for a command-line word.
+    std::string mWordPlace;
+    // The file the log was opened in, empty when it went to the standard error stream.
+    std::string mOpenedLogName;
+    bool mLogOpened = false;
     int32_t mWordCount = 0;
     int32_t mInFileCount = 0;
     bool mInFileMustExist = true;

@@ -18,6 +18,9 @@ public:
     // options by name: one search instead of a test and a search.
     virtual OrvOption* FindOption(const std::string& name) { return HasOption(name) ? GetOption(name) : nullptr; }
     virtual void SetLogStream(int which) = 0;
+    // After the log opened: when LogFile names another file now (the cheat
+    // sheet sets it), the log moves there with what it holds so far.
+    virtual void FollowLogFileOption() {}
     virtual void PrintHeader(const std::string& format) = 0;
     virtual void PrintExit() = 0;
     virtual void PrintOnlineHelp() = 0;

@@ -916,12 +916,11 @@ void OrvQLNEntity::SerializeMatrix(std::ostream& out, const std::string& matrixI
             break;
         start = end + 1;
     }
-    // Any other row of another length has no place in the written table.
+    // Any other row of another length has no place in the written table. A
+    // run told to go on after an abort writes the table in the first row's
+    // width, so that the entity's reference to it is not left dangling.
     if (uneven)
-    {
         OrvQuorel::Abort("Inconsistent number of columns in matrix value " + matrixVal, 1);
-        return;
-    }
     const size_t columnCount = std::min(rows.front().size(), columnNames.size());
     const std::string contentType = Qlnify(matrixName);
     std::vector<std::string> rowIds;

@@ -243,8 +243,19 @@ AsmNode* AsmStructPasses::CreateArtificialTopNode(AsmNode* below, int uuidMode, 
     }
     else if (g_MasterAsmStruct.FindNodeByExtName(std::string(AsmStruct::kArtificialRootBase) + ".prt", 0, 0) != nullptr)
     {
-        // A counter rather than an address, so that two runs name it alike.
-        suffix = "_" + PassItoa(++State().topNodeCount);
+        // A counter rather than an address, so that two runs name it alike,
+        // past every name a node or a file already holds: the node's file is
+        // made for the run and deleted at its end, and a bundle root or a
+        // user's part of that name must stay what it is.
+        const auto taken = [&](const std::string& name)
+        {
+            return g_MasterAsmStruct.FindNodeByExtName(name + ".prt", 0, 0) != nullptr ||
+                   g_MasterAsmStruct.FindNodeByExtName(name + ".prt", 1, 0) != nullptr ||
+                   OrvFileTools::FileExists(OrvSystemTools::GetUniquePath(dir + delim + name + ".prt", 0)) != 0;
+        };
+        do
+            suffix = "_" + PassItoa(++State().topNodeCount);
+        while (taken(base + suffix));
         OrvRunState::AddDeleteCandidate(OrvSystemTools::GetUniquePath(dir + delim + base + suffix + ".prt", 0),
                                         "DELETE_EVENTUALLY");
     }

@@ -176,9 +176,10 @@ private:
     static Hooks DefaultHooks();
     void Init();
     // The processed-files table of the recorded files (only: of those with
-    // these keys) under its headline, or the line for none.
+    // these keys; without: but those with these keys) under its headline, or
+    // the line for none.
     static void WriteFilesTable(const std::string& headline, const std::string& noneLine,
-                                const std::set<std::string>* only);
+                                const std::set<std::string>* only, const std::set<std::string>* without = nullptr);
 
     // The key under which a file name is recorded; its path is also the path
     // on which the file's existence is tested.

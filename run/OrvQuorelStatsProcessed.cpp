@@ -18,6 +18,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXObject.h"
+#include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "run/OrvQuorelStats.h"
 
@@ -204,7 +205,13 @@ void OrvQuorelStats::DumpProcessedFiles()
         if (OrvSystemTools::TestSwitchIsSetTo("SarnicStats") != 0)
             WriteCheckReport();
     }
-    WriteFilesTable("processed the following file(s)", "processed no files", nullptr);
+    // A part whose save failed, also where that was tolerated, left its file
+    // as it was: listed, it would read as updated.
+    std::set<std::string> unsaved;
+    if (!OrvRunState::IsReverseActive())
+        for (const std::string& path : ORVNXPart::GetUnsavedFiles())
+            unsaved.insert(KeyOf(path).path);
+    WriteFilesTable("processed the following file(s)", "processed no files", nullptr, &unsaved);
 }
 
 void OrvQuorelStats::DumpSavedFiles(const std::vector<SavedFile>& saved)
@@ -225,17 +232,20 @@ void OrvQuorelStats::DumpSavedFiles(const std::vector<SavedFile>& saved)
 }
 
 void OrvQuorelStats::WriteFilesTable(const std::string& headline, const std::string& noneLine,
-                                     const std::set<std::string>* only)
+                                     const std::set<std::string>* only, const std::set<std::string>* without)
 {
     const bool reverse = OrvRunState::IsReverseActive();
     const bool sendTo = SendToColumnIsOn();
     const std::string separator = "@@ " + std::string(76, '=');
     FileStatsMap files;
     const FileStatsMap* listed = &GetFileStatsMap();
-    if (only != nullptr)
+    if (without != nullptr && without->empty())
+        without = nullptr;
+    if (only != nullptr || without != nullptr)
     {
         for (const auto& entry : *listed)
-            if (only->count(entry.first.path) != 0)
+            if ((only == nullptr || only->count(entry.first.path) != 0) &&
+                (without == nullptr || without->count(entry.first.path) == 0))
                 files.insert(entry);
         listed = &files;
     }

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvSystemTools.h"
 
 namespace
@@ -110,13 +110,15 @@ void OrvConfig::Load()
 
 int OrvConfig::ReadIniFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open())
+    // A folder opens as a stream that reads nothing: it would pass for an
+    // empty file, and the run would go on without the settings it names.
+    std::string content;
+    std::string reason;
+    if (!OrvFilePort::ReadRegularFile(path, content, reason))
         return 1;
     std::string line;
     bool skipping = false;
-    char c;
-    while (in.get(c))
+    for (const char c : content)
     {
         if (c == '\r')
             continue;

@@ -278,6 +278,45 @@ bool OpenNoFollow(std::ofstream& stream, const std::string& path, std::ios::open
     return stream.is_open();
 }
 
+bool ReadRegularFile(const std::string& path, std::string& content, std::string& reason)
+{
+    content.clear();
+    const int fd = OrvSystemFault::Fails("open") ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+    {
+        reason = errno == ENOENT ? "it does not exist" : std::strerror(errno);
+        return false;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        reason = S_ISDIR(st.st_mode) ? "it is a folder" : "it is no regular file";
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    std::vector<char> buffer(1 << 16);
+    for (;;)
+    {
+        const ssize_t n = OrvSystemFault::Fails("read") ? -1 : ::read(fd, buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            reason = std::strerror(errno);
+            ok = false;
+            break;
+        }
+        content.append(buffer.data(), static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (!ok)
+        content.clear();
+    return ok;
+}
+
 bool CopyInto(const std::string& source, OrvReplacingFile& out, std::string& reason, unsigned* sourceMode)
 {
     struct stat st;

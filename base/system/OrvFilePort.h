@@ -45,6 +45,12 @@ bool OpenNoFollow(std::ofstream& stream, const std::string& path, std::ios::open
 // The same as a descriptor (O_WRONLY, O_APPEND or O_TRUNC from mode); -1 on failure.
 int OpenNoFollow(const std::string& path, std::ios::openmode mode);
 
+// Reads the whole of a regular file into content; false, with the reason in
+// words ("it does not exist", "it is a folder", the system's text), when path
+// names no regular file or cannot be read whole. A named pipe is refused, not
+// waited on.
+bool ReadRegularFile(const std::string& path, std::string& content, std::string& reason);
+
 // Writes the whole of the regular file source into out; false, with the
 // reason, when it cannot be read whole. sourceMode, when given, gets its mode.
 bool CopyInto(const std::string& source, OrvReplacingFile& out, std::string& reason, unsigned* sourceMode = nullptr);

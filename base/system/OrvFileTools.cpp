@@ -694,6 +694,24 @@ void OrvFileTools::CopyFiles(const std::map<std::string, std::string>& files, in
         tmp.CopyContents(commonDir, 1);
 }
 
+std::string OrvFileTools::FreeNameBeside(const std::string& path)
+{
+    const size_t delim = LastDelim(path);
+    const std::string dir = delim == std::string::npos ? std::string() : path.substr(0, delim + 1);
+    const std::string name = path.substr(dir.size());
+    const size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    std::string pattern = dir + "." + name.substr(0, name.size() - extension.size()) + "-XXXXXX" + extension;
+    const int fd =
+        OrvSystemFault::Fails("mkstemp") ? -1 : ::mkstemps(pattern.data(), static_cast<int>(extension.size()));
+    if (fd < 0)
+        return std::string();
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    OrvStatCache::Forget();
+    return pattern;
+}
+
 // ---------------------------------------------------------------------------
 // Renaming, file-name case and locating files
 
@@ -738,9 +756,17 @@ void OrvFileTools::RenameFile(const std::string& directory, const std::string& o
             if (!OrvFolderTools::IsDir(parent))
                 parent = directory;
             {
+                // The files pass through the directory Create made, which under
+                // a shared parent or a taken name is not the predictable one:
+                // a directory of that name may be another user's.
                 OrvTmpDir tmp("RenameTmpDir", parent, 1);
-                std::string between = tmp.GetPath();
-                tmp.Create();
+                if (tmp.Create() != 0 || !tmp.IsOwn())
+                {
+                    OrvHooks::PrintSevereWarning("OrvFileTools::RenameFile - no directory of its own to move >" +
+                                                 source + "< through, not renamed to >" + newName + "<");
+                    return;
+                }
+                const std::string between = tmp.GetPath();
                 OrvFolderTools::CopyDirRec(source, between, "", 1, "*", 1, 0);
                 OrvFolderTools::CopyDirRec(between, target, "", 1, "*", 1, 0);
             }

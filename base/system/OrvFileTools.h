@@ -32,6 +32,12 @@ public:
     // Copies the file into the folder of the run's output file, under its name.
     static void CopyToOutDir(std::string source);
     static void CopyFiles(const std::map<std::string, std::string>& files, int mode);
+    // A name in the folder of path that no file holds and no one can guess,
+    // for a file a program is to create there itself (NX makes a new part
+    // only under a free name): "." + the base name + "-XXXXXX" + the
+    // extension. The name is taken exclusively and given back free. Empty
+    // when none can be had.
+    static std::string FreeNameBeside(const std::string& path);
 
     // Renaming, file-name case and locating files
     static void RenameFile(const std::string& directory, const std::string& oldName, const std::string& newName);

@@ -128,6 +128,19 @@ void OrvRelocator::Finish()
     mWorkDir.reset();
 }
 
+void OrvRelocator::Discard()
+{
+    if (!mActive)
+        return;
+    mActive = 0;
+    const std::string work = mWorkDir->GetPath();
+    if (mRewrite)
+        mRewrite(work, mInputDir);
+    // The working directory's files go with it: no kept answer may name them.
+    mWorkDir.reset();
+    OrvStatCache::Forget();
+}
+
 OrvRelocator::~OrvRelocator()
 {
     try

@@ -33,6 +33,10 @@ public:
     // Restores the options and moves every result back. The destructor calls it
     // when the owner did not; an abort on the way is reported there, not thrown.
     void Finish();
+    // Restores the options and removes the local working directory without
+    // bringing anything back: the work there failed, and its copies of the
+    // input folder's files are older than the files they came from.
+    void Discard();
 
 private:
     std::unique_ptr<OrvTmpDir> mWorkDir;

@@ -24,6 +24,9 @@ public:
     void CopyContents(const std::string& targetDir, int move) const;
     // The directory stays on disk when the object goes (work that failed half-way).
     void Keep() { mCreated = false; }
+    // True when Create made the directory, so it is this object's alone and
+    // goes with it; false before, or for a directory kept from earlier.
+    bool IsOwn() const { return mCreated; }
 
 private:
     bool NameIsSafe() const;

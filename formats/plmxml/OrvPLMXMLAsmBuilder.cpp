@@ -327,6 +327,8 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
         }
         plainNames.push_back(plain);
     }
+    if (mpReader->GetAuthor() == ORV_PLMXML_AUTHOR_TEAMCENTER && !ServerNamesAgree(descriptions))
+        refused = 1;
     // The same for every node: asked once, not twice per node (each asks the file system).
     const bool any = !mpReader->GetParts().empty();
     const std::string inFileDir = any ? OrvRunInputs::InFileDir() : std::string();
@@ -521,9 +523,15 @@ void OrvPLMXMLAsmBuilder::MapRevisionNames(const OrvPLMXMLPartRecord& part, Node
     if (!mRevisionNamesIndexed)
     {
         mRevisionNamesIndexed = true;
-        // The last record of an id, as taking each in document order would.
+        // The last record of an id, as taking each in document order would;
+        // a document that gives an id twice is refused for it.
         for (const OrvPLMXMLPartRecord& revision : mpReader->GetProductRevisions())
-            mRevisions[revision.mId] = &revision;
+        {
+            const std::string_view id = revision.mId;
+            if (!mRevisions.insert_or_assign(id, &revision).second &&
+                std::find(mRepeatedRevisionIds.begin(), mRepeatedRevisionIds.end(), id) == mRepeatedRevisionIds.end())
+                mRepeatedRevisionIds.push_back(id);
+        }
         for (const OrvPLMXMLInstanceRecord& instance : mpReader->GetInstances())
         {
             const std::string& name = instance.mUserValues.Value("catiaFileName");
@@ -593,6 +601,48 @@ bool OrvPLMXMLAsmBuilder::RevisionNamesGiven(const OrvPLMXMLPartRecord& part)
         given = false;
     }
     return given;
+}
+
+bool OrvPLMXMLAsmBuilder::ServerNamesAgree(const std::vector<NodeDescription>& descriptions)
+{
+    // Whichever text the run took, one file would go in another's place or
+    // get another product's number.
+    bool agree = true;
+    for (const OrvPLMXMLReader::RepeatedUserValue& repeated : mpReader->GetRepeatedUserValues())
+    {
+        const bool names = repeated.mOfInstance
+                               ? repeated.mTitle == "catiaFileName"
+                               : repeated.mTitle == "current_id" || repeated.mTitle == "current_revision_id";
+        if (!names)
+            continue;
+        OrvMessageCatalogue::Report(kPLMXMLError, std::string(repeated.mOfInstance ? "Instance" : "ProductRevision") +
+                                                      " with id [" + repeated.mId + "] gives " + repeated.mTitle +
+                                                      " twice, >" + repeated.mEarlier + "< and >" + repeated.mLater +
+                                                      "<!");
+        agree = false;
+    }
+    for (const std::string_view id : mRepeatedRevisionIds)
+    {
+        OrvMessageCatalogue::Report(kPLMXMLError, "ProductRevision with id [" + std::string(id) + "] given twice!");
+        agree = false;
+    }
+    const auto& parts = mpReader->GetParts();
+    std::unordered_map<std::string_view, size_t> firstOfFile;
+    for (size_t i = 0; i < descriptions.size(); ++i)
+    {
+        if (parts[i].mRevisionRef.empty() || mRepeatedIds[i])
+            continue;
+        const NodeDescription& description = descriptions[i];
+        const auto [first, added] = firstOfFile.try_emplace(description.mFileName, i);
+        if (added || descriptions[first->second].mPartNumber == description.mPartNumber)
+            continue;
+        OrvMessageCatalogue::Report(kPLMXMLError, "Parts with id [" + parts[first->second].mId + "] (" +
+                                                      descriptions[first->second].mPartNumber + ") and [" +
+                                                      parts[i].mId + "] (" + description.mPartNumber +
+                                                      ") give one catiaFileName >" + description.mFileName + "<!");
+        agree = false;
+    }
+    return agree;
 }
 
 bool OrvPLMXMLAsmBuilder::FindPartFiles(const std::vector<NodeDescription>& descriptions,

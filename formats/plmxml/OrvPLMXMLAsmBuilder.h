@@ -102,6 +102,11 @@ private:
     // Whether the product revision and the instances of a server-written
     // part give its number and its file; reports each value that is missing.
     bool RevisionNamesGiven(const OrvPLMXMLPartRecord& part);
+    // Whether a server-written document names each part's number and file
+    // once: a value of an instance or product revision given twice with two
+    // texts, a product revision id given twice and two parts of different
+    // numbers with one file are reported.
+    bool ServerNamesAgree(const std::vector<NodeDescription>& descriptions);
     // Whether the parts' files are there to be updated; reports each that is not.
     bool FindPartFiles(const std::vector<NodeDescription>& descriptions, const std::vector<bool>& plainNames,
                        const std::string& inFileDir);
@@ -131,4 +136,6 @@ private:
     std::unordered_map<std::string_view, const OrvPLMXMLPartRecord*> mRevisions;
     std::unordered_map<std::string_view, const std::string*> mCatiaFileNames;
     std::unordered_map<std::string_view, const std::string*> mOtherCatiaFileNames;
+    // Product revision ids given by more than one record, each once.
+    std::vector<std::string_view> mRepeatedRevisionIds;
 };

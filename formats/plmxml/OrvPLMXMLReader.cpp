@@ -603,6 +603,23 @@ int OrvPLMXMLReader::AddUserValue(const Attributes& attributes)
     for (int i = 0; i < 3; ++i)
         if (owners[i] != nullptr)
             last = i;
+    // A server names a part's number and file by the values of its product
+    // revision and its instances: another value given for one of them is
+    // kept for the builder, which refuses the document for it.
+    if (mAuthor == ORV_PLMXML_AUTHOR_TEAMCENTER)
+    {
+        for (int i = 0; i <= last; ++i)
+        {
+            std::string replaced;
+            if (owners[i] == nullptr ||
+                !owners[i]->Set(key, value, type, i == 2 ? std::string() : category, &replaced) || i == 0)
+                continue;
+            const bool ofInstance = i == 2;
+            mRepeatedUserValues.push_back(
+                {ofInstance, ofInstance ? mpCurInstance->mId : mpCurProductRevision->mId, key, replaced, value});
+        }
+        return 0;
+    }
     // An instance's values carry no category.
     for (int i = 0; i < last; ++i)
         if (owners[i] != nullptr)

@@ -46,6 +46,17 @@ public:
         std::string mText;
     };
     const std::vector<RefusedTransform>& GetRefusedTransforms() const { return mRefusedTransforms; }
+    // A user value of a server-written instance or product revision given
+    // again with another value: the later one replaces the earlier.
+    struct RepeatedUserValue
+    {
+        bool mOfInstance = false;
+        std::string mId;
+        std::string mTitle;
+        std::string mEarlier;
+        std::string mLater;
+    };
+    const std::vector<RepeatedUserValue>& GetRepeatedUserValues() const { return mRepeatedUserValues; }
 
     // Element operations: 0 when the element was taken, 1 when it was skipped.
     // The attributes of one element as the parser gives them; a value that
@@ -121,6 +132,7 @@ private:
     std::unordered_map<std::string, int> mRootInstanceIds;
     // Kept beside the records, which stay small for the many good ones.
     std::vector<RefusedTransform> mRefusedTransforms;
+    std::vector<RepeatedUserValue> mRepeatedUserValues;
     // The kind of each open element; the names themselves are not kept.
     std::vector<ElementKind> mOpenKinds;
     // The text of each open element whose text is read, innermost last (the

@@ -22,20 +22,25 @@ const std::string& OrvPLMXMLUserValues::Value(std::string_view title) const
     return entry == nullptr ? kNone : entry->mValue;
 }
 
-void OrvPLMXMLUserValues::Set(std::string title, std::string value, int type, std::string category)
+bool OrvPLMXMLUserValues::Set(std::string title, std::string value, int type, std::string category,
+                              std::string* replaced)
 {
     const size_t at = static_cast<size_t>(LowerBound(title) - mEntries.begin());
     if (at < mEntries.size() && mEntries[at].mTitle == title)
     {
         Entry& entry = mEntries[at];
+        const bool other = entry.mValue != value;
+        if (other && replaced != nullptr)
+            *replaced = std::move(entry.mValue);
         entry.mValue = std::move(value);
         entry.mType = type;
         entry.mCategory = std::move(category);
-        return;
+        return other;
     }
     // Most records hold a few values: room for them at the first.
     if (mEntries.empty())
         mEntries.reserve(4);
     mEntries.insert(mEntries.begin() + static_cast<std::ptrdiff_t>(at),
                     Entry{std::move(title), std::move(value), type, std::move(category)});
+    return false;
 }

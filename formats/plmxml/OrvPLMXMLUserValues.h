@@ -25,7 +25,9 @@ public:
     const std::string& Value(std::string_view title) const;
     // Sets the title's value, type and category; a title given again keeps
     // its place and takes the new ones. A new entry takes the title's text.
-    void Set(std::string title, std::string value, int type, std::string category);
+    // True when the title held another value, which then goes to replaced
+    // (when given).
+    bool Set(std::string title, std::string value, int type, std::string category, std::string* replaced = nullptr);
 
     bool empty() const { return mEntries.empty(); }
     size_t size() const { return mEntries.size(); }

@@ -573,13 +573,24 @@ TEST_F(OrvMainRunTest, RelocatedRunReturnsTheChildsCodeAndLeavesNoTemporaryFolde
     EXPECT_TRUE(Logged("Trigger a subprocess for 'local work'"));
     EXPECT_TRUE(fs::is_empty(local));
 
-    const std::vector<std::string> failing = {"/bin/sh", "-c", "echo log > failed.log; exit 7"};
-    EXPECT_EQ(OrvRunLocalWorkSubProcess(failing), 7);
-    EXPECT_TRUE(Logged("Subprocess in local directory failed"));
-    EXPECT_EQ(OrvQuorel::GetErrorCode(), 7);
-    // The child's log comes back and the local copy is gone on the failing path too.
-    EXPECT_TRUE(Exists(input + "/failed.log"));
+    // Nothing of a failed child comes back: not its half-done results, not
+    // the copies it was given, which are older than the input folder's files
+    // once someone changes those meanwhile. The run aborts (204).
+    const std::vector<std::string> failing = {
+        "/bin/sh", "-c", "echo half > result.txt; echo log > failed.log; echo changed > ../../input/top.qln; exit 7"};
+    const auto Read = [](const std::string& path)
+    {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_ABORT(OrvRunLocalWorkSubProcess(failing), "Subprocess in local directory failed");
+    EXPECT_EQ(OrvQuorel::GetReturnCode(), 204);
+    EXPECT_FALSE(Exists(input + "/failed.log"));
+    EXPECT_EQ(Read(input + "/result.txt"), "r\n");
+    EXPECT_EQ(Read(input + "/top.qln"), "changed\n");
     EXPECT_TRUE(fs::is_empty(local));
+    // The options name the input folder again.
+    EXPECT_EQ(OrvOpt::InFile(), input + "/top.qln");
 }
 
 TEST_F(OrvMainRunTest, NoRelocationWithoutTheOption)
@@ -751,6 +762,8 @@ TEST_F(OrvMainRunTest, WrittenQlnFileTakesInTheArtificialRoot)
                            "  c=\"\">\n<J0nxasm x-id=\"ID5\"\n  Class=\"j0NXAsm\"\n  J0originalfilename=\"x.prt\"\n/>\n"
                            "</osb:uos>\n</express_data>\n</iso_10303_28>\n");
     const std::string out = mDir.Path() + "/out.qln";
+    // The relations to the artificial root are of registered types.
+    OrvQLNTypeUtils::RegisterAllTypes();
     Given({"-InFile=" + qln, "-QuorelWriteQlnFile=" + out, "-QuorelQlnExport=Yes"});
     OrvRunState::SetWorkingDir(mDir.Path());
     // As the pre-processing does before the first entity is made.

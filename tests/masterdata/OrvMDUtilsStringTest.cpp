@@ -5,6 +5,7 @@
 
 #include "masterdata/OrvMDManager.h"
 #include "masterdata/OrvMDUtils.h"
+#include "qln/OrvQLNEntity.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/masterdata/MDTestSupport.h"
 #include "tests/support/OrvMasterDataTestState.h"
@@ -152,6 +153,30 @@ TEST_F(OrvMDUtilsStringTest, RowsOfAnotherLengthEndTheRunButAShorterLastRow)
     for (const std::string fits : {"a\tb\nc\td\ne\tf", "a\tb\tc\nd", "a\tb\n"})
         EXPECT_EQ(OrvMDUtils::GetMatrixColumnCount(fits), fits == "a\tb\tc\nd" ? 3 : 2) << fits;
     EXPECT_EQ(OrvMDUtils::GetMatrixCell("a\tb\tc\nd", 2, 1), "");
+}
+
+// The matrix values of a structure's entities are checked as the QLN writer
+// would find them: only the matrix attributes, the first uneven one named.
+TEST_F(OrvMDUtilsStringTest, CheckMatrixValuesFindsTheFirstUnevenMatrix)
+{
+    OrvQLNEntity even("J0prtver", ORV_QLN_SOURCE_INTERNAL);
+    even.SetAttrVal("j0StandardsMatrix", "a\tb\nc\td", ORV_QLN_ATTR_ENCODING_UTF8);
+    even.SetAttrVal("Comment", "a\tb\nc", ORV_QLN_ATTR_ENCODING_UTF8);
+    OrvQLNEntity empty("J0prtver", ORV_QLN_SOURCE_INTERNAL);
+    empty.SetAttrVal("j0MaterialDetailMatrix", "", ORV_QLN_ATTR_ENCODING_UTF8);
+    OrvQLNEntity uneven("J0prtver", ORV_QLN_SOURCE_INTERNAL);
+    uneven.SetAttrVal("j0MaterialDetailMatrix", "m\tx\nn\no\tp", ORV_QLN_ATTR_ENCODING_UTF8);
+    OrvQLNEntity later("J0prtver", ORV_QLN_SOURCE_INTERNAL);
+    later.SetAttrVal("j0StandardsMatrix", "p\nq\tr", ORV_QLN_ATTR_ENCODING_UTF8);
+
+    OrvMDUtils::CheckMatrixValues({&even, nullptr, &empty});
+    EXPECT_ABORT(OrvMDUtils::CheckMatrixValues({&even, &empty, &uneven, &later}),
+                 "Inconsistent number of columns in matrix value m\tx\nn\no\tp");
+    // A run told to go on hears of each and reads the first row's width.
+    SetTestSwitch("ContinueOnControlledAbort");
+    OrvMDUtils::CheckMatrixValues({&uneven, &later});
+    EXPECT_TRUE(Logged("Inconsistent number of columns in matrix value p\nq\tr"));
+    EXPECT_EQ(OrvMDUtils::GetMatrixColumnCount("a\tb\nc\nd\te"), 2);
 }
 
 TEST_F(OrvMDUtilsStringTest, TheTraceDumpsMatrixValuesOfTheParsedMap)

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/log/OrvQuorel.h"
 #include "base/system/OrvRunMadeFiles.h"
+#include "nxwrapper/ORVNXSysUtils.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/support/OrvSystemTestState.h"
 
@@ -103,15 +105,30 @@ TEST_F(OrvNXExportTest, SkipSetKeepsAPartFromBeingSaved)
     EXPECT_EQ(saved, (std::vector<std::string>{"asm.prt", "geo.prt"}));
 }
 
-TEST_F(OrvNXExportTest, UnchangedTimeStampIsReportedAndChangedAttributesCounted)
+// A save that reports success but leaves the old file is no save: the run
+// ends as for any failed save, or, where that is tolerated, goes on without
+// taking it for saved (its kept time stamp is no news then).
+TEST_F(OrvNXExportTest, ASaveThatLeavesTheFileIsNoSaveAndChangedAttributesAreCounted)
 {
     ThreeParts();
-    // The product's save reports success but leaves the old file.
     ORVNXTesting_AddFault("asm.prt save-no-file");
+    // The wrapper's aborts end the run the way the program routes them.
+    ORVNXSysUtils_SetAbortCallbackMethod([](const char* reason, int code)
+                                         { OrvQuorel::AbortWithCode(code, reason != nullptr ? reason : "", 1); });
+    EXPECT_ABORT(mExport.WriteAllFiles(), "Failure saving >" + mDir + "/asm.prt<, Save() left the file as it was");
+    ORVNXSysUtils_SetAbortCallbackMethod(nullptr);
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 240);
+
+    TearDown();
+    SetUp();
+    ThreeParts();
+    ORVNXTesting_AddFault("asm.prt save-no-file");
+    mRoot->SetSaveFailureToleration();
     mSheet->SetMarker(WAS_CHANGED_IN_C_V);
     mExport.WriteAllFiles();
     const std::string log = All();
-    EXPECT_NE(log.find("< of >asm.prt< did not change after Save() !"), std::string::npos) << log;
+    EXPECT_NE(log.find("Failed to save >" + mDir + "/asm.prt< but this is tolerated"), std::string::npos) << log;
+    EXPECT_EQ(log.find("< of >asm.prt< did not change after Save() !"), std::string::npos) << log;
     // A file rewritten within the same second keeps its time stamp; that its
     // size changed makes it no warning.
     EXPECT_EQ(log.find("< of >geo.prt< did not change after Save() !"), std::string::npos);

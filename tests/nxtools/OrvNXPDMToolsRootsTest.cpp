@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "run/OrvRunState.h"
 #include "asm/AsmLeafNXDrw.h"
@@ -13,6 +14,7 @@
 #include "asm/AsmNodeNXProd.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/log/OrvQuorel.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "nxtools/AsmAddServices.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXComponent.h"
@@ -21,6 +23,7 @@
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvSystemTestState.h"
 
 namespace
 {
@@ -86,24 +89,51 @@ TEST_F(OrvNXPDMToolsRootsTest, ArtificialFatherHoldsOneInstancePerRootAtTheOrigi
     EXPECT_EQ(OrvNXPDMTools::CreateArtificialNXFather({}), "");
 }
 
-TEST_F(OrvNXPDMToolsRootsTest, ArtificialFatherInventsNoChildAndKeepsAUsersFileOfItsName)
+TEST_F(OrvNXPDMToolsRootsTest, ArtificialFatherInventsNoChildAndLeavesNoCopyOfAFileOfItsName)
 {
     WritePart("left.prt");
     EXPECT_ABORT(OrvNXPDMTools::CreateArtificialNXFather({mDir + "/left.prt", mDir + "/missing.prt"}),
                  "Cannot open document missing.prt");
     EXPECT_FALSE(std::filesystem::exists(mDir + "/missing.prt"));
 
-    ORVNXObjectManager::Cleanup();
-    ORVNXTesting_ResetAll();
-    std::filesystem::create_directories(mDir + "/mine");
-    WritePart("mine/ARR00000000.prt");
-    const std::string original = Read(mDir + "/mine/ARR00000000.prt");
-    WritePart("mine/a.prt");
-    WritePart("mine/b.prt");
-    OrvNXPDMTools::CreateArtificialNXFather({mDir + "/mine/a.prt", mDir + "/mine/b.prt"});
-    EXPECT_EQ(Read(mDir + "/mine/ARR00000000.prt.bak"), original);
-    EXPECT_THAT(FileLog(), testing::HasSubstr("already exists and is not loaded, moving it aside to >" + mDir +
-                                              "/mine/ARR00000000.prt.bak<"));
+    // A father of an earlier run, which NX does not hold: the new father
+    // replaces it whole, as a save replaces a part (its mode stays), and
+    // nothing else is left in the folder. This run's own file of that name
+    // (a product file from the template) is deleted and made anew.
+    for (const bool ownFile : {false, true})
+    {
+        SCOPED_TRACE(ownFile ? "made by this run" : "an earlier run's");
+        ORVNXObjectManager::Cleanup();
+        ORVNXTesting_ResetAll();
+        OrvSystemTestState::ResetRunMadeFiles();
+        const std::string dir = mDir + (ownFile ? "/own" : "/earlier");
+        std::filesystem::create_directories(dir);
+        const std::string rel = dir.substr(mDir.size() + 1) + "/";
+        WritePart(rel + "old.prt");
+        WritePart(rel + "ARR00000000.prt", {"old.prt"});
+        std::filesystem::permissions(dir + "/ARR00000000.prt", std::filesystem::perms(0640));
+        if (ownFile)
+            OrvRunMadeFiles::Add(dir + "/ARR00000000.prt");
+        WritePart(rel + "a.prt");
+        WritePart(rel + "b.prt");
+        const std::string father = OrvNXPDMTools::CreateArtificialNXFather({dir + "/a.prt", dir + "/b.prt"});
+        EXPECT_EQ(father, dir + "/ARR00000000.prt");
+        const std::string text = Read(father);
+        EXPECT_NE(text.find("|a.prt|"), std::string::npos) << text;
+        EXPECT_NE(text.find("|b.prt|"), std::string::npos) << text;
+        EXPECT_EQ(text.find("old.prt"), std::string::npos) << text;
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"ARR00000000.prt", "a.prt", "b.prt", "old.prt"}));
+        EXPECT_THAT(FileLog(),
+                    testing::HasSubstr("File >" + dir + "/ARR00000000.prt< already exists and is not loaded, " +
+                                       (ownFile ? "deleting" : "it is replaced by the new one")));
+        if (!ownFile)
+        {
+            EXPECT_EQ(std::filesystem::status(father).permissions(), std::filesystem::perms(0640));
+        }
+    }
 }
 
 TEST_F(OrvNXPDMToolsRootsTest, CheckForRootFindsTheOneCandidateThatHoldsAllOthers)
@@ -286,24 +316,27 @@ TEST_F(OrvNXPDMToolsRootsTest, RerouteRebuildsTheFatherInTheWorkingDirectory)
     scanner.CreateAsmStruct(mDir + "/right.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
     g_MasterAsmStruct.MarkOrigRoots();
     Append(new AsmLeafNXDrw(mDir + "/left_dwg.prt"));
-    // A father file NX does not hold is someone else's: kept aside.
+    // A father file NX does not hold, an earlier run's: replaced by the new
+    // father, of which no copy stays behind.
     std::ofstream(mDir + "/ARR00000000.prt") << "an earlier father\n";
+    std::map<std::string, std::string> before = Files();
     OrvNXPDMTools::RerouteArtificialRoot();
     EXPECT_THAT(FileLog(), testing::HasSubstr("Finished to reroute the artificial father to the ASM-PRTs"));
-    EXPECT_FALSE(std::filesystem::exists(mDir + "/TMP_ARR00000000.prt"));
-    EXPECT_EQ(Read(mDir + "/ARR00000000.prt.bak"), "an earlier father\n");
     const std::string text = Read(mDir + "/ARR00000000.prt");
     EXPECT_NE(text.find("|left.prt|"), std::string::npos) << text;
     EXPECT_NE(text.find("|right.prt|"), std::string::npos) << text;
     EXPECT_EQ(text.find("left_dwg.prt"), std::string::npos) << text;
+    std::map<std::string, std::string> after = Files();
+    after.erase(mDir + "/ARR00000000.prt");
+    before.erase(mDir + "/ARR00000000.prt");
+    EXPECT_EQ(after, before);
 
-    // The father this run made and NX holds is simply replaced.
-    std::filesystem::remove(mDir + "/ARR00000000.prt.bak");
-    std::filesystem::remove(mDir + "/ARR00000000.prt");
+    // The father this run made and NX holds is replaced alike.
     OrvNXPDMTools::CreateArtificialNXFather({mDir + "/left.prt", mDir + "/right.prt"});
     OrvNXPDMTools::RerouteArtificialRoot();
-    EXPECT_TRUE(std::filesystem::exists(mDir + "/ARR00000000.prt"));
-    EXPECT_FALSE(std::filesystem::exists(mDir + "/ARR00000000.prt.bak"));
+    after = Files();
+    after.erase(mDir + "/ARR00000000.prt");
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(OrvNXPDMToolsRootsTest, ConsistencyCheckForQlnExportNamesDependenciesTheStructureLacks)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -596,6 +597,25 @@ TEST_F(ORVNXPartTest, AChangeOfTheSameSizeCountsAsAChange)
     EXPECT_TRUE(Marked(part, FILE_CHANGED_BY_SAVE));
 }
 
+// Saving an unchanged part again gives the same bytes, in a new file: that
+// is a save, not a save that left the file as it was.
+TEST_F(ORVNXPartTest, ASaveOfTheSameBytesIsASave)
+{
+    WritePart(dir_ / "a.prt");
+    ORVNXPart* part = Open(dir_ / "a.prt");
+    ASSERT_NE(part, nullptr);
+    part->SetMarker(PART_IS_DIRTY);
+    ASSERT_EQ(part->Save(), 0);
+    const std::string first = Read(dir_ / "a.prt");
+    part->SetMarker(PART_IS_DIRTY);
+    ASSERT_EQ(part->Save(), 0);
+    EXPECT_EQ(Read(dir_ / "a.prt"), first);
+    EXPECT_TRUE(Marked(part, WAS_SAVED));
+    EXPECT_FALSE(Marked(part, COULD_NOT_BE_SAVED));
+    EXPECT_TRUE(ORVNXPart::IsSavedFile(dir_ / "a.prt"));
+    EXPECT_TRUE(ORVNXPart::GetUnsavedFiles().empty());
+}
+
 // A tolerated failure keeps the old file; a save that leaves no file at all
 // ends the run whatever is tolerated.
 TEST_F(ORVNXPartTest, SaveFailuresAreToleratedOrFatal)
@@ -621,6 +641,9 @@ TEST_F(ORVNXPartTest, SaveFailuresAreToleratedOrFatal)
         {"save-status 900004", true, kNewDoc, 240, "<, file does not exist after Save()"},
         {"save-throws \"disk full\"", true, kNewDoc, 240, "<, file does not exist after Save()"},
         {"save-no-file", false, kNewDoc, 240, "<, file does not exist after Save()"},
+        // NX reports success, the old file stays as it was.
+        {"save-no-file", false, kExisting, 240, "<, Save() left the file as it was"},
+        {"save-no-file", true, kExisting, 0, ""},
         {"save-throws \"disk full\"", true, kFamily, 240, ".unfamiliar.tmp.prt<, file does not exist after SaveAs()"},
     };
     int i = 0;
@@ -652,9 +675,16 @@ TEST_F(ORVNXPartTest, SaveFailuresAreToleratedOrFatal)
         }
         EXPECT_EQ(abort.returnCode, c.abortCode);
         EXPECT_NE(abort.message.find(c.abortText), std::string::npos) << abort.message;
-        if (std::string(c.fault) != "save-no-file")
+        if (c.kind != kNewDoc || std::string(c.fault) != "save-no-file")
         {
             EXPECT_TRUE(Marked(part, COULD_NOT_BE_SAVED));
+        }
+        if (c.kind == kExisting)
+        {
+            // Its changes are in no file: neither saved nor updated.
+            const std::vector<std::string> unsaved = ORVNXPart::GetUnsavedFiles();
+            EXPECT_NE(std::find(unsaved.begin(), unsaved.end(), dir_ / name), unsaved.end());
+            EXPECT_FALSE(ORVNXPart::IsSavedFile(dir_ / name));
         }
         if (c.tolerated)
         {

@@ -83,10 +83,8 @@ TEST(OrvOptionInputPolicyTest, OnlyListedOptionsPassWhateverTheirValue)
     for (const Case& c : cases)
         EXPECT_EQ(OrvOptionInputPolicy::Allows(c.name, c.value), c.allowed) << c.name << " = " << c.value;
     EXPECT_FALSE(OrvOptionInputPolicy::Allows("QuorelMDSynchAttrsPart", std::string("A\0B", 3)));
-    // A line of the child's option file keeps 1022 characters.
-    const std::string name = "QuorelMDSynchAttrsPart";
-    EXPECT_TRUE(OrvOptionInputPolicy::Allows(name, std::string(1022 - name.size() - 2, 'a')));
-    EXPECT_FALSE(OrvOptionInputPolicy::Allows(name, std::string(1022 - name.size() - 1, 'a')));
+    // The child reads a line of its option file whole, however long.
+    EXPECT_TRUE(OrvOptionInputPolicy::Allows("QuorelMDSynchAttrsPart", std::string(4000, 'a')));
 }
 
 TEST(OrvOptionInputPolicyTest, RefusalNamesTheOption)

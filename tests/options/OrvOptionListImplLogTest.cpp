@@ -285,3 +285,48 @@ TEST_F(OrvOptionListImplLogTest, CompressedLogOnlyForRepairRuns)
     EXPECT_EQ(smpCompressedLog->GetStream(), nullptr);
     smpCompressedLog->SetStream(&std::cout);
 }
+
+// The cheat sheet is read after the log opened; the log file it names takes
+// the log over with what it holds, and the option names the file that holds it.
+TEST_F(OrvOptionListImplLogTest, LogMovesToTheLogFileTheCheatSheetNames)
+{
+    TempDir dir;
+    const std::string first = dir.Path() + "/run.log";
+    std::filesystem::create_directories(dir.Path() + "/logs");
+    struct Case
+    {
+        std::string named;  // the cheat sheet's LogFile
+        std::string holder; // the file that holds the log afterwards
+        const char* line;   // the line about it
+    } cases[] = {
+        {dir.Path() + "/central.log", dir.Path() + "/central.log", "@@ INFO    : The log moved from >"},
+        {dir.Path() + "/logs/", dir.Path() + "/logs/a.log", "@@ INFO    : The log moved from >"},
+        {dir.Path() + "/no/such/folder/x.log", first, "cannot be created, the log stays in >"},
+        {dir.Path() + "/a.qln", first, "is the input file, the log stays in >"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        OrvOptionListImpl list;
+        OrvOptionList::Set(&list);
+        TempDir::WriteFile(dir.Path() + "/a.qln", "the input");
+        list.ProcessWord(("-InFile=" + dir.Path() + "/a.qln").c_str(), 0);
+        list.ProcessWord(("-LogFile=" + first).c_str(), 0);
+        list.SetLogStream(OrvOptionList::LOGFILE);
+        *smpFileLog << OrvLogAlways << "a line before the cheat sheet" << std::endl;
+        list.ProcessWord(("-LogFile=" + c.named).c_str(), 1);
+        list.FollowLogFileOption();
+        *smpFileLog << OrvLogAlways << "a line after it" << std::endl;
+        EXPECT_NE(log.Console().find(c.line), std::string::npos) << c.named;
+        EXPECT_EQ(list.GetOption("LogFile")->GetValue(), c.holder) << c.named;
+        EXPECT_TRUE(list.GetOption("LogFile")->IsLocked()) << c.named;
+        const std::string held = ReadText(c.holder);
+        EXPECT_NE(held.find("a line before the cheat sheet\n"), std::string::npos) << c.named;
+        EXPECT_NE(held.find(c.line), std::string::npos) << c.named;
+        EXPECT_NE(held.find("a line after it\n"), std::string::npos) << c.named;
+        EXPECT_EQ(std::filesystem::exists(first), c.holder == first) << c.named;
+        EXPECT_EQ(ReadText(dir.Path() + "/a.qln"), "the input");
+        std::filesystem::remove(c.holder);
+        OrvOptionList::Set(&mList);
+    }
+}

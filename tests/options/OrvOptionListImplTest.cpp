@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,14 +229,16 @@ TEST_F(OrvOptionListImplTest, InFileLosesTrailingDelimiterButRootStays)
 TEST_F(OrvOptionListImplTest, OptionFileLines)
 {
     TempDir dir;
+    ScopedEnv variable("ORV_INDENTED_VARIABLE", nullptr);
     std::string longValue(1100, 'x');
-    // A byte-order mark and blanks or tabs before an option word are read as
-    // if absent; before anything else the line stays no option word.
+    // A byte-order mark and blanks or tabs before an option word or an
+    // environment word are read as if absent; before anything else the line
+    // stays no word. A long line is read whole.
     std::string path = dir.Write("opts.txt", "\xEF\xBB\xBF-OutFormat=QLN\r\n"
                                              "  -OutFile=/indented\r\n"
                                              "\t \t-QuorelPruneSubTree=abc   \r\n"
                                              "  # -QuorelSubProcID=comment\n"
-                                             "  $ORV_INDENTED_VARIABLE=x\n"
+                                             " \t$ORV_INDENTED_VARIABLE=x\n"
                                              "-QuorelProdNamePostfix=" +
                                                  longValue +
                                                  "\n"
@@ -245,21 +249,98 @@ TEST_F(OrvOptionListImplTest, OptionFileLines)
     EXPECT_EQ(Value("OutFormat"), "QLN");
     EXPECT_EQ(Value("OutFile"), "/indented");
     EXPECT_EQ(Value("QuorelPruneSubTree"), "abc");
-    EXPECT_EQ(getenv("ORV_INDENTED_VARIABLE"), nullptr);
-    EXPECT_EQ(Value("QuorelProdNamePostfix").size(), 1022u - std::string("-QuorelProdNamePostfix=").size());
+    EXPECT_STREQ(getenv("ORV_INDENTED_VARIABLE"), "x");
+    EXPECT_EQ(Value("QuorelProdNamePostfix"), longValue);
     EXPECT_EQ(Value("QuorelSubProcID"), "after-long-line");
-    EXPECT_NE(mLog.Console().find("is longer than 1022 characters"), std::string::npos);
     EXPECT_NE(mLog.File().find("@@ INFO    : Processing option file: " + path), std::string::npos);
+    // Comments and blank lines are said nothing about.
+    EXPECT_EQ(mLog.Console().find("ignored"), std::string::npos);
+}
 
-    std::string missing = dir.Path() + "/missing.txt";
-    try
+// Lines that look like settings but set nothing are named with their place;
+// the en dash is read, as an option file has always read it.
+TEST_F(OrvOptionListImplTest, OptionFileLinesThatSetNothingAreNamed)
+{
+    TempDir dir;
+    std::string path = dir.Write("site.opt", "QuorelQlnExport=Yes\n"
+                                             "\xE2\x80\x94OutFile=/em\n"
+                                             "\xE2\x80\x93QuorelVerbosity=Info\n"
+                                             "NoSuchOption=1\n"
+                                             "Remark: the site's settings\n");
+    Run({path});
+    EXPECT_FALSE(mList.GetOption("QuorelQlnExport")->IsSet());
+    EXPECT_FALSE(mList.GetOption("OutFile")->IsSet());
+    EXPECT_EQ(Value("QuorelVerbosity"), "Info");
+    const std::string place = " of option file >" + path + "<)";
+    for (const std::string& line :
+         {"@@ INFO    : Option >>QuorelQlnExport=Yes<< does not begin with the hyphen - (ASCII 45), ignored (line 1" +
+              place,
+          "@@ INFO    : Option >>\xE2\x80\x94OutFile=/em<< begins with an em dash instead of the hyphen - (ASCII 45), "
+          "ignored (line 2" +
+              place})
     {
-        Run({missing});
-        FAIL() << "no error";
+        EXPECT_NE(mLog.Console().find(line), std::string::npos) << line;
+        EXPECT_NE(mLog.File().find(line), std::string::npos) << line;
     }
-    catch (const OrvOptError& error)
+    EXPECT_EQ(mLog.Console().find("NoSuchOption"), std::string::npos);
+    EXPECT_EQ(mLog.Console().find("Remark"), std::string::npos);
+}
+
+// A value that its option refuses names the file and line it stands in and
+// shows what the log would not: a tab after "Yes" is no blank that is cut.
+TEST_F(OrvOptionListImplTest, RefusedValueOfAnOptionFileNamesItsPlace)
+{
+    TempDir dir;
+    std::string path = dir.Write("site.opt", "-OutFormat=NX\n-QuorelQlnExport=Yes\t\n-AsmMap=CC6\x01\n");
+    // Before the log opens refusals wait for it, and every one is said.
+    std::ostream* capture = smpFileLog->GetStream();
+    smpFileLog->HoldUntilOpened();
+    Run({path});
+    smpFileLog->TakeHeld();
+    smpFileLog->SetStream(capture);
+    EXPECT_THROW(mList.StopOnRefusedValues(), OrvError);
+    EXPECT_FALSE(mList.GetOption("QuorelQlnExport")->IsSet());
+    for (const std::string& line :
+         {"Error while processing option >>QuorelQlnExport<<, value >Yes\\t< refused (valid values: >Yes< >No<) "
+          "(line 2 of option file >" +
+              path + "<)",
+          "Trying to set unknown parameter >CC6\\x01< for option >AsmMap< (line 3 of option file >" + path + "<)"})
+        EXPECT_NE(mLog.Console().find(line), std::string::npos) << line;
+    // A command-line word has no place to name.
+    mLog.Clear();
+    EXPECT_THROW(mList.ProcessWord("-QuorelQlnExport=Ja", 0), OrvError);
+    EXPECT_EQ(mLog.Console().find("(line "), std::string::npos);
+}
+
+TEST_F(OrvOptionListImplTest, OptionFileThatIsNoReadableFileIsRefused)
+{
+    TempDir dir;
+    const std::string missing = dir.Path() + "/missing.txt";
+    const std::string fifo = dir.Path() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case
     {
-        EXPECT_EQ(error.GetMessage(), "option file cannot be read: " + missing + ", execution stopped !");
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {missing, "option file cannot be read: " + missing + ", execution stopped !"},
+        {dir.Path(), "option file cannot be read: " + dir.Path() + ", it is a folder, execution stopped !"},
+        {fifo, "option file cannot be read: " + fifo + ", it is no regular file, execution stopped !"},
+    };
+    for (Case& c : cases)
+    {
+        for (const int lock : {0, 1})
+        {
+            try
+            {
+                static_cast<OrvOptionListItf&>(mList).ProcessOptFile(c.path, lock);
+                ADD_FAILURE() << "no error for " << c.path;
+            }
+            catch (const OrvOptError& error)
+            {
+                EXPECT_EQ(error.GetMessage(), c.message);
+            }
+        }
     }
 }
 
@@ -297,13 +378,55 @@ TEST_F(OrvOptionListImplTest, OptionFileInUtf16OrWithNulBytesIsRefused)
     }
 }
 
-TEST_F(OrvOptionListImplTest, OnlyTheFirstWordNamesAnOptionFile)
+// A command-line word that the list does not read is named, in the log file
+// too, and sets nothing: the run would go on without the setting it meant.
+TEST_F(OrvOptionListImplTest, OnlyTheFirstWordNamesAnOptionFileAndOtherWordsAreNamed)
 {
     TempDir dir;
-    std::string path = dir.Write("opts.txt", "-OutFormat=QLN\n");
-    Run({"-OutFormat=NX", path});
-    EXPECT_EQ(Value("OutFormat"), "NX");
-    EXPECT_EQ(mLog.File().find("Processing option file"), std::string::npos);
+    const std::string base = dir.Write("base.opt", "-OutFormat=NX\n");
+    const std::string site = dir.Write("site.opt", "-QuorelQlnExport=Yes\n");
+    struct Case
+    {
+        std::vector<std::string> words;
+        std::string line;
+    } cases[] = {
+        {{base, site},
+         "@@ INFO    : Option file >>" + site + "<< ignored, only the first word may name an option file"},
+        {{"-QuorelVerbosity=Info", site},
+         "@@ INFO    : Option file >>" + site + "<< ignored, only the first word may name an option file"},
+        {{"-OutFormat=NX", "\xE2\x80\x93QuorelQlnExport=Yes"},
+         "@@ INFO    : Option >>\xE2\x80\x93QuorelQlnExport=Yes<< begins with an en dash instead of the hyphen - "
+         "(ASCII 45), ignored"},
+        {{"-OutFormat=NX", "\x96QuorelQlnExport=Yes"},
+         "@@ INFO    : Option >>\x96QuorelQlnExport=Yes<< begins with an en dash instead of the hyphen - (ASCII 45), "
+         "ignored"},
+        {{"-OutFormat=NX", "\xE2\x88\x92QuorelQlnExport=Yes"},
+         "@@ INFO    : Option >>\xE2\x88\x92QuorelQlnExport=Yes<< begins with a minus sign instead of the hyphen - "
+         "(ASCII 45), ignored"},
+        {{"-OutFormat=NX", "QuorelQlnExport=Yes"},
+         "@@ INFO    : Option >>QuorelQlnExport=Yes<< does not begin with the hyphen - (ASCII 45), ignored"},
+        {{"-OutFormat=NX", "$QUOREL_QuorelQlnExport=Yes"},
+         "@@ INFO    : Word >>$QUOREL_QuorelQlnExport=Yes<< ignored, a $NAME=value word is read in option files only"},
+        {{"-QuorelQlnExport", "Yes"}, "@@ INFO    : Word >>Yes<< is no option word (-Name=Value), ignored"},
+        {{"-OutFormat=NX", dir.Path()},
+         "@@ INFO    : Word >>" + dir.Path() + "<< is no option word (-Name=Value), ignored"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        OrvOptionListImpl list;
+        OrvOptionList::Set(&list);
+        std::vector<std::string> words = c.words;
+        words.insert(words.begin(), "ORVNXMain");
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        list.ProcessCmdLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_FALSE(list.GetOption("QuorelQlnExport")->IsSet()) << c.line;
+        EXPECT_NE(log.Console().find(c.line + "\n"), std::string::npos) << c.line;
+        EXPECT_NE(log.File().find(c.line + "\n"), std::string::npos) << c.line;
+        OrvOptionList::Set(&mList);
+    }
 }
 
 // Each row: where OutFormat gets a value, lowest precedence first, and the value that wins.

@@ -216,6 +216,22 @@ TEST_F(OrvQLNEntitySerializeTest, ListsMatricesAndTheirEdges)
     const std::string padded = Write(entity);
     EXPECT_NE(padded.find("  J0csstdnumber=\"N2\"\n  J0csstdtitle=\"\"\n  J0stdsuffix=\"\"\n/>"), std::string::npos)
         << padded;
+    // Told to go on, the run writes the table the entity refers to, in the
+    // width of the first row: a short row has empty cells, a long one loses
+    // its last.
+    SetTestSwitch("ContinueOnControlledAbort");
+    entity.SetAttrVal("J0standardsmatrix", "N1\tT1\nN2\nN3\tT3\tS3", ORV_QLN_ATTR_ENCODING_UTF8);
+    const std::string continued = Write(entity);
+    SetTestSwitch("");
+    const std::string lead = "  J0standardsmatrix-r=\"ID";
+    const size_t idAt = continued.find(lead) + lead.size();
+    ASSERT_GE(idAt, lead.size()) << continued;
+    const std::string matrixId = continued.substr(idAt, continued.find('"', idAt) - idAt);
+    EXPECT_NE(continued.find("<osb:ctn x-id=\"ID" + matrixId + "\" ctype=\"J0standardsmatrix[]\">"), std::string::npos)
+        << continued;
+    EXPECT_NE(continued.find("  J0csstdnumber=\"N2\"\n  J0csstdtitle=\"\"\n/>"), std::string::npos) << continued;
+    EXPECT_NE(continued.find("  J0csstdnumber=\"N3\"\n  J0csstdtitle=\"T3\"\n/>"), std::string::npos) << continued;
+    EXPECT_EQ(continued.find("S3"), std::string::npos) << continued;
     entity.SetAttrVal("J0standardsmatrix", "N1\tT1", ORV_QLN_ATTR_ENCODING_UTF8);
 
     // Item 10 of a list A and item 0 of a list A1 get numbers of their own.

@@ -1,6 +1,10 @@
 // The artificial roots above the roots of the master structure, and the
 // artificial top nodes.
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -132,6 +136,28 @@ TEST_F(AsmStructPassesRootsTest, NoRootAbortsWith260AndTopNodeNamesAreCounted)
     EXPECT_NE(candidates.begin()->first.find("UUID0000000_1.prt"), std::string::npos);
     EXPECT_EQ(candidates.begin()->second, "DELETE_EVENTUALLY");
     TestRunState::SetWorkingDir(std::string());
+}
+
+// The counted name of a second top node is made for the run and deleted at
+// its end: it passes over a bundle root's name and a file of the folder.
+TEST_F(AsmStructPassesRootsTest, CountedTopNodeNamesPassNamesANodeOrAFileHolds)
+{
+    std::string dir = std::filesystem::temp_directory_path().string() + "/orvroots_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    std::ofstream(dir + "/ARR00000000_2.prt") << "a part of the user's\n";
+    TestRunState::SetWorkingDir(dir);
+    Product("ARR00000000");
+    Product("ARR00000000_1");
+    AsmNode* top = AsmStructPasses::CreateArtificialTopNode(Product("C"), 0, -1);
+    AsmNode* next = AsmStructPasses::CreateArtificialTopNode(top, 0, -1);
+    EXPECT_EQ(top->GetExternalName(), "ARR00000000_3.prt");
+    EXPECT_EQ(top->GetId(), "Artificial_top_node-ID_3");
+    EXPECT_EQ(next->GetProductIdentifier(), "ARR00000000_4");
+    const std::map<std::string, std::string> candidates = OrvRunState::GetDeleteCandidates();
+    EXPECT_EQ(candidates.count(dir + "/ARR00000000_2.prt"), 0u);
+    EXPECT_EQ(candidates.count(dir + "/ARR00000000_3.prt"), 1u);
+    TestRunState::SetWorkingDir(std::string());
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -108,18 +108,23 @@ TEST_F(OrvConfigTest, AlternativeNameAndExportOfEmptyValue)
     EXPECT_EQ(getenv("ORV_TOOLKIT_DIR"), nullptr); // empty value: removed
 }
 
+// A folder opens as a stream that reads nothing; taken for an empty file, it
+// would let the run go on without the settings the file was to give.
 TEST_F(OrvConfigTest, UnreadableFileStopsTheFirstCallOnly)
 {
-    std::string missing = mDir.Path() + "/missing.ini";
-    ScopedEnv file("ORV_CONFIG_FILE", missing.c_str());
-    try
+    for (const std::string& path : {mDir.Path() + "/missing.ini", mDir.Path()})
     {
-        OrvConfig::GetInstance();
-        FAIL() << "no error";
+        OrvSystemTestState::ResetConfig();
+        ScopedEnv file("ORV_CONFIG_FILE", path.c_str());
+        try
+        {
+            OrvConfig::GetInstance();
+            ADD_FAILURE() << "no error for " << path;
+        }
+        catch (const OrvError& error)
+        {
+            EXPECT_EQ(error.GetMessage(), "Could not read INI file [" + path + "].");
+        }
+        EXPECT_EQ(OrvConfig::GetInstance().GetValue("LOGNAME"), "");
     }
-    catch (const OrvError& error)
-    {
-        EXPECT_EQ(error.GetMessage(), "Could not read INI file [" + missing + "].");
-    }
-    EXPECT_EQ(OrvConfig::GetInstance().GetValue("LOGNAME"), "");
 }

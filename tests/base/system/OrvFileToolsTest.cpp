@@ -7,11 +7,14 @@
 #include "base/strings/OrvError.h"
 #include "base/system/OrvBinaryString.h"
 #include "base/system/OrvSystemFault.h"
+#include "base/system/OrvTmpDir.h"
+#include "base/system/OrvFolderTools.h"
 
 #include <fcntl.h>
 #include <list>
 #include <map>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "tests/support/OrvSystemTestState.h"
 
@@ -482,6 +485,46 @@ TEST_F(OrvFileToolsTest, RenameDirectoryNeverEmptiesAnExistingOne)
     EXPECT_EQ(Read(Path("D3/sub/y.prt")), "y");
     EXPECT_FALSE(Exists(Path("d3")));
     EXPECT_EQ(OrvFolderTools::ScanDir(mDir, "RenameTmpDir", 2, 1, nullptr).size(), 0u);
+}
+
+// A case-only directory rename goes through a directory of its own: the name
+// it would predict may be taken by another user's directory, and under a
+// shared parent it is never used; neither is emptied nor left behind.
+TEST_F(OrvFileToolsTest, CaseOnlyDirectoryRenamePassesThroughItsOwnDirectory)
+{
+    for (const bool shared : {false, true})
+    {
+        SCOPED_TRACE(shared ? "shared parent" : "predictable name taken");
+        const std::string work = Path(shared ? "shared" : "taken");
+        Write(work + "/d/x.prt", "x");
+        Write(work + "/d/sub/y.prt", "y");
+        if (shared)
+            ::chmod(work.c_str(), 01777);
+        mHooks->SetWorkingDir(work);
+        // The next temporary directory of this process would be named so.
+        OrvTmpDir probe("RenameTmpDir", work, 1);
+        const std::string name = probe.GetName();
+        const std::string prefix = name.substr(0, name.rfind('_') + 1);
+        const std::string predicted = prefix + std::to_string(std::stoi(name.substr(prefix.size())) + 1);
+        if (!shared)
+            Write(work + "/" + predicted + "/theirs.txt", "another user's");
+
+        FT::RenameFile(work, "d", "D");
+        EXPECT_EQ(Read(work + "/D/x.prt"), "x");
+        EXPECT_EQ(Read(work + "/D/sub/y.prt"), "y");
+        EXPECT_FALSE(Exists(work + "/d"));
+        EXPECT_TRUE(mHooks->SevereWarnings().empty());
+        const std::list<std::string> left = OrvFolderTools::ScanDir(work, "RenameTmpDir", 2, 1, nullptr);
+        if (shared)
+        {
+            EXPECT_TRUE(left.empty()) << *left.begin();
+        }
+        else
+        {
+            EXPECT_EQ(left, std::list<std::string>{predicted});
+            EXPECT_EQ(Read(work + "/" + predicted + "/theirs.txt"), "another user's");
+        }
+    }
 }
 
 TEST_F(OrvFileToolsTest, CaseConflictsAreFoundInTheListing)

@@ -393,6 +393,72 @@ TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenPartsWithoutNumberOrOneFileAreRefus
     }
 }
 
+// A server-written document that names a part's number or file twice with
+// two texts is refused before any node is made, naming both; the same text
+// given twice is no contradiction.
+TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenDocumentNamingOneThingTwiceIsRefused)
+{
+    const auto value = [](const std::string& title, const std::string& text)
+    { return "<UserValue title=\"" + title + "\" value=\"" + text + "\"/>"; };
+    const auto file = [&value](const std::string& name) { return value("catiaFileName", name); };
+    const auto revision = [&value](const std::string& id, const std::string& values) {
+        return "<ProductRevision id=\"" + id + "\">" + values + value("current_revision_id", "A") +
+               "</ProductRevision>\n";
+    };
+    const auto number = [&value](const std::string& text) { return value("current_id", text); };
+    const auto instance = [](const std::string& id, const std::string& part, const std::string& values)
+    { return "<ProductInstance id=\"" + id + "\" partRef=\"#" + part + "\">" + values + "</ProductInstance>\n"; };
+    const auto view = [](const std::string& id, const std::string& revisionId)
+    { return "<ProductRevisionView id=\"" + id + "\" name=\"Bolt\" revisionRef=\"#" + revisionId + "\"/>\n"; };
+    const std::string top =
+        revision("id21", number("ASM-100")) + "<InstanceGraph rootRefs=\"r\"/>\n" +
+        instance("r", "id1", file("top.prt")) +
+        "<ProductRevisionView id=\"id1\" name=\"Top\" revisionRef=\"#id21\" instanceRefs=\"#i1 #i2\"/>\n";
+    const std::string bolts = revision("id22", number("BOLT-7")) + revision("id23", number("BOLT-8"));
+    const std::string views = view("id2", "id22") + view("id3", "id23");
+    const struct
+    {
+        std::string body;
+        std::string message; // empty: the document is read
+    } cases[] = {
+        {top + bolts + instance("i1", "id2", file("bolt7.prt") + file("bolt8.prt")) +
+             instance("i2", "id3", file("bolt8.prt")) + views,
+         "Instance with id [i1] gives catiaFileName twice, >bolt7.prt< and >bolt8.prt<!"},
+        {top + bolts + instance("i1", "id2", file("bolt7.prt")) + instance("i2", "id3", file("bolt7.prt")) + views,
+         "Parts with id [id2] (BOLT-7-A) and [id3] (BOLT-8-A) give one catiaFileName >bolt7.prt<!"},
+        {top + bolts + revision("id22", number("BOLT-9")) + instance("i1", "id2", file("bolt7.prt")) +
+             instance("i2", "id3", file("bolt8.prt")) + views,
+         "ProductRevision with id [id22] given twice!"},
+        {top + revision("id22", number("BOLT-7") + number("BOLT-9")) + revision("id23", number("BOLT-8")) +
+             instance("i1", "id2", file("bolt7.prt")) + instance("i2", "id3", file("bolt8.prt")) + views,
+         "ProductRevision with id [id22] gives current_id twice, >BOLT-7< and >BOLT-9<!"},
+        {top + bolts + instance("i1", "id2", file("bolt7.prt") + file("bolt7.prt")) +
+             instance("i2", "id3", file("bolt8.prt")) + views,
+         ""},
+        // Two views of one revision name one product: one file for both agrees.
+        {top + bolts + instance("i1", "id2", file("bolt7.prt")) + instance("i2", "id3", file("bolt7.prt")) +
+             view("id2", "id22") + view("id3", "id22"),
+         ""},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string document = Document(c.body, " author=\"Teamcenter 13\"");
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+        OrvProcessStatus::GetInstance()->Reset();
+        ClearLogs();
+        if (c.message.empty())
+        {
+            EXPECT_EQ(Build(document), 0) << document;
+            EXPECT_FALSE(LogHas("PLMXML error")) << FileLog();
+            continue;
+        }
+        EXPECT_EQ(Build(document), 1) << document;
+        EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0) << document;
+        EXPECT_TRUE(LogHas("PLMXML error: " + c.message)) << FileLog();
+        EXPECT_EQ(Status(), 11);
+    }
+}
+
 TEST_F(OrvPLMXMLAsmBuilderTest, UnknownSuffixEndsTheRun)
 {
     EXPECT_ABORT(Build(Document(R"(<InstanceGraph rootRefs="r"/><Instance id="r" partRef="p"/>
