@@ -766,8 +766,6 @@ TEST_F(OrvMainRunTest, WrittenQlnFileTakesInTheArtificialRoot)
     OrvQLNTypeUtils::RegisterAllTypes();
     Given({"-InFile=" + qln, "-QuorelWriteQlnFile=" + out, "-QuorelQlnExport=Yes"});
     OrvRunState::SetWorkingDir(mDir.Path());
-    // As the pre-processing does before the first entity is made.
-    OrvQLNTypeUtils::RegisterAllTypes();
     OrvMDManager::SetQlnMode(ORV_QLN_MODE_EXPORT_REPAIR);
     OrvQLNFile* file = OrvQLNFile::GetInstance();
     file->Open(qln, out);
