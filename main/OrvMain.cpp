@@ -15,6 +15,7 @@
 #include "base/log/OrvLog.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvMessageCatalogue.h"
+#include "base/log/OrvProcessStatus.h"
 #include "base/log/OrvMonitor.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
@@ -362,6 +363,7 @@ extern "C" int OrvMain(int argc, char** argv)
         optList.SetLogStream(2);
         optList.WriteOptions("Externally specified options at program start:");
         smpFileLog->SetVerbosity(OrvOpt::Text(OrvOptId::QuorelVerbosity));
+        OrvProcessStatus::GetInstance()->RaiseEscalationThresholds();
         optList.StopOnRefusedValues();
         RemoveStaleSaveCopies(lockedFolder);
 
@@ -436,6 +438,7 @@ extern "C" int OrvMain(int argc, char** argv)
     }
     catch (const OrvError& error)
     {
+        OrvProcessStatus::GetInstance()->Raise(1);
         OrvMessageCatalogue::Report(21, error.GetMessage().c_str());
         RegisterFailure();
         RemoveFilesMadeForTheRun();
@@ -468,7 +471,7 @@ void OrvCheckModeAndOptions()
     // Read before the evaluation, which switches it.
     const OrvOptEnum::AsmMap asmMap = OrvOpt::AsmMap();
     const std::string suffix = OrvFileTools::GetExtension(infile);
-    // Suffixes count in either case: "QLN" is a QLN file as "qln" is.
+    // Forward suffixes count in either case: "QLN" is a QLN file as "qln" is.
     const std::string lowerSuffix = OrvStringTools::ToLower(suffix);
     // The evaluation decides the direction the checks below ask for.
     OrvDriver::EvaluateOptions();
@@ -501,7 +504,8 @@ void OrvCheckModeAndOptions()
         const bool formatFits = outfmt == "STEP-AP214" || outfmt == "QLN" || outfmt == "PLMXML" || outfmt == "TXT";
         if (!formatFits)
             OrvQuorel::AbortWithCode(211, "(Disallowed option combination for " + product + conversion + ")", 1);
-        const bool suffixFits = lowerSuffix == "prt" || lowerSuffix == "plmxml";
+        // Exact: a reverse input "GEARBOX.PRT" is no part file of this run.
+        const bool suffixFits = suffix == "prt" || suffix == "plmxml";
         if (!suffixFits)
         {
             if (OrvFolderTools::IsDir(infile) != 0)

@@ -1338,9 +1338,8 @@ bool OrvQLNImport::RelationEndIds(OrvQLNEntity* relation, const OrvQLNEntityList
         OrvQLNEntity* version = nullptr;
         // Asked for every instance: the class text is made once.
         static const std::string anyClass = "<undef>";
-        const int code =
-            master->GetUniqueChildEntity(entities, ORV_QLN_CAT_REL_MASTER_TO_VERSION, anyClass, &toVersion, &version);
-        if (version == nullptr || code == 2)
+        master->GetUniqueChildEntity(entities, ORV_QLN_CAT_REL_MASTER_TO_VERSION, anyClass, &toVersion, &version);
+        if (version == nullptr)
         {
             OrvQuorel::AbortWithCode(
                 299, "Internal error in GetFatherOrChildNodeById - no (unique) version of master (of assy rel child) " +

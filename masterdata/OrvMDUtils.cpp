@@ -452,7 +452,9 @@ int OrvMDUtils::GetMatrixRowCount(const std::string& value)
 
 namespace
 {
-// The cells of the first row, and whether every other row has as many.
+// The cells of the first row, and whether every other row fits them: a row
+// ended by a line feed has as many, the last row (no line feed) at most as
+// many; its missing cells read as empty.
 int FirstRowCells(const std::string& value, bool& even)
 {
     int first = -1;
@@ -466,7 +468,7 @@ int FirstRowCells(const std::string& value, bool& even)
         {
             if (first < 0)
                 first = cells;
-            else if (cells != first)
+            else if (i == value.size() ? cells > first : cells != first)
                 even = false;
             cells = 1;
         }
@@ -479,8 +481,8 @@ int OrvMDUtils::GetMatrixColumnCount(const std::string& value)
 {
     bool even = true;
     const int columns = FirstRowCells(value, even);
-    // The last row is compared too: the writer would drop the cells of a
-    // longer one without a word.
+    // A longer last row is refused too: the writer would drop its surplus
+    // cells without a word.
     if (!even)
         OrvQuorel::Abort("Inconsistent number of columns in matrix value " + value, 1);
     return columns;

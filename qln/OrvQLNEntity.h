@@ -392,9 +392,13 @@ private:
     bool ComputeExportCollection();
     // The relations a search walks, in order: the grid's or the list's.
     OrvQLNEntityList RelationScanList(const OrvQLNEntityList& list, bool children) const;
-    // passOn: the list in which the relation's ends are looked up.
+    // passOn: the list in which the relation's ends are looked up. The first
+    // fitting relation in scan order is the answer; a second one is named.
     OrvQLNEntity* FindUniqueRelation(const OrvQLNEntityList& scanList, const OrvQLNEntityList& passOn, int category,
-                                     const std::string& childClass, bool children, bool* ambiguous);
+                                     const std::string& childClass, bool children);
+    // The trace lines around an appended list element or matrix cell.
+    void TraceAppendEntry(const char* context, const std::string& name, const std::string& value) const;
+    void TraceAppendExit(const char* context, const std::string& name) const;
     void ReportAmbiguity(const char* what, int category, const OrvQLNEntity* first, const OrvQLNEntity* second) const;
 
     // A text held as a view or in a block of its own. A view points into

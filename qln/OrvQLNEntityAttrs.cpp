@@ -752,14 +752,29 @@ void OrvQLNEntity::ConcatAttrVal(const std::string& name, const std::string& tex
     SetAttrVal(name, GetOptAttrVal(name) + text, ORV_QLN_ATTR_ENCODING_UTF8);
 }
 
-void OrvQLNEntity::AppendAttrVal(const std::string& name, const std::string& value, int unique)
+void OrvQLNEntity::TraceAppendEntry(const char* context, const std::string& name, const std::string& value) const
 {
-    const char* context = "OrvQLNEntity::AppendAttrVal";
     if (mDebugLevel >= 1)
     {
         Trace(context, " (" + OrvStringTools::FillUp(GetAddressAsStr() + ").[" + name + "]", 30, false, ' ') + " := >" +
                            value + "<");
     }
+    if (mDebugLevel >= 2)
+        Dump(nullptr, "");
+}
+
+void OrvQLNEntity::TraceAppendExit(const char* context, const std::string& name) const
+{
+    if (mDebugLevel >= 1)
+        Trace(context, "Exiting for (" + GetAddressAsStr() + ").[" + name + "]");
+    if (mDebugLevel >= 2)
+        Dump(nullptr, "");
+}
+
+void OrvQLNEntity::AppendAttrVal(const std::string& name, const std::string& value, int unique)
+{
+    const char* context = "OrvQLNEntity::AppendAttrVal";
+    TraceAppendEntry(context, name, value);
     const std::string normalized = NormalizeAttrName(name);
     const std::string current = GetOptAttrVal(normalized);
     if (current.empty())
@@ -786,8 +801,7 @@ void OrvQLNEntity::AppendAttrVal(const std::string& name, const std::string& val
             SetAttrVal(normalized, current + "||" + value, ORV_QLN_ATTR_ENCODING_UTF8);
     }
     SetAttrValType(normalized, ORV_QLN_ATTR_VAL_LIST);
-    if (mDebugLevel >= 1)
-        Trace(context, "Exiting for (" + GetAddressAsStr() + ").[" + name + "]");
+    TraceAppendExit(context, name);
 }
 
 void OrvQLNEntity::AppendListEntry(const std::string& name, const std::string& value)
@@ -804,12 +818,15 @@ void OrvQLNEntity::AppendListEntry(const std::string& name, const std::string& v
 // A new matrix starts from an empty value, not from the missing-value marker.
 void OrvQLNEntity::AppendMatrixAttrVal(const std::string& name, const std::string& cell)
 {
+    const char* context = "OrvQLNEntity::AppendMatrixAttrVal";
+    TraceAppendEntry(context, name, cell);
     const std::string normalized = NormalizeAttrName(name);
     const std::string current = HasAttr(normalized) != 0 ? GetAttrVal(normalized) : std::string();
     int& counter = Registry().matrixCellCounter;
     SetAttrVal(normalized, counter != 0 ? current + "\t" + cell : current + cell, ORV_QLN_ATTR_ENCODING_UTF8);
     ++counter;
     SetAttrValType(normalized, ORV_QLN_ATTR_VAL_MATRIX);
+    TraceAppendExit(context, name);
 }
 
 void OrvQLNEntity::EndMatrixRow(const std::string& name)
@@ -829,7 +846,10 @@ void OrvQLNEntity::SetActivationAttr(const std::string& name, int activation)
 {
     const char* context = "OrvQLNEntity::SetActivationAttr";
     if (mDebugLevel >= 1)
+    {
         Trace(context, "enter with attrName = " + name);
+        Dump(nullptr, "");
+    }
     Attribute* attribute = FindRawAttr(name);
     if (attribute == nullptr)
     {
@@ -838,7 +858,10 @@ void OrvQLNEntity::SetActivationAttr(const std::string& name, int activation)
     }
     attribute->active = activation != 0 ? 1 : 0;
     if (mDebugLevel >= 1)
+    {
         Trace(context, "exiting");
+        Dump(nullptr, "");
+    }
 }
 
 void OrvQLNEntity::SetActivationAttrs(const std::map<std::string, string_match_type>& names, int activation)

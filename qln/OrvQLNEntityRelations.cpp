@@ -453,8 +453,7 @@ OrvQLNEntityList OrvQLNEntity::RelationScanList(const OrvQLNEntityList& list, bo
 }
 
 OrvQLNEntity* OrvQLNEntity::FindUniqueRelation(const OrvQLNEntityList& scanList, const OrvQLNEntityList& passOn,
-                                               int category, const std::string& childClass, bool children,
-                                               bool* ambiguous)
+                                               int category, const std::string& childClass, bool children)
 {
     const char* context = children ? "OrvQLNEntity::GetUniqueChildEntity" : "OrvQLNEntity::GetUniqueFatherEntity";
     const std::string own = Key(GetPrefixedId());
@@ -488,9 +487,8 @@ OrvQLNEntity* OrvQLNEntity::FindUniqueRelation(const OrvQLNEntityList& scanList,
             first = element;
             continue;
         }
-        // A second fitting relation: the first in file order stays the answer,
-        // but the caller learns that it was not the only one.
-        *ambiguous = true;
+        // A second fitting relation: the first in file order stays the
+        // answer; the log names the other.
         ReportAmbiguity(children ? "child" : "father", category, first, element);
         break;
     }
@@ -500,10 +498,10 @@ OrvQLNEntity* OrvQLNEntity::FindUniqueRelation(const OrvQLNEntityList& scanList,
 void OrvQLNEntity::ReportAmbiguity(const char* what, int category, const OrvQLNEntity* first,
                                    const OrvQLNEntity* second) const
 {
-    OrvQuorel::Output(std::string("Found more than one (") + OrvQLNTypeUtils::GetCategoryName(category) + ") " + what +
-                          " relation for entity " + GetPrefixedId() + " (" + first->GetPrefixedId() + ", " +
-                          second->GetPrefixedId() + "), taking the first",
-                      "", ORV_OUT_WARNING);
+    OrvQuorel::Print(std::string("Found more than one (") + OrvQLNTypeUtils::GetCategoryName(category) + ") " + what +
+                         " relation for entity " + GetPrefixedId() + " (" + first->GetPrefixedId() + ", " +
+                         second->GetPrefixedId() + "), taking the first",
+                     "", ORV_OUT_INFO);
 }
 
 int OrvQLNEntity::GetUniqueChildEntity(const OrvQLNEntityList& list, int category, const std::string& childClass,
@@ -523,19 +521,18 @@ int OrvQLNEntity::GetUniqueChildEntity(const OrvQLNEntityList& list, int categor
             Trace(context, "Exiting for >" + GetPrefixedId() + "<, results = >" + IdOrNone(*relation) + "< >" +
                                IdOrNone(*child) + "< (found in cache)");
         }
-        return cached->code;
+        return 0;
     }
     const OrvQLNEntityList scanList = RelationScanList(list, true);
     const OrvQLNEntityList& passOn = UsesEntityGrid() != 0 ? scanList : list;
-    bool ambiguous = false;
-    OrvQLNEntity* found = FindUniqueRelation(scanList, passOn, category, childClass, true, &ambiguous);
+    OrvQLNEntity* found = FindUniqueRelation(scanList, passOn, category, childClass, true);
     if (found != nullptr)
     {
         if (mDebugLevel != 0)
             Trace(context, "Found first child >" + found->GetOptAttrVal("Right-r") + "< for >" + GetPrefixedId() + "<");
         *relation = found;
         *child = GetEntityByPrefixedId(passOn, found->GetAttrVal("Right-r"));
-        KeepRelationAnswer(kUniqueChild, category, *child, *relation, ambiguous ? 2 : 0);
+        KeepRelationAnswer(kUniqueChild, category, *child, *relation, 0);
     }
     if (*relation == nullptr || *child == nullptr)
     {
@@ -543,13 +540,12 @@ int OrvQLNEntity::GetUniqueChildEntity(const OrvQLNEntityList& list, int categor
                                             ") child for entity " + GetPrefixedId());
         return 1;
     }
-    const int code = ambiguous ? 2 : 0;
     if (mDebugLevel != 0)
     {
         Trace(context, "Exiting for >" + GetPrefixedId() + "<, results = >" + (*relation)->GetPrefixedId() + "< >" +
-                           (*child)->GetPrefixedId() + "< ret = " + std::to_string(code));
+                           (*child)->GetPrefixedId() + "< ret = 0");
     }
-    return code;
+    return 0;
 }
 
 int OrvQLNEntity::GetUniqueFatherEntity(const OrvQLNEntityList& list, int category, OrvQLNEntity** father)
@@ -570,8 +566,7 @@ int OrvQLNEntity::GetUniqueFatherEntity(const OrvQLNEntityList& list, int catego
     }
     const OrvQLNEntityList scanList = RelationScanList(list, false);
     const OrvQLNEntityList& passOn = UsesEntityGrid() != 0 ? scanList : list;
-    bool ambiguous = false;
-    OrvQLNEntity* found = FindUniqueRelation(scanList, passOn, category, "<undef>", false, &ambiguous);
+    OrvQLNEntity* found = FindUniqueRelation(scanList, passOn, category, "<undef>", false);
     if (found != nullptr)
     {
         *father = GetEntityByPrefixedId(passOn, found->GetAttrVal("Left-r"));
@@ -604,9 +599,7 @@ int OrvQLNEntity::GetUniqueFatherRelEntity(const OrvQLNEntityList& list, int cat
         return 0;
     }
     const OrvQLNEntityList scanList = RelationScanList(list, false);
-    bool ambiguous = false;
-    *relation =
-        FindUniqueRelation(scanList, UsesEntityGrid() != 0 ? scanList : list, category, "<undef>", false, &ambiguous);
+    *relation = FindUniqueRelation(scanList, UsesEntityGrid() != 0 ? scanList : list, category, "<undef>", false);
     KeepRelationAnswer(kUniqueFatherRel, category, nullptr, *relation, 0);
     if (*relation == nullptr)
     {

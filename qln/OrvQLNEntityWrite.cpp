@@ -906,17 +906,19 @@ void OrvQLNEntity::SerializeMatrix(std::ostream& out, const std::string& matrixI
             cellStart = tab + 1;
         }
         const bool closed = end != std::string::npos;
-        if (!rows.empty() && cells.size() != rows.front().size())
+        // The last row (no line end) may be shorter: its missing cells are
+        // written empty. A longer one would lose the cells beyond the first
+        // row's.
+        if (!rows.empty() && (closed ? cells.size() != rows.front().size() : cells.size() > rows.front().size()))
             uneven = true;
         rows.push_back(std::move(cells));
         if (!closed)
             break;
         start = end + 1;
     }
-    // A row of another length has no place in the written table: padding it
-    // or dropping cells would change the data. A run told to go on after an
-    // abort writes the table in the first row's width, so that the entity's
-    // reference to it is not left dangling.
+    // Any other row of another length has no place in the written table. A
+    // run told to go on after an abort writes the table in the first row's
+    // width, so that the entity's reference to it is not left dangling.
     if (uneven)
         OrvQuorel::Abort("Inconsistent number of columns in matrix value " + matrixVal, 1);
     const size_t columnCount = std::min(rows.front().size(), columnNames.size());

@@ -143,7 +143,8 @@ void OrvQLNExportUtils::WriteHeader(std::ostream* out, const std::string& docume
         "",
         R"(<iso_10303_28 representation_category="OSEB" version="TS-1">)",
         "<iso_10303_28_header>",
-        "  <document_name>" + OrvStringTools::ConvertToUTF8(documentName) + "</document_name>",
+        // A path: UTF-8 already.
+        "  <document_name>" + documentName + "</document_name>",
         std::string("  <time_stamp>") + date + "T" + time + "</time_stamp>",
         "  <originating_system>Quellin " + info->GetPDMVersion() + "</originating_system>",
         "  <preprocessor_version>" + version + "</preprocessor_version>",

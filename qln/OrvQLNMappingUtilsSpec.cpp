@@ -1,5 +1,7 @@
 #include "qln/OrvQLNMappingUtilsSpec.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -55,15 +57,23 @@ int ParsePriority(const std::string& stored)
     const std::string text = OrvStringTools::Trim(stored);
     if (text.empty())
         return kNoPriority;
-    size_t start = text[0] == '+' || text[0] == '-' ? 1 : 0;
-    if (start == text.size() || text.size() - start > 9)
+    const bool negative = text[0] == '-';
+    size_t start = text[0] == '+' || negative ? 1 : 0;
+    if (start == text.size())
         return 0;
     for (size_t i = start; i < text.size(); ++i)
     {
         if (text[i] < '0' || text[i] > '9')
             return 0;
     }
-    return std::stoi(text);
+    // A number beyond the 32-bit range counts as its nearest end: a huge
+    // priority is the weakest, not the strongest.
+    while (start + 1 < text.size() && text[start] == '0')
+        ++start;
+    const std::string digits = text.substr(start);
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    const long long magnitude = digits.size() > 10 ? limit : std::min(std::stoll(digits), limit);
+    return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
 std::vector<PartInfo> ReadPartInfos()

@@ -441,7 +441,9 @@ int OrvQLNTypeUtils::IsRegisteredRelType(const std::string& type)
         return 1;
     if (IsRegisteredAssmStrcType(type) != 0)
         return 1;
-    if (!state.builtinRelationsRegistered)
+    // Registered again at every call, which changes the tables only once:
+    // a trace shows each registration.
+    if (!state.builtinRelationsRegistered || Trace())
     {
         for (const char* relation : kRelationTypes)
             RegisterRelType(relation);

@@ -143,6 +143,14 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
     {
         if (entity == nullptr || entity->GetOptAttrView(LargeCommentKey()) != kDummy)
             continue;
+        // Without a name of its own the entity would have the child make a
+        // file named after the missing-value text.
+        if (entity->IsFile() == 0 || entity->HasAttr("Workingrelativepath") == 0)
+        {
+            OrvQuorel::PrintSevereWarning("Refused to create a product file for entity >" + entity->GetPrefixedId() +
+                                          "<, it has no Workingrelativepath");
+            continue;
+        }
         // The child makes each name in the working directory: a name that
         // reaches elsewhere, or would not come back whole from its line of
         // the list, is refused, not cut down.

@@ -24,10 +24,11 @@ void OrvBufferedStreamWriter::AppendLine(const std::string& text)
 
 void OrvBufferedStreamWriter::Flush()
 {
-    // The stream keeps its own buffer; its owner flushes and checks it when
-    // the file is complete, so a flush per entity would only add a write.
     if (mStream != nullptr)
+    {
         mStream->write(mBuffer.data(), static_cast<std::streamsize>(mBuffer.size()));
+        mStream->flush();
+    }
     mBuffer.clear();
 }
 

@@ -127,12 +127,12 @@ bool ElementMatches(char c, const char* pattern, size_t length, const ElementSha
 // every state (text position, pattern position) is visited once, so several
 // "*" cost time linear in the text instead of backtracking. The results are
 // those of the left-to-right recursion: a pattern tail that the pattern check
-// refuses matches nothing and is reported once per call.
+// refuses matches nothing and is reported for every text position reaching it.
 class PatternMatcher
 {
 public:
     PatternMatcher(const std::string& text, const std::string& pattern)
-        : mText(text), mPattern(pattern), mRows(ROWS * (text.size() + 1), 0), mWarned(pattern.size() + 1, 0)
+        : mText(text), mPattern(pattern), mRows(ROWS * (text.size() + 1), 0)
     {
     }
 
@@ -233,17 +233,19 @@ private:
         mRowOf[p % ROWS] = NONE;
     }
 
+    // The recursion checks the tail again at every text position that
+    // reaches it, and warns each time.
     bool TailPasses(size_t p)
     {
         std::string tail = mPattern.substr(p);
         int problem = FindPatternProblem(tail);
         if (problem == 0)
             return true;
-        if (mWarned[p] == 0)
-        {
-            mWarned[p] = 1;
-            OrvHooks::Output(PatternProblemText(problem, tail), "", ORV_OUT_WARNING, 1, 0, 0, 0);
-        }
+        const uint8_t* here = Row(p);
+        const std::string text = PatternProblemText(problem, tail);
+        for (size_t i = 0; i <= mText.size(); ++i)
+            if (here[i] != 0)
+                OrvHooks::Output(text, "", ORV_OUT_WARNING, 1, 0, 0, 0);
         return false;
     }
 
@@ -251,7 +253,6 @@ private:
     const std::string& mPattern;
     std::vector<uint8_t> mRows;
     size_t mRowOf[ROWS] = {NONE, NONE, NONE, NONE};
-    std::vector<uint8_t> mWarned;
 };
 
 // The traced form: the recursion itself, each call writing its trace lines.
@@ -945,16 +946,16 @@ std::string OrvStringTools::ReplaceSubString(const std::string& text, const std:
         ++replacements;
         const size_t advance = 1 + (replacement.size() > search.size() ? replacement.size() - search.size() : 0);
         if (trace)
-        {
             ReplaceTrace("3a replace at = " + std::to_string(position));
-            ReplaceTrace("4a advance   = " + std::to_string(advance));
-        }
-        if (maximum > 0 && replacements == maximum)
-        {
-            window.Replace(position, search.size(), replacement, 0, output);
+        const bool last = maximum > 0 && replacements == maximum;
+        const bool more = window.Replace(position, search.size(), replacement, last ? 0 : advance, output);
+        if (trace)
+            ReplaceTrace("3b newStr    = " + output + window.Materialize());
+        if (last)
             break;
-        }
-        if (!window.Replace(position, search.size(), replacement, advance, output))
+        if (trace)
+            ReplaceTrace("4a advance   = " + std::to_string(advance));
+        if (!more)
             break;
         if (trace)
             ReplaceTrace("4b pos       = " + std::to_string(output.size()));

@@ -32,30 +32,6 @@ int OrvStringTools::GetUTF8Conversion()
     return SharedState().utf8Conversion;
 }
 
-namespace
-{
-// True when the text holds a byte of 0x80 or more and is well-formed UTF-8 as a whole.
-bool IsNonAsciiUTF8(const std::string& text)
-{
-    bool nonAscii = false;
-    const auto* source = reinterpret_cast<const OrvUnicode::UTF8*>(text.data());
-    const auto* end = source + text.size();
-    while (source < end)
-    {
-        if (*source < 0x80)
-        {
-            ++source;
-            continue;
-        }
-        nonAscii = true;
-        if (!OrvUnicode::IsLegalUTF8Sequence(source, end))
-            return false;
-        source += 1 + (*source >= 0xF0 ? 3 : *source >= 0xE0 ? 2 : 1);
-    }
-    return nonAscii;
-}
-} // namespace
-
 std::string OrvStringTools::Latin1ToUTF8(std::string_view text)
 {
     std::string result;
@@ -84,10 +60,8 @@ std::string OrvStringTools::ConvertToUTF8(const std::string& text)
             Debug(context, "Do not ConvertToUTF8");
         return text;
     }
-    // A text that already is UTF-8 stays as it is: encoding it once more would
-    // turn every non-ASCII character into two wrong ones.
-    if (IsNonAsciiUTF8(text))
-        return text;
+    // Every byte is taken for the Latin-1 letter it is: a caller that holds
+    // UTF-8 already does not call this.
     std::string result;
     result.reserve(text.size() + text.size() / 4);
     for (char c : text)

@@ -59,23 +59,6 @@ void Debug(const std::string& text)
     OrvQuorel::DebugOutput(kEmpty, text);
 }
 
-// Ids in "rootRefs" are separated by white space of any length; XML turns
-// line breaks in an attribute into blanks.
-std::vector<std::string> SplitOnWhiteSpace(const std::string& text)
-{
-    std::vector<std::string> pieces;
-    size_t at = 0;
-    while (at < text.size())
-    {
-        const size_t start = text.find_first_not_of(" \t\r\n", at);
-        if (start == std::string::npos)
-            break;
-        const size_t end = text.find_first_of(" \t\r\n", start);
-        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        at = end == std::string::npos ? text.size() : end;
-    }
-    return pieces;
-}
 } // namespace
 
 OrvXPDMImport::Statics OrvXPDMImport::smState;
@@ -331,10 +314,13 @@ void OrvXPDMImport::ReadProductStructure()
     g_MasterAsmStruct.ReserveNodes(static_cast<size_t>(g_MasterAsmStruct.GetNumNodes()) + 2 * products);
     for (Element structure : structures)
     {
-        // Without "rootRefs" there is no root: the XML layer's placeholder
-        // text must not read as an id.
-        const std::string refs = std::string(mpDocument->GetAttrIfPresent(structure, "rootRefs"));
-        const std::vector<std::string> ids = SplitOnWhiteSpace(refs);
+        // One blank between two ids: a second blank gives an empty id, which
+        // names no product and ends the run. A missing "rootRefs" reads as
+        // the XML layer's placeholder text, the one id that is not found.
+        const bool given = mpDocument->HasAttr(structure, "rootRefs");
+        const std::string refs = mpDocument->GetAttrVal(structure, "rootRefs");
+        const std::vector<std::string> ids =
+            given ? OrvStringTools::TokenizeToVector(refs, " ", 0) : std::vector<std::string>{refs};
         rootCount = static_cast<int>(ids.size());
         for (const std::string& id : ids)
         {
@@ -544,12 +530,15 @@ std::string_view OrvXPDMImport::IdOf(Element element) const
 {
     if (element == kNone || mpDocument == nullptr)
         return std::string_view();
-    // A missing id is empty here, after the XML layer's DEBUG line: its
-    // placeholder text must not become a node id or a name.
     if (mpDocument->HasAttr(element, "id"))
         return mpDocument->GetAttrIfPresent(element, "id");
-    mpDocument->GetAttrVal(element, "id");
-    return std::string_view();
+    // A missing id reads as the XML layer's placeholder text, with its DEBUG
+    // line. No element without an id is found by an id, so the text shows
+    // only in lines about the element.
+    const std::string placeholder = mpDocument->GetAttrVal(element, "id");
+    if (mMissingId != placeholder)
+        mMissingId = placeholder;
+    return mMissingId;
 }
 
 std::string OrvXPDMImport::GetIDChild(Element element) const
@@ -914,7 +903,9 @@ void OrvXPDMImport::AddMetaAttributes(AsmNode* node, Element product)
                       "NULL XML <product> entity in OrvXPDMImport::AddMetaAttributes");
         return;
     }
-    const int encoding = mpDocument->GetEncoding() == 2 ? 2 : 1;
+    // The node's texts are the program's UTF-8, those of an ISO 8859-1
+    // document converted like its names: one node holds one encoding.
+    const int encoding = 2;
     node->SetMetaDataEncoding(encoding);
     // Only a property that a rule takes becomes an attribute: the others
     // would be dropped by the node.
@@ -940,9 +931,13 @@ void OrvXPDMImport::AddMetaAttributes(AsmNode* node, Element product)
             name = mpDocument->GetName(child);
             value = mpDocument->GetCData(child);
         }
-        if (name.empty() || routing.Target(name, kind) == nullptr)
+        if (name.empty())
             continue;
-        auto attribute = std::make_shared<OrvMetaAttribute>(std::string(name), std::string(value), encoding,
+        std::string nameScratch;
+        const std::string_view programName = ToProgram(name, nameScratch);
+        if (routing.Target(programName, kind) == nullptr)
+            continue;
+        auto attribute = std::make_shared<OrvMetaAttribute>(std::string(programName), ToProgram(value), encoding,
                                                             ORV_VALUE_TYPE_STRING, ORV_META_TYPE_UNDEFINED);
         attribute->SetPropertyOrigin(kind);
         node->AddMetaAttributePerOption(attribute, routing);

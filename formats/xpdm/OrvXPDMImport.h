@@ -91,6 +91,12 @@ public:
     // productId: the id in the program's encoding.
     AsmNode* ReadFileEntity(std::string_view fileId, std::string_view productId, const std::string& identifier);
     AsmNode* ReadFileEntity(Element file, std::string_view productId, const std::string& identifier);
+    // The product's representations by its id (a text of the document): the
+    // node of every <Rep3DAggr> it owns, in document order (ignored set to 1
+    // for one without <FileRef> made a dummy part), and the node of the last
+    // <Rep3DInst> it owns (null when none).
+    std::vector<AsmNode*> ReadRep3DAggr(std::string_view productId, const std::string& identifier, int& ignored);
+    AsmNode* ReadRep3DInst(std::string_view productId, const std::string& identifier);
     AsmNode* ReadRep3DAggr(Element aggregate, const std::string& identifier, int& ignored);
     AsmNode* CreateDummyNode(std::string_view ownerId, const std::string& identifier);
     AsmNode* ReadRep3DInst(Element instance, const std::string& identifier);
@@ -181,6 +187,8 @@ private:
     std::vector<AsmNode*> ReadRep3DAggr(uint32_t slot, std::string_view productId, const std::string& identifier,
                                         int& ignored);
     AsmNode* ReadRep3DInst(uint32_t slot, std::string_view productId, const std::string& identifier);
+    // The slot of the product id for a lookup by owner in that list.
+    uint32_t OwnerSlot(KeyedList list, std::string_view productId);
     // An instance before its child product is read (false: not to go on),
     // and after; owned and instancing are texts of the document, the slots
     // those of the father's and the child's ids.
@@ -237,6 +245,8 @@ private:
     // lookups come one after the other.
     mutable std::string mLastKey;
     mutable uint32_t mLastSlot = kNone;
+    // The text IdOf gives for an element without "id".
+    mutable std::string mMissingId;
     bool mFilesIndexed = false;
     bool mProductsIndexed = false;
     KeyedTable mKeyed[kKeyedListCount];

@@ -31,7 +31,8 @@ void DumpStructure(const std::string& heading)
 }
 
 // Ids and names come from the input: a "|" or a line break in them must not
-// cut or add fields and lines of a file that the PDM side reads.
+// cut or add fields and lines of a file that the PDM side reads. Everything
+// else stands as it is.
 std::string EscapeField(const std::string& text)
 {
     std::string result;
@@ -40,7 +41,6 @@ std::string EscapeField(const std::string& text)
     {
         switch (c)
         {
-        case '%': result += "%25"; break;
         case '|': result += "%7C"; break;
         case '\n': result += "%0A"; break;
         case '\r': result += "%0D"; break;

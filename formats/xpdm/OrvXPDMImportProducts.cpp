@@ -18,6 +18,7 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/xpdm/OrvXPDMImport.h"
+#include "formats/xml/OrvXMLEntity.h"
 
 namespace
 {
@@ -262,9 +263,9 @@ bool OrvXPDMImport::ReadProductHead(Element product, uint32_t slot)
                              1);
             return false;
         }
-        // An empty <FileRef> names no <File>; the XML layer's placeholder
-        // text would only make the message unreadable.
-        fileNode = ReadFileEntity(mpDocument->GetCData(fileRef), nodeId, identifier);
+        // An empty <FileRef> reads as the XML layer's placeholder text,
+        // which names no <File>.
+        fileNode = ReadFileEntity(mpDocument->GetAttrVal(fileRef, OrvXMLEntity::kCDataAttr), nodeId, identifier);
         AddMetaAttributes(fileNode, product);
     }
 

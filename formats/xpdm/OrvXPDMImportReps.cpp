@@ -47,6 +47,30 @@ AsmNode* OrvXPDMImport::ReadFileEntity(Element file, std::string_view productId,
     return node;
 }
 
+std::vector<AsmNode*> OrvXPDMImport::ReadRep3DAggr(std::string_view productId, const std::string& identifier,
+                                                   int& ignored)
+{
+    return ReadRep3DAggr(OwnerSlot(kAggrsByOwner, productId), productId, identifier, ignored);
+}
+
+AsmNode* OrvXPDMImport::ReadRep3DInst(std::string_view productId, const std::string& identifier)
+{
+    return ReadRep3DInst(OwnerSlot(kRepInstsByOwner, productId), productId, identifier);
+}
+
+uint32_t OrvXPDMImport::OwnerSlot(KeyedList list, std::string_view productId)
+{
+    if (mpDocument == nullptr)
+        return kNone;
+    // The owners' texts get their slots with the list's index, the product of
+    // that id its place in the slot with the product index.
+    if (!mKeyed[list].indexed)
+        IndexKeyedList(list);
+    uint32_t slot = kNone;
+    FindById(productId, OrvXPDMDocument::kProducts, mProductsIndexed, &Slot::product, slot);
+    return slot;
+}
+
 std::vector<AsmNode*> OrvXPDMImport::ReadRep3DAggr(uint32_t slot, std::string_view productId,
                                                    const std::string& identifier, int& ignored)
 {

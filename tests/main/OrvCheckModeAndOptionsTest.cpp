@@ -58,6 +58,10 @@ TEST_F(OrvCheckModeAndOptionsTest, DirectionFormatMappingAndSuffixMustFit)
         {true, "TXT", "CC1", "a.plmxml", nullptr},
         {true, "QLN", "CC6", "DIR", nullptr},
         {true, "QLN", "CC6", "a.asm", "(Disallowed input file for %P (NX->QLN conversion), suffix = >asm<)"},
+        // Reverse suffixes are compared exactly.
+        {true, "QLN", "CC6", "B.PRT", "(Disallowed input file for %P (NX->QLN conversion), suffix = >PRT<)"},
+        {true, "PLMXML", "CC6", "b.PLMXML",
+         "(Disallowed input file for %P (NX->PLMXML conversion), suffix = >PLMXML<)"},
         {true, "CATIA", "CC6", "a.prt", "(Disallowed option combination for %P (NX->CATIA conversion))"},
     };
     for (const Case& c : cases)

@@ -796,6 +796,7 @@ TEST_F(OrvMainRunTest, WrittenQlnFileTakesInTheArtificialRoot)
     }
     OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     OrvQLNTestState::ResetFile();
+    OrvQLNTestState::ResetTypeUtils();
 }
 
 // The metadata-only update writes metadata, then master data, onto every

@@ -77,6 +77,16 @@ TEST_F(QlnExportUtilsTest, NullStreamsAndTheForwardDirectionWriteNothing)
     EXPECT_EQ(OrvQLNFile::GetQLNOutEncoding(), ORV_QLN_ATTR_ENCODING_UTF8);
 }
 
+TEST_F(QlnExportUtilsTest, TheDocumentNameIsThePathAsItIs)
+{
+    // Paths are UTF-8: written once, not encoded again.
+    std::ostringstream out;
+    const std::string path = "/w/g\xC3\xAB"
+                             "ar \xC3\x98\xC2\xB1.qln";
+    OrvQLNExportUtils::WriteHeader(&out, path);
+    EXPECT_NE(out.str().find("\n  <document_name>" + path + "</document_name>\n"), std::string::npos) << out.str();
+}
+
 TEST_F(QlnExportUtilsTest, FileClassesOfNodes)
 {
     const struct

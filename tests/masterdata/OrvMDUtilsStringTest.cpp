@@ -142,13 +142,17 @@ TEST_F(OrvMDUtilsStringTest, MatrixValues)
     EXPECT_EQ(OrvMDUtils::GetMatrixCell("a\t\tc", 2, 0), "c");
 }
 
-TEST_F(OrvMDUtilsStringTest, RowsOfAnotherLengthEndTheRun)
+TEST_F(OrvMDUtilsStringTest, RowsOfAnotherLengthEndTheRunButAShorterLastRow)
 {
-    // A short row inside, a short or a longer last row, an empty last row.
-    for (const std::string uneven : {"a\tb\nc\nd\te", "a\tb\tc\nd", "a\nb\tc\td", "a\tb\n"})
+    // A short or long row inside, a longer last row.
+    for (const std::string uneven : {"a\tb\nc\nd\te", "a\nb\tc\nd", "a\nb\tc\td", "a\tb\nc\td\te"})
         EXPECT_ABORT(OrvMDUtils::GetMatrixColumnCount(uneven),
                      "Inconsistent number of columns in matrix value " + uneven);
-    EXPECT_EQ(OrvMDUtils::GetMatrixColumnCount("a\tb\nc\td\ne\tf"), 2);
+    // The last row, which no line feed ends, may be shorter: its missing
+    // cells read as empty.
+    for (const std::string fits : {"a\tb\nc\td\ne\tf", "a\tb\tc\nd", "a\tb\n"})
+        EXPECT_EQ(OrvMDUtils::GetMatrixColumnCount(fits), fits == "a\tb\tc\nd" ? 3 : 2) << fits;
+    EXPECT_EQ(OrvMDUtils::GetMatrixCell("a\tb\tc\nd", 2, 1), "");
 }
 
 // The matrix values of a structure's entities are checked as the QLN writer
@@ -161,18 +165,18 @@ TEST_F(OrvMDUtilsStringTest, CheckMatrixValuesFindsTheFirstUnevenMatrix)
     OrvQLNEntity empty("J0prtver", ORV_QLN_SOURCE_INTERNAL);
     empty.SetAttrVal("j0MaterialDetailMatrix", "", ORV_QLN_ATTR_ENCODING_UTF8);
     OrvQLNEntity uneven("J0prtver", ORV_QLN_SOURCE_INTERNAL);
-    uneven.SetAttrVal("j0MaterialDetailMatrix", "m\tx\nn", ORV_QLN_ATTR_ENCODING_UTF8);
+    uneven.SetAttrVal("j0MaterialDetailMatrix", "m\tx\nn\no\tp", ORV_QLN_ATTR_ENCODING_UTF8);
     OrvQLNEntity later("J0prtver", ORV_QLN_SOURCE_INTERNAL);
     later.SetAttrVal("j0StandardsMatrix", "p\nq\tr", ORV_QLN_ATTR_ENCODING_UTF8);
 
     OrvMDUtils::CheckMatrixValues({&even, nullptr, &empty});
     EXPECT_ABORT(OrvMDUtils::CheckMatrixValues({&even, &empty, &uneven, &later}),
-                 "Inconsistent number of columns in matrix value m\tx\nn");
+                 "Inconsistent number of columns in matrix value m\tx\nn\no\tp");
     // A run told to go on hears of each and reads the first row's width.
     SetTestSwitch("ContinueOnControlledAbort");
     OrvMDUtils::CheckMatrixValues({&uneven, &later});
     EXPECT_TRUE(Logged("Inconsistent number of columns in matrix value p\nq\tr"));
-    EXPECT_EQ(OrvMDUtils::GetMatrixColumnCount("a\tb\nc"), 2);
+    EXPECT_EQ(OrvMDUtils::GetMatrixColumnCount("a\tb\nc\nd\te"), 2);
 }
 
 TEST_F(OrvMDUtilsStringTest, TheTraceDumpsMatrixValuesOfTheParsedMap)

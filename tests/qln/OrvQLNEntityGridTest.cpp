@@ -120,19 +120,23 @@ TEST_P(OrvQLNEntityGridTest, RelationSearchesFindTheStructure)
     }
 }
 
-TEST_P(OrvQLNEntityGridTest, TwoFittingRelationsResolveInFileOrderAndAreReported)
+TEST_P(OrvQLNEntityGridTest, OfTwoFittingRelationsTheFirstInFileOrderWins)
 {
     OrvQLNEntity* relation = nullptr;
     OrvQLNEntity* child = nullptr;
     for (int call = 0; call < 2; ++call)
     {
         EXPECT_EQ(mMaster->GetUniqueChildEntity(mList, ORV_QLN_CAT_REL_MASTER_TO_VERSION, "<undef>", &relation, &child),
-                  2);
+                  0);
         EXPECT_EQ(relation, mRelation);
         EXPECT_EQ(child, mVersion);
     }
-    EXPECT_EQ(CountLogged("Found more than one (REL_MASTER_TO_VERSION) child relation for entity ID1 (ID10, ID12)"),
-              1u);
+    // Named once, as information: no warning counts against the run.
+    EXPECT_EQ(CountLogged("@@ INFO    : Found more than one (REL_MASTER_TO_VERSION) child relation for entity ID1 "
+                          "(ID10, ID12), taking the first"),
+              1u)
+        << Log();
+    EXPECT_FALSE(Logged("WARNING")) << Log();
     OrvQLNEntity* other =
         mEntities.emplace_back(std::make_unique<OrvQLNEntity>("J0prtmst", ORV_QLN_SOURCE_INFILE)).get();
     other->SetId("1", 0); // the same id as the master: the later entity answers for it

@@ -205,12 +205,17 @@ TEST_F(OrvQLNEntitySerializeTest, ListsMatricesAndTheirEdges)
     EXPECT_NE(text.find("ctype=\"J0standardsmatrix[]\""), std::string::npos) << text;
     EXPECT_NE(text.find("  J0csstdnumber=\"N2\"\n  J0csstdtitle=\"\"\n  J0stdsuffix=\"S2\"\n/>"), std::string::npos)
         << text;
-    // A row of another length, inside or last, ends the run.
-    for (const std::string uneven : {"N1\tT1\nN2\nN3\tT3", "N1\tT1\tS1\nN2", "N1\nN2\tT2"})
+    // A row of another length inside, or a longer last row, ends the run.
+    for (const std::string uneven : {"N1\tT1\nN2\nN3\tT3", "N1\nN2\tT2\nN3", "N1\nN2\tT2"})
     {
         entity.SetAttrVal("J0standardsmatrix", uneven, ORV_QLN_ATTR_ENCODING_UTF8);
         EXPECT_ABORT(Write(entity), "Inconsistent number of columns in matrix value " + uneven);
     }
+    // A shorter last row gets empty cells.
+    entity.SetAttrVal("J0standardsmatrix", "N1\tT1\tS1\nN2", ORV_QLN_ATTR_ENCODING_UTF8);
+    const std::string padded = Write(entity);
+    EXPECT_NE(padded.find("  J0csstdnumber=\"N2\"\n  J0csstdtitle=\"\"\n  J0stdsuffix=\"\"\n/>"), std::string::npos)
+        << padded;
     // Told to go on, the run writes the table the entity refers to, in the
     // width of the first row: a short row has empty cells, a long one loses
     // its last.

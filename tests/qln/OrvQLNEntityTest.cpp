@@ -413,6 +413,34 @@ TEST_F(OrvQLNEntityTest, SerializeAndDump)
     EXPECT_NE(Log().find("  Entity is NOT activated for any output"), std::string::npos);
 }
 
+TEST_F(OrvQLNEntityTest, TracesOfListMatrixAndActivationChanges)
+{
+    const struct
+    {
+        const char* word;
+        size_t dumps; // entity dumps of one append of each kind and one activation
+    } levels[] = {{"OrvQLNEntity", 2}, {"OrvQLNEntity2", 8}};
+    for (const auto& level : levels)
+    {
+        SetTestSwitch(level.word);
+        OrvQLNEntity entity("J0prtver", ORV_QLN_SOURCE_INTERNAL);
+        entity.SetId("7", 0);
+        ClearLogs();
+        entity.AppendAttrVal("Keywords", "red", 0);
+        entity.AppendMatrixAttrVal("J0materialdetailmatrix", "M1");
+        entity.EndMatrixRow("J0materialdetailmatrix");
+        ClearLogs();
+        entity.AppendAttrVal("Keywords", "blue", 0);
+        entity.AppendMatrixAttrVal("J0materialdetailmatrix", "M2");
+        entity.SetActivationAttr("Keywords", 0);
+        EXPECT_EQ(CountLogged("[OrvQLNEntity::AppendMatrixAttrVal]"), 2u) << level.word << Log();
+        EXPECT_EQ(CountLogged("[OrvQLNEntity::AppendAttrVal]"), 2u) << level.word << Log();
+        EXPECT_NE(Log().find(").[J0materialdetailmatrix] := >M2<"), std::string::npos) << Log();
+        EXPECT_EQ(CountLogged("Entity ID   : 7"), level.dumps) << level.word << Log();
+        entity.EndMatrixRow("J0materialdetailmatrix");
+    }
+}
+
 TEST_F(OrvQLNEntityTest, AttributeOrderListsAndMatrices)
 {
     OrvQLNEntity entity("J0prtver", ORV_QLN_SOURCE_INFILE);

@@ -182,7 +182,12 @@ TEST_F(OrvQLNMappingUtilsTest, PartNumbersChooseTheMasterClass)
                       {"$", "10", "AB123", "MasterB"},
                       {"100000", "100000", "AB123", "j0PrtMst"},
                       {"12abc", "10", "AB123", "MasterB"},
-                      {"", "10", "AB123", "MasterA"}};
+                      {"", "10", "AB123", "MasterA"},
+                      // Ten digits and more are numbers too, a huge one the weakest.
+                      {"0000000005", "10", "AB123", "MasterB"},
+                      {"9999999999", "10", "AB123", "MasterA"},
+                      {"123456789012345678901234567890", "10", "AB123", "MasterA"},
+                      {"-9999999999", "-5", "AB123", "MasterB"}};
     for (const PriorityCase& c : priorities)
     {
         ReadMapping(std::string("#10=PART_INFO('MasterA','VersionA','s1',$,") + c.priority10 + ",('A*','AB*'));\n" +

@@ -162,6 +162,16 @@ TEST_F(OrvQLNTypeUtilsTest, FileTypeForExtension)
     EXPECT_EQ(OrvQLNTypeUtils::GetQlnNodeTypeForExt("prt", 21), "J0nxasm");
 }
 
+TEST_F(OrvQLNTypeUtilsTest, TheTraceShowsTheBuiltInRelationsRegisteredAtEveryRelationTest)
+{
+    SetTestSwitch("OrvQLNTypeUtils");
+    ResetModel();
+    for (int call = 0; call < 2; ++call)
+        EXPECT_EQ(OrvQLNTypeUtils::IsRegisteredRelType("j2Nope"), 0);
+    EXPECT_EQ(CountLogged("Register(ItemRev)\n"), 2u) << Log();
+    EXPECT_EQ(OrvQLNTypeUtils::GetTables().relations.size(), 12u);
+}
+
 TEST_F(OrvQLNTypeUtilsTest, ChecksOffAcceptEveryName)
 {
     OrvQLNTypeUtils::SetRegistrationChecks(0);

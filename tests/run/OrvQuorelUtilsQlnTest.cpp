@@ -234,11 +234,18 @@ TEST_F(OrvProductCreationTest, PartNumberThatIsNoPlainFileNameMakesNothing)
              Version(70, "P700&#xA;evil") + Version(80, "P800&#xD;") +
              File(91, "j0NXPrt",
                   "  J0largecomment=\"TO BE CREATED; INVALID DUMMY.\"\n  "
-                  "Workingrelativepath=\"D2.prt&#xA;forged.prt\"\n")));
+                  "Workingrelativepath=\"D2.prt&#xA;forged.prt\"\n") +
+             // A dummy without a name of its own.
+             File(92, "j0NXPrt", "  J0largecomment=\"TO BE CREATED; INVALID DUMMY.\"\n")));
     EXPECT_EQ(names, (std::set<std::string>{"B200.prt"}));
     EXPECT_EQ(Read(Work("QuorelCreateProducts.txt")), "B200.prt\n");
     for (const char* made : {"escape.prt", "inner.prt", "P700", "evil.prt", "P800\r.prt", "forged.prt", "D2.prt"})
         EXPECT_FALSE(fs::exists(Work(made))) << made;
+    EXPECT_NE(Log().find("@@ WARNING!: Refused to create a product file for entity >ID92<, it has no "
+                         "Workingrelativepath"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(Log().find("unknown attrval for attr [Workingrelativepath]"), std::string::npos) << Log();
     for (const char* refused : {">P700&#xA;evil.prt< for entity >ID70<", ">P800&#xD;.prt< for entity >ID80<",
                                 ">D2.prt&#xA;forged.prt< for entity >ID91<", ">../escape.prt< for entity >ID40<"})
         EXPECT_NE(Log().find(std::string("@@ WARNING!: Refused to create ") + refused), std::string::npos)

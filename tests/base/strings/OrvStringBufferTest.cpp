@@ -56,6 +56,28 @@ TEST(BufferedStreamWriterTest, FlushesBeforeTheBufferWouldPassTheThreshold)
     EXPECT_EQ(stream.str().substr(9097), "\ntail\n");
 }
 
+TEST(BufferedStreamWriterTest, FlushFlushesTheStream)
+{
+    // Counts the stream's flushes: the text must leave the stream's own
+    // buffer too, not only the writer's.
+    struct Counting : std::stringbuf
+    {
+        int syncs = 0;
+        int sync() override
+        {
+            ++syncs;
+            return std::stringbuf::sync();
+        }
+    } buffer;
+    std::ostream stream(&buffer);
+    OrvBufferedStreamWriter writer(&stream);
+    writer.AppendLine("entity");
+    EXPECT_EQ(buffer.syncs, 0);
+    writer.Flush();
+    EXPECT_EQ(buffer.syncs, 1);
+    EXPECT_EQ(buffer.str(), "entity\n");
+}
+
 TEST(BufferedStreamWriterTest, ClearDropsAndNoStreamDiscards)
 {
     std::ostringstream stream;

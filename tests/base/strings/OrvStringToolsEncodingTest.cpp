@@ -25,17 +25,31 @@ TEST_F(EncodingTest, Latin1AndUtf8RoundTrip)
     EXPECT_EQ(CountLines("instr = >"), 4);
 }
 
-TEST_F(EncodingTest, ConvertToUtf8LeavesUtf8Alone)
+TEST_F(EncodingTest, ConvertToUtf8TakesEveryByteForItsLatin1Letter)
 {
-    // Converting a second time would turn each character into two wrong ones.
-    EXPECT_EQ(OrvStringTools::ConvertToUTF8("\xC3\xBC"), "\xC3\xBC");
-    EXPECT_EQ(OrvStringTools::ConvertToUTF8(OrvStringTools::ConvertToUTF8("Gr\xFC\xDF"
-                                                                          "e")),
-              "Gr\xC3\xBC\xC3\x9F"
-              "e");
-    EXPECT_EQ(OrvStringTools::ConvertToUTF8("\xE2\x82\xAC 5"), "\xE2\x82\xAC 5");
-    // A text that is not well-formed UTF-8 as a whole is Latin-1.
-    EXPECT_EQ(OrvStringTools::ConvertToUTF8("\xC3\xBC\xFC"), "\xC3\x83\xC2\xBC\xC3\xBC");
+    // No guess whether the text already is UTF-8: each byte of 0x80 or more
+    // becomes two, also where the bytes would read as UTF-8 ("\xD8\xB1" is
+    // a letter of UTF-8, in Latin-1 the two of "Ø±0,1").
+    const struct
+    {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"\xD8\xB1"
+         "0,1",
+         "\xC3\x98\xC2\xB1"
+         "0,1"},
+        {"\xC3\xBC", "\xC3\x83\xC2\xBC"},
+        {"\xE2\x82\xAC 5", "\xC3\xA2\xC2\x82\xC2\xAC 5"},
+        {"\xC3\xBC\xFC", "\xC3\x83\xC2\xBC\xC3\xBC"},
+    };
+    for (const auto& c : cases)
+    {
+        ClearLog();
+        EXPECT_EQ(OrvStringTools::ConvertToUTF8(c.in), c.out);
+        EXPECT_EQ(OrvStringTools::ConvertFromUTF8(c.out), c.in);
+        EXPECT_EQ(CountLines("instr = >" + c.in + "<"), 1) << FileLog();
+    }
 }
 
 TEST_F(EncodingTest, ConvertFromUtf8InvalidInput)

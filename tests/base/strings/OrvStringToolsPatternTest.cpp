@@ -155,6 +155,14 @@ TEST_F(PatternTest, RefusedTailMeetsTheTextOnlyWhereMatchingReachesIt)
     EXPECT_EQ(CountLines("@@ WARNING : Pattern >!< ends with a (non-escaped) negation"), 1) << FileLog();
 }
 
+TEST_F(PatternTest, RefusedTailIsWarnedAboutAtEveryAttemptThatReachesIt)
+{
+    // "*" tries every start: the tail "!" is met behind each of the three
+    // backslashes of the text.
+    EXPECT_FALSE(OrvStringTools::IsLike("\\a\\b\\", "*\\\\!"));
+    EXPECT_EQ(CountLines("@@ WARNING : Pattern >!< ends with a (non-escaped) negation"), 3) << FileLog();
+}
+
 TEST_F(PatternTest, CharIsLikeReportsAdvanceAndRejectsBadArguments)
 {
     struct Case

@@ -64,7 +64,16 @@ TEST_F(StringToolsTraceTest, DebugFlagTracesReplaceSubStringIntoTheLogFile)
     EXPECT_EQ(OrvStringTools::ReplaceSubString("a_b", "_", "-"), "a-b");
     EXPECT_EQ(CountLines("@@ DEBUG   : ReplaceSubString ----------------"), 1) << FileLog();
     EXPECT_EQ(CountLines("@@ DEBUG   : ReplaceSubString 0  str       = a_b"), 1);
+    EXPECT_EQ(CountLines("@@ DEBUG   : ReplaceSubString 3a replace at = 1"), 1) << FileLog();
+    EXPECT_EQ(CountLines("@@ DEBUG   : ReplaceSubString 3b newStr    = a-b"), 1) << FileLog();
     EXPECT_EQ(CountLines("@@ DEBUG   : ReplaceSubString 5  final a-b"), 1);
+}
+
+TEST_F(StringToolsTraceTest, TracedMatchingWarnsAboutARefusedTailAsOftenAsTheUntraced)
+{
+    SetSwitches("OSTIsLike");
+    EXPECT_FALSE(OrvStringTools::IsLike("\\a\\b\\", "*\\\\!"));
+    EXPECT_EQ(CountLines("@@ WARNING : Pattern >!< ends with a (non-escaped) negation"), 3) << FileLog();
 }
 
 TEST_F(StringToolsTraceTest, XmlTraceWritesTheSteps)

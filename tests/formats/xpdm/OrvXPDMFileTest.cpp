@@ -52,12 +52,17 @@ TEST_F(XPDMFileTest, NewFilesInfoHasOneEscapedLinePerKnownProduct)
     auto* odd = new AsmNode("odd.CATProduct", 0);
     odd->SetId("a|b\nc");
     Append(odd);
+    // Only what would break a line is guarded: a percent sign stays.
+    auto* percent = new AsmNode("P%1.CATProduct", 0);
+    percent->SetId("P%1");
+    Append(percent);
     const std::string info = mDir / "new.txt";
     SetOption("QuorelNewFiles", info);
     mDir.Write("new.txt", "old content\n");
 
-    OrvXPDMImport::WriteNewFileInfo({"P-4711.CATProduct", "ARR00000000.prt", "ghost.CATProduct", "odd.CATProduct"});
-    EXPECT_EQ(TempDir::ReadFile(info), "P-4711|P-4711.CATProduct\na%7Cb%0Ac|odd.CATProduct\n");
+    OrvXPDMImport::WriteNewFileInfo(
+        {"P-4711.CATProduct", "ARR00000000.prt", "ghost.CATProduct", "odd.CATProduct", "P%1.CATProduct"});
+    EXPECT_EQ(TempDir::ReadFile(info), "P-4711|P-4711.CATProduct\na%7Cb%0Ac|odd.CATProduct\nP%1|P%1.CATProduct\n");
     EXPECT_NE(Log().find(">ghost.CATProduct< pretends to be a new file, but it is not part of the master struct"),
               std::string::npos);
     EXPECT_EQ(Log().find("ARR00000000"), std::string::npos);
@@ -82,8 +87,6 @@ TEST_F(XPDMFileTest, ReadFileNeedsAnEmptyStructureAndEndsWithoutRootProduct)
     const Case cases[] = {
         {"no ProductStructure", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XPDMXML/>\n"},
         {"empty rootRefs", Document("", Product("p1", "A"))},
-        {"no rootRefs", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XPDMXML><ProductStructure>" + Product("p1", "A") +
-                            "</ProductStructure></XPDMXML>\n"},
     };
     for (const Case& c : cases)
     {
@@ -93,6 +96,15 @@ TEST_F(XPDMFileTest, ReadFileNeedsAnEmptyStructureAndEndsWithoutRootProduct)
         EXPECT_EQ(Log().find("Start    post-processing"), std::string::npos) << c.name;
         TearDown();
     }
+    // Without "rootRefs" the placeholder text is the id that is not found.
+    SetUp();
+    EXPECT_ABORT(mImport->ReadFile(mDir.Write("in.xpdm", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XPDMXML>"
+                                                         "<ProductStructure>" +
+                                                             Product("p1", "A") + "</ProductStructure></XPDMXML>\n")),
+                 "Did not find <Product> entity with ID ><HalvexNX: unknown attrval for attr [rootRefs] within xml "
+                 "entity ID-1><");
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
+    TearDown();
 
     SetUp();
     Append(new AsmNode("there.prt", 0));

@@ -108,14 +108,54 @@ TEST_F(XPDMImportTest, SampleBuildsProductsPartsInstancesAndDirectLinks)
     EXPECT_EQ(Log().find("root nodes (rootRefs)"), std::string::npos);
 }
 
-TEST_F(XPDMImportTest, RootRefsSplitOnRunsOfWhiteSpace)
+TEST_F(XPDMImportTest, RepresentationsAreFoundByTheirOwnersId)
 {
-    for (const std::string refs : {"p1 p2", " p1  p2 ", "p1&#10;p2", "p1&#9;p2 "})
+    Parse(kSample);
+    int ignored = 0;
+    mImport->SetProductType(1);
+    const std::vector<AsmNode*> aggregates = mImport->ReadRep3DAggr("p2", "PART-200", ignored);
+    ASSERT_EQ(aggregates.size(), 1u);
+    EXPECT_EQ(aggregates[0]->GetExternalName(), "wheel.CATPart");
+    EXPECT_EQ(ignored, 0);
+    EXPECT_TRUE(mImport->ReadRep3DAggr("p9", "X", ignored).empty());
+    EXPECT_NE(Log().find("Did not find a <Rep3DAggr> with <Owned> = p9"), std::string::npos);
+    // A standard product's geometry gets the composed id and the
+    // representation's identifier.
+    mImport->SetProductType(0);
+    AsmNode* bolt = mImport->ReadRep3DInst("p3", "BOLT-300");
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_EQ(bolt->GetId(), "p3___bolt.CATPart");
+    EXPECT_EQ(bolt->GetProductIdentifier(), "REP-300");
+    EXPECT_EQ(mImport->ReadRep3DInst("p1", "ASSY-100"), nullptr);
+    EXPECT_NE(Log().find("Did not find a <Rep3DInst> with <Owned> = p1"), std::string::npos);
+}
+
+TEST_F(XPDMImportTest, RootRefsSplitAtEverySingleBlank)
+{
+    // The XML parser reads a line break in an attribute as a blank.
+    for (const std::string refs : {"p1 p2", "p1\np2"})
     {
         SetUp();
         Build(refs, Product("p1", "A") + Product("p2", "B"));
         EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 2) << refs;
         EXPECT_EQ(Log().find("root nodes (rootRefs)"), std::string::npos) << refs;
+        TearDown();
+    }
+    // A second blank gives an empty id between them: the first product is
+    // read, then the empty id ends the run. So does an id that a character
+    // reference joins to the next.
+    const struct
+    {
+        const char* refs;
+        int nodes;
+        const char* missing;
+    } bad[] = {{"p1  p2", 1, ""}, {" p1 p2", 0, ""}, {"p1 p2 ", 2, ""}, {"p1&#10;p2", 0, "p1\np2"}};
+    for (const auto& c : bad)
+    {
+        SetUp();
+        EXPECT_ABORT(Build(c.refs, Product("p1", "A") + Product("p2", "B")),
+                     std::string("Did not find <Product> entity with ID >") + c.missing + "<");
+        EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), c.nodes) << c.refs;
         TearDown();
     }
     SetUp();
@@ -143,8 +183,15 @@ TEST_F(XPDMImportTest, BadDocumentsEndTheRun)
          File("f1", "a.CATPart"), "Found two Rep3DAggr entities with owner >p9<"},
         {"aggregate without file", Product("p9", "A") + Aggregate("a1", "p9", ""), "",
          "Found a <Rep3DAggr> entity without <FileRef>, id = >a1<"},
+        // A missing id reads as the XML layer's placeholder text.
+        {"aggregate without id or file", Product("p9", "A") + "<Rep3DAggr><ID>R</ID><Owned>p9</Owned></Rep3DAggr>", "",
+         "Found a <Rep3DAggr> entity without <FileRef>, id = ><HalvexNX: unknown attrval for attr [id] within xml "
+         "entity ID-1><"},
         {"missing file", Product("p9", "A", "<FileRef>f9</FileRef>"), "", "Did not find <File> entity with ID >f9<"},
-        {"empty file reference", Product("p9", "A", "<FileRef/>"), "", "Did not find <File> entity with ID ><"},
+        // An empty reference reads as the XML layer's placeholder text.
+        {"empty file reference", Product("p9", "A", "<FileRef/>"), "",
+         "Did not find <File> entity with ID ><HalvexNX: unknown attrval for attr [OrvInternalValueCData] within xml "
+         "entity ID-1><"},
         {"file name climbing out", Product("p9", "A", "<FileRef>f1</FileRef>"), File("f1", "../a.prt"),
          "names the file >../a.prt<"},
         {"file name with a folder", Product("p9", "A", "<FileRef>f1</FileRef>"), File("f1", "sub/a.prt"),
@@ -377,11 +424,14 @@ TEST_F(XPDMImportTest, LineFeedsAroundANameAreNoPartOfIt)
     EXPECT_EQ(Node("p1")->GetProductIdentifier(), "P-1");
 }
 
-TEST_F(XPDMImportTest, IsoLatinDocumentGivesUTF8Names)
+TEST_F(XPDMImportTest, IsoLatinDocumentGivesUTF8Texts)
 {
+    SetOption("QuorelMetaDataAddtlPropsProduct", "(Material::<Nomenclature>)(**::<Added Properties>)");
     Parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<XPDMXML><ProductStructure rootRefs=\"p1\">"
           "<Product id=\"p1\"><ID>R\xE4"
-          "d</ID><FileRef>f1</FileRef></Product>"
+          "d</ID><FileRef>f1</FileRef><Material>St\xE4hl</Material>"
+          "<Property name=\"Gew\xE4\"><Value>\xD8\xB1"
+          "0,1</Value></Property></Product>"
           "<Product id=\"c\xE4\"><ID>C</ID></Product>"
           "<ProductInst id=\"i1\"><Owned>p1</Owned><Instancing>c\xE4</Instancing><ID>I\xE4</ID>"
           "<RelativeTransformation3D><Rotation3D>1 0 0 0 1 0 0 0 1</Rotation3D>"
@@ -394,7 +444,15 @@ TEST_F(XPDMImportTest, IsoLatinDocumentGivesUTF8Names)
                                              "d.model");
     EXPECT_EQ(Node("p1")->GetProductIdentifier(), "R\xC3\xA4"
                                                   "d");
-    EXPECT_EQ(Node("p1")->GetMetaDataEncoding(), 1);
+    // Every text of the node is UTF-8, and so marked: written out, none is
+    // converted a second time.
+    EXPECT_EQ(Node("p1")->GetMetaDataEncoding(), 2);
+    EXPECT_EQ(Node("p1")->GetProductLabel(), "St\xC3\xA4hl");
+    const auto property = Node("p1")->GetMetaAttribute("Gew\xC3\xA4");
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(property->GetStringValue(), "\xC3\x98\xC2\xB1"
+                                          "0,1");
+    EXPECT_EQ(property->GetEncoding(), 2);
     // Instances find converted ids.
     AsmLink* link = ChildLink(Node("p1"), "I\xC3\xA4");
     ASSERT_NE(link, nullptr);
