@@ -76,52 +76,61 @@ TEST_F(OrvStagedPlacementTest, PutsEveryFileInPlaceAndLeavesOutUnchangedOnes)
     EXPECT_EQ(placed[2].path, Path("c.prt"));
 }
 
-// A place the check refuses, or a staging that fails, leaves every file as
-// it was and nothing beside it; dropped sources stay where they were too.
+// A place the check refuses, or a staging that fails (a new file or the
+// record of the placement), leaves every file as it was and nothing beside
+// it; sources taken over go back where they lay.
 TEST_F(OrvStagedPlacementTest, RefusalOrStagingFailureChangesNothing)
 {
     struct Case
     {
         const char* what;
         const char* failingCall; // null: a read-only place instead
-        bool refused;
+        long at;
+        const char* named;     // in the reason
+        long atWhenCopied = 0; // a copy is put on disk too: the n-th call then
     };
     const Case cases[] = {
-        {"read-only place", nullptr, true},
-        {"staging fails", "place-stage", false},
-        {"mkstemp fails", "mkstemp", false},
-        {"close fails", "close", false},
+        {"read-only place", nullptr, 0, ""},
+        {"staging fails", "place-stage", 2, "b.prt"},
+        // The record is made first.
+        {"mkstemp fails", "mkstemp", 3, "b.prt"},
+        {"close fails", "close", 2, "b.prt"},
+        {"the record cannot be made", "mkstemp", 1, "the record"},
+        {"the record cannot be completed", "fsync", 1, "the record", 3},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(mDir + "/new");
-        MakeSwap();
-        ::chmod(Path("b.prt").c_str(), 0644);
-        if (c.failingCall == nullptr)
-            ::chmod(Path("b.prt").c_str(), 0444);
-        OrvStagedPlacement placement(true);
-        placement.Add(Path("new/a.prt"), Path("a.prt"));
-        placement.Add(Path("new/b.prt"), Path("b.prt"));
-        const std::vector<std::string> refusals = placement.Check();
-        EXPECT_EQ(!refusals.empty(), c.refused);
-        if (c.refused)
+    for (const bool dropped : {true, false})
+        for (const Case& c : cases)
         {
-            EXPECT_EQ(refusals.front(), "Cannot put >" + Path("b.prt") + "< in place, the file is read-only");
+            SCOPED_TRACE(std::string(c.what) + (dropped ? ", sources taken over" : ", sources copied"));
+            std::filesystem::remove_all(mDir + "/new");
+            MakeSwap();
+            ::chmod(Path("b.prt").c_str(), 0644);
+            if (c.failingCall == nullptr)
+                ::chmod(Path("b.prt").c_str(), 0444);
+            OrvStagedPlacement placement(dropped);
+            placement.Add(Path("new/a.prt"), Path("a.prt"));
+            placement.Add(Path("new/b.prt"), Path("b.prt"));
+            const std::vector<std::string> refusals = placement.Check();
+            EXPECT_EQ(!refusals.empty(), c.failingCall == nullptr);
+            if (c.failingCall == nullptr)
+            {
+                EXPECT_EQ(refusals.front(), "Cannot put >" + Path("b.prt") + "< in place, the file is read-only");
+            }
+            else
+            {
+                OrvSystemFault::FailNamedCall(c.failingCall, !dropped && c.atWhenCopied != 0 ? c.atWhenCopied : c.at);
+                std::string reason;
+                EXPECT_FALSE(placement.Stage(reason));
+                EXPECT_NE(reason.find(c.named), std::string::npos) << reason;
+                OrvSystemTestState::ResetSystemFault();
+            }
+            EXPECT_EQ(Read(Path("a.prt")), "A");
+            EXPECT_EQ(Read(Path("b.prt")), "B");
+            EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.prt", "b.prt", "new"}));
+            EXPECT_EQ(Read(Path("new/a.prt")), "B'");
+            EXPECT_EQ(Read(Path("new/b.prt")), "A'");
+            EXPECT_TRUE(OrvStagedPlacement::GetPlacedFiles().empty());
         }
-        else
-        {
-            OrvSystemFault::FailNamedCall(c.failingCall, 2);
-            std::string reason;
-            EXPECT_FALSE(placement.Stage(reason));
-            EXPECT_NE(reason.find("b.prt"), std::string::npos) << reason;
-            OrvSystemTestState::ResetSystemFault();
-        }
-        EXPECT_EQ(Read(Path("a.prt")), "A");
-        EXPECT_EQ(Read(Path("b.prt")), "B");
-        EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.prt", "b.prt", "new"}));
-        EXPECT_TRUE(OrvStagedPlacement::GetPlacedFiles().empty());
-    }
 }
 
 // A move that fails keeps the new files not yet in place beside their
@@ -143,9 +152,11 @@ TEST_F(OrvStagedPlacementTest, FailedMoveKeepsTheNewFilesNotInPlace)
         lines = placement.StateLines();
     }
     ASSERT_EQ(lines.size(), 2u);
+    // The kept file, the record of the placement for the next run, the places.
     const std::vector<std::string> names = Names(mDir);
-    ASSERT_EQ(names.size(), 4u) << names.size();
+    ASSERT_EQ(names.size(), 5u) << names.size();
     const std::string kept = names[0];
+    EXPECT_EQ(names[1].rfind(".orvplacement_", 0), 0u) << names[1];
     EXPECT_EQ(kept.rfind(".a.prt.", 0), 0u) << kept;
     EXPECT_EQ(lines[0], ">" + Path("a.prt") + "< is old, its new file is kept as >" + Path(kept) + "<");
     EXPECT_EQ(lines[1], ">" + Path("b.prt") + "< is new");
