@@ -55,25 +55,31 @@ bool RandomTail(const std::string& text)
 
 std::string IdText(const OrvPlacementRecord::FileId& id)
 {
-    return std::to_string(id.device) + ":" + std::to_string(id.inode);
+    return std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" + std::to_string(id.size) + ":" +
+           std::to_string(id.modified);
 }
 
 bool ReadId(const std::string& text, OrvPlacementRecord::FileId& id)
 {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
-        return false;
-    const auto number = [](const std::string& digits, std::uint64_t& value)
+    std::uint64_t* const parts[] = {&id.device, &id.inode, &id.size, &id.modified};
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < 4; ++i)
     {
+        const std::size_t colon = text.find(':', start);
+        if ((colon == std::string::npos) != (i == 3))
+            return false;
+        const std::string digits = text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         if (digits.empty() || digits.size() > 20 ||
             !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return false;
         errno = 0;
         char* end = nullptr;
-        value = std::strtoull(digits.c_str(), &end, 10);
-        return errno == 0 && end != nullptr && *end == '\0';
-    };
-    return number(text.substr(0, colon), id.device) && number(text.substr(colon + 1), id.inode);
+        *parts[i] = std::strtoull(digits.c_str(), &end, 10);
+        if (errno != 0 || end == nullptr || *end != '\0')
+            return false;
+        start = colon + 1;
+    }
+    return true;
 }
 
 std::vector<std::string> Fields(const std::string& line)
@@ -220,7 +226,10 @@ OrvPlacementRecord::FileId OrvPlacementRecord::IdOf(const std::string& path)
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0)
         return FileId{};
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                  static_cast<std::uint64_t>(st.st_size),
+                  static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ULL +
+                      static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
 }
 
 std::string OrvPlacementRecord::Field(const std::string& path) const

@@ -24,13 +24,18 @@
 class OrvPlacementRecord
 {
 public:
-    // A file's identity: device and inode, both 0 for no file.
+    // A file's identity: device and inode, and its size and time of change
+    // (a file rewritten where it lies keeps its inode); all 0 for no file.
     struct FileId
     {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
-        bool operator==(const FileId& other) const { return device == other.device && inode == other.inode; }
-        bool IsNone() const { return device == 0 && inode == 0; }
+        std::uint64_t size = 0;
+        std::uint64_t modified = 0; // nanoseconds
+        bool operator==(const FileId& other) const
+        {
+            return device == other.device && inode == other.inode && size == other.size && modified == other.modified;
+        }
     };
     struct Move
     {

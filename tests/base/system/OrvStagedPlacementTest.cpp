@@ -166,6 +166,88 @@ TEST_F(OrvStagedPlacementTest, FailedMoveKeepsTheNewFilesNotInPlace)
     EXPECT_EQ(Read(Path(kept)), "B'");
 }
 
+// Two places that are one file (a link to the other, the same name twice)
+// would both go into it, one new file lost: refused, both named. The same
+// file added twice is one file.
+TEST_F(OrvStagedPlacementTest, TwoPlacesThatAreOneFileAreRefused)
+{
+    Write(Path("a.prt"), "A");
+    std::filesystem::create_symlink("a.prt", Path("link.prt"));
+    std::filesystem::create_symlink(".", Path("here"));
+    Write(Path("new/x.prt"), "X");
+    Write(Path("new/y.prt"), "Y");
+    struct Case
+    {
+        const char* what;
+        const char* first;
+        const char* second;
+        const char* secondSource;
+    };
+    const Case cases[] = {
+        {"a link to the other", "a.prt", "link.prt", "new/y.prt"},
+        {"the same name twice", "a.prt", "a.prt", "new/y.prt"},
+        {"a new file through a linked folder", "c.prt", "here/c.prt", "new/y.prt"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OrvStagedPlacement placement(false);
+        placement.Add(Path("new/x.prt"), Path(c.first));
+        placement.Add(Path(c.secondSource), Path(c.second));
+        const std::vector<std::string> refusals = placement.Check();
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_EQ(refusals.front(), "Cannot put >" + Path(c.first) + "< and >" + Path(c.second) +
+                                        "< in place, they are one file and would take two new files");
+    }
+    OrvStagedPlacement twice(false);
+    twice.Add(Path("new/x.prt"), Path("a.prt"));
+    twice.Add(Path("new/x.prt"), Path("link.prt"));
+    EXPECT_TRUE(twice.Check().empty());
+    EXPECT_EQ(twice.Count(), 1u);
+    std::string reason;
+    ASSERT_TRUE(twice.Stage(reason)) << reason;
+    ASSERT_TRUE(twice.PutInPlace(reason)) << reason;
+    EXPECT_EQ(Read(Path("a.prt")), "X");
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.prt")));
+}
+
+// The old files of a rename go once every new file is in, a place among
+// them stays; a run file's new file goes with a move that failed (it is no
+// product's only copy), and only the part's is kept for the next run.
+TEST_F(OrvStagedPlacementTest, OldFilesGoAfterTheMovesAndRunFilesWithAFailure)
+{
+    MakeSwap();
+    Write(Path("old.prt"), "O");
+    {
+        OrvStagedPlacement placement(false);
+        placement.Add(Path("new/a.prt"), Path("a.prt"));
+        placement.AddObsolete(Path("old.prt"));
+        placement.AddObsolete(Path("a.prt"));
+        ASSERT_TRUE(placement.Check().empty());
+        std::string reason;
+        ASSERT_TRUE(placement.Stage(reason)) << reason;
+        ASSERT_TRUE(placement.PutInPlace(reason)) << reason;
+    }
+    EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.prt", "b.prt", "new"}));
+    EXPECT_EQ(Read(Path("a.prt")), "B'");
+
+    Write(Path("new/.NXSIM1X1.log"), "clone log");
+    OrvStagedPlacement placement(false);
+    placement.Add(Path("new/.NXSIM1X1.log"), Path(".NXSIM1X1.log"), std::string(), true);
+    placement.Add(Path("new/b.prt"), Path("b.prt"));
+    ASSERT_TRUE(placement.Check().empty());
+    std::string reason;
+    ASSERT_TRUE(placement.Stage(reason)) << reason;
+    OrvSystemFault::FailNamedCall("place-move", 1);
+    EXPECT_FALSE(placement.PutInPlace(reason));
+    const std::vector<std::string> names = Names(mDir);
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(names[0].rfind(".b.prt.orvtmp_", 0), 0u) << names[0];
+    EXPECT_EQ(names[1].rfind(".orvplacement_", 0), 0u) << names[1];
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 2, names.end()),
+              (std::vector<std::string>{"a.prt", "b.prt", "new"}));
+}
+
 // A linked place is written into the link's target; a replaced file keeps
 // its mode, a new one takes the mode of the file it stands for.
 TEST_F(OrvStagedPlacementTest, WritesIntoALinksTargetAndKeepsModes)
@@ -246,6 +328,14 @@ TEST_F(OrvStagedPlacementTest, SignalViewFollowsTheMoves)
     // Once the moves have begun, a signal keeps what is not in place.
     OrvStagedPlacement::RemoveStagedOnSignal();
     EXPECT_EQ(Read(OrvStagedPlacement::SignalKept(1)), "A'");
+    EXPECT_FALSE(OrvStagedPlacement::SignalUnlisted(1));
+    // A move the placement had no time to note counts as what the folder
+    // holds: in place, and missing from the list of placed files.
+    std::filesystem::rename(OrvStagedPlacement::SignalKept(1), Path("b.prt"));
+    EXPECT_TRUE(OrvStagedPlacement::SignalPlaced(1));
+    EXPECT_EQ(OrvStagedPlacement::SignalKept(1), nullptr);
+    EXPECT_TRUE(OrvStagedPlacement::SignalUnlisted(1));
+    EXPECT_FALSE(OrvStagedPlacement::SignalCreated(1));
 }
 
 // The fault seam chooses a call by its name, whatever other calls come first.
