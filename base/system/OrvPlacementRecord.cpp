@@ -305,8 +305,8 @@ bool OrvPlacementRecord::Commit(const std::vector<Move>& moves, std::string& rea
     }
     std::string text;
     for (const Move& move : moves)
-        text += "move " + Field(move.staged) + " " + Field(move.target) + " " + IdText(move.stagedId) + " " +
-                IdText(move.oldId) + "\n";
+        text += std::string(move.runFile ? "runmove " : "move ") + Field(move.staged) + " " + Field(move.target) + " " +
+                IdText(move.stagedId) + " " + IdText(move.oldId) + "\n";
     text += "commit\n";
     if (!WriteAll(text, reason))
         return false;
@@ -432,9 +432,10 @@ bool OrvPlacementRecord::Read(const std::string& path, Content& content, std::st
             (fields[0] == "target" ? content.targets : content.obsolete).push_back(resolved);
             continue;
         }
-        if (fields.size() == 5 && fields[0] == "move")
+        if (fields.size() == 5 && (fields[0] == "move" || fields[0] == "runmove"))
         {
             Move move;
+            move.runFile = fields[0] == "runmove";
             if (!resolve(fields[1], move.staged) || !resolve(fields[2], move.target) ||
                 !ReadId(fields[3], move.stagedId) || !ReadId(fields[4], move.oldId) ||
                 ParentOf(move.staged) != ParentOf(move.target) ||
@@ -481,17 +482,15 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
         std::string reason;
         if (!Read(found.path, found.content, reason))
         {
-            result.problems.push_back("The record >" + found.path +
-                                      "< of a placement that an ended run left cannot be read (" + reason + ")");
-            continue;
+            result.problems.push_back("the record cannot be read (" + reason + ")");
+            result.record = found.path;
+            return result;
         }
         struct stat st;
         if (::lstat(found.path.c_str(), &st) == 0)
             found.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
         records.push_back(std::move(found));
     }
-    if (!result.problems.empty())
-        return result;
     // The oldest first: should runs have left several, they go in the order they were cut short.
     std::stable_sort(records.begin(), records.end(),
                      [](const Found& a, const Found& b) { return a.modified < b.modified; });
@@ -502,9 +501,10 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
     {
         if (!record.content.committed)
             continue;
-        const std::size_t before = result.problems.size();
         for (const Move& move : record.content.moves)
         {
+            if (move.runFile)
+                continue;
             const std::string head = ">" + move.target + "< cannot take its new file >" + move.staged + "<, ";
             if (!IsPresent(move.staged))
             {
@@ -527,11 +527,12 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
             if (!why.empty())
                 result.problems.push_back(head + why);
         }
-        if (result.problems.size() != before)
-            result.problems.push_back("That placement is recorded in >" + record.path + "<");
+        if (!result.problems.empty())
+        {
+            result.record = record.path;
+            return result;
+        }
     }
-    if (!result.problems.empty())
-        return result;
 
     std::set<std::string> placeFolders;
     OrvStatCache::Forget();
@@ -564,17 +565,30 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
         std::size_t placed = 0;
         for (const Move& move : record.content.moves)
         {
-            if (!IsPresent(move.staged))
+            if (move.runFile || !IsPresent(move.staged))
                 continue;
             if (OrvSystemFault::Fails("place-move") || ::rename(move.staged.c_str(), move.target.c_str()) != 0)
             {
                 result.problems.push_back(">" + move.target + "< cannot take its new file >" + move.staged + "< (" +
                                           std::strerror(errno != 0 ? errno : EIO) + ")");
-                result.problems.push_back("That placement is recorded in >" + record.path + "<");
+                result.record = record.path;
                 return result;
             }
             ++placed;
             result.done.push_back("Put >" + move.target + "< in place, its new file was >" + move.staged + "<");
+        }
+        // The files only the ended run read go with it, new or in place.
+        for (const Move& move : record.content.moves)
+        {
+            if (!move.runFile)
+                continue;
+            std::string gone;
+            if (IsPresent(move.staged))
+                gone = move.staged;
+            else if (IdOf(move.target) == move.stagedId)
+                gone = move.target;
+            if (!gone.empty() && ::unlink(gone.c_str()) == 0)
+                result.done.push_back("Removed >" + gone + "<, a file only the ended run read");
         }
         for (const std::string& old : record.content.obsolete)
         {
@@ -615,10 +629,12 @@ void OrvPlacementRecord::FinishEndedRuns(const std::string& folder, bool removeL
         OrvHooks::PrintInfoForced(line);
     if (finishing.problems.empty())
         return;
+    // Each file that keeps it from being finished is named, the first in the
+    // line that ends the run.
     for (std::size_t i = 1; i < finishing.problems.size(); ++i)
         OrvHooks::PrintSevereWarning(finishing.problems[i]);
     OrvHooks::AbortWithCode(240,
-                            "Cannot finish the placement that an ended run left in >" + folder + "<, " +
+                            "Cannot finish the placement that an ended run recorded in >" + finishing.record + "<, " +
                                 finishing.problems.front() +
                                 "; the run ends before it reads anything, every file stays as it is",
                             1);

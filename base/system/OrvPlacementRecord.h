@@ -39,10 +39,11 @@ public:
     };
     struct Move
     {
-        std::string staged; // the new file beside its place
-        std::string target; // the file it replaces or becomes
-        FileId stagedId;    // the new file
-        FileId oldId;       // the file in its place before the move; none for a new place
+        std::string staged;   // the new file beside its place
+        std::string target;   // the file it replaces or becomes
+        FileId stagedId;      // the new file
+        FileId oldId;         // the file in its place before the move; none for a new place
+        bool runFile = false; // a file only the run reads: it goes with the run that ended
     };
     struct Content
     {
@@ -92,6 +93,7 @@ public:
     {
         std::vector<std::string> done;     // each step, for an INFO line
         std::vector<std::string> problems; // what keeps a placement from being finished
+        std::string record;                // the record of that placement
     };
     // Finishes every placement that a run ended before left recorded in
     // folder: each committed record's new files still beside their places go

@@ -339,11 +339,15 @@ bool OrvStagedPlacement::Stage(std::string& reason)
 bool OrvStagedPlacement::BeginRecord(std::string& reason)
 {
     std::vector<std::string> targets;
+    bool anyPart = false;
     for (const std::size_t i : MoveOrder())
-        if (mEntries[i].state == State::Pending && !mEntries[i].runFile)
+        if (mEntries[i].state == State::Pending)
+        {
             targets.push_back(mEntries[i].target);
+            anyPart = anyPart || !mEntries[i].runFile;
+        }
     // Nothing to put in place but files only the run reads: nothing to finish.
-    if (targets.empty())
+    if (!anyPart)
         return true;
     const std::string folder = RecordFolder().empty() ? CommonFolder(targets) : RecordFolder();
     mRecord = std::make_unique<OrvPlacementRecord>();
@@ -367,9 +371,12 @@ bool OrvStagedPlacement::CommitRecord(std::string& reason)
     for (const std::size_t i : MoveOrder())
     {
         const Entry& entry = mEntries[i];
-        if (entry.state != State::Staged || entry.runFile)
+        if (entry.state != State::Staged)
             continue;
+        // A run file is named so that the next run can take it away: it
+        // belongs to the run that ended.
         OrvPlacementRecord::Move move;
+        move.runFile = entry.runFile;
         move.staged = entry.file->TempPath();
         move.target = entry.target;
         move.stagedId = OrvPlacementRecord::IdOf(move.staged);
@@ -515,12 +522,6 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
         Entry& entry = mEntries[i];
         if (entry.state != State::Staged)
             continue;
-        if (!ok)
-        {
-            if (!entry.runFile)
-                entry.file->Keep();
-            continue;
-        }
         if (entry.existed)
         {
             std::unique_ptr<OrvDeferredRelease>& holder = holders[FolderOf(entry.target)];
@@ -532,13 +533,12 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
         {
             reason = "cannot put >" + entry.place + "< in place (" +
                      (entry.file->Reason().empty() ? std::string(std::strerror(EIO)) : entry.file->Reason()) + ")";
-            if (!entry.runFile)
-                entry.file->Keep();
             ok = false;
-            continue;
+            break;
         }
         OrvSystemFault::Reached("place-moved");
         entry.state = State::Placed;
+        mAnyPlaced = true;
         {
             const OrvEndingSignalsBlocked blocked;
             mSignalPlaced[i] = 1;
@@ -551,15 +551,36 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
     OrvStatCache::Forget();
     for (auto& [folder, holder] : holders)
         holder->Release();
+    if (!ok && !mAnyPlaced)
+    {
+        // Not one went in: every file is as it was, as after a failed
+        // staging, and nothing is left beside the places.
+        {
+            const OrvEndingSignalsBlocked blocked;
+            mMovesBegun = false;
+            s_movesBegun = 0;
+        }
+        DiscardStaged();
+        Withdraw();
+        OrvStatCache::Forget();
+        return false;
+    }
     if (!ok)
     {
-        // A run file is no product's only copy: its new file goes with the
-        // failed run instead of staying beside its place.
+        // The new files not in place stay beside their places (one may be a
+        // product's only copy), for the next run that the record tells where
+        // they go. A run file is no product's only copy: its new file goes
+        // with the failed run.
         for (std::size_t i = 0; i < mEntries.size(); ++i)
         {
             Entry& entry = mEntries[i];
-            if (!entry.runFile || entry.state != State::Staged)
+            if (entry.state != State::Staged)
                 continue;
+            if (!entry.runFile)
+            {
+                entry.file->Keep();
+                continue;
+            }
             {
                 const OrvEndingSignalsBlocked blocked;
                 mSignalStaged[i] = nullptr;
@@ -749,19 +770,22 @@ std::size_t OrvStagedPlacement::Run(const std::string& what)
         OrvHooks::AbortWithCode(240, refusals.front() + "; none of " + what + " is put in place", 1);
         return 0;
     }
+    // Parts the run saved before are named by the table of saved files.
+    const std::string noneWentIn = "; none of " + what + " went in, their places are as they were";
     std::string reason;
     if (!Stage(reason))
     {
-        // Parts the run saved before are named by the table of saved files.
-        OrvHooks::AbortWithCode(240,
-                                "Cannot put " + what + " in place, " + reason + "; none of " + what +
-                                    " went in, their places are as they were",
-                                1);
+        OrvHooks::AbortWithCode(240, "Cannot put " + what + " in place, " + reason + noneWentIn, 1);
         return 0;
     }
     const std::string record = RecordPath();
     if (!PutInPlace(reason))
     {
+        if (!mAnyPlaced)
+        {
+            OrvHooks::AbortWithCode(240, "Cannot put " + what + " in place, " + reason + noneWentIn, 1);
+            return 0;
+        }
         OrvHooks::PrintSevereWarning("Putting " + what + " in place failed, " + reason);
         for (const std::string& line : StateLines())
             OrvHooks::PrintSevereWarning(line);

@@ -72,7 +72,8 @@ public:
     // Puts the staged files in place, in order, then deletes the old files.
     // False, with the reason, when one cannot go in: those in place stay, the
     // others stay staged (kept, and named by the record for the next run);
-    // the new files of run files go.
+    // the new files of run files go. Should the first move fail, every file
+    // is as it was and nothing stays beside the places, as after Stage().
     bool PutInPlace(std::string& reason);
 
     // Check, Stage and PutInPlace in turn; what names the files in the lines
@@ -169,6 +170,7 @@ private:
 
     bool mSourcesDropped;
     bool mMovesBegun = false;
+    bool mAnyPlaced = false;
     std::vector<Entry> mEntries;
     std::vector<std::string> mObsolete;
     std::unique_ptr<OrvPlacementRecord> mRecord;

@@ -97,6 +97,8 @@ TEST_F(OrvStagedPlacementTest, RefusalOrStagingFailureChangesNothing)
         {"close fails", "close", 2, "b.prt"},
         {"the record cannot be made", "mkstemp", 1, "the record"},
         {"the record cannot be completed", "fsync", 1, "the record", 3},
+        // Not one went in: as if the staging had failed.
+        {"the first move fails", "place-move", 1, "a.prt"},
     };
     for (const bool dropped : {true, false})
         for (const Case& c : cases)
@@ -120,7 +122,12 @@ TEST_F(OrvStagedPlacementTest, RefusalOrStagingFailureChangesNothing)
             {
                 OrvSystemFault::FailNamedCall(c.failingCall, !dropped && c.atWhenCopied != 0 ? c.atWhenCopied : c.at);
                 std::string reason;
-                EXPECT_FALSE(placement.Stage(reason));
+                const bool moving = std::string(c.failingCall) == "place-move";
+                EXPECT_NE(placement.Stage(reason), !moving) << reason;
+                if (moving)
+                {
+                    EXPECT_FALSE(placement.PutInPlace(reason));
+                }
                 EXPECT_NE(reason.find(c.named), std::string::npos) << reason;
                 OrvSystemTestState::ResetSystemFault();
             }
@@ -232,20 +239,23 @@ TEST_F(OrvStagedPlacementTest, OldFilesGoAfterTheMovesAndRunFilesWithAFailure)
     EXPECT_EQ(Read(Path("a.prt")), "B'");
 
     Write(Path("new/.NXSIM1X1.log"), "clone log");
+    Write(Path("new/c.prt"), "C");
     OrvStagedPlacement placement(false);
-    placement.Add(Path("new/.NXSIM1X1.log"), Path(".NXSIM1X1.log"), std::string(), true);
     placement.Add(Path("new/b.prt"), Path("b.prt"));
+    placement.Add(Path("new/.NXSIM1X1.log"), Path(".NXSIM1X1.log"), std::string(), true);
+    placement.Add(Path("new/c.prt"), Path("c.prt"));
     ASSERT_TRUE(placement.Check().empty());
     std::string reason;
     ASSERT_TRUE(placement.Stage(reason)) << reason;
-    OrvSystemFault::FailNamedCall("place-move", 1);
+    OrvSystemFault::FailNamedCall("place-move", 2);
     EXPECT_FALSE(placement.PutInPlace(reason));
     const std::vector<std::string> names = Names(mDir);
     ASSERT_EQ(names.size(), 5u);
-    EXPECT_EQ(names[0].rfind(".b.prt.orvtmp_", 0), 0u) << names[0];
+    EXPECT_EQ(names[0].rfind(".c.prt.orvtmp_", 0), 0u) << names[0];
     EXPECT_EQ(names[1].rfind(".orvplacement_", 0), 0u) << names[1];
     EXPECT_EQ(std::vector<std::string>(names.begin() + 2, names.end()),
               (std::vector<std::string>{"a.prt", "b.prt", "new"}));
+    EXPECT_EQ(Read(Path("b.prt")), "A'");
 }
 
 // A linked place is written into the link's target; a replaced file keeps
