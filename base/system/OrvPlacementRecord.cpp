@@ -133,8 +133,10 @@ bool IsPresent(const std::string& path)
 // when it can.
 std::string WhyNotWritable(const std::string& target)
 {
+    // As the placement judged it: a link there could not be followed (the
+    // placement writes through those it can), so it is replaced, not written.
     struct stat st;
-    if (::lstat(target.c_str(), &st) == 0)
+    if (::stat(target.c_str(), &st) == 0)
     {
         if (S_ISDIR(st.st_mode))
             return "it is a folder";
@@ -585,7 +587,8 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
             std::string gone;
             if (IsPresent(move.staged))
                 gone = move.staged;
-            else if (IdOf(move.target) == move.stagedId)
+            else if (IdOf(move.target) == move.stagedId && move.oldId == FileId{})
+                // Only a file the ended run made: one it replaced is gone already.
                 gone = move.target;
             if (!gone.empty() && ::unlink(gone.c_str()) == 0)
                 result.done.push_back("Removed >" + gone + "<, a file only the ended run read");

@@ -410,11 +410,25 @@ std::string OrvStagedPlacement::RecordPath() const
 
 std::vector<std::string> OrvStagedPlacement::ObsoleteFiles() const
 {
-    // A file that takes a new file is no old one, whatever the caller said.
+    // A file that takes a new file is no old one, whatever the caller said,
+    // nor is a link through which a place reaches the file it is written
+    // into: without it the place would lose its new file.
     std::set<std::string> places;
     for (const Entry& entry : mEntries)
     {
         places.insert(Canonical(entry.place));
+        // A link that leads nowhere is replaced itself: no hop of it matters.
+        std::string hop = entry.place;
+        for (int depth = 0; depth < 40 && !entry.target.empty() && entry.target != entry.place; ++depth)
+        {
+            places.insert(Canonical(hop));
+            char link[4096];
+            const ssize_t size = ::readlink(hop.c_str(), link, sizeof link - 1);
+            if (size <= 0)
+                break;
+            const std::string to(link, static_cast<std::size_t>(size));
+            hop = to[0] == '/' ? to : FolderOf(hop) + "/" + to;
+        }
         if (!entry.target.empty())
             places.insert(Canonical(entry.target));
     }

@@ -136,6 +136,32 @@ TEST_F(OrvPlacementRecordTest, NextRunFinishesAPlacementCutShort)
     EXPECT_TRUE(again.problems.empty());
 }
 
+// A place that is a link leading nowhere is replaced by its new file, by the
+// next run as by the placement.
+TEST_F(OrvPlacementRecordTest, LinkThatLeadsNowhereIsReplacedByTheNextRunToo)
+{
+    Write(Path("w/a.prt"), "A");
+    std::filesystem::create_symlink("loop.prt", Path("w/loop.prt"));
+    Write(Path("new/a.prt"), "A'");
+    Write(Path("new/loop.prt"), "L'");
+    {
+        OrvStagedPlacement placement(false);
+        placement.Add(Path("new/a.prt"), Path("w/a.prt"));
+        placement.Add(Path("new/loop.prt"), Path("w/loop.prt"));
+        ASSERT_TRUE(placement.Check().empty());
+        std::string reason;
+        ASSERT_TRUE(placement.Stage(reason)) << reason;
+        OrvSystemFault::FailNamedCall("place-move", 2);
+        ASSERT_FALSE(placement.PutInPlace(reason));
+        OrvSystemTestState::ResetSystemFault();
+    }
+    const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+    EXPECT_TRUE(finishing.problems.empty()) << finishing.problems.front();
+    EXPECT_FALSE(std::filesystem::is_symlink(Path("w/loop.prt")));
+    EXPECT_EQ(Read(Path("w/loop.prt")), "L'");
+    EXPECT_EQ(Names(Path("w")), (std::vector<std::string>{"a.prt", "loop.prt"}));
+}
+
 // A record without its commit line belongs to a placement whose files were
 // all old: its new files go, its places and old files stay. A run asked to
 // keep everything leaves new files no record names.

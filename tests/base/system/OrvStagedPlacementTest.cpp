@@ -225,18 +225,26 @@ TEST_F(OrvStagedPlacementTest, OldFilesGoAfterTheMovesAndRunFilesWithAFailure)
 {
     MakeSwap();
     Write(Path("old.prt"), "O");
+    // via.prt is the way the place link.prt reaches its file: no old file.
+    Write(Path("store/l.prt"), "L");
+    std::filesystem::create_symlink("store/l.prt", Path("via.prt"));
+    std::filesystem::create_symlink("via.prt", Path("link.prt"));
+    Write(Path("new/link.prt"), "L'");
     {
         OrvStagedPlacement placement(false);
         placement.Add(Path("new/a.prt"), Path("a.prt"));
+        placement.Add(Path("new/link.prt"), Path("link.prt"));
         placement.AddObsolete(Path("old.prt"));
         placement.AddObsolete(Path("a.prt"));
+        placement.AddObsolete(Path("via.prt"));
         ASSERT_TRUE(placement.Check().empty());
         std::string reason;
         ASSERT_TRUE(placement.Stage(reason)) << reason;
         ASSERT_TRUE(placement.PutInPlace(reason)) << reason;
     }
-    EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.prt", "b.prt", "new"}));
+    EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.prt", "b.prt", "link.prt", "new", "store", "via.prt"}));
     EXPECT_EQ(Read(Path("a.prt")), "B'");
+    EXPECT_EQ(Read(Path("link.prt")), "L'");
 
     Write(Path("new/.NXSIM1X1.log"), "clone log");
     Write(Path("new/c.prt"), "C");
@@ -250,11 +258,11 @@ TEST_F(OrvStagedPlacementTest, OldFilesGoAfterTheMovesAndRunFilesWithAFailure)
     OrvSystemFault::FailNamedCall("place-move", 2);
     EXPECT_FALSE(placement.PutInPlace(reason));
     const std::vector<std::string> names = Names(mDir);
-    ASSERT_EQ(names.size(), 5u);
+    ASSERT_EQ(names.size(), 8u);
     EXPECT_EQ(names[0].rfind(".c.prt.orvtmp_", 0), 0u) << names[0];
     EXPECT_EQ(names[1].rfind(".orvplacement_", 0), 0u) << names[1];
     EXPECT_EQ(std::vector<std::string>(names.begin() + 2, names.end()),
-              (std::vector<std::string>{"a.prt", "b.prt", "new"}));
+              (std::vector<std::string>{"a.prt", "b.prt", "link.prt", "new", "store", "via.prt"}));
     EXPECT_EQ(Read(Path("b.prt")), "A'");
 }
 
