@@ -142,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         obsolete.push_back(root + "/w/" + names[in.Next(4)]);
         placement->AddObsolete(obsolete.back());
     }
-    const char* const calls[] = {"",      "place-stage", "mkstemp", "close", "fsync",
-                                 "rename", "place-move", "write",   "link",  "mkdir"};
+    const char* const calls[] = {"",       "place-stage", "mkstemp", "close", "fsync",
+                                 "rename", "place-move",  "write",   "link",  "mkdir"};
     const std::string call = calls[in.Next(10)];
     const long at = 1 + static_cast<long>(in.Next(6));
     const std::map<std::string, std::string> before = Snapshot(root);

@@ -413,6 +413,8 @@ std::vector<std::string> OrvStagedPlacement::ObsoleteFiles() const
     // A file that takes a new file is no old one, whatever the caller said,
     // nor is a link through which a place reaches the file it is written
     // into: without it the place would lose its new file.
+    if (mObsolete.empty())
+        return {};
     std::set<std::string> places;
     for (const Entry& entry : mEntries)
     {
