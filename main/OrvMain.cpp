@@ -8,6 +8,7 @@
 #include <iostream>
 #include <list>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "base/system/OrvVacuumCleaner.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFolderLock.h"
+#include "base/system/OrvPlacementRecord.h"
 #include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSignalNote.h"
@@ -183,6 +185,38 @@ void RemoveStaleSaveCopies(const std::string& folder)
     ORVNXSysUtils_RemoveStaleSaveCopies(folder, removed);
     for (const std::string& name : removed)
         OrvQuorel::PrintInfoForced("Removed >" + name + "<, a copy of a save that an ended run left behind");
+}
+
+// The folders a run makes for itself in its folder, by the names their
+// makers give them: the clone folders of a rename (a temporary folder's name,
+// the process id and a number), the folders that hold replaced files until
+// their space is given back, and the work folders, the common result folder
+// and the children's folder of a run in pieces.
+bool IsWorkFolderOfARun(const std::string& name)
+{
+    static const std::regex shapes(
+        R"(tmp_clone_dir_.*_[0-9]+_[0-9]+|\.orvrelease_[A-Za-z0-9]{6})"
+        R"(|subassy_(workdir__|cmn_rdir_)_.*_l[0-9]+_c[0-9]+_p.+|QuorSubProc_[A-Za-z0-9]{6})");
+    return std::regex_match(name, shapes);
+}
+
+// What a run that ended before this one (killed, or failed while its files
+// went in) left in the folder this run holds now, before anything is read:
+// the placement it had begun is finished (or, where that cannot be, the run
+// ends here, naming the files), and the new files no placement will put in
+// place and its work folders go. A run asked to keep everything removes
+// nothing but what the placement's record names.
+void FinishWhatEndedRunsLeft(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    const bool keep = KeepsTemporaryFiles();
+    OrvPlacementRecord::FinishEndedRuns(folder, !keep);
+    RemoveStaleSaveCopies(folder);
+    if (keep)
+        return;
+    for (const std::string& name : OrvRunTempFolder::RemoveEndedRunsFolders(folder, IsWorkFolderOfARun))
+        OrvQuorel::PrintInfoForced("Removed >" + name + "<, a work folder that an ended run left behind");
 }
 
 void AddVacuumCleaners(EndOfProcess& end, const std::string& vacopt)
@@ -346,6 +380,8 @@ extern "C" int OrvMain(int argc, char** argv)
             end.Skip();
             return 204;
         }
+        // The next run in the folder looks for the records of placements here.
+        OrvStagedPlacement::SetRecordFolder(lockedFolder);
         // Without a temporary folder of its own the run still takes the
         // other folders it makes along when a signal ends it, and says why
         // its temporary files lie in the shared folder.
@@ -365,7 +401,7 @@ extern "C" int OrvMain(int argc, char** argv)
         smpFileLog->SetVerbosity(OrvOpt::Text(OrvOptId::QuorelVerbosity));
         OrvProcessStatus::GetInstance()->RaiseEscalationThresholds();
         optList.StopOnRefusedValues();
-        RemoveStaleSaveCopies(lockedFolder);
+        FinishWhatEndedRunsLeft(lockedFolder);
 
         const std::string vacopt = OrvOpt::CleanupTempDirs();
         AddVacuumCleaners(end, vacopt);

@@ -301,30 +301,41 @@ int OrvNXRenameTools::FinalizeGlobalClone(OrvTmpDir*& resultsDir)
             OrvFileTools::RemoveFile(result);
     }
 
-    OrvQuorel::Print("Start    to copy ALL (globally-)cloned files to " + workingDir);
-    // The clones go in the way a save puts a part in place, all of them
-    // complete before the first replaces anything; the results folder is
-    // removed right after, so its files are taken over, not copied.
-    const std::size_t placed =
-        OrvStagedPlacement::PutTreeInPlace(resultsDir->GetPath(), workingDir, OrvFolderTools::RemovesDirs(),
-                                           state.renamedFrom, state.cloneLogs, "the renamed files");
-    OrvQuorel::Print(RenameCopyCountText(placed));
-    DropCloneDir(resultsDir);
-    resultsDir = nullptr;
-
     // Only the old file that was really renamed is deleted, and only inside
     // the working directory: a source elsewhere keeps its file, and a file
     // of the working directory that merely shares its name is no old file.
+    std::vector<std::string> oldFiles;
     for (const auto& [name, path] : state.clonedSources)
     {
         if (state.clonedTargets.count(name) != 0)
             continue;
         const std::string oldFile = WorkFile(name);
         if (OrvSystemTools::GetUniquePath(path, 0) == oldFile)
-            state.AddDeleteCandidate(oldFile);
+            oldFiles.push_back(oldFile);
         else
             OrvQuorel::DebugOutput(kMethod, "Keeping >" + path + "<, it does not lie in the working directory");
     }
+    // The old files go at the end of the run: the kinematics, JT files and
+    // design tables of the rename still follow and may fail. A run cut short
+    // while the renamed files go in leaves them to the next run in the
+    // folder, which finishes the placement. The switches that keep obsolete
+    // files keep them there too.
+    const bool oldFilesGo = OrvSystemTools::TestSwitchIsSetTo("OmitDeleteObsoleteFiles") == 0 &&
+                            OrvSystemTools::TestSwitchIsSetTo("KeepEverything") == 0 &&
+                            !OrvOpt::QuorelActivateMetaDataOnly();
+
+    OrvQuorel::Print("Start    to copy ALL (globally-)cloned files to " + workingDir);
+    // The clones go in the way a save puts a part in place, all of them
+    // complete before the first replaces anything; the results folder is
+    // removed right after, so its files are taken over, not copied.
+    const std::size_t placed = OrvStagedPlacement::PutTreeInPlace(
+        resultsDir->GetPath(), workingDir, OrvFolderTools::RemovesDirs(), state.renamedFrom, state.cloneLogs,
+        "the renamed files", oldFilesGo ? oldFiles : std::vector<std::string>(), true);
+    OrvQuorel::Print(RenameCopyCountText(placed));
+    DropCloneDir(resultsDir);
+    resultsDir = nullptr;
+    for (const std::string& oldFile : oldFiles)
+        state.AddDeleteCandidate(oldFile);
     // A JT file under a new name holds another one's content now: the
     // deletion of the JT files that wrapper parts replace must not take it.
     for (const std::string& name : state.clonedTargets)

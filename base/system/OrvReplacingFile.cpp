@@ -142,7 +142,7 @@ OrvReplacingFile::OrvReplacingFile(const std::string& target, std::size_t blockS
 OrvReplacingFile::~OrvReplacingFile()
 {
     if (mStaged && !mKeep)
-        ::unlink(mTempPath.c_str());
+        DropNewFile();
     Discard();
 }
 
@@ -153,8 +153,24 @@ void OrvReplacingFile::Discard()
     ::close(mBuffer.Fd());
     mBuffer.Attach(-1);
     if (!mKeep)
-        ::unlink(mTempPath.c_str());
+        DropNewFile();
     setstate(std::ios::badbit);
+}
+
+void OrvReplacingFile::DropNewFile()
+{
+    mStaged = false;
+    // A file taken over goes back where it lay: nothing replaced anything,
+    // so nothing may be lost either.
+    struct stat st;
+    if (!mTakenFrom.empty() && ::lstat(mTakenFrom.c_str(), &st) != 0 &&
+        ::rename(mTempPath.c_str(), mTakenFrom.c_str()) == 0)
+    {
+        mTakenFrom.clear();
+        OrvStatCache::Forget();
+        return;
+    }
+    ::unlink(mTempPath.c_str());
 }
 
 bool OrvReplacingFile::TakeOver(const std::string& source)
@@ -175,6 +191,7 @@ bool OrvReplacingFile::TakeOver(const std::string& source)
     }
     ::close(mBuffer.Fd());
     mBuffer.Attach(fd);
+    mTakenFrom = source;
     OrvStatCache::Forget();
     return true;
 }
@@ -210,7 +227,7 @@ bool OrvReplacingFile::Stage(bool sync)
     }
     if (!ok)
     {
-        ::unlink(mTempPath.c_str());
+        DropNewFile();
         setstate(std::ios::badbit);
         return false;
     }
@@ -235,6 +252,7 @@ bool OrvReplacingFile::PutInPlace()
         return false;
     }
     mStaged = false;
+    mTakenFrom.clear();
     return true;
 }
 
@@ -244,8 +262,7 @@ bool OrvReplacingFile::Commit(bool sync)
         return false;
     if (PutInPlace())
         return true;
-    ::unlink(mTempPath.c_str());
-    mStaged = false;
+    DropNewFile();
     setstate(std::ios::badbit);
     return false;
 }

@@ -38,7 +38,8 @@ public:
     // Takes the file source as the new file, by a rename that moves no data
     // (the source is gone afterwards); false, with nothing changed, when the
     // source is no regular file or lies on another file system: then write
-    // the content instead.
+    // the content instead. A file taken over that does not go in place goes
+    // back to the source's name.
     bool TakeOver(const std::string& source);
     // The staged file stays where it is when the object goes (it may be the
     // only copy of what it holds); TempPath() names it.
@@ -56,6 +57,9 @@ public:
     const std::string& TempPath() const { return mTempPath; }
 
 private:
+    // Removes the new file, or gives a file taken over back to its source.
+    void DropNewFile();
+
     class Buffer : public std::streambuf
     {
     public:
@@ -87,6 +91,8 @@ private:
     std::string mFinalPath;
     std::string mTempPath;
     std::string mReason;
+    // The source of a file taken over, while it is not in place.
+    std::string mTakenFrom;
     unsigned mMode = 0;
     // The group of the file replaced; -1 when there was none.
     long mGroup = -1;

@@ -6,12 +6,14 @@
 #include "base/system/OrvSystemFault.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -298,6 +300,38 @@ void OrvRunTempFolder::RemoveOwnFolders()
         s_ownFolderUsed[i] = 0;
         RemoveTreeAt(AT_FDCWD, s_ownFolders[i], 0);
     }
+}
+
+std::vector<std::string>
+OrvRunTempFolder::RemoveEndedRunsFolders(const std::string& folder,
+                                         const std::function<bool(const std::string&)>& isWorkFolder)
+{
+    std::vector<std::string> removed;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return removed;
+    std::vector<std::string> names;
+    if (DIR* dir = ::fdopendir(::dup(fd)))
+    {
+        while (const dirent* entry = ::readdir(dir))
+            if (!IsDotOrDotDot(entry->d_name) && isWorkFolder(entry->d_name))
+                names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    OrvStatCache::Forget();
+    for (const std::string& name : names)
+    {
+        // A link of that name, or another account's folder, is not this user's work folder.
+        struct stat st;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        if (RemoveTreeAt(fd, name.c_str(), 0))
+            removed.push_back(name);
+    }
+    ::close(fd);
+    return removed;
 }
 
 void OrvRunTempFolder::SetWaitedChild(int pid)

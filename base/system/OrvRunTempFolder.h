@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // The temporary folder of one run: made under the system's temporary folder
 // with a name nobody can guess, used for every temporary file of the run and
@@ -35,6 +37,12 @@ public:
     // Removes the registered folders that are still there, with their
     // contents (links are removed, never followed).
     static void RemoveOwnFolders();
+    // Removes the folders of this user in folder whose names isWorkFolder
+    // takes for work folders a run makes for itself: those a run that was
+    // killed left behind, which the next run that holds the folder is the
+    // first to know belong to nobody. Returns the names removed.
+    static std::vector<std::string> RemoveEndedRunsFolders(const std::string& folder,
+                                                           const std::function<bool(const std::string&)>& isWorkFolder);
     // The child the run waits for (0: none): a signal that ends the run ends
     // the child's process group first, so that nothing goes on writing into
     // the folders that are removed.

@@ -85,15 +85,15 @@ const char* SignalName(int signalNumber)
 
 // A saved file the run has removed again (a new product file of a run ended
 // before its saves) or that is gone otherwise is no longer saved.
-bool IsThere(const std::string& path)
+bool IsThere(const char* path)
 {
     struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
+    return ::lstat(path, &status) == 0;
 }
 
-const char* FileName(const std::string& path)
+const char* FileName(const char* path)
 {
-    const char* name = path.c_str();
+    const char* name = path;
     for (const char* at = name; *at != '\0'; ++at)
         if (*at == '/' || *at == '\\')
             name = at + 1;
@@ -131,7 +131,8 @@ void OrvSignalNote::Write(int signalNumber)
     // saved and removed again, or one gone otherwise, is none.
     std::size_t width = 12;
     std::size_t listed = 0;
-    const auto measure = [&width, &listed](const std::string& path)
+    // Plain texts only: the handler allocates nothing.
+    const auto measure = [&width, &listed](const char* path)
     {
         if (!IsThere(path))
             return;
@@ -139,9 +140,15 @@ void OrvSignalNote::Write(int signalNumber)
         width = std::strlen(FileName(path)) > width ? std::strlen(FileName(path)) : width;
     };
     for (const ORVNXPart::SavedFile& file : saved)
-        measure(file.path);
+        measure(file.path.c_str());
     for (const OrvStagedPlacement::PlacedFile& file : placed)
-        measure(file.path);
+        measure(file.path.c_str());
+    // A file that went in right before the signal, which the placement had
+    // no time to note: the folder says it is in place.
+    const std::size_t count = OrvStagedPlacement::SignalCount();
+    for (std::size_t i = 0; i < count; ++i)
+        if (OrvStagedPlacement::SignalUnlisted(i))
+            measure(OrvStagedPlacement::SignalPlace(i));
     (line << separator).Out(console, log);
     if (listed == 0)
     {
@@ -155,7 +162,7 @@ void OrvSignalNote::Write(int signalNumber)
         (line << "@@ Filename").PadTo(width + 3 + 10);
         (line << "N/U").Out(console, log);
         (line << separator).Out(console, log);
-        const auto row = [&line, width, console, log](const std::string& path, bool created)
+        const auto row = [&line, width, console, log](const char* path, bool created)
         {
             if (!IsThere(path))
                 return;
@@ -163,18 +170,21 @@ void OrvSignalNote::Write(int signalNumber)
             (line << (created ? "N" : "U")).Out(console, log);
         };
         for (const ORVNXPart::SavedFile& file : saved)
-            row(file.path, file.created);
+            row(file.path.c_str(), file.created);
         for (const OrvStagedPlacement::PlacedFile& file : placed)
-            row(file.path, file.created);
+            row(file.path.c_str(), file.created);
+        for (std::size_t i = 0; i < count; ++i)
+            if (OrvStagedPlacement::SignalUnlisted(i))
+                row(OrvStagedPlacement::SignalPlace(i), OrvStagedPlacement::SignalCreated(i));
         (line << separator).Out(console, log);
     }
     // Files that were going in together when the signal came: which are new,
     // and where the new files of the others are kept.
-    const std::size_t count = OrvStagedPlacement::SignalCount();
     if (count == 0)
         return;
     (line << "@@ " << s_product << " was putting the following file(s) in place").Out(console, log);
     (line << separator).Out(console, log);
+    bool anyKept = false;
     for (std::size_t i = 0; i < count; ++i)
     {
         const char* kept = OrvStagedPlacement::SignalKept(i);
@@ -183,9 +193,15 @@ void OrvSignalNote::Write(int signalNumber)
         if (OrvStagedPlacement::SignalPlaced(i))
             (line << "@@ >" << OrvStagedPlacement::SignalPlace(i) << "< is new").Out(console, log);
         else if (kept != nullptr)
+        {
+            anyKept = true;
             (line << "@@ >" << OrvStagedPlacement::SignalPlace(i) << "< is old, its new file is kept as >" << kept
                   << "<")
                 .Out(console, log);
+        }
     }
+    const char* record = OrvStagedPlacement::SignalRecord();
+    if (anyKept && record != nullptr)
+        (line << "@@ The next run in the folder of >" << record << "< puts the kept files in place").Out(console, log);
     (line << separator).Out(console, log);
 }

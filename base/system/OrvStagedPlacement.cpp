@@ -17,6 +17,7 @@
 #include "base/system/OrvEndingSignalsBlocked.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvPlacementRecord.h"
 #include "base/system/OrvReplacingFile.h"
 #include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvStatCache.h"
@@ -34,10 +35,27 @@ struct PlacementView
     const char* const* places = nullptr;
     const char* volatile* staged = nullptr;
     volatile int* placed = nullptr;
+    const int* listed = nullptr;
+    const int* created = nullptr;
+    // The record on disk; null once it is gone.
+    const char* volatile record = nullptr;
 };
 PlacementView s_view;
 volatile sig_atomic_t s_viewSet = 0;
 volatile sig_atomic_t s_movesBegun = 0;
+
+std::string& RecordFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+// Whether the file is there; for the signal handler too.
+bool StagedFileIsThere(const char* path)
+{
+    struct stat st;
+    return path != nullptr && ::lstat(path, &st) == 0;
+}
 
 std::vector<OrvStagedPlacement::PlacedFile>& PlacedList()
 {
@@ -124,6 +142,58 @@ bool MayAddFiles(const std::string& folder)
     return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+std::string NameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path with every link of its folders resolved, also for a file or
+// folders not there yet: two names of one file give one path.
+std::string Canonical(const std::string& path)
+{
+    std::string folder = FolderOf(path);
+    std::string rest = "/" + NameOf(path);
+    for (;;)
+    {
+        if (char* real = ::realpath(folder.c_str(), nullptr))
+        {
+            std::string resolved(real);
+            std::free(real);
+            return (resolved == "/" ? std::string() : resolved) + rest;
+        }
+        if (folder == "/" || folder == ".")
+            return path;
+        rest = "/" + NameOf(folder) + rest;
+        folder = FolderOf(folder);
+    }
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    return OrvSystemTools::GetCurrentWorkingDir() + "/" + path;
+}
+
+// The deepest folder that holds every path.
+std::string CommonFolder(const std::vector<std::string>& paths)
+{
+    std::string common;
+    for (const std::string& path : paths)
+    {
+        const std::string folder = FolderOf(AbsolutePath(path));
+        if (common.empty())
+        {
+            common = folder;
+            continue;
+        }
+        while (common != "/" && folder != common && folder.compare(0, common.size() + 1, common + "/") != 0)
+            common = FolderOf(common);
+    }
+    return common;
+}
+
 } // namespace
 
 OrvStagedPlacement::OrvStagedPlacement(bool sourcesDropped) : mSourcesDropped(sourcesDropped) {}
@@ -133,6 +203,16 @@ OrvStagedPlacement::~OrvStagedPlacement()
     if (!mMovesBegun)
         DiscardStaged();
     Withdraw();
+}
+
+void OrvStagedPlacement::AddObsolete(const std::string& path)
+{
+    mObsolete.push_back(path);
+}
+
+void OrvStagedPlacement::SetRecordFolder(const std::string& folder)
+{
+    RecordFolder() = folder;
 }
 
 void OrvStagedPlacement::Add(const std::string& source, const std::string& place, const std::string& modeOf,
@@ -190,6 +270,24 @@ std::vector<std::string> OrvStagedPlacement::Check()
         if (!MayAddFiles(folder))
             refusals.push_back(head + "its folder >" + folder + "< takes no new file (" + std::strerror(errno) + ")");
     }
+    // Two places that are one file would both go into it: one new file would
+    // be lost, and both reported in place. The same file added twice is one.
+    std::map<std::string, std::size_t> byFile;
+    for (std::size_t i = 0; i < mEntries.size(); ++i)
+    {
+        Entry& entry = mEntries[i];
+        if (entry.target.empty() || (entry.state != State::Pending && entry.state != State::Unchanged))
+            continue;
+        const auto [at, first] = byFile.emplace(Canonical(entry.target), i);
+        if (first)
+            continue;
+        const Entry& other = mEntries[at->second];
+        if (Canonical(other.source) == Canonical(entry.source))
+            entry.state = State::Unchanged;
+        else
+            refusals.push_back("Cannot put >" + other.place + "< and >" + entry.place +
+                               "< in place, they are one file and would take two new files");
+    }
     return refusals;
 }
 
@@ -202,12 +300,32 @@ bool OrvStagedPlacement::Stage(std::string& reason)
         mSignalPlaces.push_back(entry.runFile ? nullptr : entry.place.c_str());
     mSignalStaged.reset(new const char* volatile[mEntries.size() + 1]());
     mSignalPlaced.reset(new volatile int[mEntries.size() + 1]());
+    mSignalListed.assign(mEntries.size() + 1, 0);
+    mSignalCreated.assign(mEntries.size() + 1, 0);
+    for (std::size_t i = 0; i < mEntries.size(); ++i)
+    {
+        Entry& entry = mEntries[i];
+        if (entry.target.empty())
+            entry.target = WrittenFile(entry.place);
+        // A part this run saved before is listed among the saved ones already;
+        // a run file goes with a failed run.
+        mSignalListed[i] = !entry.runFile && !ORVNXPart::IsSavedFile(entry.place) ? 1 : 0;
+        mSignalCreated[i] = entry.existed ? 0 : 1;
+    }
     {
         const OrvEndingSignalsBlocked blocked;
-        s_view = PlacementView{mEntries.size(), mSignalPlaces.data(), mSignalStaged.get(), mSignalPlaced.get()};
+        s_view = PlacementView{mEntries.size(),
+                               mSignalPlaces.data(),
+                               mSignalStaged.get(),
+                               mSignalPlaced.get(),
+                               mSignalListed.data(),
+                               mSignalCreated.data(),
+                               nullptr};
         s_movesBegun = 0;
         s_viewSet = 1;
     }
+    if (!BeginRecord(reason))
+        return false;
     for (std::size_t i = 0; i < mEntries.size(); ++i)
     {
         if (mEntries[i].state == State::Pending && !StageOne(i, reason))
@@ -216,7 +334,134 @@ bool OrvStagedPlacement::Stage(std::string& reason)
             return false;
         }
     }
+    if (!CommitRecord(reason))
+    {
+        DiscardStaged();
+        return false;
+    }
     return true;
+}
+
+bool OrvStagedPlacement::BeginRecord(std::string& reason)
+{
+    std::vector<std::string> targets;
+    bool anyPart = false;
+    for (const std::size_t i : MoveOrder())
+        if (mEntries[i].state == State::Pending)
+        {
+            targets.push_back(mEntries[i].target);
+            anyPart = anyPart || (!mEntries[i].runFile && !mEntries[i].made);
+        }
+    // Nothing to put in place but files only the run reads, or copies beside
+    // files that stay: nothing to finish.
+    if (!anyPart)
+        return true;
+    const std::string folder = RecordFolder().empty() ? CommonFolder(targets) : RecordFolder();
+    mRecord = std::make_unique<OrvPlacementRecord>();
+    if (!mRecord->Begin(folder, targets, ObsoleteFiles(), reason))
+    {
+        reason = "cannot write the record of the placement in >" + folder + "< (" + reason + ")";
+        mRecord.reset();
+        return false;
+    }
+    mSignalRecord = mRecord->Path();
+    const OrvEndingSignalsBlocked blocked;
+    s_view.record = mSignalRecord.c_str();
+    return true;
+}
+
+bool OrvStagedPlacement::CommitRecord(std::string& reason)
+{
+    if (mRecord == nullptr)
+        return true;
+    std::vector<OrvPlacementRecord::Move> moves;
+    for (const std::size_t i : MoveOrder())
+    {
+        const Entry& entry = mEntries[i];
+        if (entry.state != State::Staged)
+            continue;
+        // A run file is named so that the next run can take it away: it
+        // belongs to the run that ended. So does a copy made beside a file
+        // that stays: the ended run renamed nothing with it.
+        OrvPlacementRecord::Move move;
+        move.runFile = entry.runFile || entry.made;
+        move.staged = entry.file->TempPath();
+        move.target = entry.target;
+        move.stagedId = OrvPlacementRecord::IdOf(move.staged);
+        move.oldId = OrvPlacementRecord::IdOf(move.target);
+        moves.push_back(move);
+    }
+    if (!mRecord->Commit(moves, reason))
+    {
+        reason = "cannot write the record of the placement >" + mRecord->Path() + "< (" + reason + ")";
+        return false;
+    }
+    return true;
+}
+
+void OrvStagedPlacement::RemoveRecord()
+{
+    if (mRecord == nullptr)
+        return;
+    {
+        const OrvEndingSignalsBlocked blocked;
+        s_view.record = nullptr;
+    }
+    mRecord->Remove();
+    mRecord.reset();
+}
+
+std::string OrvStagedPlacement::RecordPath() const
+{
+    return mRecord != nullptr ? mRecord->Path() : std::string();
+}
+
+std::vector<std::string> OrvStagedPlacement::ObsoleteFiles() const
+{
+    // A file that takes a new file is no old one, whatever the caller said,
+    // nor is a link through which a place reaches the file it is written
+    // into: without it the place would lose its new file.
+    if (mObsolete.empty())
+        return {};
+    std::set<std::string> places;
+    for (const Entry& entry : mEntries)
+    {
+        places.insert(Canonical(entry.place));
+        // A link that leads nowhere is replaced itself: no hop of it matters.
+        std::string hop = entry.place;
+        for (int depth = 0; depth < 40 && !entry.target.empty() && entry.target != entry.place; ++depth)
+        {
+            places.insert(Canonical(hop));
+            char link[4096];
+            const ssize_t size = ::readlink(hop.c_str(), link, sizeof link - 1);
+            if (size <= 0)
+                break;
+            const std::string to(link, static_cast<std::size_t>(size));
+            hop = to[0] == '/' ? to : FolderOf(hop) + "/" + to;
+        }
+        if (!entry.target.empty())
+            places.insert(Canonical(entry.target));
+    }
+    std::vector<std::string> obsolete;
+    for (const std::string& path : mObsolete)
+        if (places.count(Canonical(path)) == 0)
+            obsolete.push_back(path);
+    return obsolete;
+}
+
+void OrvStagedPlacement::DeleteObsolete()
+{
+    for (const std::string& path : ObsoleteFiles())
+    {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        OrvHooks::Print("Deleting obsolete file >" + NameOf(path) + "<");
+        if (OrvSystemFault::Fails("unlink") || ::unlink(path.c_str()) != 0)
+            OrvHooks::Output("Kept the old file >" + path + "<, it cannot be deleted (" + std::strerror(errno) + ")",
+                             "", ORV_OUT_WARNING);
+    }
+    OrvStatCache::Forget();
 }
 
 bool OrvStagedPlacement::StageOne(std::size_t index, std::string& reason)
@@ -301,11 +546,6 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
         Entry& entry = mEntries[i];
         if (entry.state != State::Staged)
             continue;
-        if (!ok)
-        {
-            KeepOrDrop(i);
-            continue;
-        }
         if (entry.existed)
         {
             std::unique_ptr<OrvDeferredRelease>& holder = holders[FolderOf(entry.target)];
@@ -317,18 +557,16 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
         {
             reason = "cannot put >" + entry.place + "< in place (" +
                      (entry.file->Reason().empty() ? std::string(std::strerror(EIO)) : entry.file->Reason()) + ")";
-            KeepOrDrop(i);
             ok = false;
-            continue;
+            break;
         }
+        OrvSystemFault::Reached("place-moved");
         entry.state = State::Placed;
-        // A part this run saved before is listed among the saved ones already;
-        // a run file goes with a failed run.
-        const bool listed = !entry.runFile && !ORVNXPart::IsSavedFile(entry.place);
+        mAnyPlaced = true;
         {
             const OrvEndingSignalsBlocked blocked;
             mSignalPlaced[i] = 1;
-            if (listed)
+            if (mSignalListed[i] != 0)
                 PlacedList().push_back(PlacedFile{entry.place, !entry.existed});
             // Registered before a signal can come: a run ended now removes it.
             if (entry.made && !entry.existed)
@@ -340,27 +578,54 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
     OrvStatCache::Forget();
     for (auto& [folder, holder] : holders)
         holder->Release();
-    // Done, every file is in place: a later signal has no placement to tell of.
-    if (ok)
+    if (!ok && !mAnyPlaced)
+    {
+        // Not one went in: every file is as it was, as after a failed
+        // staging, and nothing is left beside the places.
+        {
+            const OrvEndingSignalsBlocked blocked;
+            mMovesBegun = false;
+            s_movesBegun = 0;
+        }
+        DiscardStaged();
         Withdraw();
-    return ok;
-}
-
-void OrvStagedPlacement::KeepOrDrop(std::size_t index)
-{
-    Entry& entry = mEntries[index];
-    if (!entry.made)
-    {
-        entry.file->Keep();
-        return;
+        OrvStatCache::Forget();
+        return false;
     }
-    // A copy beside a file that stays is never the only copy of anything.
+    if (!ok)
     {
-        const OrvEndingSignalsBlocked blocked;
-        mSignalStaged[index] = nullptr;
+        // The new files not in place stay beside their places (one may be a
+        // product's only copy), for the next run that the record tells where
+        // they go. A run file, or a copy made beside a file that stays, is no
+        // product's only copy: its new file goes with the failed run.
+        for (std::size_t i = 0; i < mEntries.size(); ++i)
+        {
+            Entry& entry = mEntries[i];
+            if (entry.state != State::Staged)
+                continue;
+            if (!entry.runFile && !entry.made)
+            {
+                entry.file->Keep();
+                continue;
+            }
+            {
+                const OrvEndingSignalsBlocked blocked;
+                mSignalStaged[i] = nullptr;
+            }
+            entry.file.reset();
+            entry.state = State::Pending;
+        }
+        OrvStatCache::Forget();
+        return false;
     }
-    entry.file.reset();
-    entry.state = State::Pending;
+    // Every new file is in: the old files go, then the record. A run ended in
+    // between leaves a record the next run finishes by deleting them.
+    if (!mObsoleteDeferred)
+        DeleteObsolete();
+    RemoveRecord();
+    // Done, every file is in place: a later signal has no placement to tell of.
+    Withdraw();
+    return true;
 }
 
 std::vector<std::size_t> OrvStagedPlacement::MoveOrder() const
@@ -417,6 +682,9 @@ std::size_t OrvStagedPlacement::Count() const
 
 void OrvStagedPlacement::DiscardStaged()
 {
+    // The record goes first: a record without the new files it names would
+    // tell the next run they went in.
+    RemoveRecord();
     for (std::size_t i = 0; i < mEntries.size(); ++i)
     {
         Entry& entry = mEntries[i];
@@ -460,8 +728,23 @@ void OrvStagedPlacement::ForgetPlacedFiles()
 
 void OrvStagedPlacement::RemoveStagedOnSignal()
 {
-    if (s_viewSet == 0 || s_movesBegun != 0)
+    if (s_viewSet == 0)
         return;
+    if (s_movesBegun != 0)
+    {
+        // Run files (no place shown) go with the run; the others stay for
+        // the next run, which the record tells where they go.
+        for (std::size_t i = 0; i < s_view.count; ++i)
+            if (s_view.places[i] == nullptr && s_view.placed[i] == 0 && s_view.staged[i] != nullptr)
+                ::unlink(s_view.staged[i]);
+        return;
+    }
+    // Nothing went in: the record goes first, then the new files it names.
+    if (const char* record = s_view.record)
+    {
+        s_view.record = nullptr;
+        ::unlink(record);
+    }
     for (std::size_t i = 0; i < s_view.count; ++i)
         if (const char* staged = s_view.staged[i])
             ::unlink(staged);
@@ -479,12 +762,30 @@ const char* OrvStagedPlacement::SignalPlace(std::size_t i)
 
 bool OrvStagedPlacement::SignalPlaced(std::size_t i)
 {
-    return i < SignalCount() && s_view.placed[i] != 0;
+    if (i >= SignalCount())
+        return false;
+    // The move is one rename: a new file no longer beside its place is in it.
+    return s_view.placed[i] != 0 || (s_view.staged[i] != nullptr && !StagedFileIsThere(s_view.staged[i]));
 }
 
 const char* OrvStagedPlacement::SignalKept(std::size_t i)
 {
-    return i < SignalCount() && s_view.placed[i] == 0 ? s_view.staged[i] : nullptr;
+    return i < SignalCount() && !SignalPlaced(i) ? s_view.staged[i] : nullptr;
+}
+
+bool OrvStagedPlacement::SignalUnlisted(std::size_t i)
+{
+    return i < SignalCount() && s_view.placed[i] == 0 && s_view.listed[i] != 0 && SignalPlaced(i);
+}
+
+bool OrvStagedPlacement::SignalCreated(std::size_t i)
+{
+    return i < SignalCount() && s_view.created[i] != 0;
+}
+
+const char* OrvStagedPlacement::SignalRecord()
+{
+    return s_viewSet != 0 ? s_view.record : nullptr;
 }
 
 std::size_t OrvStagedPlacement::Run(const std::string& what)
@@ -497,18 +798,31 @@ std::size_t OrvStagedPlacement::Run(const std::string& what)
         OrvHooks::AbortWithCode(240, refusals.front() + "; none of " + what + " is put in place", 1);
         return 0;
     }
+    // Parts the run saved before are named by the table of saved files.
+    const std::string noneWentIn = "; none of " + what + " went in, their places are as they were";
     std::string reason;
     if (!Stage(reason))
     {
-        OrvHooks::AbortWithCode(240, "Cannot put " + what + " in place, " + reason + "; every file is as it was", 1);
+        OrvHooks::AbortWithCode(240, "Cannot put " + what + " in place, " + reason + noneWentIn, 1);
         return 0;
     }
+    const std::string record = RecordPath();
     if (!PutInPlace(reason))
     {
+        if (!mAnyPlaced)
+        {
+            OrvHooks::AbortWithCode(240, "Cannot put " + what + " in place, " + reason + noneWentIn, 1);
+            return 0;
+        }
         OrvHooks::PrintSevereWarning("Putting " + what + " in place failed, " + reason);
         for (const std::string& line : StateLines())
             OrvHooks::PrintSevereWarning(line);
-        OrvHooks::AbortWithCode(240, "Cannot put all of " + what + " in place, " + reason, 1);
+        OrvHooks::AbortWithCode(240,
+                                "Cannot put all of " + what + " in place, " + reason +
+                                    (record.empty()
+                                         ? std::string()
+                                         : "; the next run in >" + FolderOf(record) + "< puts the kept files in place"),
+                                1);
         return 0;
     }
     return Count();
@@ -517,7 +831,8 @@ std::size_t OrvStagedPlacement::Run(const std::string& what)
 std::size_t OrvStagedPlacement::PutTreeInPlace(const std::string& sourceRoot, const std::string& targetRoot,
                                                bool sourcesDropped,
                                                const std::map<std::string, std::string>& renamedFrom,
-                                               const std::set<std::string>& runFiles, const std::string& what)
+                                               const std::set<std::string>& runFiles, const std::string& what,
+                                               const std::vector<std::string>& obsolete, bool obsoleteDeferred)
 {
     const std::string delim = OrvSystemTools::PathDelimStr();
     // The files by folder, the top first, each folder's files then its
@@ -550,5 +865,9 @@ std::size_t OrvStagedPlacement::PutTreeInPlace(const std::string& sourceRoot, co
         placement.Add(sourceRoot + delim + rel, targetRoot + delim + rel,
                       from != renamedFrom.end() ? from->second : std::string(), runFiles.count(rel) != 0);
     }
+    for (const std::string& path : obsolete)
+        placement.AddObsolete(path);
+    if (obsoleteDeferred)
+        placement.DeferObsolete();
     return placement.Run(what);
 }

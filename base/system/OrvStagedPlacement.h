@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class OrvPlacementRecord;
 class OrvReplacingFile;
 
 // Files that go in place together, the way a save puts a part in place: the
@@ -18,8 +19,17 @@ class OrvReplacingFile;
 // was; a failure or a signal while they go in keeps each new file that is not
 // in place yet beside its place (it may be the only copy of what it holds),
 // and the run says for each file whether it is new or old and where its new
-// file is kept. Old files a rename leaves behind are the caller's to delete,
-// once every new file is in place.
+// file is kept. Old files a rename leaves behind go once every new file is in
+// place (AddObsolete), or are the caller's to delete.
+//
+// Before the first new file is made the placement writes its record
+// (OrvPlacementRecord), and before the first move it completes it: the next
+// run that holds the folder finishes a placement that a kill, a crash or a
+// failed move cut short. The record lies in the folder the run holds (the
+// folder of its input, SetRecordFolder), where the next run looks; a run that
+// holds none (a piece's child, which works in its own work folder) writes it
+// in the deepest folder that holds every place. A new file lies beside the
+// file it replaces: for a place that is a link, beside the link's target.
 class OrvStagedPlacement
 {
 public:
@@ -45,18 +55,34 @@ public:
     // old file stays until the end): once in place it counts among the files
     // the run made, which a run that fails before its saves removes again.
     void AddMade(const std::string& source, const std::string& place, const std::string& modeOf = std::string());
+    // The old file of a rename: it goes once every new file is in place, and
+    // a placement cut short that the next run finishes takes it away too. A
+    // link is removed itself, never its target.
+    void AddObsolete(const std::string& path);
+    // The old files stay when every new file is in: they go at the end of
+    // the run (the caller's delete candidates), as a later step of the run
+    // may still fail and need them. Only a placement cut short leaves them
+    // to the next run, which its record tells.
+    void DeferObsolete() { mObsoleteDeferred = true; }
+    // Where the placements of this process record themselves (empty: beside
+    // their places); the folder the run holds.
+    static void SetRecordFolder(const std::string& folder);
 
     // Leaves out files whose place holds the same bytes already (nothing to
     // put in place), then names every place that cannot take its file, one
-    // line each ("Cannot put >place< in place, the file is read-only").
-    // Nothing is written.
+    // line each ("Cannot put >place< in place, the file is read-only"); two
+    // places that are one file (a link to the other, or the same name twice)
+    // cannot take two new files. Nothing is written.
     std::vector<std::string> Check();
-    // Makes every new file whole beside its place. False, with the reason,
-    // when one cannot be made: the others are removed again and nothing has
-    // changed.
+    // Makes every new file whole beside its place, between the two halves of
+    // the record. False, with the reason, when one cannot be made: the others
+    // are removed again (files taken over go back), and nothing has changed.
     bool Stage(std::string& reason);
-    // Puts the staged files in place, in order. False, with the reason, when
-    // one cannot go in: those in place stay, the others stay staged (kept).
+    // Puts the staged files in place, in order, then deletes the old files.
+    // False, with the reason, when one cannot go in: those in place stay, the
+    // others stay staged (kept, and named by the record for the next run);
+    // the new files of run files go. Should the first move fail, every file
+    // is as it was and nothing stays beside the places, as after Stage().
     bool PutInPlace(std::string& reason);
 
     // Check, Stage and PutInPlace in turn; what names the files in the lines
@@ -71,15 +97,20 @@ public:
     // of renamedFrom (a file at the top of the tree that is a new name, with
     // the path of the file that takes it) is added with that file as its
     // modeOf. runFiles: names at the top of the tree that are run files.
+    // obsolete: old files that go once every file is in (AddObsolete), or
+    // with obsoleteDeferred at the end of the run (DeferObsolete).
     static std::size_t PutTreeInPlace(const std::string& sourceRoot, const std::string& targetRoot, bool sourcesDropped,
                                       const std::map<std::string, std::string>& renamedFrom,
-                                      const std::set<std::string>& runFiles, const std::string& what);
+                                      const std::set<std::string>& runFiles, const std::string& what,
+                                      const std::vector<std::string>& obsolete = {}, bool obsoleteDeferred = false);
 
     // How each file stands, for the log of a run that failed while the files
     // went in: "new" or "old, its new file is kept as >path<".
     std::vector<std::string> StateLines() const;
     // Files to put in place after Check() (those left out not counted).
     std::size_t Count() const;
+    // The record of the placement while it is on disk; empty otherwise.
+    std::string RecordPath() const;
 
     // A file some placement of this process put in place; created: there
     // was no file in its place before.
@@ -99,11 +130,20 @@ public:
     // The files of the placement under way once its moves have begun (0
     // before, or with none under way): the place of the i-th, whether it is
     // in place and, while it is not, its kept new file (null for a file that
-    // needed no new one).
+    // needed no new one). What the folder holds counts: a new file that is no
+    // longer beside its place went in, although the signal came before the
+    // placement could note it.
     static std::size_t SignalCount();
     static const char* SignalPlace(std::size_t i);
     static bool SignalPlaced(std::size_t i);
     static const char* SignalKept(std::size_t i);
+    // A file in place that the list of placed files does not hold yet (the
+    // signal overtook the note of its move) and belongs there, and whether it
+    // is new; for the handler's table of saved files.
+    static bool SignalUnlisted(std::size_t i);
+    static bool SignalCreated(std::size_t i);
+    // The record the next run in the folder finishes; null when none.
+    static const char* SignalRecord();
 
 private:
     friend class OrvSystemTestState;
@@ -130,15 +170,22 @@ private:
         std::unique_ptr<OrvReplacingFile> file;
     };
     bool StageOne(std::size_t index, std::string& reason);
-    // A staged file that a failed move leaves out is kept, a made one dropped.
-    void KeepOrDrop(std::size_t index);
     std::vector<std::size_t> MoveOrder() const;
+    bool BeginRecord(std::string& reason);
+    bool CommitRecord(std::string& reason);
+    void RemoveRecord();
+    std::vector<std::string> ObsoleteFiles() const;
+    void DeleteObsolete();
     void DiscardStaged();
     void Withdraw();
 
     bool mSourcesDropped;
+    bool mObsoleteDeferred = false;
     bool mMovesBegun = false;
+    bool mAnyPlaced = false;
     std::vector<Entry> mEntries;
+    std::vector<std::string> mObsolete;
+    std::unique_ptr<OrvPlacementRecord> mRecord;
     // Folders made for new files; removed again when nothing went in.
     std::vector<std::string> mMadeFolders;
     // What the signal handler reads, sized once before staging begins: the
@@ -146,4 +193,9 @@ private:
     std::vector<const char*> mSignalPlaces;
     std::unique_ptr<const char* volatile[]> mSignalStaged;
     std::unique_ptr<volatile int[]> mSignalPlaced;
+    // Whether the i-th goes into the list of placed files once in place, and
+    // whether there was no file in its place.
+    std::vector<int> mSignalListed;
+    std::vector<int> mSignalCreated;
+    std::string mSignalRecord;
 };

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -191,6 +192,132 @@ int64_t LastSignOfLifeMs(const std::vector<std::string>& files, int64_t startMs)
     return latest;
 }
 
+// The program a search of PATH finds for name, as posix_spawnp would run it;
+// empty, with the reason, when there is none.
+std::string FindProgram(const std::string& name, int& error)
+{
+    error = ENOENT;
+    if (name.find('/') != std::string::npos)
+    {
+        error = 0;
+        return name;
+    }
+    const char* path = std::getenv("PATH");
+    const std::string folders = path != nullptr ? path : "/bin:/usr/bin";
+    std::size_t start = 0;
+    for (;;)
+    {
+        const std::size_t colon = folders.find(':', start);
+        std::string folder = folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (folder.empty())
+            folder = ".";
+        const std::string candidate = folder + "/" + name;
+        struct stat st;
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        {
+            if (::access(candidate.c_str(), X_OK) == 0)
+            {
+                error = 0;
+                return candidate;
+            }
+            error = EACCES;
+        }
+        if (colon == std::string::npos)
+            return std::string();
+        start = colon + 1;
+    }
+}
+
+// Starts a child the run waits for, in its own process group, and ties it to
+// the run: should the run die, killed too, the child gets SIGTERM instead of
+// running on (a piece's child ends the way a signal ends a run, taking its
+// own folders along). The tie is to the thread that starts it: the runs start
+// their children from their main thread. Returns 0 or the errno of the start.
+int StartTiedChild(pid_t& pid, const std::vector<char*>& args, int outFd, bool stdoutOnly, const char* workingDir)
+{
+    int error = 0;
+    const std::string program = FindProgram(args[0], error);
+    if (program.empty())
+        return error;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return errno;
+    const pid_t parent = ::getpid();
+    // No handler of the run may run in the child before it has its own.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    pid = ::fork();
+    if (pid == 0)
+    {
+        // Only calls that are safe between fork and exec from here on.
+        ::close(report[0]);
+        struct sigaction standard;
+        std::memset(&standard, 0, sizeof standard);
+        standard.sa_handler = SIG_DFL;
+        for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+        {
+            struct sigaction current;
+            if (::sigaction(signalNumber, nullptr, &current) != 0)
+                continue;
+            const bool forced =
+                signalNumber == SIGPIPE || signalNumber == SIGTERM || signalNumber == SIGINT || signalNumber == SIGCHLD;
+            if (forced || (current.sa_handler != SIG_IGN && current.sa_handler != SIG_DFL))
+                ::sigaction(signalNumber, &standard, nullptr);
+        }
+        ::setpgid(0, 0);
+        int failure = 0;
+        // The run may have died before the tie held: then the child is another's.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)
+            failure = ESRCH;
+        if (failure == 0 && outFd >= 0 &&
+            (::dup2(outFd, STDOUT_FILENO) < 0 || (!stdoutOnly && ::dup2(outFd, STDERR_FILENO) < 0)))
+            failure = errno;
+        if (failure == 0 && workingDir != nullptr && *workingDir != '\0' && ::chdir(workingDir) != 0)
+            failure = errno;
+        if (failure == 0)
+        {
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execve(program.c_str(), args.data(), environ);
+            failure = errno;
+        }
+        while (::write(report[1], &failure, sizeof failure) < 0 && errno == EINTR)
+        {
+        }
+        ::_exit(127);
+    }
+    const int forkError = errno;
+    if (pid > 0)
+        ::setpgid(pid, pid);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::close(report[1]);
+    if (pid < 0)
+    {
+        ::close(report[0]);
+        return forkError;
+    }
+    // The report pipe closes at the exec; a number on it is why there was none.
+    int childError = 0;
+    ssize_t got;
+    do
+        got = ::read(report[0], &childError, sizeof childError);
+    while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof childError))
+    {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        pid = -1;
+        return childError != 0 ? childError : EIO;
+    }
+    return 0;
+}
+
 // Ends the child's whole process group: a polite signal first, then SIGKILL.
 void EndProcessGroup(pid_t pid, int pidfd, int& status)
 {
@@ -311,8 +438,12 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        spawnError =
-            OrvSystemFault::Fails("spawn") ? EIO : ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+        if (OrvSystemFault::Fails("spawn"))
+            spawnError = EIO;
+        else if (mode == ORV_SYS_WAIT)
+            spawnError = StartTiedChild(pid, args, outFd, options.stdoutOnly, options.workingDir);
+        else
+            spawnError = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);

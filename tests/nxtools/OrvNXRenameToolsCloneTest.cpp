@@ -36,9 +36,12 @@ TEST_F(OrvNXRenameToolsCloneTest, RenamedPartsReferenceEachOtherByTheirNewNames)
     EXPECT_NE(Read("A2.prt").find("|B2.prt|"), std::string::npos) << Read("A2.prt");
     EXPECT_NE(Read("A2.prt").find("|C.prt|"), std::string::npos);
     EXPECT_NE(Read("B2.prt").find("|C.prt|"), std::string::npos);
-    // The old files are only registered: they go at the end of the run.
+    // The old files are only registered: they go at the end of the run, as
+    // the rest of the rename may still fail (a run cut short while the
+    // renamed files go in leaves them to the next run, in its record).
     EXPECT_TRUE(Exists("A.prt"));
     EXPECT_TRUE(Exists("B.prt"));
+    EXPECT_TRUE(Exists("C.prt"));
     EXPECT_TRUE(IsCandidate("A.prt"));
     EXPECT_TRUE(IsCandidate("B.prt"));
     EXPECT_FALSE(IsCandidate("C.prt"));
@@ -56,6 +59,16 @@ TEST_F(OrvNXRenameToolsCloneTest, RenamedPartsReferenceEachOtherByTheirNewNames)
     EXPECT_NE(log.find("    A.prt"), std::string::npos);
     EXPECT_NE(log.find(" -> A2.prt"), std::string::npos);
     EXPECT_NE(log.find(" -> B2.prt"), std::string::npos);
+}
+
+// The switch that keeps obsolete files keeps the old files of a rename too.
+TEST_F(OrvNXRenameToolsCloneTest, OldFilesStayWhereObsoleteFilesAreKept)
+{
+    SetOption("QuorelGenericTestSwitch", "OmitDeleteObsoleteFiles");
+    ThreeParts("A2.prt", "", "");
+    OrvNXRenameTools::GlobalClone(g_MasterAsmStruct);
+    EXPECT_TRUE(Exists("A2.prt"));
+    EXPECT_TRUE(Exists("A.prt"));
 }
 
 TEST_F(OrvNXRenameToolsCloneTest, AnExchangeOfNamesSwapsTheContentsAndDeletesNothing)

@@ -89,6 +89,7 @@ void OrvSystemTestState::ResetRunMadeFiles()
 void OrvSystemTestState::ResetStagedPlacement()
 {
     OrvStagedPlacement::ForgetPlacedFiles();
+    OrvStagedPlacement::SetRecordFolder(std::string());
 }
 
 void OrvSystemTestState::ResetRunTempFolder()

@@ -26,7 +26,8 @@ public:
     static void ResetSystemFault();
     // Forgets the files a run made for itself, leaving them on disk.
     static void ResetRunMadeFiles();
-    // Forgets the files placements put in place.
+    // Forgets the files placements put in place; placements record
+    // themselves beside their places again.
     static void ResetStagedPlacement();
     // The run's own folders and its waited child are forgotten (the folders stay).
     static void ResetRunTempFolder();

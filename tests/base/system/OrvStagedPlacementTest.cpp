@@ -77,52 +77,68 @@ TEST_F(OrvStagedPlacementTest, PutsEveryFileInPlaceAndLeavesOutUnchangedOnes)
     EXPECT_EQ(placed[2].path, Path("c.prt"));
 }
 
-// A place the check refuses, or a staging that fails, leaves every file as
-// it was and nothing beside it; dropped sources stay where they were too.
+// A place the check refuses, or a staging that fails (a new file or the
+// record of the placement), leaves every file as it was and nothing beside
+// it; sources taken over go back where they lay.
 TEST_F(OrvStagedPlacementTest, RefusalOrStagingFailureChangesNothing)
 {
     struct Case
     {
         const char* what;
         const char* failingCall; // null: a read-only place instead
-        bool refused;
+        long at;
+        const char* named;     // in the reason
+        long atWhenCopied = 0; // a copy is put on disk too: the n-th call then
     };
     const Case cases[] = {
-        {"read-only place", nullptr, true},
-        {"staging fails", "place-stage", false},
-        {"mkstemp fails", "mkstemp", false},
-        {"close fails", "close", false},
+        {"read-only place", nullptr, 0, ""},
+        {"staging fails", "place-stage", 2, "b.prt"},
+        // The record is made first.
+        {"mkstemp fails", "mkstemp", 3, "b.prt"},
+        {"close fails", "close", 2, "b.prt"},
+        {"the record cannot be made", "mkstemp", 1, "the record"},
+        {"the record cannot be completed", "fsync", 1, "the record", 3},
+        // Not one went in: as if the staging had failed.
+        {"the first move fails", "place-move", 1, "a.prt"},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(mDir + "/new");
-        MakeSwap();
-        ::chmod(Path("b.prt").c_str(), 0644);
-        if (c.failingCall == nullptr)
-            ::chmod(Path("b.prt").c_str(), 0444);
-        OrvStagedPlacement placement(true);
-        placement.Add(Path("new/a.prt"), Path("a.prt"));
-        placement.Add(Path("new/b.prt"), Path("b.prt"));
-        const std::vector<std::string> refusals = placement.Check();
-        EXPECT_EQ(!refusals.empty(), c.refused);
-        if (c.refused)
+    for (const bool dropped : {true, false})
+        for (const Case& c : cases)
         {
-            EXPECT_EQ(refusals.front(), "Cannot put >" + Path("b.prt") + "< in place, the file is read-only");
+            SCOPED_TRACE(std::string(c.what) + (dropped ? ", sources taken over" : ", sources copied"));
+            std::filesystem::remove_all(mDir + "/new");
+            MakeSwap();
+            ::chmod(Path("b.prt").c_str(), 0644);
+            if (c.failingCall == nullptr)
+                ::chmod(Path("b.prt").c_str(), 0444);
+            OrvStagedPlacement placement(dropped);
+            placement.Add(Path("new/a.prt"), Path("a.prt"));
+            placement.Add(Path("new/b.prt"), Path("b.prt"));
+            const std::vector<std::string> refusals = placement.Check();
+            EXPECT_EQ(!refusals.empty(), c.failingCall == nullptr);
+            if (c.failingCall == nullptr)
+            {
+                EXPECT_EQ(refusals.front(), "Cannot put >" + Path("b.prt") + "< in place, the file is read-only");
+            }
+            else
+            {
+                OrvSystemFault::FailNamedCall(c.failingCall, !dropped && c.atWhenCopied != 0 ? c.atWhenCopied : c.at);
+                std::string reason;
+                const bool moving = std::string(c.failingCall) == "place-move";
+                EXPECT_NE(placement.Stage(reason), !moving) << reason;
+                if (moving)
+                {
+                    EXPECT_FALSE(placement.PutInPlace(reason));
+                }
+                EXPECT_NE(reason.find(c.named), std::string::npos) << reason;
+                OrvSystemTestState::ResetSystemFault();
+            }
+            EXPECT_EQ(Read(Path("a.prt")), "A");
+            EXPECT_EQ(Read(Path("b.prt")), "B");
+            EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.prt", "b.prt", "new"}));
+            EXPECT_EQ(Read(Path("new/a.prt")), "B'");
+            EXPECT_EQ(Read(Path("new/b.prt")), "A'");
+            EXPECT_TRUE(OrvStagedPlacement::GetPlacedFiles().empty());
         }
-        else
-        {
-            OrvSystemFault::FailNamedCall(c.failingCall, 2);
-            std::string reason;
-            EXPECT_FALSE(placement.Stage(reason));
-            EXPECT_NE(reason.find("b.prt"), std::string::npos) << reason;
-            OrvSystemTestState::ResetSystemFault();
-        }
-        EXPECT_EQ(Read(Path("a.prt")), "A");
-        EXPECT_EQ(Read(Path("b.prt")), "B");
-        EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.prt", "b.prt", "new"}));
-        EXPECT_TRUE(OrvStagedPlacement::GetPlacedFiles().empty());
-    }
 }
 
 // A move that fails keeps the new files not yet in place beside their
@@ -144,9 +160,11 @@ TEST_F(OrvStagedPlacementTest, FailedMoveKeepsTheNewFilesNotInPlace)
         lines = placement.StateLines();
     }
     ASSERT_EQ(lines.size(), 2u);
+    // The kept file, the record of the placement for the next run, the places.
     const std::vector<std::string> names = Names(mDir);
-    ASSERT_EQ(names.size(), 4u) << names.size();
+    ASSERT_EQ(names.size(), 5u) << names.size();
     const std::string kept = names[0];
+    EXPECT_EQ(names[1].rfind(".orvplacement_", 0), 0u) << names[1];
     EXPECT_EQ(kept.rfind(".a.prt.", 0), 0u) << kept;
     EXPECT_EQ(lines[0], ">" + Path("a.prt") + "< is old, its new file is kept as >" + Path(kept) + "<");
     EXPECT_EQ(lines[1], ">" + Path("b.prt") + "< is new");
@@ -184,6 +202,99 @@ TEST_F(OrvStagedPlacementTest, MadeFilesCountAmongTheRunsFilesAndAreNeverKept)
     EXPECT_TRUE(OrvRunMadeFiles::WasMade(Path("c.jt")));
     EXPECT_EQ(OrvRunMadeFiles::RemoveUnchanged(), std::vector<std::string>{Path("c.jt")});
     EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.jt", "b.jt"}));
+}
+
+// Two places that are one file (a link to the other, the same name twice)
+// would both go into it, one new file lost: refused, both named. The same
+// file added twice is one file.
+TEST_F(OrvStagedPlacementTest, TwoPlacesThatAreOneFileAreRefused)
+{
+    Write(Path("a.prt"), "A");
+    std::filesystem::create_symlink("a.prt", Path("link.prt"));
+    std::filesystem::create_symlink(".", Path("here"));
+    Write(Path("new/x.prt"), "X");
+    Write(Path("new/y.prt"), "Y");
+    struct Case
+    {
+        const char* what;
+        const char* first;
+        const char* second;
+        const char* secondSource;
+    };
+    const Case cases[] = {
+        {"a link to the other", "a.prt", "link.prt", "new/y.prt"},
+        {"the same name twice", "a.prt", "a.prt", "new/y.prt"},
+        {"a new file through a linked folder", "c.prt", "here/c.prt", "new/y.prt"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OrvStagedPlacement placement(false);
+        placement.Add(Path("new/x.prt"), Path(c.first));
+        placement.Add(Path(c.secondSource), Path(c.second));
+        const std::vector<std::string> refusals = placement.Check();
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_EQ(refusals.front(), "Cannot put >" + Path(c.first) + "< and >" + Path(c.second) +
+                                        "< in place, they are one file and would take two new files");
+    }
+    OrvStagedPlacement twice(false);
+    twice.Add(Path("new/x.prt"), Path("a.prt"));
+    twice.Add(Path("new/x.prt"), Path("link.prt"));
+    EXPECT_TRUE(twice.Check().empty());
+    EXPECT_EQ(twice.Count(), 1u);
+    std::string reason;
+    ASSERT_TRUE(twice.Stage(reason)) << reason;
+    ASSERT_TRUE(twice.PutInPlace(reason)) << reason;
+    EXPECT_EQ(Read(Path("a.prt")), "X");
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.prt")));
+}
+
+// The old files of a rename go once every new file is in, a place among
+// them stays; a run file's new file goes with a move that failed (it is no
+// product's only copy), and only the part's is kept for the next run.
+TEST_F(OrvStagedPlacementTest, OldFilesGoAfterTheMovesAndRunFilesWithAFailure)
+{
+    MakeSwap();
+    Write(Path("old.prt"), "O");
+    // via.prt is the way the place link.prt reaches its file: no old file.
+    Write(Path("store/l.prt"), "L");
+    std::filesystem::create_symlink("store/l.prt", Path("via.prt"));
+    std::filesystem::create_symlink("via.prt", Path("link.prt"));
+    Write(Path("new/link.prt"), "L'");
+    {
+        OrvStagedPlacement placement(false);
+        placement.Add(Path("new/a.prt"), Path("a.prt"));
+        placement.Add(Path("new/link.prt"), Path("link.prt"));
+        placement.AddObsolete(Path("old.prt"));
+        placement.AddObsolete(Path("a.prt"));
+        placement.AddObsolete(Path("via.prt"));
+        ASSERT_TRUE(placement.Check().empty());
+        std::string reason;
+        ASSERT_TRUE(placement.Stage(reason)) << reason;
+        ASSERT_TRUE(placement.PutInPlace(reason)) << reason;
+    }
+    EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.prt", "b.prt", "link.prt", "new", "store", "via.prt"}));
+    EXPECT_EQ(Read(Path("a.prt")), "B'");
+    EXPECT_EQ(Read(Path("link.prt")), "L'");
+
+    Write(Path("new/.NXSIM1X1.log"), "clone log");
+    Write(Path("new/c.prt"), "C");
+    OrvStagedPlacement placement(false);
+    placement.Add(Path("new/b.prt"), Path("b.prt"));
+    placement.Add(Path("new/.NXSIM1X1.log"), Path(".NXSIM1X1.log"), std::string(), true);
+    placement.Add(Path("new/c.prt"), Path("c.prt"));
+    ASSERT_TRUE(placement.Check().empty());
+    std::string reason;
+    ASSERT_TRUE(placement.Stage(reason)) << reason;
+    OrvSystemFault::FailNamedCall("place-move", 2);
+    EXPECT_FALSE(placement.PutInPlace(reason));
+    const std::vector<std::string> names = Names(mDir);
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(names[0].rfind(".c.prt.orvtmp_", 0), 0u) << names[0];
+    EXPECT_EQ(names[1].rfind(".orvplacement_", 0), 0u) << names[1];
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 2, names.end()),
+              (std::vector<std::string>{"a.prt", "b.prt", "link.prt", "new", "store", "via.prt"}));
+    EXPECT_EQ(Read(Path("b.prt")), "A'");
 }
 
 // A linked place is written into the link's target; a replaced file keeps
@@ -266,6 +377,14 @@ TEST_F(OrvStagedPlacementTest, SignalViewFollowsTheMoves)
     // Once the moves have begun, a signal keeps what is not in place.
     OrvStagedPlacement::RemoveStagedOnSignal();
     EXPECT_EQ(Read(OrvStagedPlacement::SignalKept(1)), "A'");
+    EXPECT_FALSE(OrvStagedPlacement::SignalUnlisted(1));
+    // A move the placement had no time to note counts as what the folder
+    // holds: in place, and missing from the list of placed files.
+    std::filesystem::rename(OrvStagedPlacement::SignalKept(1), Path("b.prt"));
+    EXPECT_TRUE(OrvStagedPlacement::SignalPlaced(1));
+    EXPECT_EQ(OrvStagedPlacement::SignalKept(1), nullptr);
+    EXPECT_TRUE(OrvStagedPlacement::SignalUnlisted(1));
+    EXPECT_FALSE(OrvStagedPlacement::SignalCreated(1));
 }
 
 // The fault seam chooses a call by its name, whatever other calls come first.

@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <vector>
@@ -125,6 +126,37 @@ TEST_F(OrvSystemToolsProcessTest, MissingProgramCannotBeStarted)
     EXPECT_EQ(OST::Execute("no-such-program-on-the-path", OST::ORV_SYS_NOWAIT, &handle, nullptr), 100);
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(OST::Execute("", OST::ORV_SYS_WAIT, nullptr, nullptr), 100);
+}
+
+// A child the run waits for ends when the run dies, also by SIGKILL: in its
+// own process group it would run on, with nobody to wait for it.
+TEST_F(OrvSystemToolsProcessTest, WaitedChildEndsWhenTheRunIsKilled)
+{
+    const std::string pidFile = mDir + "/child.pid";
+    const pid_t run = ::fork();
+    ASSERT_GE(run, 0);
+    if (run == 0)
+    {
+        OST::Execute(std::vector<std::string>{"/bin/sh", "-c",
+                                              "echo $$ > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"; exec sleep 30", pidFile},
+                     OST::ORV_SYS_WAIT, nullptr, nullptr);
+        ::_exit(0);
+    }
+    for (int i = 0; i < 1000 && ReadFile(pidFile).empty(); ++i)
+        OST::Sleep(10, 1);
+    ASSERT_FALSE(ReadFile(pidFile).empty());
+    const pid_t child = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
+    EXPECT_TRUE(IsAlive(child));
+    ::kill(run, SIGKILL);
+    int status = 0;
+    ::waitpid(run, &status, 0);
+    for (int i = 0; i < 300 && IsAlive(child); ++i)
+        OST::Sleep(10, 1);
+    EXPECT_FALSE(IsAlive(child));
+    if (IsAlive(child))
+        ::kill(child, SIGKILL);
+    // A program the search of PATH does not find is not started, as before.
+    EXPECT_EQ(OST::Execute("no-such-program-on-the-path", OST::ORV_SYS_WAIT, nullptr, nullptr), 100);
 }
 
 TEST_F(OrvSystemToolsProcessTest, QuietCommandsFailAsDebugLines)

@@ -1,0 +1,237 @@
+// The record of files going in place together, and how the next run in the
+// folder finishes (or refuses to finish) a placement that was cut short.
+
+#include "OrvFileTestSupport.h"
+#include "base/system/OrvPlacementRecord.h"
+#include "base/system/OrvStagedPlacement.h"
+#include "base/system/OrvSystemFault.h"
+#include "tests/support/OrvSystemTestState.h"
+
+#include <algorithm>
+
+namespace
+{
+
+class OrvPlacementRecordTest : public orvtest::FileToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        FileToolsTest::SetUp();
+        OrvSystemTestState::ResetStagedPlacement();
+        OrvSystemTestState::ResetRunMadeFiles();
+    }
+    void TearDown() override
+    {
+        OrvSystemTestState::ResetSystemFault();
+        OrvSystemTestState::ResetStagedPlacement();
+        OrvSystemTestState::ResetRunMadeFiles();
+        FileToolsTest::TearDown();
+    }
+    // Names in the folder, hidden ones too, sorted.
+    std::vector<std::string> Names(const std::string& dir) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> Matching(const std::string& dir, const std::string& prefix) const
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : Names(dir))
+            if (name.rfind(prefix, 0) == 0)
+                names.push_back(name);
+        return names;
+    }
+    static bool Holds(const std::vector<std::string>& lines, const std::string& part)
+    {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&part](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+    // A chain rename in folder w cut short by a failed move: c.prt (new)
+    // holds what b.prt held and is in, b.prt is still old with a's new file
+    // kept beside it, and a.prt, the old file, is still there.
+    void CutChainShort()
+    {
+        Write(Path("w/a.prt"), "A");
+        Write(Path("w/b.prt"), "B");
+        Write(Path("new/b.prt"), "A'");
+        Write(Path("new/c.prt"), "B'");
+        OrvStagedPlacement placement(false);
+        placement.Add(Path("new/b.prt"), Path("w/b.prt"), Path("w/a.prt"));
+        placement.Add(Path("new/c.prt"), Path("w/c.prt"), Path("w/b.prt"));
+        placement.AddObsolete(Path("w/a.prt"));
+        ASSERT_TRUE(placement.Check().empty());
+        std::string reason;
+        ASSERT_TRUE(placement.Stage(reason)) << reason;
+        OrvSystemFault::FailNamedCall("place-move", 2);
+        ASSERT_FALSE(placement.PutInPlace(reason));
+        OrvSystemTestState::ResetSystemFault();
+        ASSERT_EQ(Read(Path("w/c.prt")), "B'");
+        ASSERT_EQ(Read(Path("w/b.prt")), "B");
+        ASSERT_EQ(Matching(Path("w"), ".b.prt.orvtmp_").size(), 1u);
+        ASSERT_EQ(Matching(Path("w"), ".orvplacement_").size(), 1u);
+    }
+};
+
+// Every byte that could end a line or split a field is written escaped: a
+// name cannot forge a line of the record, and reads back as it was.
+TEST_F(OrvPlacementRecordTest, NamesCannotForgeALine)
+{
+    const std::string names[] = {
+        "a b.prt", "x\ncommit\nobsolete /etc/passwd", "back\\x41slash", "tab\there", "del\x7f", "caf\xc3\xa9.prt"};
+    for (const std::string& name : names)
+    {
+        std::string back;
+        ASSERT_TRUE(OrvPlacementRecord::Unescape(OrvPlacementRecord::Escape(name), back)) << name;
+        EXPECT_EQ(back, name);
+        EXPECT_EQ(OrvPlacementRecord::Escape(name).find_first_of(" \n\t\x7f"), std::string::npos);
+    }
+    OrvPlacementRecord record;
+    std::string reason;
+    ASSERT_TRUE(record.Begin(mDir, {Path(names[1]), Path("sub/") + names[0]}, {}, reason)) << reason;
+    OrvPlacementRecord::Content content;
+    ASSERT_TRUE(OrvPlacementRecord::Read(record.Path(), content, reason)) << reason;
+    EXPECT_EQ(content.targets, (std::vector<std::string>{Path(names[1]), Path("sub/") + names[0]}));
+    EXPECT_TRUE(content.obsolete.empty());
+    EXPECT_FALSE(content.committed);
+    // Escapes a record never holds are refused.
+    for (const char* bad : {"a\\", "a\\x4", "a\\y41", "a\\xZZ"})
+    {
+        std::string out;
+        EXPECT_FALSE(OrvPlacementRecord::Unescape(bad, out)) << bad;
+    }
+}
+
+// The next run finishes the moves, deletes the old files and the record, and
+// says so; it finds the record where the folder is now, moved as a whole.
+TEST_F(OrvPlacementRecordTest, NextRunFinishesAPlacementCutShort)
+{
+    CutChainShort();
+    std::filesystem::rename(Path("w"), Path("moved"));
+    // New files no record names go, those that only look alike stay.
+    Write(Path("moved/.x.prt.orvtmp_AbC123"), "stale");
+    Write(Path("moved/.x.prt.orvtmp_AbC12"), "not ours");
+    std::filesystem::create_symlink("b.prt", Path("moved/.y.prt.orvtmp_AbC123"));
+
+    const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("moved"), true);
+    EXPECT_TRUE(finishing.problems.empty()) << finishing.problems.front();
+    EXPECT_EQ(Read(Path("moved/b.prt")), "A'");
+    EXPECT_EQ(Read(Path("moved/c.prt")), "B'");
+    EXPECT_EQ(Names(Path("moved")),
+              (std::vector<std::string>{".x.prt.orvtmp_AbC12", ".y.prt.orvtmp_AbC123", "b.prt", "c.prt"}));
+    EXPECT_TRUE(Holds(finishing.done, "Finishing the placement that an ended run recorded in >" + Path("moved")));
+    EXPECT_TRUE(Holds(finishing.done,
+                      "Put >" + Path("moved/b.prt") + "< in place, its new file was >" + Path("moved/.b.prt.orvtmp_")));
+    EXPECT_TRUE(Holds(finishing.done, "Deleted >" + Path("moved/a.prt") + "<, an old file of that placement"));
+    EXPECT_TRUE(Holds(finishing.done, "Finished that placement, 1 file(s) put in place"));
+    EXPECT_TRUE(Holds(finishing.done, "Removed >" + Path("moved/.x.prt.orvtmp_AbC123") +
+                                          "<, a new file that an ended run left beside its place"));
+
+    // Once finished there is nothing more to do.
+    const OrvPlacementRecord::Finishing again = OrvPlacementRecord::FinishIn(Path("moved"), true);
+    EXPECT_TRUE(again.done.empty());
+    EXPECT_TRUE(again.problems.empty());
+}
+
+// A place that is a link leading nowhere is replaced by its new file, by the
+// next run as by the placement.
+TEST_F(OrvPlacementRecordTest, LinkThatLeadsNowhereIsReplacedByTheNextRunToo)
+{
+    Write(Path("w/a.prt"), "A");
+    std::filesystem::create_symlink("loop.prt", Path("w/loop.prt"));
+    Write(Path("new/a.prt"), "A'");
+    Write(Path("new/loop.prt"), "L'");
+    {
+        OrvStagedPlacement placement(false);
+        placement.Add(Path("new/a.prt"), Path("w/a.prt"));
+        placement.Add(Path("new/loop.prt"), Path("w/loop.prt"));
+        ASSERT_TRUE(placement.Check().empty());
+        std::string reason;
+        ASSERT_TRUE(placement.Stage(reason)) << reason;
+        OrvSystemFault::FailNamedCall("place-move", 2);
+        ASSERT_FALSE(placement.PutInPlace(reason));
+        OrvSystemTestState::ResetSystemFault();
+    }
+    const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+    EXPECT_TRUE(finishing.problems.empty()) << finishing.problems.front();
+    EXPECT_FALSE(std::filesystem::is_symlink(Path("w/loop.prt")));
+    EXPECT_EQ(Read(Path("w/loop.prt")), "L'");
+    EXPECT_EQ(Names(Path("w")), (std::vector<std::string>{"a.prt", "loop.prt"}));
+}
+
+// A record without its commit line belongs to a placement whose files were
+// all old: its new files go, its places and old files stay. A run asked to
+// keep everything leaves new files no record names.
+TEST_F(OrvPlacementRecordTest, UncommittedRecordTakesItsNewFilesAway)
+{
+    Write(Path("a.prt"), "A");
+    Write(Path("old.prt"), "O");
+    Write(Path(".a.prt.orvtmp_Xy12Zq"), "A'");
+    Write(Path(".other.prt.orvtmp_Xy12Zq"), "unrecorded");
+    std::string reason;
+    {
+        OrvPlacementRecord record;
+        ASSERT_TRUE(record.Begin(mDir, {Path("a.prt")}, {Path("old.prt")}, reason)) << reason;
+    }
+    const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(mDir, false);
+    EXPECT_TRUE(finishing.problems.empty());
+    EXPECT_EQ(Names(mDir), (std::vector<std::string>{".other.prt.orvtmp_Xy12Zq", "a.prt", "old.prt"}));
+    EXPECT_EQ(Read(Path("a.prt")), "A");
+    EXPECT_TRUE(Holds(finishing.done, "Removed >" + Path(".a.prt.orvtmp_Xy12Zq") +
+                                          "<, a new file of a placement that an ended run had not begun"));
+}
+
+// Where a placement cannot be finished whole, nothing of it is done: the new
+// files, the old files and the record stay for the user to look at.
+TEST_F(OrvPlacementRecordTest, PlacementThatCannotBeFinishedIsLeftAsItIs)
+{
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(const std::string& folder, const std::string& staged, const std::string& record);
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a read-only place",
+         [](const std::string& w, const std::string&, const std::string&) { ::chmod((w + "/b.prt").c_str(), 0444); },
+         "the file is read-only"},
+        {"a place changed after the placement began",
+         [](const std::string& w, const std::string&, const std::string&)
+         {
+             std::filesystem::remove(w + "/b.prt");
+             Write(w + "/b.prt", "edited");
+         },
+         "the file in its place changed after the placement began"},
+        {"a new file that is gone",
+         [](const std::string& w, const std::string& staged, const std::string&)
+         { std::filesystem::rename(staged, w + "/elsewhere"); },
+         "which is gone"},
+        {"a record that cannot be read",
+         [](const std::string&, const std::string&, const std::string& record)
+         { std::ofstream(record, std::ios::app) << "move nonsense\n"; },
+         "cannot be read (line "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Path("w"));
+        std::filesystem::remove_all(Path("new"));
+        CutChainShort();
+        const std::string staged = Path("w/" + Matching(Path("w"), ".b.prt.orvtmp_").front());
+        const std::string record = Path("w/" + Matching(Path("w"), ".orvplacement_").front());
+        c.spoil(Path("w"), staged, record);
+        const std::vector<std::string> before = Names(Path("w"));
+        const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+        ASSERT_FALSE(finishing.problems.empty());
+        EXPECT_TRUE(Holds(finishing.problems, c.problem)) << finishing.problems.front();
+        EXPECT_TRUE(finishing.done.empty());
+        EXPECT_EQ(Names(Path("w")), before);
+        EXPECT_EQ(Read(Path("w/a.prt")), "A");
+        ::chmod(Path("w/b.prt").c_str(), 0644);
+    }
+}
+
+} // namespace
