@@ -281,6 +281,28 @@ TEST_F(AsmSerializeTest, PieceForASubProcessKeepsTheNodeKinds)
     EXPECT_NE(dynamic_cast<AsmLeafNXPart*>(g_MasterAsmStruct.GetNode(3)), nullptr);
 }
 
+// The instance name a PLMXML or XPDM file gives reaches the piece: a link
+// with one carries it, every other link keeps the record it always had.
+TEST_F(AsmSerializeTest, ExchangeInstanceNameTravelsWhereALinkHasOne)
+{
+    BuildStructure();
+    original.links[0]->SetExtInstanceName("bolt_1");
+    std::ostringstream out;
+    for (AsmLink* link : original.links)
+    {
+        AsmLinkSerialize writer(link);
+        writer.Write(&out);
+    }
+    const std::string text = out.str();
+    EXPECT_NE(text.find("Ext_instancename=\"bolt_1\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("Ext_instancename"), text.rfind("Ext_instancename")) << text;
+    Write();
+    ReadBack();
+    AsmNode* readRoot = g_MasterAsmStruct.GetNode(0);
+    EXPECT_EQ(readRoot->GetChildLink(0)->GetExtInstanceName(), "bolt_1");
+    EXPECT_EQ(readRoot->GetChildLink(1)->GetExtInstanceName(), "");
+}
+
 TEST_F(AsmSerializeTest, LinkWithUnknownFatherAborts)
 {
     AsmNode father("/w/F.prt", "");
