@@ -261,6 +261,8 @@ public:
         std::function<std::string()> getProgramDir;
         std::function<std::string(const std::list<std::string>&, const std::string&)> createArtificialNXFather;
         std::function<void()> rerouteArtificialRoot;
+        // The instance records the pieces wrote, where one process writes them.
+        std::function<void()> logInstancesOfPieces;
         std::function<void()> deleteArtificialRootFile;
         std::function<void(int)> writeQlnFile;
         std::function<void()> deleteOldFiles;
