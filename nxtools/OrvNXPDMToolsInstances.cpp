@@ -342,8 +342,13 @@ void OrvNXPDMTools::LogInstancesOfPieces()
     AsmNode* root = g_MasterAsmStruct.GetRootNode();
     if (root != nullptr && g_MasterAsmStruct.HasArtificialRoot() != 0 && !gathered.Has(root->GetExternalNameNew()))
     {
-        auto* father = static_cast<ORVNXPart*>(
-            ORVNXObjectManager::GetInstance().GetC(root->GetExternalFullPath().c_str(), ORV_NXOBJECT_CLASSID_NXPART));
+        const std::string path = root->GetExternalFullPath();
+        auto* father =
+            static_cast<ORVNXPart*>(ORVNXObjectManager::GetInstance().GetC(path.c_str(), ORV_NXOBJECT_CLASSID_NXPART));
+        // A father made under a passing name was let go once in place.
+        if (father == nullptr && OrvFileTools::FileExists(path) != 0)
+            father = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
+                                     ORV_NXPART_TYPE_PRODUCT);
         const ORV_NXOBJECT_CHILDTYPE childType = ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL;
         for (int i = 0; father != nullptr && i < father->GetNumDirectChildren(childType); ++i)
         {
