@@ -22,6 +22,7 @@ namespace
 const char* const kMatrixNames[3][3] = {
     {"Matrix00", "Matrix01", "Matrix02"}, {"Matrix10", "Matrix11", "Matrix12"}, {"Matrix20", "Matrix21", "Matrix22"}};
 const char* const kTranslationNames[3] = {"Trans0", "Trans1", "Trans2"};
+const char* const kExtInstanceName = "Ext_instancename";
 
 // A link end: by the key the node was written with, else (files written
 // before keys existed) by node id, which must then be unique.
@@ -116,6 +117,11 @@ void AsmLinkSerialize::SynchFromMetaData()
     }
     text("Asm-link-father-key", AsmNodeSerialize::GetNodeKey(mLink->GetFather()));
     text("Asm-link-child-key", AsmNodeSerialize::GetNodeKey(mLink->GetChild()));
+    // The name a PLMXML or XPDM file gives the instance: a piece assembles
+    // its instance names from it as one process does. Links of other inputs
+    // have none and keep the record they always had.
+    if (!mLink->GetExtInstanceName().empty())
+        text(kExtInstanceName, mLink->GetExtInstanceName());
 }
 
 void AsmLinkSerialize::Write(std::ostream* out)
@@ -154,7 +160,8 @@ bool AsmLinkSerialize::WriteRecord(std::ostream& out)
 {
     const AsmNode* father = mLink->GetFather();
     const AsmNode* child = mLink->GetChild();
-    if (father == nullptr || child == nullptr)
+    // The fixed layout has no place for an exchange file's instance name.
+    if (father == nullptr || child == nullptr || !mLink->GetExtInstanceName().empty())
         return false;
     double rotation[3][3];
     double translation[3];
@@ -272,6 +279,7 @@ void AsmLinkSerialize::SynchToMetaData()
     }
     mLink->SetVisState(std::atoi(meta->GetAttrVal("Visstate").c_str()));
     mLink->SetInstanceName(meta->GetAttrVal("Instancename"));
+    mLink->SetExtInstanceName(meta->GetOptAttrVal(kExtInstanceName));
     mLink->SetProductDescription(meta->GetAttrVal("Product_description"));
     mLink->SetRelCount(std::atoi(meta->GetAttrVal("Rel_count").c_str()));
     double rotation[3][3];

@@ -45,6 +45,15 @@ int ToInt(const std::string& text)
     return std::atoi(text.c_str());
 }
 
+// Which of number, label and revision an importer set (bits 1, 2 and 4).
+const char* const kMetadataSet = "Metadata_set";
+
+int MetadataSetBits(const AsmNode& node)
+{
+    return (node.IsProductIdentifierSet() != 0 ? 1 : 0) | (node.IsProductLabelSet() != 0 ? 2 : 0) |
+           (node.IsProductRevisionSet() != 0 ? 4 : 0);
+}
+
 } // namespace
 
 AsmNodeSerialize::AsmNodeSerialize(AsmNode* node) : mNode(node) {}
@@ -125,7 +134,10 @@ void AsmNodeSerialize::SynchFromMetaData()
     // A piece for a sub-process keeps the kind of each node (product, part,
     // drawing, ...): the child inserts components by it.
     if (OrvQLNEntity::GetSerializationMode() != ORV_QLN_SER_UNDEFINED)
+    {
         meta->SetAttrValInt("Node_kind", node.mClassId);
+        meta->SetAttrValInt(kMetadataSet, MetadataSetBits(node));
+    }
     for (int role : kRoles)
     {
         if (OrvQLNEntity* entity = EntityOfRole(mNode, role))
@@ -181,7 +193,7 @@ OrvQLNEntity::RecordLayout& NodeLayout(bool withKind, unsigned roles)
                                       "Is_orig_root",
                                       "Node_classification"};
     if (withKind)
-        names.push_back("Node_kind");
+        names.insert(names.end(), {"Node_kind", kMetadataSet});
     for (size_t i = 0; i < kRoleCount; ++i)
     {
         if ((roles & (1U << i)) != 0)
@@ -229,15 +241,19 @@ bool AsmNodeSerialize::WriteRecord(std::ostream& out)
                                  std::to_string(node.IsComponent()),
                                  std::to_string(node.IsOrigRoot()),
                                  std::to_string(node.GetClassification()),
-                                 withKind ? std::to_string(node.mClassId) : std::string()};
+                                 withKind ? std::to_string(node.mClassId) : std::string(),
+                                 withKind ? std::to_string(MetadataSetBits(node)) : std::string()};
     std::string outputIds[kRoleCount];
     const std::string key = GetNodeKey(mNode);
     std::string_view values[std::size(texts) + kRoleCount + 1];
     size_t count = 0;
-    for (size_t i = 0; i + 1 < std::size(texts); ++i)
+    for (size_t i = 0; i + 2 < std::size(texts); ++i)
         values[count++] = texts[i];
     if (withKind)
+    {
+        values[count++] = texts[std::size(texts) - 2];
         values[count++] = texts[std::size(texts) - 1];
+    }
     for (size_t i = 0; i < kRoleCount; ++i)
     {
         if (entities[i] == nullptr)
@@ -344,6 +360,15 @@ void AsmNodeSerialize::SynchToMetaData()
     node.SetIsComponent(ToInt(text("Is_comp")));
     node.SetOrigRoot(ToInt(text("Is_orig_root")));
     node.SetClassification(ToInt(text("Node_classification")));
+    // A value its importer never read stays unread in the piece, which then
+    // leaves the part's own value alone as one process does.
+    if (const std::string bits = meta->GetOptAttrVal(kMetadataSet); !bits.empty())
+    {
+        const int set = ToInt(bits);
+        node.mProductIdentifierSet = (set & 1) != 0 ? 1 : 0;
+        node.mProductLabelSet = (set & 2) != 0 ? 1 : 0;
+        node.mProductRevisionSet = (set & 4) != 0 ? 1 : 0;
+    }
     const std::string key = meta->GetOptAttrVal("Asm-node-key");
     if (!key.empty())
         ReadNodes()[key] = mNode;

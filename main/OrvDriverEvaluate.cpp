@@ -586,16 +586,20 @@ void OrvDriver::ReadCheatSheet()
     // cheat sheet; one set to the empty text reads none.
     if (OrvRunState::IsReverseActive() && OrvOptionList::CheatSheetIsNamed(true))
         path = OrvOptionList::GetCheatSheetFile(true);
+    // A piece of a run reads none: its parent read the sheet, and the option
+    // file it wrote for the piece holds the sheet's values, where the piece
+    // needs its own (no send-to in a structure piece, its own log).
+    if (!path.empty() && OrvOpt::QuorelSubProcLevel() > 0)
+    {
+        OrvQuorel::DebugOutput("OrvDriver::ReadCheatSheet",
+                               "The cheat sheet >" + path + "< is not read in a subprocess",
+                               "its parent's option file holds what it sets");
+        path.clear();
+    }
     // A named cheat sheet that is missing or no readable file stops the run:
     // the options it was to lock would be left as the caller gave them.
     if (!path.empty())
     {
-        if (OrvOpt::QuorelSubProcLevel() > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
-        {
-            Info("Even though the cheat sheet may contain -QuorelSubAssHandling,",
-                 "this will NOT be changed, as we are in a subproc!");
-            Opt::Lock(OrvOptId::QuorelSubAssHandling);
-        }
         try
         {
             OrvOptionList::Get()->ProcessOptFile(path, 1);

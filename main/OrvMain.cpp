@@ -278,6 +278,10 @@ void RemoveFilesMadeForTheRun()
 // knows what it changed.
 void ReportSavedFiles()
 {
+    // The copies a piece saved change the user's files only when its parent
+    // puts them in place; the parent's table names what it put there.
+    if (OrvSubAssManager::WorksOnCopies())
+        return;
     std::vector<OrvQuorelStats::SavedFile> saved;
     // Renamed parts and the results of pieces go in place the save's way. A
     // file the run made and took away again is no change it leaves behind.
@@ -442,8 +446,13 @@ extern "C" int OrvMain(int argc, char** argv)
             // The checks have reported the reason already.
             return 204;
         }
-        // Named after the evaluation, which selects the customer mode.
+        // Named after the evaluation, which selects the customer mode. A
+        // piece's note goes to its parent's console behind its label, and
+        // names no copy it saved as a changed file.
         OrvSignalNote::SetProductName(OrvProcessorInfo::GetInstance()->GetProductName(0));
+        const std::string consolePrefix = OrvOpt::QuorelConsoleLogPrefix();
+        OrvSignalNote::SetConsolePrefix(consolePrefix.empty() ? consolePrefix : consolePrefix + " ");
+        OrvSignalNote::SetSavesAreCopies(OrvSubAssManager::WorksOnCopies());
 
         OrvNXObjectUtils::SetupObjectTracking();
         OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();

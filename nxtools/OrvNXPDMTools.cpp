@@ -670,6 +670,7 @@ void OrvNXPDMTools::InstallHooks()
     };
     table.afterLineActions["MAGICDUMP"] = [] { DumpMagicInfo(nullptr); };
     OrvSubAssManager::GetHooks().createArtificialNXFather = &CreateArtificialNXFather;
+    OrvSubAssManager::GetHooks().logInstancesOfPieces = &LogInstancesOfPieces;
 }
 
 // ---- load options and save file names

@@ -219,6 +219,12 @@ public:
     static void LogInstances(ORVNXPart* part, const std::string& fileName, std::ofstream* stream,
                              std::map<std::string, int>& visited);
     static int SkipInstance(ORVNXComponent* child, int trace);
+    // After the pieces of a run (top level only): appends to the record file
+    // of one process the distinct records the pieces left in the info file,
+    // and those of the artificial father this process made, in the order a
+    // walk of the whole product tree writes them; then copies the file into
+    // the log as one process does.
+    static void LogInstancesOfPieces();
 
     // The class trace (AllOrvNXPDMTools, ORVQUORDEBUG), decided on first use.
     static bool IsTracing();

@@ -3,8 +3,13 @@
 // product nodes for the QLN file.
 
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvMeasuredTask.h"
@@ -20,6 +25,7 @@
 #include "run/OrvQuorelStats.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXObject.h"
+#include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXTransform.h"
 #include "options/OrvOption.h"
@@ -251,4 +257,129 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
         OrvQuorel::DebugOutput(kInstancesContext, "Info file >" + recordFile + "< after instance analysis");
         OrvFileTools::AppendFileToLog(recordFile, "[INFOFILE-INST]", nullptr, "", 0, 0);
     }
+}
+
+namespace
+{
+const std::string kRecordTag = "<INSTANCES INFO>";
+
+// The distinct records, grouped by their father in the order first met.
+class RecordsByFather
+{
+public:
+    void Add(const std::string& line)
+    {
+        std::string father, kind, type, name, number, extra;
+        if (!mSeen.insert(line).second ||
+            OrvPDMTools::ParseInstanceInfoLine(line, father, kind, type, name, number, extra) != 0)
+            return;
+        auto [found, added] = mByFather.try_emplace(father);
+        if (added)
+            mFathers.push_back(father);
+        found->second.push_back(line);
+    }
+    bool Has(const std::string& father) const { return mByFather.count(father) != 0; }
+    // Each father's records once: first those a walk of the structure from
+    // its root meets, father before children, then the others.
+    std::vector<std::string> InWalkOrder(AsmNode* root) const
+    {
+        std::vector<std::string> lines;
+        std::set<std::string> written;
+        const auto write = [&](const std::string& father)
+        {
+            const auto found = mByFather.find(father);
+            if (found != mByFather.end() && written.insert(father).second)
+                lines.insert(lines.end(), found->second.begin(), found->second.end());
+        };
+        std::set<AsmNode*> visited;
+        std::vector<AsmNode*> stack;
+        if (root != nullptr)
+            stack.push_back(root);
+        while (!stack.empty())
+        {
+            AsmNode* node = stack.back();
+            stack.pop_back();
+            if (!visited.insert(node).second)
+                continue;
+            write(node->GetExternalNameNew());
+            for (uint64_t i = node->GetNumChildren(); i > 0; --i)
+                if (AsmLink* link = node->GetChildLink(i - 1); link != nullptr && link->GetChild() != nullptr)
+                    stack.push_back(link->GetChild());
+        }
+        for (const std::string& father : mFathers)
+            write(father);
+        return lines;
+    }
+
+private:
+    std::set<std::string> mSeen;
+    std::map<std::string, std::vector<std::string>> mByFather;
+    std::vector<std::string> mFathers;
+};
+} // namespace
+
+void OrvNXPDMTools::LogInstancesOfPieces()
+{
+    int records = 0;
+    int lists = 0;
+    DoLogInstances(records, lists);
+    if (records == 0 || OrvOpt::QuorelSubProcLevel() != 0)
+        return;
+    OrvQuorel::PrintInfoForced("Start    to log instance info of root product");
+    RecordsByFather gathered;
+    {
+        std::ifstream in(OrvOpt::QuorelLogSubProcInfoFile(), std::ios::binary);
+        for (std::string line; std::getline(in, line);)
+        {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.compare(0, kRecordTag.size(), kRecordTag) == 0)
+                gathered.Add(line);
+        }
+    }
+    // No piece ran on the father this process made above the roots: its
+    // instances are recorded here, as a walk from it records them.
+    AsmNode* root = g_MasterAsmStruct.GetRootNode();
+    if (root != nullptr && g_MasterAsmStruct.HasArtificialRoot() != 0 && !gathered.Has(root->GetExternalNameNew()))
+    {
+        const std::string path = root->GetExternalFullPath();
+        auto* father =
+            static_cast<ORVNXPart*>(ORVNXObjectManager::GetInstance().GetC(path.c_str(), ORV_NXOBJECT_CLASSID_NXPART));
+        // A father made under a passing name was let go once in place.
+        if (father == nullptr && OrvFileTools::FileExists(path) != 0)
+            father = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
+                                     ORV_NXPART_TYPE_PRODUCT);
+        const ORV_NXOBJECT_CHILDTYPE childType = ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL;
+        for (int i = 0; father != nullptr && i < father->GetNumDirectChildren(childType); ++i)
+        {
+            auto* child = dynamic_cast<ORVNXComponent*>(father->GetDirectChild(i, childType));
+            ORVNXPart* prototype = child != nullptr ? child->GetPrototype() : nullptr;
+            if (prototype == nullptr || child->IsMarked(IS_BROKEN, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0)
+                continue;
+            std::string label;
+            double values[12] = {};
+            child->GetTransform().GetCatiaTrafo(values);
+            gathered.Add(OrvPDMTools::FormatInstanceInfoLine(
+                root->GetExternalNameNew(), "pCP",
+                GetFileName(prototype).empty() ? "<UNKNOWN>" : GetPartType(prototype), GetCompInstanceName(child),
+                GetPartNumber(prototype, 0, label), values, ""));
+        }
+    }
+    const std::string recordFile =
+        OrvSystemTools::GetUniquePath(OrvRunInputs::OutFileDir() + OrvSystemTools::PathDelimStr() + "NXInstances.txt");
+    InstancesDebug("(Append-)opening Inst output file " + recordFile);
+    std::unique_ptr<std::ofstream> out(OrvFileTools::OpenForAppend(recordFile));
+    if (!out || !out->is_open())
+    {
+        OrvQuorel::PrintSevereWarning("Cannot open file for logging, NX instances info will be incomplete : ",
+                                      recordFile);
+        return;
+    }
+    for (const std::string& line : gathered.InWalkOrder(root))
+        *out << line << "\n";
+    out->close();
+    out.reset();
+    OrvQuorel::DebugOutput(kInstancesContext, "Info file >" + recordFile + "< after instance analysis");
+    OrvFileTools::AppendFileToLog(recordFile, "[INFOFILE-INST]", nullptr, "", 0, 0);
+    OrvQuorel::Print("Finished to log instance info");
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "run/OrvRunState.h"
+#include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -16,9 +17,11 @@
 #include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/AsmAddServices.h"
+#include "nxtools/OrvNXMetaDataMgr.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXSingleton.h"
 #include "nxtools/OrvNXScannerPDM.h"
+#include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
@@ -47,6 +50,25 @@ void PutFatherInPlace(const std::string& built, const std::string& place)
     }
     // Left where it was when the place held its bytes already.
     OrvFileTools::RemoveFile(built);
+}
+
+// The link of the structure's artificial root to the root whose file is
+// path (under its current or its new name), or null.
+AsmLink* ArtificialRootLinkTo(const std::string& path)
+{
+    AsmNode* root = g_MasterAsmStruct.HasArtificialRoot() != 0 ? g_MasterAsmStruct.GetRootNode() : nullptr;
+    if (root == nullptr)
+        return nullptr;
+    const std::string wanted = OrvSystemTools::GetUniquePath(path, 0);
+    for (uint64_t i = 0; i < root->GetNumChildren(); ++i)
+    {
+        AsmLink* link = root->GetChildLink(i);
+        AsmNode* child = link != nullptr ? link->GetChild() : nullptr;
+        if (child != nullptr && (OrvSystemTools::GetUniquePath(child->GetExternalFullPath(), 0) == wanted ||
+                                 OrvSystemTools::GetUniquePath(child->GetExternalFullPathNew(), 0) == wanted))
+            return link;
+    }
+    return nullptr;
 }
 
 std::string WorkingDirFile(const std::string& name)
@@ -175,6 +197,17 @@ std::string OrvNXPDMTools::CreateArtificialNXFather(const std::list<std::string>
         }
         if (tracing)
             Debug(context, "Successfully added ref to : " + childPath);
+    }
+
+    // Its instances carry their names, as those of the father a run in one
+    // process writes.
+    for (int i = 0; i < father->GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST); ++i)
+    {
+        auto* instance =
+            static_cast<ORVNXComponent*>(father->GetDirectChild(i, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST));
+        ORVNXPart* child = instance != nullptr ? instance->GetPrototype() : nullptr;
+        if (AsmLink* link = child != nullptr ? ArtificialRootLinkTo(GetFullPath(child)) : nullptr)
+            OrvNXMetaDataMgr(instance).SynchFromLink(link);
     }
 
     // The father carries the part number, label and revision of the

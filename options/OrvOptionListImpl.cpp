@@ -410,7 +410,14 @@ void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
             WordLine(UnreadWordLine(argv[i]));
         }
     }
-    // Environment overrides come last, over every word.
+    // Environment overrides come last, over every word. A piece of a run
+    // takes none: the option file its parent wrote holds their effect
+    // already, and read again they would send it to the caller's input and
+    // log instead of its own.
+    const auto* level =
+        dynamic_cast<OrvOptionI*>(static_cast<OrvOptionListItf*>(this)->GetOption("QuorelSubProcLevel"));
+    if (level != nullptr && level->GetIntValue() > 0)
+        return;
     std::vector<std::string> names;
     for (const auto& entry : mOptionMap)
         names.push_back(entry.first);

@@ -319,6 +319,12 @@ void OrvQuorelStats::WriteFilesTable(const std::string& headline, const std::str
                     newName = "<identical>";
             }
             const std::string oldPath = OldPathOf(file, workDir);
+            // A failed run names no new file that is not there: a rename cut
+            // short (a failed clone, a failed rename piece) left the file
+            // under its old name.
+            if (only != nullptr && sendTo && newName != "<identical>" && newName != "<unknown>" &&
+                OrvFileTools::FileExists(NewPathOf(oldPath, newName)) == 0 && OrvFileTools::FileExists(oldPath) != 0)
+                newName = "<identical>";
             const std::string newPath = NewPathOf(oldPath, newName);
             const bool listed = Counts(stats, QUOR_STATS_WAS_TRANSIENTIFIED) ||
                                 Counts(stats, QUOR_STATS_WAS_PERSISTIFIED) || !sendTo ||

@@ -127,6 +127,13 @@ int OrvSubAssManager::GetSubProcMode()
     return OrvRunInputs::SubProcMode();
 }
 
+bool OrvSubAssManager::WorksOnCopies()
+{
+    const int mode = GetSubProcMode();
+    return OrvRunInputs::SubProcLevel() > 0 &&
+           (mode == SUBPROC_MODE_ASM_MD || mode == SUBPROC_MODE_FN || mode == SUBPROC_MODE_RFC);
+}
+
 std::string OrvSubAssManager::RetrieveDummyProduct(AsmNode* node)
 {
     IsTracing();

@@ -82,6 +82,10 @@ public:
     // The value of QuorelSubProcMode; 1 (main process) when it was not given.
     // Not checked: an odd value only fails when it is described.
     static int GetSubProcMode();
+    // A structure piece, the roof or the rename pass: the process works on
+    // copies in a work folder of its parent, and none of its saves is a
+    // change of the user's files until the parent puts the results in place.
+    static bool WorksOnCopies();
 
     // A product file for the node at its file path (after its postfix),
     // copied from the product template (QuorelCPTemplate) when nothing is
@@ -261,6 +265,8 @@ public:
         std::function<std::string()> getProgramDir;
         std::function<std::string(const std::list<std::string>&, const std::string&)> createArtificialNXFather;
         std::function<void()> rerouteArtificialRoot;
+        // The instance records the pieces wrote, where one process writes them.
+        std::function<void()> logInstancesOfPieces;
         std::function<void()> deleteArtificialRootFile;
         std::function<void(int)> writeQlnFile;
         std::function<void()> deleteOldFiles;

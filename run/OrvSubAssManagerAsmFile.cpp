@@ -35,6 +35,12 @@ void SetQlnExportForSubProc(int flag)
         OrvSubAssManager::GetHooks().setQlnExportForSubProc(flag);
 }
 
+// The name under which the QLN exporter writes a file asked for as path.
+std::string WrittenName(const std::string& path)
+{
+    return OrvFileTools::ReplaceExtension(path, "qln");
+}
+
 bool InSubProcFolder(const std::string& directory)
 {
     return OrvStringTools::Contains(directory, "subassy_") || OrvStringTools::Contains(directory, "tmp_");
@@ -129,8 +135,11 @@ int OrvSubAssManager::WriteAsmFile(AsmNode* node, const std::string& path, int s
         OrvQuorel::Abort("OrvSubAssManager::WriteAsmFileis NYI for this write mode");
         return 0;
     }
+    // The exporter writes QLN files whatever the run's input was (PLMXML, an
+    // upper-case suffix): the piece's file is looked for under that name.
+    const std::string written = WrittenName(path);
     std::string target =
-        writeMode == write_asm_file_asm ? OrvFileTools::AddPrefixToFileName(path, kInternalPrefix) : path;
+        writeMode == write_asm_file_asm ? OrvFileTools::AddPrefixToFileName(written, kInternalPrefix) : written;
     Trace(context, "Creating (sub)assembly QLN file for >" + node->GetExternalName() + "< : ", target);
     // The exporter writes beside the old file and renames over it, so an
     // existing file goes only when the new one is whole.
@@ -152,15 +161,15 @@ int OrvSubAssManager::WriteAsmFile(AsmNode* node, const std::string& path, int s
         if (OrvSystemTools::TestSwitchIsSetTo("WriteOnlyAsmFile") != 0)
         {
             mode = write_asm_file_asm;
-            target = OrvFileTools::AddPrefixToFileName(path, kInternalPrefix);
+            target = OrvFileTools::AddPrefixToFileName(written, kInternalPrefix);
         }
         if (OrvSystemTools::TestSwitchIsSetTo("WriteOnlyClassicFile") != 0)
         {
             mode = write_asm_file_classic;
-            target = path;
+            target = written;
         }
         exporter->SetWriteAsmFile(static_cast<write_asm_file>(mode));
-        exporter->OutOpen(nullptr, path);
+        exporter->OutOpen(nullptr, written);
         exporter->WriteNodeFiles(node);
     }
     const std::string directory = OrvFileTools::GetDirPath(target);
@@ -210,7 +219,8 @@ int OrvSubAssManager::CreateQLNForSubassembly(int subProcMode, AsmNode* node, co
         copyWhole = false;
     // The child reads a written piece as the internal structure file: the
     // classic file holds no structure.
-    const std::string input = copyWhole ? target : OrvFileTools::AddPrefixToFileName(target, kInternalPrefix);
+    const std::string input =
+        copyWhole ? target : OrvFileTools::AddPrefixToFileName(WrittenName(target), kInternalPrefix);
     if (OrvFileTools::FileExists(input) != 0)
     {
         OrvQuorel::Output(">" + input + "< already exists, now delete it", "", ORV_OUT_WARNING);

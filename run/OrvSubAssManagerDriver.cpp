@@ -436,6 +436,7 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
         OrvQuorel::Print("[MAJORPROC] Finished processing of complete assembly ", "", ORV_OUT_INFO, 1, 1, 1);
         OrvSystemTools::DumpTimeDiff(start, "", 0);
     }
+    Call(hooks.logInstancesOfPieces);
     if (artRootInQln && hooks.rerouteArtificialRoot)
         hooks.rerouteArtificialRoot();
     else if (!artRootInQln)

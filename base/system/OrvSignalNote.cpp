@@ -15,6 +15,16 @@ namespace
 {
 volatile sig_atomic_t s_logFd = -1;
 char s_product[256] = "";
+char s_consolePrefix[256] = "";
+volatile sig_atomic_t s_savesAreCopies = 0;
+
+// Keeps a copy of the text in a fixed buffer, cut to its size.
+void Keep(char* buffer, std::size_t size, const std::string& text)
+{
+    const std::size_t kept = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(buffer, text.data(), kept);
+    buffer[kept] = '\0';
+}
 
 // A line put together in a fixed buffer; what does not fit is cut.
 class Line
@@ -50,24 +60,31 @@ public:
             mText[mSize++] = ' ';
         return *this;
     }
-    // Writes the line and a line end to both descriptors.
+    // Writes the line and a line end to both descriptors, on the console
+    // behind the run's console prefix.
     void Out(int console, int log)
     {
         mText[mSize++] = '\n';
-        for (const int fd : {console, log})
-            for (std::size_t done = 0; fd >= 0 && done < mSize;)
-            {
-                const ssize_t n = ::write(fd, mText + done, mSize - done);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                done += static_cast<std::size_t>(n);
-            }
+        WriteAll(console, s_consolePrefix, std::strlen(s_consolePrefix));
+        WriteAll(console, mText, mSize);
+        WriteAll(log, mText, mSize);
         mSize = 0;
     }
 
 private:
+    static void WriteAll(int fd, const char* text, std::size_t size)
+    {
+        for (std::size_t done = 0; fd >= 0 && done < size;)
+        {
+            const ssize_t n = ::write(fd, text + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
     char mText[1024];
     std::size_t mSize = 0;
 };
@@ -108,9 +125,17 @@ void OrvSignalNote::SetLogFile(int fd)
 
 void OrvSignalNote::SetProductName(const std::string& name)
 {
-    const std::size_t size = name.size() < sizeof s_product - 1 ? name.size() : sizeof s_product - 1;
-    std::memcpy(s_product, name.data(), size);
-    s_product[size] = '\0';
+    Keep(s_product, sizeof s_product, name);
+}
+
+void OrvSignalNote::SetConsolePrefix(const std::string& prefix)
+{
+    Keep(s_consolePrefix, sizeof s_consolePrefix, prefix);
+}
+
+void OrvSignalNote::SetSavesAreCopies(bool copies)
+{
+    s_savesAreCopies = copies ? 1 : 0;
 }
 
 void OrvSignalNote::Write(int signalNumber)
@@ -128,13 +153,14 @@ void OrvSignalNote::Write(int signalNumber)
     const std::vector<OrvStagedPlacement::PlacedFile>& placed = OrvStagedPlacement::GetPlacedFiles();
     const char* const separator = "@@ ============================================================================";
     // Only files that are still there count as saved: a new part the run
-    // saved and removed again, or one gone otherwise, is none.
+    // saved and removed again, or one gone otherwise, is none; nor is a copy
+    // a piece saved in the work folder its parent drops.
     std::size_t width = 12;
     std::size_t listed = 0;
     // Plain texts only: the handler allocates nothing.
     const auto measure = [&width, &listed](const char* path)
     {
-        if (!IsThere(path))
+        if (s_savesAreCopies != 0 || !IsThere(path))
             return;
         ++listed;
         width = std::strlen(FileName(path)) > width ? std::strlen(FileName(path)) : width;

@@ -17,6 +17,12 @@ public:
     static void SetLogFile(int fd);
     // The program's name as the run's lines give it ("HalvexNX", ...).
     static void SetProductName(const std::string& name);
+    // What the run's console lines begin with (a piece's label), or empty;
+    // the log file's lines have none.
+    static void SetConsolePrefix(const std::string& prefix);
+    // A piece that works on copies in a work folder its parent drops: none
+    // of its saves is a file of the user's, so it names none.
+    static void SetSavesAreCopies(bool copies);
     // Writes the note for the signal; called from the handler only.
     static void Write(int signalNumber);
 };

@@ -281,6 +281,56 @@ TEST_F(AsmSerializeTest, PieceForASubProcessKeepsTheNodeKinds)
     EXPECT_NE(dynamic_cast<AsmLeafNXPart*>(g_MasterAsmStruct.GetNode(3)), nullptr);
 }
 
+// The instance name a PLMXML or XPDM file gives reaches the piece: a link
+// with one carries it, every other link keeps the record it always had.
+TEST_F(AsmSerializeTest, ExchangeInstanceNameTravelsWhereALinkHasOne)
+{
+    BuildStructure();
+    original.links[0]->SetExtInstanceName("bolt_1");
+    std::ostringstream out;
+    for (AsmLink* link : original.links)
+    {
+        AsmLinkSerialize writer(link);
+        writer.Write(&out);
+    }
+    const std::string text = out.str();
+    EXPECT_NE(text.find("Ext_instancename=\"bolt_1\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("Ext_instancename"), text.rfind("Ext_instancename")) << text;
+    Write();
+    ReadBack();
+    AsmNode* readRoot = g_MasterAsmStruct.GetNode(0);
+    EXPECT_EQ(readRoot->GetChildLink(0)->GetExtInstanceName(), "bolt_1");
+    EXPECT_EQ(readRoot->GetChildLink(1)->GetExtInstanceName(), "");
+}
+
+// A piece learns which values its importer never read: it then leaves the
+// part's own values alone where one process does. Other files keep their
+// records.
+TEST_F(AsmSerializeTest, PieceKnowsWhichMetadataWasNeverRead)
+{
+    AsmNode* bare = Add(new AsmLeafNXPart("/w/Y.prt"));
+    bare->SetMetaDataEncoding(2);
+    bare->SetProductIdentifier("Y");
+    for (const OrvQLNSerializationMode mode : {ORV_QLN_SER_UNDEFINED, ORV_QLN_SER_SUBPROC_INFILE})
+    {
+        SCOPED_TRACE(mode);
+        OrvQLNEntity::SetSerializationMode(mode);
+        std::ostringstream out;
+        AsmNodeSerialize(bare).Write(&out);
+        Write();
+        OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_UNDEFINED);
+        EXPECT_EQ(out.str().find("Metadata_set=\"1\"") != std::string::npos, mode != ORV_QLN_SER_UNDEFINED)
+            << out.str();
+        ReadBack();
+        AsmNode* read = g_MasterAsmStruct.GetNode(0);
+        EXPECT_EQ(read->IsProductIdentifierSet(), 1);
+        EXPECT_EQ(read->IsProductLabelSet(), mode == ORV_QLN_SER_UNDEFINED ? 1 : 0);
+        EXPECT_EQ(read->IsProductRevisionSet(), mode == ORV_QLN_SER_UNDEFINED ? 1 : 0);
+        nodeWriters.clear();
+        g_MasterAsmStruct.Clear();
+    }
+}
+
 TEST_F(AsmSerializeTest, LinkWithUnknownFatherAborts)
 {
     AsmNode father("/w/F.prt", "");

@@ -124,11 +124,16 @@ std::vector<Slot> StatsSlots(const OrvQuorelStats::Hooks& installed, const OrvQu
 
 std::vector<Slot> SubAssSlots(const OrvSubAssManager::Hooks& installed, const OrvSubAssManager::Hooks& defaults)
 {
-    static_assert(AllListed<OrvSubAssManager::Hooks>(8));
-    return {ORV_SLOT(OrvSubAssManager, getExporter),           ORV_SLOT(OrvSubAssManager, setQlnExportForSubProc),
-            ORV_SLOT(OrvSubAssManager, getProgramDir),         ORV_SLOT(OrvSubAssManager, createArtificialNXFather),
-            ORV_SLOT(OrvSubAssManager, rerouteArtificialRoot), ORV_SLOT(OrvSubAssManager, deleteArtificialRootFile),
-            ORV_SLOT(OrvSubAssManager, writeQlnFile),          ORV_SLOT(OrvSubAssManager, deleteOldFiles)};
+    static_assert(AllListed<OrvSubAssManager::Hooks>(9));
+    return {ORV_SLOT(OrvSubAssManager, getExporter),
+            ORV_SLOT(OrvSubAssManager, setQlnExportForSubProc),
+            ORV_SLOT(OrvSubAssManager, getProgramDir),
+            ORV_SLOT(OrvSubAssManager, createArtificialNXFather),
+            ORV_SLOT(OrvSubAssManager, rerouteArtificialRoot),
+            ORV_SLOT(OrvSubAssManager, logInstancesOfPieces),
+            ORV_SLOT(OrvSubAssManager, deleteArtificialRootFile),
+            ORV_SLOT(OrvSubAssManager, writeQlnFile),
+            ORV_SLOT(OrvSubAssManager, deleteOldFiles)};
 }
 
 #undef ORV_SLOT

@@ -528,14 +528,18 @@ TEST_F(OrvQuorelEvaluateTest, ProgramPathIsADirectoryGivenOrTheRunningProgram)
 namespace
 {
 
-TEST_F(OrvQuorelEvaluateTest, SubProcessKeepsItsSubAssemblyHandlingAgainstTheCheatSheet)
+// A piece's options come from the file its parent wrote, which holds the
+// sheet's values already where the piece needs no other.
+TEST_F(OrvQuorelEvaluateTest, SubProcessReadsNoCheatSheet)
 {
-    const std::string sheet = MakeFile("sheet.txt", "-QuorelSubAssHandling=PerRoot\n");
+    const std::string sheet = MakeFile("sheet.txt", "-QuorelSubAssHandling=PerRoot\n-QuorelActivateSendTo=Yes\n");
     ScopedEnv quorel("QUOREL_CHEAT_SHEET", sheet.c_str());
     ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln", "-QuorelSubProcLevel=1", "-QuorelSubAssHandling=Never",
-                          "-QuorelWorkingBaseDir=" + mDir.Path() + "/"}));
-    EXPECT_TRUE(Logged("@@ INFO    : Even though the cheat sheet may contain -QuorelSubAssHandling,")) << Log();
+                          "-QuorelActivateSendTo=No", "-QuorelWorkingBaseDir=" + mDir.Path() + "/"}));
+    EXPECT_FALSE(Logged(" cheat sheet : ")) << Log();
     EXPECT_EQ(Value("QuorelSubAssHandling"), "Never");
+    EXPECT_EQ(Value("QuorelActivateSendTo"), "No");
+    EXPECT_FALSE(mList.GetOption("QuorelActivateSendTo")->IsLocked());
     EXPECT_FALSE(Logged("Internal error I"));
 }
 

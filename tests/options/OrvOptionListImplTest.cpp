@@ -489,6 +489,19 @@ TEST_F(OrvOptionListImplTest, PrecedenceChain)
     }
 }
 
+// A piece's option file holds what the caller's variables set: read again,
+// they would send the piece to the caller's input and log.
+TEST_F(OrvOptionListImplTest, APieceTakesNoEnvironmentOverride)
+{
+    TempDir dir;
+    ScopedEnv format("QUOREL_OutFormat", "PLMXML");
+    ScopedEnv log("QUOREL_LogFile", "/tmp/caller.log");
+    Run({dir.Write("piece.opt", "-OutFormat=NX\n-LogFile=/w/piece.log\n-QuorelSubProcLevel=1\n")});
+    EXPECT_EQ(Value("OutFormat"), "NX");
+    EXPECT_EQ(Value("LogFile"), "/w/piece.log");
+    EXPECT_EQ(mLog.Console().find("Envvar >"), std::string::npos) << mLog.Console();
+}
+
 TEST_F(OrvOptionListImplTest, EnvironmentOverrideNamesTheOptionExactly)
 {
     ScopedEnv exact("QUOREL_QuorelGenericTestSwitch", "FromEnv");

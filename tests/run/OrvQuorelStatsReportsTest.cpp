@@ -179,6 +179,27 @@ TEST_F(RunReportsTest, SendToColumnShowsNewNames)
     EXPECT_EQ(log.find("@@ new.prt "), std::string::npos);  // listed as the new name of old.prt
 }
 
+// The table of a failed run names no new file that is not there: a rename
+// cut short (a failed clone or rename piece) left the file under its name.
+TEST_F(RunReportsTest, FailedRunNamesNoNewFileThatIsNotThere)
+{
+    OrvRunState::SetDirections(true, false);
+    SetOption("QuorelActivateSendTo", "Yes");
+    AsmStructUtils::SetSendToRequired(1);
+    OrvQuorelStats::InstalledHooks().partType = [](const std::string&, AsmNode*) { return std::string("GEO-PRT"); };
+    AsmStructUtils::AddSendtoMapping("cut.prt", "cutnew.prt", 0);
+    AsmStructUtils::AddSendtoMapping("done.prt", "donenew.prt", 0);
+    File("donenew.prt");
+    OrvQuorelStats::DumpSavedFiles({{File("cut.prt"), false}, {File("done.prt"), false}});
+
+    const int width = 12;
+    const std::string log = FileLog();
+    const std::string letters = OrvStringTools::FillUp("", 12, false, ' ');
+    EXPECT_NE(log.find(Row("cut.prt", width, "GEO-PRT", "U    " + letters + " <identical>")), std::string::npos) << log;
+    EXPECT_NE(log.find(Row("done.prt", width, "GEO-PRT", "U    " + letters + " donenew.prt")), std::string::npos);
+    EXPECT_EQ(log.find("cutnew.prt"), std::string::npos);
+}
+
 TEST_F(RunReportsTest, ReverseRunShowsTheWarningSummaryAndPartNumbers)
 {
     OrvRunState::SetDirections(false, true);

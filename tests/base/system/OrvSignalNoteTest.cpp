@@ -29,6 +29,8 @@ protected:
     }
     void TearDown() override
     {
+        OrvSignalNote::SetConsolePrefix("");
+        OrvSignalNote::SetSavesAreCopies(false);
         OrvSignalNote::SetLogFile(-1);
         ORVNXTestState::ResetPart();
     }
@@ -76,6 +78,26 @@ TEST_F(OrvSignalNoteTest, ListsOnlySavedFilesThatAreStillThere)
     WriteNote(log, console);
     EXPECT_NE(log.find("@@ Quorel saved no files\n"), std::string::npos) << log;
     EXPECT_EQ(log.find(".prt"), std::string::npos) << log;
+}
+
+// A piece's note reaches its parent's console behind the piece's label, and
+// its log (which the parent copies behind a label of its own) without; the
+// copies it saved in its work folder are none of the user's files.
+TEST_F(OrvSignalNoteTest, APieceNotesBehindItsLabelAndNamesNoCopy)
+{
+    ORVNXTestState::RecordSavedFile(mDir.Write("r2.prt", "x"), false);
+    OrvSignalNote::SetConsolePrefix("[2|3][ASM-MD] ");
+    OrvSignalNote::SetSavesAreCopies(true);
+    std::string log;
+    std::string console;
+    WriteNote(log, console);
+    EXPECT_EQ(log.find("[2|3]"), std::string::npos) << log;
+    EXPECT_NE(log.find("@@ Quorel saved no files\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("r2.prt"), std::string::npos) << log;
+    std::string prefixed;
+    for (std::size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1)
+        prefixed += "[2|3][ASM-MD] " + log.substr(at, end + 1 - at);
+    EXPECT_EQ(console, prefixed);
 }
 
 } // namespace
