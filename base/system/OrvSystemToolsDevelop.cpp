@@ -86,8 +86,9 @@ int OrvSystemTools::OpenLastFileOf(const std::string& directory, const std::stri
         return 0;
     }
     const std::string newest = OrvFolderTools::DumpDirContents(directory, pattern.empty() ? "*" : pattern);
-    // The file name is one argument of the editor, whatever characters it holds.
-    ExecuteBatch("myscite " + QuoteArgument(newest), ORV_SYS_NOWAIT);
+    // The file name is one argument of the editor, whatever characters it
+    // holds; a folder without a matching file opens the editor without one.
+    ExecuteBatch(newest.empty() ? std::string("myscite") : "myscite " + QuoteArgument(newest), ORV_SYS_NOWAIT);
     return 0;
 }
 

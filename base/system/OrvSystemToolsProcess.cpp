@@ -439,6 +439,12 @@ int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
     ++StateOf().batchCounter;
     std::string folder;
     GetOSTempFolder(folder);
+    // Nobody waits for a run started without waiting, and the run's own
+    // temporary folder goes when the run ends, maybe before the shell has
+    // read the script: that script lies in the shared folder, under a name
+    // nobody can guess, and removes itself once read.
+    if (mode != ORV_SYS_WAIT && IsDirectoryPath(OrvRunTempFolder::SharedFolder()))
+        folder = OrvRunTempFolder::SharedFolder();
     if (!IsDirectoryPath(folder))
         folder = TrimPathDelim(OrvHooks::GetWorkingDir());
     const std::string base =
@@ -468,7 +474,6 @@ int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
         }
         else
         {
-            // Nobody waits for this run: the script removes itself once started.
             script << "rm -f -- \"$0\"\n" << line << "\n";
         }
     }
@@ -478,6 +483,9 @@ int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
     {
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
                        "Failure from batch execution >" + command + "< --- >" + batchFile + "<");
+        // A script that never ran would stay in the shared folder for good.
+        if (mode != ORV_SYS_WAIT)
+            ::unlink(batchFile.c_str());
         return 1;
     }
     if (mode != ORV_SYS_WAIT)

@@ -6,7 +6,9 @@
 
 #include "OrvSysTestEnv.h"
 #include "base/strings/OrvError.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSystemFault.h"
+#include "tests/common/ScopedEnv.h"
 
 namespace
 {
@@ -321,6 +323,59 @@ TEST_F(OrvSystemToolsProcessTest, DeveloperCommandOption)
     requests.command = OST::JoinCommandLine({"/bin/sh", "-c", "echo ran > \"$0\"", marker});
     EXPECT_EQ(OST::OddVlmHacks(requests), 1);
     EXPECT_EQ(ReadFile(marker), "ran\n");
+}
+
+// The editor is started and not waited for; the run, and its temporary
+// folder with it, may be gone before the editor's script is read. The editor
+// comes all the same, with the newest file as its one argument, or with none
+// when the folder holds no file.
+TEST_F(OrvSystemToolsProcessTest, EditorStartedWithoutWaitingOutlivesTheRun)
+{
+    const std::string marker = mDir + "/editor-args.txt";
+    WriteFile(mDir + "/bin/myscite", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$ORV_TEST_MARKER.part\"\n"
+                                     "mv \"$ORV_TEST_MARKER.part\" \"$ORV_TEST_MARKER\"\n");
+    std::filesystem::permissions(mDir + "/bin/myscite", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    ScopedEnv searchPath("PATH", (mDir + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")).c_str());
+    ScopedEnv markerFile("ORV_TEST_MARKER", marker.c_str());
+    std::filesystem::create_directories(mDir + "/shared");
+    ScopedEnv tmpDir("TMPDIR", (mDir + "/shared").c_str());
+    std::filesystem::create_directories(mDir + "/empty");
+    WriteFile(mDir + "/docs/with blank.txt", "x");
+
+    const auto editorArguments = [&]
+    {
+        for (int i = 0; i < 1000 && !std::filesystem::exists(marker); ++i)
+            OST::Sleep(10, 1);
+        const std::string text = ReadFile(marker);
+        std::filesystem::remove(marker);
+        return text;
+    };
+    struct Case
+    {
+        std::string folder;
+        std::string arguments;
+    };
+    const Case cases[] = {{mDir + "/empty", "0\n"}, {mDir + "/docs", "1\n" + mDir + "/docs/with blank.txt\n"}};
+    for (const Case& c : cases)
+    {
+        for (int start = 0; start < 3; ++start)
+        {
+            OrvSystemTestState::ResetRunTempFolder();
+            ASSERT_TRUE(OrvRunTempFolder::Create());
+            OST::DeveloperRequests requests;
+            requests.openLastFileOf = c.folder;
+            requests.diffLastFileOf = c.folder; // the editor alone is started
+            EXPECT_EQ(OST::OddVlmHacks(requests), 1);
+            OrvRunTempFolder::Remove();
+            EXPECT_EQ(editorArguments(), c.arguments) << c.folder << ", start " << start;
+        }
+    }
+    EXPECT_FALSE(HasSevereWarning(".REF does not exist"));
+    // Each script removed itself once read.
+    for (const auto& entry : std::filesystem::directory_iterator(mDir + "/shared"))
+        ADD_FAILURE() << "left behind: " << entry.path();
+    OrvSystemTestState::ResetRunTempFolder();
 }
 
 TEST_F(OrvSystemToolsProcessTest, TestSwitches)
