@@ -255,10 +255,12 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     ExecOptions::Outcome ignored;
     ExecOptions::Outcome& outcome = options.outcome ? *options.outcome : ignored;
     outcome = ExecOptions::Outcome();
+    // The line names the command only; the system's reason goes to the
+    // caller, which may say it in its own line.
     auto reportStartFailure = [&](const std::string& text, int error)
     {
         outcome.reason = std::strerror(error != 0 ? error : EIO);
-        OrvHooks::Line(quiet ? ORV_OUT_DEBUG : ORV_OUT_SEVERE_WARNING, text, outcome.reason);
+        OrvHooks::Line(quiet ? ORV_OUT_DEBUG : ORV_OUT_SEVERE_WARNING, text);
         return ORV_EXEC_CANNOT_START;
     };
 

@@ -111,16 +111,24 @@ TEST_F(OrvSystemToolsProcessTest, ExitCodesOfChildren)
 
 TEST_F(OrvSystemToolsProcessTest, MissingProgramCannotBeStarted)
 {
-    EXPECT_EQ(OST::Execute("/no/such/program with args", OST::ORV_SYS_WAIT, nullptr, nullptr), 100);
-    EXPECT_TRUE(HasSevereWarning("WinExecute: cannot start the program >/no/such/program with args< "
-                                 "No such file or directory"));
-    // So does an output file that cannot be made.
+    // The line names the command; the reason is the caller's to tell.
     OST::ExecOptions::Outcome outcome;
     OST::ExecOptions options;
     options.outcome = &outcome;
+    EXPECT_EQ(OST::ExecuteArgv(std::vector<std::string>{"/no/such/program", "with", "args"}, OST::ORV_SYS_WAIT, nullptr,
+                               options, "/no/such/program with args"),
+              100);
+    ASSERT_EQ(mHooks->SevereWarnings().size(), 1u);
+    EXPECT_EQ(mHooks->SevereWarnings()[0].text, "WinExecute: cannot start the program >/no/such/program with args<");
+    EXPECT_EQ(mHooks->SevereWarnings()[0].detail, "");
+    EXPECT_FALSE(outcome.started);
+    EXPECT_EQ(outcome.reason, "No such file or directory");
+    // So does an output file that cannot be made.
     const std::string output = mDir + "/nodir/out.txt";
     options.outputFile = output.c_str();
     EXPECT_EQ(OST::ExecuteArgv(std::vector<std::string>{"/bin/true"}, OST::ORV_SYS_WAIT, nullptr, options), 100);
+    EXPECT_TRUE(mHooks->HasRecord(
+        "WinExecute: cannot start the program >/bin/true<, its output file >" + output + "< cannot be created", ""));
     EXPECT_FALSE(outcome.started);
     EXPECT_EQ(outcome.reason, "No such file or directory");
     void* handle = reinterpret_cast<void*>(1);
