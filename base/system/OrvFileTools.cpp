@@ -938,8 +938,11 @@ void OrvFileTools::LocateMissingFile(std::string& path, std::string referencePat
             return;
         replacement = referencePath.substr(0, refDelim + 1) + name;
     }
-    // A same-named file elsewhere may be a different document: say so.
-    OrvHooks::Output("File >" + path + "< does not exist, using >" + replacement + "< instead", "", ORV_OUT_WARNING);
+    // A same-named file elsewhere may be a different document: say so, when
+    // it is another file than the one asked for.
+    if (OrvSystemTools::GetUniquePath(replacement) != OrvSystemTools::GetUniquePath(path))
+        OrvHooks::Output("File >" + path + "< does not exist, using >" + replacement + "< instead", "",
+                         ORV_OUT_WARNING);
     path = replacement;
 }
 

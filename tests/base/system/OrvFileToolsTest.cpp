@@ -580,6 +580,17 @@ TEST_F(OrvFileToolsTest, LocateMissingFile)
     std::string bare = "a.xml";
     FT::LocateMissingFile(bare, Path("job/main.xml"));
     EXPECT_EQ(bare, "a.xml");
+
+    // Missing beside the reference too: the path stays the one asked for, and
+    // nothing claims another file is used.
+    for (const std::string& asked : {Path("job/b.xml"), Path("job//./b.xml")})
+    {
+        ClearLog();
+        std::string missing = asked;
+        FT::LocateMissingFile(missing, Path("job/main.xml"));
+        EXPECT_EQ(missing, Path("job/b.xml"));
+        EXPECT_FALSE(Logged("using >")) << asked;
+    }
 }
 
 // ---------------------------------------------------------------------------
