@@ -1652,7 +1652,16 @@ void AsmStructUtils::ShrinkFileNames(AsmStruct& structure, int moveFiles)
             node->SetExternalNameNew(oldNameNew, 0);
             continue;
         }
-        if (!same)
+        if (same)
+        {
+            // The name keeps its file: the lines tell so as for any move, and
+            // nothing is moved over itself.
+            OrvQuorel::Output(std::string(context) + ": Target file >" + target +
+                                  "< already exists and will be overwritten",
+                              "", ORV_OUT_WARNING);
+            OrvQuorel::Print("Start    moving >" + source + "<", "             to >" + target + "<", ORV_OUT_INFO);
+        }
+        else
         {
             OrvQuorel::Print("Start    moving >" + source + "<", "             to >" + target + "<", ORV_OUT_INFO);
             OrvFileTools::OrvCopyFile(source, target, 1);
