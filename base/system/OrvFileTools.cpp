@@ -351,6 +351,34 @@ std::string OrvFileTools::GetOutFileName(const std::string& path, const std::str
     return RemoveExtension(name);
 }
 
+std::string OrvFileTools::GetAsmMapOutFileName(const std::string& path, const std::string& asmMap,
+                                               const std::string& format)
+{
+    const std::string& outFile = OrvBaseSettings::Current().outFile;
+    if (!OrvStrMatchNoCase(asmMap, "cc6"))
+        return outFile;
+    std::string name = OrvFolderTools::FileDirOf(outFile, false) + StripPath(path);
+    RemoveExtension(name);
+    // Each format on its own: the last that matches gives the extension.
+    static const char* const kExtensions[][2] = {{"STEP-AP214", "stp"}, {"STEP-AP203", "stp"},  {"CATIA", "CATProduct"},
+                                                 {"VDAFS", "vda"},      {"OpenInventor", "iv"}, {"BIF", "bif"},
+                                                 {"JT", "jt"},          {"VRML", "wrl"}};
+    std::string extension;
+    for (const auto& entry : kExtensions)
+        if (OrvStrMatchNoCase(format, entry[0]))
+            extension = entry[1];
+    return name + "." + extension;
+}
+
+std::string OrvFileTools::AddOutFilePrefix(const std::string& name)
+{
+    std::string base = StripPath(OrvBaseSettings::Current().outFile);
+    RemoveExtension(base);
+    if (name.compare(0, base.size(), base) == 0)
+        return name;
+    return base + "_" + name;
+}
+
 std::string OrvFileTools::AddPrefixToFileName(const std::string& path, const std::string& prefix)
 {
     std::string name = ExtractFileName(path);

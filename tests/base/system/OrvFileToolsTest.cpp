@@ -139,6 +139,27 @@ TEST_F(OrvFileToolsTest, OutputNamesFollowTheFormat)
     EXPECT_EQ(FT::AddPrefixToFileName("dir/a.prt", "x_"), "dir/x_a.prt");
     EXPECT_EQ(FT::AddPrefixToFileName("a.prt", "x_"), "x_a.prt");
 
+    mOptions->Set("OutFile", "/out/result.qln");
+    struct Case
+    {
+        const char* asmMap;
+        const char* format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"CC6", "STEP-AP203", "/out/part.stp"},   {"cc6", "step_ap214", "/out/part.stp"},
+        {"CC6", "CATIA", "/out/part.CATProduct"}, {"CC6", "VRML", "/out/part.wrl"},
+        {"CC6", "PLMXML", "/out/part."},  // a format without extension
+        {"CC1", "JT", "/out/result.qln"}, // other mappings name the output file
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FT::GetAsmMapOutFileName("/in/part.prt", c.asmMap, c.format), c.expected) << c.asmMap << c.format;
+    for (const auto& [name, expected] : std::map<std::string, std::string>{{"part.prt", "result_part.prt"},
+                                                                           {"result_part.prt", "result_part.prt"},
+                                                                           {"resultpart.prt", "resultpart.prt"},
+                                                                           {"res.prt", "result_res.prt"}})
+        EXPECT_EQ(FT::AddOutFilePrefix(name), expected) << name;
+
     std::string doc = "a.CATPart";
     FT::RemoveDocSuffix(doc);
     EXPECT_EQ(doc, "a");
