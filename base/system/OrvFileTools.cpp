@@ -1255,8 +1255,7 @@ OrvBinaryString OrvFileTools::ReadBinaryFile(std::string path)
         return result;
     }
     std::streamoff size = in.tellg();
-    // The buffer counts its length in 32 bits.
-    if (size < 0 || static_cast<uint64_t>(size) > 0xFFFFFFFEull)
+    if (size < 0 || !OrvBinaryString::Holds(static_cast<uint64_t>(size)))
     {
         OrvHooks::PrintSevereWarning("OrvFileTools::ReadBinaryFile - File too large >" + path + "<");
         return result;

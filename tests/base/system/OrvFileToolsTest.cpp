@@ -788,6 +788,14 @@ TEST_F(OrvFileToolsTest, BinaryFileIntoBuffer)
     EXPECT_FALSE(OrvBinaryString("\x00\xFF\x0B", 3) == bytes);
     EXPECT_FALSE(OrvBinaryString("\x00\xFF", 2) == bytes);
 
+    // A buffer holds 4 GiB minus one byte; a larger file is refused before it is read.
+    EXPECT_TRUE(OrvBinaryString::Holds(0xFFFFFFFFull));
+    EXPECT_FALSE(OrvBinaryString::Holds(0x100000000ull));
+    Write(Path("big.bin"), "");
+    std::filesystem::resize_file(Path("big.bin"), 0x100000000ull); // sparse
+    EXPECT_EQ(FT::ReadBinaryFile(Path("big.bin")).GetLength(), 0u);
+    EXPECT_TRUE(Logged("OrvFileTools::ReadBinaryFile - File too large >" + Path("big.bin") + "<"));
+
     Write(Path("e.bin"), "");
     EXPECT_EQ(FT::ReadBinaryFile(Path("e.bin")).GetLength(), 0u);
     EXPECT_EQ(FT::ReadBinaryFile(Path("missing")).GetLength(), 0u);
