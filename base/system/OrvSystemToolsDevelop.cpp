@@ -101,7 +101,9 @@ int OrvSystemTools::DiffLastFileOf(const std::string& directory)
     }
     const std::string newest = OrvFolderTools::DumpDirContents(directory, "*");
     const std::string reference = newest + ".REF";
-    if (OrvFileTools::FileExists(reference))
+    // Without a newest file there is nothing to compare, whatever ".REF" the
+    // current folder may hold.
+    if (!newest.empty() && OrvFileTools::FileExists(reference))
         ExecuteBatch("winmergeu " + QuoteArgument(newest) + " " + QuoteArgument(reference), ORV_SYS_NOWAIT);
     else
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING, reference + " does not exist");

@@ -386,6 +386,27 @@ TEST_F(OrvSystemToolsProcessTest, EditorStartedWithoutWaitingOutlivesTheRun)
     OrvSystemTestState::ResetRunTempFolder();
 }
 
+// A folder without a file has no newest file to compare: a ".REF" in the
+// current folder is not taken for its reference.
+TEST_F(OrvSystemToolsProcessTest, DiffOfAFolderWithoutFilesComparesNothing)
+{
+    const std::string marker = mDir + "/diff-args.txt";
+    WriteFile(mDir + "/bin/winmergeu", "#!/bin/sh\necho \"$#\" > \"$ORV_TEST_MARKER\"\n");
+    std::filesystem::permissions(mDir + "/bin/winmergeu", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    ScopedEnv searchPath("PATH", (mDir + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")).c_str());
+    ScopedEnv markerFile("ORV_TEST_MARKER", marker.c_str());
+    std::filesystem::create_directories(mDir + "/empty");
+    WriteFile(mDir + "/cwd/.REF", "not a reference");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(mDir + "/cwd");
+    EXPECT_EQ(OST::DiffLastFileOf(mDir + "/empty"), 0);
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(mHooks->HasRecord(".REF does not exist", ""));
+    OST::Sleep(300, 1);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
 TEST_F(OrvSystemToolsProcessTest, TestSwitches)
 {
     // The option's default text is ">void<".
