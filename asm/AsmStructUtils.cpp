@@ -1270,7 +1270,28 @@ int64_t AsmStructUtils::GetAssemblySize(AsmNode& node, int current, int nodeType
         return cached->second;
 
     int64_t size = GetNodeSize(node, current, nodeType);
-    if (stopAtClassified == 0 || node.IsClassified() == 0)
+    if (traced && (stopAtClassified == 0 || node.IsClassified() == 0))
+    {
+        // The trace names every node of the master structure as a potential
+        // child; which of them count is the name test of the walk below.
+        const std::unordered_set<std::string> names = NamesBelow(node, stopAtClassified);
+        const int count = g_MasterAsmStruct.GetNumNodes();
+        for (int i = 0; i < count; ++i)
+        {
+            AsmNode* candidate = g_MasterAsmStruct.GetNode(i);
+            if (candidate == nullptr)
+                continue;
+            OrvQuorel::DebugOutput(context, prefix + "Intermediate " + node.GetAddressText() + " Potl.Child " +
+                                                std::to_string(i) + " = " + candidate->GetAddressText() + " is " +
+                                                (candidate->IsClassified() != 0 ? "" : "not ") + "classified ");
+            if (names.count(candidate->GetExternalName()) == 0)
+                continue;
+            size += GetNodeSize(*candidate, current, nodeType);
+            OrvQuorel::DebugOutput(context,
+                                   prefix + "Intermediate " + node.GetAddressText() + " ret = " + std::to_string(size));
+        }
+    }
+    else if (stopAtClassified == 0 || node.IsClassified() == 0)
     {
         const auto& byName = MasterByExtName();
         std::vector<AsmNode*> matches;
@@ -1280,17 +1301,10 @@ int64_t AsmStructUtils::GetAssemblySize(AsmNode& node, int current, int nodeType
             if (found != byName.end())
                 matches.insert(matches.end(), found->second.begin(), found->second.end());
         }
-        // Master node order, so that traces read the same in every run.
+        // Master node order, so that the node-size traces read the same in every run.
         std::sort(matches.begin(), matches.end(), AsmNodeSerialLess());
         for (AsmNode* match : matches)
-        {
             size += GetNodeSize(*match, current, nodeType);
-            if (traced)
-            {
-                OrvQuorel::DebugOutput(context, prefix + "Intermediate " + node.GetAddressText() + " Potl.Child " +
-                                                    match->GetAddressText() + " ret = " + std::to_string(size));
-            }
-        }
     }
     cache[key] = size;
     if (traced)
@@ -1652,7 +1666,16 @@ void AsmStructUtils::ShrinkFileNames(AsmStruct& structure, int moveFiles)
             node->SetExternalNameNew(oldNameNew, 0);
             continue;
         }
-        if (!same)
+        if (same)
+        {
+            // The name keeps its file: the lines tell so as for any move, and
+            // nothing is moved over itself.
+            OrvQuorel::Output(std::string(context) + ": Target file >" + target +
+                                  "< already exists and will be overwritten",
+                              "", ORV_OUT_WARNING);
+            OrvQuorel::Print("Start    moving >" + source + "<", "             to >" + target + "<", ORV_OUT_INFO);
+        }
+        else
         {
             OrvQuorel::Print("Start    moving >" + source + "<", "             to >" + target + "<", ORV_OUT_INFO);
             OrvFileTools::OrvCopyFile(source, target, 1);

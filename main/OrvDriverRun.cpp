@@ -127,8 +127,10 @@ void OrvDriver::PreProcess()
     if (OrvSystemTools::TestSwitchIsSetTo("DoTaskLogging") != 0)
         OrvQuorelUtils::LogTaskList(0);
     OrvQuorel::DebugOutput("", "Start    OrvQuorel::PreProcess");
+    // The program folder and the folders below it, except in the makers'
+    // own development tree.
     if (OrvOpt::QuorelSubProcLevel() == 0 && !GetProgramDir().empty())
-        OrvFolderTools::DumpDir(GetProgramDir(), "*", 0, 1, 0, 0, 0);
+        OrvFolderTools::DumpDir(GetProgramDir(), "*", 0, 1, 0, OrvQuorelUtils::IsAtHome() ? 0 : 1, 0);
     if (OrvSystemTools::TestSwitchIsSetTo("DumpTZRMessageFile") != 0)
     {
         const std::string msgFile = Unique(GetProgramDir() + "TZr_messages_english.msg");

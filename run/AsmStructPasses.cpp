@@ -1,6 +1,7 @@
 #include "run/AsmStructPasses.h"
 
 #include <algorithm>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -92,12 +93,12 @@ void PassDumpMaster(const std::string& line)
     g_MasterAsmStruct.Dump(1);
 }
 
+// "A [P-1,P-2]": the node's revision and its part numbers.
 std::string RevisionAndSNRs(AsmNode* node)
 {
-    std::string text = node->GetProductRevision();
-    for (const std::string& snr : AsmInstanceNames::GetSNRList(node))
-        text += " " + snr;
-    return text;
+    const std::vector<std::string> snrs = AsmInstanceNames::GetSNRList(node);
+    return node->GetProductRevision() + " " +
+           OrvStringTools::ListToString(std::list<std::string>(snrs.begin(), snrs.end()));
 }
 
 } // namespace
@@ -494,14 +495,15 @@ void AsmStructPasses::ResolveIdenticalFiles(AsmStruct& structure)
                     g_MasterAsmStruct.Dump(1);
                     dumped = true;
                 }
+                // Filed under the name both nodes share, whichever folder each names.
                 if (!firstRecorded)
                 {
                     const std::string text = RevisionAndSNRs(group[a]);
-                    OrvQuorelStats::AddStats(group[a]->GetExternalFullPath(), QUOR_STATS_IDENT_FILES, &text);
+                    OrvQuorelStats::AddStats(name, QUOR_STATS_IDENT_FILES, &text);
                     firstRecorded = true;
                 }
                 const std::string text = RevisionAndSNRs(group[b]);
-                OrvQuorelStats::AddStats(group[a]->GetExternalFullPath(), QUOR_STATS_IDENT_FILES, &text);
+                OrvQuorelStats::AddStats(name, QUOR_STATS_IDENT_FILES, &text);
             }
         }
     }

@@ -81,7 +81,7 @@ normalise() { # file
     -e 's#^(hist NXSIM\|.*\|)[0-9]+$#\1T#' \
     -e 's#(Phys\. memory \(available\) += +)[0-9.]+#\1N#' \
     -e 's#\[ *[0-9.]+\] (Bytes FREE|Bytes TOTAL)#[N] \1#' \
-    -e 's#^(@@ INFO    : \[DATETIME\] \[) *[0-9.]+(\] )#\1N\2#' \
+    -e 's#^(@@ INFO    : *\[DATETIME\] \[) *[0-9.]+(\] )#\1N\2#' \
     -e 's#(quorel_internal_asm\.|/|_|^)[0-9]+_[0-9]+\.qln#\1P_N.qln#g' \
     -e 's#[0-9]+_[0-9A-F]{16}#PID_ID#g' \
     -e 's#/[0-9]+__([0-9]+\.qln)#/PID__\1#g' \

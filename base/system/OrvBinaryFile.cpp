@@ -219,9 +219,13 @@ int OrvBinaryFile::ReadString(std::string& text)
     int length = 0;
     if (!ReadInteger(length))
         return 0;
-    if (length < 0 || length > Remaining())
+    if (length < 0)
         return 0;
+    // The declared length counts, read or not: a length beyond the end of the
+    // file is not read, so it never asks for more memory than the file holds.
     mReadBytes += length;
+    if (length > Remaining())
+        return 0;
     return InternalReadString(length, text);
 }
 
@@ -237,7 +241,7 @@ int OrvBinaryFile::ReadFile(int size, std::string& text)
 {
     assert(mOpenMode == Reading);
     int got = 0;
-    if (size > 0 && mStream != nullptr)
+    if (size >= 0 && mStream != nullptr)
     {
         size_t take = static_cast<size_t>(std::min<int64_t>(size, Remaining()));
         std::string bytes(take, '\0');

@@ -12,6 +12,9 @@ public:
     OrvBinaryString& operator=(const OrvBinaryString& other);
     ~OrvBinaryString();
 
+    // Whether a buffer can hold that many bytes: the length counts in 32 bits.
+    static constexpr bool Holds(uint64_t length) { return length <= UINT32_MAX; }
+
     // Fills an empty buffer with a copy of the bytes.
     void Set(const char* bytes, uint32_t length);
     bool operator==(const OrvBinaryString& other) const;

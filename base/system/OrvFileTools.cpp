@@ -351,6 +351,34 @@ std::string OrvFileTools::GetOutFileName(const std::string& path, const std::str
     return RemoveExtension(name);
 }
 
+std::string OrvFileTools::GetAsmMapOutFileName(const std::string& path, const std::string& asmMap,
+                                               const std::string& format)
+{
+    const std::string& outFile = OrvBaseSettings::Current().outFile;
+    if (!OrvStrMatchNoCase(asmMap, "cc6"))
+        return outFile;
+    std::string name = OrvFolderTools::FileDirOf(outFile, false) + StripPath(path);
+    RemoveExtension(name);
+    // Each format on its own: the last that matches gives the extension.
+    static const char* const kExtensions[][2] = {{"STEP-AP214", "stp"}, {"STEP-AP203", "stp"},  {"CATIA", "CATProduct"},
+                                                 {"VDAFS", "vda"},      {"OpenInventor", "iv"}, {"BIF", "bif"},
+                                                 {"JT", "jt"},          {"VRML", "wrl"}};
+    std::string extension;
+    for (const auto& entry : kExtensions)
+        if (OrvStrMatchNoCase(format, entry[0]))
+            extension = entry[1];
+    return name + "." + extension;
+}
+
+std::string OrvFileTools::AddOutFilePrefix(const std::string& name)
+{
+    std::string base = StripPath(OrvBaseSettings::Current().outFile);
+    RemoveExtension(base);
+    if (name.compare(0, base.size(), base) == 0)
+        return name;
+    return base + "_" + name;
+}
+
 std::string OrvFileTools::AddPrefixToFileName(const std::string& path, const std::string& prefix)
 {
     std::string name = ExtractFileName(path);
@@ -938,8 +966,11 @@ void OrvFileTools::LocateMissingFile(std::string& path, std::string referencePat
             return;
         replacement = referencePath.substr(0, refDelim + 1) + name;
     }
-    // A same-named file elsewhere may be a different document: say so.
-    OrvHooks::Output("File >" + path + "< does not exist, using >" + replacement + "< instead", "", ORV_OUT_WARNING);
+    // A same-named file elsewhere may be a different document: say so, when
+    // it is another file than the one asked for.
+    if (OrvSystemTools::GetUniquePath(replacement) != OrvSystemTools::GetUniquePath(path))
+        OrvHooks::Output("File >" + path + "< does not exist, using >" + replacement + "< instead", "",
+                         ORV_OUT_WARNING);
     path = replacement;
 }
 
@@ -1224,8 +1255,7 @@ OrvBinaryString OrvFileTools::ReadBinaryFile(std::string path)
         return result;
     }
     std::streamoff size = in.tellg();
-    // The buffer counts its length in 32 bits.
-    if (size < 0 || static_cast<uint64_t>(size) > 0xFFFFFFFEull)
+    if (size < 0 || !OrvBinaryString::Holds(static_cast<uint64_t>(size)))
     {
         OrvHooks::PrintSevereWarning("OrvFileTools::ReadBinaryFile - File too large >" + path + "<");
         return result;

@@ -78,6 +78,13 @@ public:
     static std::string GetJtFileName(const std::string& name);
     // The part's file name in an output format, as the run's format option spells it.
     static std::string GetOutFileName(const std::string& path, const std::string& format);
+    // Under the assembly mapping "CC6" the file name in the output file's
+    // folder with the format's extension, else the output file itself; the
+    // mapping and the format as the run's options spell them.
+    static std::string GetAsmMapOutFileName(const std::string& path, const std::string& asmMap,
+                                            const std::string& format);
+    // The output file's base name and "_" in front of the name, unless it starts with it.
+    static std::string AddOutFilePrefix(const std::string& name);
     static std::string AddPrefixToFileName(const std::string& path, const std::string& prefix);
     static std::string InsertSubDir(const std::string& path, const std::string& directory);
     static std::string GetPhysicalFileName(const std::string& path);

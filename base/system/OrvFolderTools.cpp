@@ -591,9 +591,9 @@ void OrvFolderTools::RemoveCDALibDir()
 void OrvFolderTools::CreateCDALibDir()
 {
     std::string dir = GetCDALibDir();
-    std::string temp = OrvFileTools::GetDirPath(dir);
+    const std::string temp = OrvSystemTools::TrimPathDelim(OrvFileTools::GetDirPath(dir));
     bool failed = false;
-    if (!temp.empty() && !CreateDir(OrvSystemTools::TrimPathDelim(temp)))
+    if (!temp.empty() && !CreateDir(temp))
     {
         OrvHooks::PrintSevereWarning("Cannot create directory " + temp);
         failed = true;

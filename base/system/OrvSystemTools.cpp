@@ -733,16 +733,8 @@ void OrvSystemTools::UnsetEnvVar(const std::string& name)
 
 int OrvSystemTools::PathListContains(const std::string& path, const std::list<std::string>& paths)
 {
-    auto split = [](const std::string& p)
-    {
-        const auto pos = p.find_last_of("/\\");
-        if (pos == std::string::npos)
-            return std::make_pair(std::string(), p);
-        return std::make_pair(p.substr(0, pos + 1), p.substr(pos + 1));
-    };
-    const auto wanted = split(path);
-    for (const auto& p : paths)
-        if (split(p) == wanted)
+    for (const std::string& entry : paths)
+        if (OrvFileTools::ComparePaths(path, entry) == 0)
             return 1;
     return 0;
 }

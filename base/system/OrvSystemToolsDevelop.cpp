@@ -86,8 +86,9 @@ int OrvSystemTools::OpenLastFileOf(const std::string& directory, const std::stri
         return 0;
     }
     const std::string newest = OrvFolderTools::DumpDirContents(directory, pattern.empty() ? "*" : pattern);
-    // The file name is one argument of the editor, whatever characters it holds.
-    ExecuteBatch("myscite " + QuoteArgument(newest), ORV_SYS_NOWAIT);
+    // The file name is one argument of the editor, whatever characters it
+    // holds; a folder without a matching file opens the editor without one.
+    ExecuteBatch(newest.empty() ? std::string("myscite") : "myscite " + QuoteArgument(newest), ORV_SYS_NOWAIT);
     return 0;
 }
 
@@ -100,7 +101,9 @@ int OrvSystemTools::DiffLastFileOf(const std::string& directory)
     }
     const std::string newest = OrvFolderTools::DumpDirContents(directory, "*");
     const std::string reference = newest + ".REF";
-    if (OrvFileTools::FileExists(reference))
+    // Without a newest file there is nothing to compare, whatever ".REF" the
+    // current folder may hold.
+    if (!newest.empty() && OrvFileTools::FileExists(reference))
         ExecuteBatch("winmergeu " + QuoteArgument(newest) + " " + QuoteArgument(reference), ORV_SYS_NOWAIT);
     else
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING, reference + " does not exist");

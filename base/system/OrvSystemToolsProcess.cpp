@@ -382,10 +382,12 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     ExecOptions::Outcome ignored;
     ExecOptions::Outcome& outcome = options.outcome ? *options.outcome : ignored;
     outcome = ExecOptions::Outcome();
+    // The line names the command only; the system's reason goes to the
+    // caller, which may say it in its own line.
     auto reportStartFailure = [&](const std::string& text, int error)
     {
         outcome.reason = std::strerror(error != 0 ? error : EIO);
-        OrvHooks::Line(quiet ? ORV_OUT_DEBUG : ORV_OUT_SEVERE_WARNING, text, outcome.reason);
+        OrvHooks::Line(quiet ? ORV_OUT_DEBUG : ORV_OUT_SEVERE_WARNING, text);
         return ORV_EXEC_CANNOT_START;
     };
 
@@ -570,6 +572,12 @@ int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
     ++StateOf().batchCounter;
     std::string folder;
     GetOSTempFolder(folder);
+    // Nobody waits for a run started without waiting, and the run's own
+    // temporary folder goes when the run ends, maybe before the shell has
+    // read the script: that script lies in the shared folder, under a name
+    // nobody can guess, and removes itself once read.
+    if (mode != ORV_SYS_WAIT && IsDirectoryPath(OrvRunTempFolder::SharedFolder()))
+        folder = OrvRunTempFolder::SharedFolder();
     if (!IsDirectoryPath(folder))
         folder = TrimPathDelim(OrvHooks::GetWorkingDir());
     const std::string base =
@@ -599,7 +607,6 @@ int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
         }
         else
         {
-            // Nobody waits for this run: the script removes itself once started.
             script << "rm -f -- \"$0\"\n" << line << "\n";
         }
     }
@@ -609,6 +616,9 @@ int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
     {
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
                        "Failure from batch execution >" + command + "< --- >" + batchFile + "<");
+        // A script that never ran would stay in the shared folder for good.
+        if (mode != ORV_SYS_WAIT)
+            ::unlink(batchFile.c_str());
         return 1;
     }
     if (mode != ORV_SYS_WAIT)

@@ -356,6 +356,27 @@ TEST_F(AsmStructComponentsTest, ShortPartNamesNeverCostAFile)
     EXPECT_TRUE(TempDir::Exists(mDir / "A_Y_1.CATPart"));
 }
 
+// A name that is short already stays with its file: the move is announced
+// as any other and its node promoted onto itself, the file untouched.
+TEST_F(AsmStructComponentsTest, ShortPartNameThatStaysIsNotMovedOverItself)
+{
+    AsmNode* kept = Add<AsmLeafV5>("B_1.CATPart", 3);
+    kept->SetProductRevision("R7");
+    kept->SetProductLabel("Bolt");
+    SetOption("QuorelCutPartNameUnderscores", "Yes");
+    AsmStructUtils::ShrinkFileNames(g_MasterAsmStruct, 1);
+    const std::string path = mDir / "B_1.CATPart";
+    EXPECT_EQ(kept->GetExternalName(), "B_1.CATPart");
+    EXPECT_EQ(TempDir::ReadFile(path), "xxx");
+    EXPECT_TRUE(Logged("@@ WARNING : AsmStructUtils::ShrinkFileNames: Target file >" + path +
+                       "< already exists and will be overwritten\n"))
+        << Log();
+    EXPECT_TRUE(Logged("@@ INFO    : Start    moving >" + path + "<\n@@                        to >" + path + "<"))
+        << Log();
+    EXPECT_EQ(kept->GetProductRevision(), "R7");
+    EXPECT_EQ(kept->GetProductLabel(), "Bolt");
+}
+
 TEST_F(AsmStructComponentsTest, TagMapListingAndLinksThatEnd)
 {
     AsmNode* father = Add<AsmNodeNXProd>("f.prt");

@@ -142,6 +142,43 @@ TEST_F(AsmStructSizesTest, CachedSizesFollowChanges)
     EXPECT_EQ(AsmStructUtils::GetAssemblySize(*root, 1, 19, 0, ""), 100);
 }
 
+// The trace walks the whole master structure: each node a potential child,
+// said to be classified or not, and the running size after each one counted.
+TEST_F(AsmStructSizesTest, TraceNamesEveryPotentialChild)
+{
+    auto* root = Add<AsmNodeNXProd>("root.prt", 100);
+    auto* sub = Add<AsmNodeNXProd>("sub.prt", 20);
+    auto* loose = Add<AsmLeafNXPart>("loose.prt", 3);
+    new AsmLink(root, sub, 1);
+    sub->SetClassification(CLASSIF_BY_SIZE);
+    SetOption("QuorelVerbosity", "Trace");
+    SetTestSwitch("ASUGetAssemblySize");
+    EXPECT_EQ(AsmStructUtils::GetAssemblySize(*root, 1, 19, 1, "> "), 120);
+
+    const std::string r = "> Intermediate " + root->GetAddressText();
+    const std::string lines[] = {
+        "> Entering for " + root->GetAddressText(),
+        r + " Potl.Child 0 = " + root->GetAddressText() + " is not classified \n",
+        r + " Potl.Child 1 = " + sub->GetAddressText() + " is classified \n",
+        r + " ret = 120\n",
+        r + " Potl.Child 2 = " + loose->GetAddressText() + " is not classified \n",
+        "> Exiting  for " + root->GetAddressText() + " ret = 120\n",
+    };
+    const std::string log = Log();
+    size_t at = 0;
+    for (const std::string& line : lines)
+    {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_EQ(log.find(r + " ret = 100"), std::string::npos) << log; // the root is not its own child
+
+    // Asked again, the cached size comes without the walk.
+    ClearLogs();
+    EXPECT_EQ(AsmStructUtils::GetAssemblySize(*root, 1, 19, 1, "> "), 120);
+    EXPECT_EQ(Log().find("Potl.Child"), std::string::npos);
+}
+
 TEST_F(AsmStructSizesTest, FilesBeyondFourGigabytesKeepTheirSize)
 {
     auto* big = Add<AsmLeafNXPart>("big.prt", 0);

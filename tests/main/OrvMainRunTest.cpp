@@ -391,6 +391,27 @@ TEST_F(OrvMainRunTest, PreProcessRefusesToOverwriteTheInputAndSystemVariables)
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 211);
 }
 
+TEST_F(OrvMainRunTest, PreProcessDumpsTheProgramFolderWithItsSubFolders)
+{
+    fs::create_directories(mDir / "prog/tools");
+    mDir.Write("prog/ORVNXMain", "x");
+    mDir.Write("prog/tools/helper-tool", "y");
+    OrvDriver::SetProgramPath(mDir / "prog");
+    Given({"-InFile=" + MakeFile("a.qln")});
+    OrvRunState::SetWorkingDir(mDir.Path());
+    OrvDriver::PreProcess();
+    EXPECT_TRUE(Logged("Start    dumping the contents of    >" + mDir / "prog" + "<")) << Log();
+    EXPECT_TRUE(Logged("Start    dumping the contents of    >" + mDir / "prog/tools" + "<")) << Log();
+    EXPECT_TRUE(Logged("helper-tool")) << Log();
+
+    // A piece's run leaves the program folder alone.
+    OrvOptionsTestState::UnsettleRunInputs();
+    mLog.Clear();
+    Given({"-QuorelSubProcLevel=1"});
+    OrvDriver::PreProcess();
+    EXPECT_FALSE(Logged(mDir / "prog")) << Log();
+}
+
 TEST_F(OrvMainRunTest, ImportTypesFollowTheProbeOrder)
 {
     const auto never = [](const std::string&) { return false; };

@@ -35,12 +35,19 @@ TEST_F(OrvQuorelServicesTest, ServicesOfTheStructurePasses)
     AsmNode* parked = Append(new AsmNodeNXProd("/x/P.prt"), "1");
     parked->SetMarker("ASM-NODE-IS-PARKED-PRODUCT", "");
     AsmNode* twin = Append(new AsmNodeNXProd("/y/Q.prt"), "2");
-    Append(new AsmNodeNXProd("/z/Q.prt"), "3");
+    AsmNode* other = Append(new AsmNodeNXProd("/z/Q.prt"), "3");
+    twin->SetProductRevision("A");
+    other->SetProductRevision("B");
     AsmStructPasses::ResolveIdenticalFiles(g_MasterAsmStruct);
     EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
     EXPECT_EQ(g_MasterAsmStruct.GetNode(0), kept);
     EXPECT_EQ(g_MasterAsmStruct.GetNode(1), twin);
     EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_IDENT_FILES), 1);
+    // The two stay, recorded under the name they share: revision and part numbers each.
+    const OrvFileStats* record = OrvQuorelStats::FindFileStats("Q.prt");
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->GetDetails(QUOR_STATS_IDENT_FILES), nullptr);
+    EXPECT_EQ(*record->GetDetails(QUOR_STATS_IDENT_FILES), (std::vector<std::string>{"A [2]", "B [3]"}));
 
     OrvRunState::AddDeleteCandidate("/w/", "DELETE_EVENTUALLY");
     EXPECT_NE(Log().find(" expects full paths, input = >/w/<"), std::string::npos);

@@ -93,26 +93,29 @@ TEST_F(OrvBinaryFileTest, RoundTripAndCounts)
 
 TEST_F(OrvBinaryFileTest, LengthsFromTheFileAreNeverTrusted)
 {
+    // The read-byte count grows by the length field and the length it
+    // declares, whether or not that many bytes are there.
     struct Case
     {
         std::string bytes;
         int ok;
         std::string text;
+        int64_t readBytes;
     };
     const Case cases[] = {
-        {std::string("\0\0\0\0", 4), 1, ""},
-        {std::string("\0\0\0\5ab\0cd", 9), 1, "ab"},
+        {std::string("\0\0\0\0", 4), 1, "", 4},
+        {std::string("\0\0\0\5ab\0cd", 9), 1, "ab", 9},
         {std::string("\x7F\xFF\xFF\xFF"
                      "abc",
                      7),
-         0, "unchanged"}, // claims 2 GiB
+         0, "unchanged", int64_t{4} + 2147483647}, // claims 2 GiB
         {std::string("\xFF\xFF\xFF\xF0"
                      "abc",
                      7),
-         0, "unchanged"},                                                          // negative
-        {std::string("\0\0\x04\x00", 4) + std::string(1023, 'x'), 0, "unchanged"}, // one byte short
-        {std::string("\0\0\x08\x00", 4) + std::string(2048, 'y'), 1, std::string(2048, 'y')},
-        {std::string("\0\0", 2), 0, "unchanged"},
+         0, "unchanged", 4},                                                                 // negative
+        {std::string("\0\0\x04\x00", 4) + std::string(1023, 'x'), 0, "unchanged", 4 + 1024}, // one byte short
+        {std::string("\0\0\x08\x00", 4) + std::string(2048, 'y'), 1, std::string(2048, 'y'), 4 + 2048},
+        {std::string("\0\0", 2), 0, "unchanged", 4},
     };
     for (const Case& c : cases)
     {
@@ -121,6 +124,7 @@ TEST_F(OrvBinaryFileTest, LengthsFromTheFileAreNeverTrusted)
         std::string text = "unchanged";
         EXPECT_EQ(file.ReadString(text), c.ok);
         EXPECT_EQ(text, c.text);
+        EXPECT_EQ(file.GetReadBytes(), c.readBytes) << c.bytes.size();
         file.Close(false);
     }
 
@@ -134,6 +138,11 @@ TEST_F(OrvBinaryFileTest, LengthsFromTheFileAreNeverTrusted)
     OpenBytes(file, "abc");
     EXPECT_EQ(file.ReadFile(1 << 30, text), 3);
     EXPECT_EQ(text, "abc");
+    EXPECT_EQ(file.IsOpen(), 0);
+    // No bytes asked for: the text holds none, and the file is closed all the same.
+    OpenBytes(file, "abc");
+    EXPECT_EQ(file.ReadFile(0, text), 0);
+    EXPECT_EQ(text, "");
     EXPECT_EQ(file.IsOpen(), 0);
 }
 

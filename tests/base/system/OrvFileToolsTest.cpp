@@ -139,6 +139,27 @@ TEST_F(OrvFileToolsTest, OutputNamesFollowTheFormat)
     EXPECT_EQ(FT::AddPrefixToFileName("dir/a.prt", "x_"), "dir/x_a.prt");
     EXPECT_EQ(FT::AddPrefixToFileName("a.prt", "x_"), "x_a.prt");
 
+    mOptions->Set("OutFile", "/out/result.qln");
+    struct Case
+    {
+        const char* asmMap;
+        const char* format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"CC6", "STEP-AP203", "/out/part.stp"},   {"cc6", "step_ap214", "/out/part.stp"},
+        {"CC6", "CATIA", "/out/part.CATProduct"}, {"CC6", "VRML", "/out/part.wrl"},
+        {"CC6", "PLMXML", "/out/part."},  // a format without extension
+        {"CC1", "JT", "/out/result.qln"}, // other mappings name the output file
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FT::GetAsmMapOutFileName("/in/part.prt", c.asmMap, c.format), c.expected) << c.asmMap << c.format;
+    for (const auto& [name, expected] : std::map<std::string, std::string>{{"part.prt", "result_part.prt"},
+                                                                           {"result_part.prt", "result_part.prt"},
+                                                                           {"resultpart.prt", "resultpart.prt"},
+                                                                           {"res.prt", "result_res.prt"}})
+        EXPECT_EQ(FT::AddOutFilePrefix(name), expected) << name;
+
     std::string doc = "a.CATPart";
     FT::RemoveDocSuffix(doc);
     EXPECT_EQ(doc, "a");
@@ -580,6 +601,17 @@ TEST_F(OrvFileToolsTest, LocateMissingFile)
     std::string bare = "a.xml";
     FT::LocateMissingFile(bare, Path("job/main.xml"));
     EXPECT_EQ(bare, "a.xml");
+
+    // Missing beside the reference too: the path stays the one asked for, and
+    // nothing claims another file is used.
+    for (const std::string& asked : {Path("job/b.xml"), Path("job//./b.xml")})
+    {
+        ClearLog();
+        std::string missing = asked;
+        FT::LocateMissingFile(missing, Path("job/main.xml"));
+        EXPECT_EQ(missing, Path("job/b.xml"));
+        EXPECT_FALSE(Logged("using >")) << asked;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -755,6 +787,14 @@ TEST_F(OrvFileToolsTest, BinaryFileIntoBuffer)
     EXPECT_TRUE(*copy == bytes);
     EXPECT_FALSE(OrvBinaryString("\x00\xFF\x0B", 3) == bytes);
     EXPECT_FALSE(OrvBinaryString("\x00\xFF", 2) == bytes);
+
+    // A buffer holds 4 GiB minus one byte; a larger file is refused before it is read.
+    EXPECT_TRUE(OrvBinaryString::Holds(0xFFFFFFFFull));
+    EXPECT_FALSE(OrvBinaryString::Holds(0x100000000ull));
+    Write(Path("big.bin"), "");
+    std::filesystem::resize_file(Path("big.bin"), 0x100000000ull); // sparse
+    EXPECT_EQ(FT::ReadBinaryFile(Path("big.bin")).GetLength(), 0u);
+    EXPECT_TRUE(Logged("OrvFileTools::ReadBinaryFile - File too large >" + Path("big.bin") + "<"));
 
     Write(Path("e.bin"), "");
     EXPECT_EQ(FT::ReadBinaryFile(Path("e.bin")).GetLength(), 0u);

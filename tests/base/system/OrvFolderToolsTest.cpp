@@ -209,6 +209,13 @@ TEST_F(OrvFolderToolsTest, CdaLibraryDirectoryIsOnlyEverOurOwn)
     EXPECT_THROW(FO::CreateCDALibDir(), OrvError);
     FO::RemoveCDALibDir();
     EXPECT_EQ(Read(Path("elsewhere/keep.txt")), "x");
+
+    // A temporary folder that cannot be made is named as it is, without a trailing delimiter.
+    Write(Path("file"), "x");
+    ::setenv("TMPDIR", Path("file/tmp").c_str(), 1);
+    ClearLog();
+    EXPECT_THROW(FO::CreateCDALibDir(), OrvError);
+    EXPECT_TRUE(mHooks->HasRecord("Cannot create directory " + Path("file/tmp"), "")) << Log();
     if (oldTmp)
         ::setenv("TMPDIR", saved.c_str(), 1);
     else

@@ -7,7 +7,9 @@
 
 #include "OrvSysTestEnv.h"
 #include "base/strings/OrvError.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSystemFault.h"
+#include "tests/common/ScopedEnv.h"
 
 namespace
 {
@@ -110,16 +112,24 @@ TEST_F(OrvSystemToolsProcessTest, ExitCodesOfChildren)
 
 TEST_F(OrvSystemToolsProcessTest, MissingProgramCannotBeStarted)
 {
-    EXPECT_EQ(OST::Execute("/no/such/program with args", OST::ORV_SYS_WAIT, nullptr, nullptr), 100);
-    EXPECT_TRUE(HasSevereWarning("WinExecute: cannot start the program >/no/such/program with args< "
-                                 "No such file or directory"));
-    // So does an output file that cannot be made.
+    // The line names the command; the reason is the caller's to tell.
     OST::ExecOptions::Outcome outcome;
     OST::ExecOptions options;
     options.outcome = &outcome;
+    EXPECT_EQ(OST::ExecuteArgv(std::vector<std::string>{"/no/such/program", "with", "args"}, OST::ORV_SYS_WAIT, nullptr,
+                               options, "/no/such/program with args"),
+              100);
+    ASSERT_EQ(mHooks->SevereWarnings().size(), 1u);
+    EXPECT_EQ(mHooks->SevereWarnings()[0].text, "WinExecute: cannot start the program >/no/such/program with args<");
+    EXPECT_EQ(mHooks->SevereWarnings()[0].detail, "");
+    EXPECT_FALSE(outcome.started);
+    EXPECT_EQ(outcome.reason, "No such file or directory");
+    // So does an output file that cannot be made.
     const std::string output = mDir + "/nodir/out.txt";
     options.outputFile = output.c_str();
     EXPECT_EQ(OST::ExecuteArgv(std::vector<std::string>{"/bin/true"}, OST::ORV_SYS_WAIT, nullptr, options), 100);
+    EXPECT_TRUE(mHooks->HasRecord(
+        "WinExecute: cannot start the program >/bin/true<, its output file >" + output + "< cannot be created", ""));
     EXPECT_FALSE(outcome.started);
     EXPECT_EQ(outcome.reason, "No such file or directory");
     void* handle = reinterpret_cast<void*>(1);
@@ -353,6 +363,80 @@ TEST_F(OrvSystemToolsProcessTest, DeveloperCommandOption)
     requests.command = OST::JoinCommandLine({"/bin/sh", "-c", "echo ran > \"$0\"", marker});
     EXPECT_EQ(OST::OddVlmHacks(requests), 1);
     EXPECT_EQ(ReadFile(marker), "ran\n");
+}
+
+// The editor is started and not waited for; the run, and its temporary
+// folder with it, may be gone before the editor's script is read. The editor
+// comes all the same, with the newest file as its one argument, or with none
+// when the folder holds no file.
+TEST_F(OrvSystemToolsProcessTest, EditorStartedWithoutWaitingOutlivesTheRun)
+{
+    const std::string marker = mDir + "/editor-args.txt";
+    WriteFile(mDir + "/bin/myscite", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$ORV_TEST_MARKER.part\"\n"
+                                     "mv \"$ORV_TEST_MARKER.part\" \"$ORV_TEST_MARKER\"\n");
+    std::filesystem::permissions(mDir + "/bin/myscite", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    ScopedEnv searchPath("PATH", (mDir + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")).c_str());
+    ScopedEnv markerFile("ORV_TEST_MARKER", marker.c_str());
+    std::filesystem::create_directories(mDir + "/shared");
+    ScopedEnv tmpDir("TMPDIR", (mDir + "/shared").c_str());
+    std::filesystem::create_directories(mDir + "/empty");
+    WriteFile(mDir + "/docs/with blank.txt", "x");
+
+    const auto editorArguments = [&]
+    {
+        for (int i = 0; i < 1000 && !std::filesystem::exists(marker); ++i)
+            OST::Sleep(10, 1);
+        const std::string text = ReadFile(marker);
+        std::filesystem::remove(marker);
+        return text;
+    };
+    struct Case
+    {
+        std::string folder;
+        std::string arguments;
+    };
+    const Case cases[] = {{mDir + "/empty", "0\n"}, {mDir + "/docs", "1\n" + mDir + "/docs/with blank.txt\n"}};
+    for (const Case& c : cases)
+    {
+        for (int start = 0; start < 3; ++start)
+        {
+            OrvSystemTestState::ResetRunTempFolder();
+            ASSERT_TRUE(OrvRunTempFolder::Create());
+            OST::DeveloperRequests requests;
+            requests.openLastFileOf = c.folder;
+            requests.diffLastFileOf = c.folder; // the editor alone is started
+            EXPECT_EQ(OST::OddVlmHacks(requests), 1);
+            OrvRunTempFolder::Remove();
+            EXPECT_EQ(editorArguments(), c.arguments) << c.folder << ", start " << start;
+        }
+    }
+    EXPECT_FALSE(HasSevereWarning(".REF does not exist"));
+    // Each script removed itself once read.
+    for (const auto& entry : std::filesystem::directory_iterator(mDir + "/shared"))
+        ADD_FAILURE() << "left behind: " << entry.path();
+    OrvSystemTestState::ResetRunTempFolder();
+}
+
+// A folder without a file has no newest file to compare: a ".REF" in the
+// current folder is not taken for its reference.
+TEST_F(OrvSystemToolsProcessTest, DiffOfAFolderWithoutFilesComparesNothing)
+{
+    const std::string marker = mDir + "/diff-args.txt";
+    WriteFile(mDir + "/bin/winmergeu", "#!/bin/sh\necho \"$#\" > \"$ORV_TEST_MARKER\"\n");
+    std::filesystem::permissions(mDir + "/bin/winmergeu", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    ScopedEnv searchPath("PATH", (mDir + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")).c_str());
+    ScopedEnv markerFile("ORV_TEST_MARKER", marker.c_str());
+    std::filesystem::create_directories(mDir + "/empty");
+    WriteFile(mDir + "/cwd/.REF", "not a reference");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(mDir + "/cwd");
+    EXPECT_EQ(OST::DiffLastFileOf(mDir + "/empty"), 0);
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(mHooks->HasRecord(".REF does not exist", ""));
+    OST::Sleep(300, 1);
+    EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST_F(OrvSystemToolsProcessTest, TestSwitches)

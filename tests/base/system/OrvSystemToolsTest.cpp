@@ -266,6 +266,9 @@ TEST_F(OrvSystemToolsTest, PathDelimiters)
     EXPECT_EQ(OrvSystemTools::CorrectPathDelim("a\\b/c"), "a/b/c");
     EXPECT_EQ(OrvSystemTools::PathListContains("/a/b.prt", {"/x/b.prt", "/a/b.prt"}), 1);
     EXPECT_EQ(OrvSystemTools::PathListContains("/a/B.prt", {"/a/b.prt"}), 0);
+    // Compared by file name and folder part as the path tools cut them: a
+    // doubled delimiter before the name counts once.
+    EXPECT_EQ(OrvSystemTools::PathListContains("/a//b.prt", {"/a/b.prt"}), 1);
 }
 
 TEST_F(OrvSystemToolsTest, EnvironmentVariables)
