@@ -202,11 +202,12 @@ int OrvNXKinematics::GetValidity()
         return OrvFileTools::FileExists(GetZipFullName()) != 0 ? ORV_NXKIN_VALID : ORV_NXKIN_UNKNOWN;
     if (mKind == ORV_NXKIN_ZIPPED_EXACT)
     {
-        const std::string zipPath = GetZipFullName();
-        if (OrvFileTools::FileExists(zipPath) == 0)
+        if (OrvFileTools::FileExists(GetZipFullName()) == 0)
             return ORV_NXKIN_UNKNOWN;
+        // Asked for afresh: each lookup of the name warns of a second
+        // archive that holds the folder.
         if (mpZipFile == nullptr)
-            mpZipFile = OrvZipFileMgr::GetInstance()->GetZipFile(zipPath);
+            mpZipFile = OrvZipFileMgr::GetInstance()->GetZipFile(GetZipFullName());
         if (mpZipFile == nullptr)
             return ORV_NXKIN_UNKNOWN;
         const auto dirs = mpZipFile->GetDirectories(0);
@@ -226,7 +227,7 @@ int OrvNXKinematics::GetValidity()
 int OrvNXKinematics::CheckValidity()
 {
     const int validity = GetValidity();
-    if (validity != ORV_NXKIN_VALID)
+    if (!IsValid())
         OrvQuorel::Output(">" + GetKinDirName() +
                               "< does not seem to be a valid NX kinematic file conglomerate, reason: [" +
                               ValidityAsString(validity) + "]",

@@ -111,9 +111,6 @@ void OrvNXKinMgr::PreProcess(AsmStruct& structure)
     for (AsmNode* node : OrvSTLTools::SortMap(nodes))
     {
         const std::string zipPath = node->GetExternalFullPath();
-        // Root part and kinematics directory follow the node: the archive only
-        // has to hold that directory.
-        const std::string baseName = OrvFileTools::GetBaseName(zipPath);
         std::string rootPath = zipPath;
         if (OrvStringTools::EndsWith(rootPath, ".zip"))
             rootPath = rootPath.substr(0, rootPath.size() - 4) + ".prt";
@@ -126,22 +123,35 @@ void OrvNXKinMgr::PreProcess(AsmStruct& structure)
                 OrvQuorel::AbortWithCode(297, InternalError(kMethod, __LINE__, "Cannot 'get' >" + zipPath + "<"), 1);
                 continue;
             }
+            // The kinematics is the archive's one folder, whatever the archive
+            // is called. An archive with several folders is refused; where one
+            // of them bears the archive's name, the refusal names an entry
+            // outside it.
+            const std::string top = archive->GetRootDir(1);
+            const std::string ownName = OrvFileTools::GetBaseName(zipPath);
+            const std::string folder =
+                !top.empty() ? top : (archive->GetDirectories(1).count(ownName) != 0 ? ownName : std::string());
             // The archive comes with the input: an entry outside the kinematics
             // directory refuses it before anything is extracted.
             std::string refusal;
-            for (const auto& entry : archive->GetFiles(1, ""))
-                if (refusal.empty() && !OrvZipTools::CheckEntryBelow(entry.first, baseName).empty())
-                    refusal = "the entry >" + entry.first + "< " + OrvZipTools::CheckEntryBelow(entry.first, baseName);
-            for (const auto& entry : archive->GetDirectories(1))
-                if (refusal.empty() && !OrvZipTools::CheckEntryBelow(entry.first + "/", baseName).empty())
-                    refusal =
-                        "the entry >" + entry.first + "/< " + OrvZipTools::CheckEntryBelow(entry.first + "/", baseName);
+            const auto holdBelowFolder = [&](const std::string& entry)
+            {
+                const std::string reason = OrvZipTools::CheckEntryBelow(entry, folder);
+                if (refusal.empty() && !reason.empty())
+                    refusal = "the entry >" + entry + "< " + reason;
+            };
+            if (!folder.empty())
+            {
+                for (const auto& entry : archive->GetFiles(1, ""))
+                    holdBelowFolder(entry.first);
+                for (const auto& entry : archive->GetDirectories(1))
+                    holdBelowFolder(entry.first + "/");
+            }
             if (!refusal.empty())
             {
                 OrvQuorel::AbortWithCode(297, "Refused to unzip >" + zipPath + "<: " + refusal, 1);
                 continue;
             }
-            const std::string top = archive->GetRootDir(1);
             if (top.empty())
             {
                 OrvQuorel::AbortWithCode(
@@ -153,16 +163,8 @@ void OrvNXKinMgr::PreProcess(AsmStruct& structure)
                     1);
                 continue;
             }
-            if (top != baseName)
-            {
-                OrvQuorel::AbortWithCode(297,
-                                         InternalError(kMethod, __LINE__,
-                                                       ">" + zipPath + "< holds the directory >" + top +
-                                                           "<, not the kinematics directory >" + baseName + "<"),
-                                         1);
-                continue;
-            }
-            rootPath = OrvFileTools::GetDirPath(zipPath) + baseName + ".prt";
+            // Root part and kinematics directory lie beside the archive.
+            rootPath = OrvFileTools::GetDirPath(zipPath) + top + ".prt";
         }
         else if (OrvOpt::QuorelQlnExport())
         {

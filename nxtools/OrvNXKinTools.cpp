@@ -157,21 +157,21 @@ std::map<OrvNXKinematics*, int> OrvNXKinTools::FindAllKinematicsSub(const std::s
     for (const std::string& rootPart : OrvSTLTools::SortList(OrvFolderTools::ScanDir(dir, "*.prt", 1, 0, nullptr)))
     {
         auto* kinematics = new OrvNXKinematics(rootPart, static_cast<ORV_NXKIN_KIND>(kind));
-        // One look at the disk per candidate: the checks of both questions are the same.
-        const int validity = kinematics->GetValidity();
-        if (validity <= ORV_NXKIN_NO_DIR)
+        // Each question reads the disk afresh; the lookup of an archive's
+        // name warns of a second archive of the folder each time.
+        if (!kinematics->IsCandidate())
         {
             delete kinematics;
             continue;
         }
-        if (validity == ORV_NXKIN_VALID)
+        if (kinematics->IsValid())
         {
             result[kinematics] = 1;
             continue;
         }
         OrvQuorel::Output("Detected a file conglomerate in subdir [" + kinematics->GetKinDirName() +
                               "] that looks like an NX kinematics, but cannot be processed",
-                          "Reason: " + ValidityAsString(validity), ORV_OUT_WARNING);
+                          "Reason: " + ValidityAsString(kinematics->GetValidity()), ORV_OUT_WARNING);
         if (onlyValid == 0)
             result[kinematics] = 1;
         else

@@ -426,13 +426,12 @@ int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir,
         OrvHooks::Line(ORV_OUT_WARNING, context + " - " + archive + " - does not exists, cannot unpack");
         return 1;
     }
-    std::string tool = OrvBaseSettings::Current().unzipTool.value_or("");
+    // Extraction runs the tool the user names: without one the command has
+    // no program, fails to start and extracts nothing.
+    const std::string tool = OrvBaseSettings::Current().unzipTool.value_or("");
     if (tool.empty())
-    {
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
                        InternalError("OrvZipTools::Unzip", __LINE__, "QuorelUnzipTool is not specified"));
-        tool = "/usr/bin/unzip";
-    }
     const std::string flags = OrvBaseSettings::Current().unzipToolOptions.value_or("-o -q");
     const bool selected = entries && !entries->empty();
 
@@ -440,7 +439,7 @@ int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir,
     // and the names asked for are checked before anything is extracted.
     std::vector<std::string> names;
     bool hasLinks = false;
-    if (!ListEntryNames(tool, archive, names, hasLinks))
+    if (!tool.empty() && !ListEntryNames(tool, archive, names, hasLinks))
     {
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
                        context + " - " + archive + " - cannot be listed, refusing to unpack it");

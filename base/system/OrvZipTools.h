@@ -30,14 +30,18 @@ public:
     // holds) to an existing archive: the default packing options leave folder
     // entries out, and some readers look for an archive's folder by its entry.
     static int AddFolderEntry(const std::string& archive, const std::string& sourceDir, const std::string& folder);
+    // Extracts with the tool QuorelUnzipTool names; with none set it extracts
+    // nothing and answers 1.
     static int Unzip(const std::string& archive, const std::string& targetDir, const ContentsMap* entries);
+    // Lists with QuorelUnzipTool, or /usr/bin/unzip when it is not set.
     static int Read(const std::string& archive, ContentsMap& contents);
     static int ParseZipContents(const std::string& listingFile, ContentsMap& contents);
     // The entries of an "unzip -l" listing text with their sizes; a first-level
     // directory entry is added for every file one level down.
     static int ParseZipListing(const std::string& listing, ContentsMap& contents);
     // The names of an archive's entries as stored, and whether any entry is a
-    // symbolic link; 1 when the archive cannot be listed.
+    // symbolic link; 1 when the archive cannot be listed. Lists with the tool
+    // Read lists with.
     static int ListEntries(const std::string& archive, std::vector<std::string>& names, bool& hasLinks);
     // Why an entry name may not be extracted below the folder `top`: empty when
     // it lies inside "top/" (or is that folder's own entry), else the reason.

@@ -200,6 +200,15 @@ TEST_F(OrvNXKinematicsTest, TwoArchivesOfOneDirectory)
     EXPECT_NE(FileLog().find("Found two zip files ( a.zip , b.zip ) which appear to be a kinematic zip for >CELL_A<"),
               std::string::npos);
     EXPECT_NE(FileLog().find("Only >a.zip< will be respected !"), std::string::npos);
+    // The check asks for the validity, then whether it is valid: two answers.
+    ClearLogs();
+    Write("CELL_A.prt");
+    OrvNXKinematics simple(mDir + "/CELL_A.prt", ORV_NXKIN_ZIPPED_SIMPLE);
+    EXPECT_EQ(simple.CheckValidity(), ORV_NXKIN_VALID);
+    const std::string log = FileLog();
+    const size_t first = log.find("Found two zip files ( a.zip , b.zip )");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(log.find("Found two zip files ( a.zip , b.zip )", first + 1), std::string::npos);
 }
 
 TEST_F(OrvNXKinematicsTest, ValidityByKind)

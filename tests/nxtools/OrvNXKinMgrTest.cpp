@@ -56,6 +56,22 @@ protected:
         for (const char* file : files)
             std::ofstream(mDir + "/" + name + "/" + file) << "x\n";
     }
+    // The archive file "<zipName>.zip" holding these files (paths in it).
+    void Pack(const std::string& zipName, std::initializer_list<const char*> entries)
+    {
+        for (const char* entry : entries)
+        {
+            fs::create_directories(fs::path(mDir + "/pack/" + entry).parent_path());
+            std::ofstream(mDir + "/pack/" + entry) << "archived\n";
+        }
+        OrvZipTools::Zip(mDir + "/" + zipName + ".zip", mDir + "/pack");
+        fs::remove_all(mDir + "/pack");
+    }
+    static std::string ReadText(const std::string& path)
+    {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     AsmNode* Archive(const std::string& name) { return Append(new AsmLeafNXKinArc(mDir + "/" + name + ".zip")); }
     // The archive file "<zipName>.zip" of a directory "<dirName>" with the files.
     void ZipFile(const std::string& zipName, const std::string& dirName, std::initializer_list<const char*> files)
@@ -123,18 +139,49 @@ TEST_F(OrvNXKinMgrTest, ADirectoryWithoutArchiveIsBoundButNotRegisteredForDeleti
     EXPECT_TRUE(DeleteCandidates().empty());
 }
 
-TEST_F(OrvNXKinMgrTest, TheArchiveMustHoldTheNodesOwnDirectory)
+TEST_F(OrvNXKinMgrTest, AnArchiveIsRootedAtItsOneFolderWhateverItsName)
 {
-    // The root part and the directory to unzip over follow the node, not the archive.
-    WritePart("robot.prt");
-    Kinematics("PARTS", {"keep.sim"});
-    ZipFile("robot", "PARTS", {"x.sim"});
-    Archive("robot");
-    EXPECT_ABORT(OrvNXKinMgr::GetInstance().PreProcess(g_MasterAsmStruct),
-                 "Refused to unzip >" + mDir + "/robot.zip<: the entry >PARTS/x.sim< lies outside the folder >robot/<");
-    EXPECT_TRUE(fs::exists(mDir + "/PARTS/keep.sim"));
-    EXPECT_FALSE(fs::exists(mDir + "/PARTS/x.sim"));
-    EXPECT_TRUE(DeleteCandidates().empty());
+    WritePart("CELL_A.prt");
+    Pack("KIN_DATA", {"CELL_A/x.sim", "CELL_A/x.afu"});
+    AsmNode* node = Archive("KIN_DATA");
+    OrvNXKinMgr::GetInstance().PreProcess(g_MasterAsmStruct);
+    ASSERT_NE(node->GetKinematics(), nullptr);
+    EXPECT_EQ(node->GetKinematics()->GetRootPartFullName(), mDir + "/CELL_A.prt");
+    EXPECT_EQ(node->GetKinematics()->GetZipFileName(), "KIN_DATA.zip");
+    EXPECT_EQ(node->GetKinematics()->IsUnzipped(), 1);
+    EXPECT_EQ(ReadText(mDir + "/CELL_A/x.sim"), "archived\n");
+    EXPECT_FALSE(fs::exists(mDir + "/KIN_DATA"));
+}
+
+// An archive holding anything but its one folder is refused before anything
+// is extracted, whatever it is called.
+TEST_F(OrvNXKinMgrTest, AnArchiveWithMoreThanItsFolderIsRefused)
+{
+    struct Case
+    {
+        const char* archive;
+        std::initializer_list<const char*> entries;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"KIN_DATA", {"CELL_A/x.sim", "evil.prt"}, "the entry >evil.prt< lies outside the folder >CELL_A/<"},
+        {"KIN_TWO", {"CELL_A/x.sim", "CELL_B/y.sim"}, "< does not contain a unique directory"},
+        {"CELL_A", {"CELL_A/x.sim", "CELL_B/y.sim"}, "the entry >CELL_B/y.sim< lies outside the folder >CELL_A/<"},
+    };
+    WritePart("CELL_A.prt");
+    WritePart("CELL_B.prt");
+    for (const Case& c : cases)
+    {
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+        OrvNXToolsTestState::ResetKinMgr();
+        Pack(c.archive, c.entries);
+        Archive(c.archive);
+        EXPECT_ABORT(OrvNXKinMgr::GetInstance().PreProcess(g_MasterAsmStruct), c.refusal);
+        EXPECT_EQ(OrvQuorel::GetErrorCode(), 297) << c.archive;
+        EXPECT_FALSE(fs::exists(mDir + "/CELL_A")) << c.archive;
+        EXPECT_FALSE(fs::exists(mDir + "/CELL_B")) << c.archive;
+        fs::remove(mDir + "/" + c.archive + ".zip");
+    }
 }
 
 TEST_F(OrvNXKinMgrTest, EveryEntryNameReachesTheCheckAsStored)

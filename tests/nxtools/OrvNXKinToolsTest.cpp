@@ -176,6 +176,47 @@ TEST_F(OrvKinematicsDumpTest, AZippedDuplicateGivesWayAndEmptyScansAreRemembered
     EXPECT_EQ(Count("Finished scanning for (1) NX kinematic\n"), 3);
 }
 
+// Every look at a zipped kinematics asks for its archive's name afresh, and
+// each answer warns of a second archive that holds the folder.
+TEST_F(OrvKinematicsDumpTest, TwoArchivesOfAFolderAreWarnedOfAtEveryLook)
+{
+    std::ofstream(mDir + "/CELL_A.prt") << "x\n";
+    struct Case
+    {
+        const char* scanMode;
+        std::vector<std::string> files;
+        std::map<std::string, int> found;
+        int warnings; // the candidate question, the valid question, the reason
+    } cases[] = {
+        {"Unzipped_And_ZippedSimple", {"x.sim"}, {{"CELL_A", 0}}, 2},
+        // The first look of the exact kind asks twice: whether the archive
+        // is there, and for its listing.
+        {"Unzipped_And_ZippedExact", {"x.sim"}, {{"CELL_A", 1}}, 3},
+        {"Unzipped_And_ZippedExact", {"x.sim", "x.fem"}, {}, 4},
+    };
+    for (const Case& c : cases)
+    {
+        OrvNXToolsTestState::ResetKinTools();
+        OrvSystemTestState::ResetZipFileMgr();
+        for (const std::string& file : c.files)
+        {
+            fs::create_directories(mDir + "/pack/CELL_A");
+            std::ofstream(mDir + "/pack/CELL_A/" + file) << "x\n";
+        }
+        for (const char* archive : {"/a.zip", "/b.zip"})
+            OrvZipTools::Zip(mDir + archive, mDir + "/pack");
+        fs::remove_all(mDir + "/pack");
+        SetOption("QuorelKinScanMode", c.scanMode);
+        ClearLogs();
+        EXPECT_EQ(Found(OrvNXKinTools::FindAllKinematics(mDir, 1, 1)), c.found) << c.scanMode;
+        EXPECT_EQ(Count("Found two zip files ( a.zip , b.zip ) which appear to be a kinematic zip for >CELL_A<, "
+                        "because they contain a directory >CELL_A/<"),
+                  c.warnings)
+            << c.scanMode << " " << c.files.size();
+        EXPECT_EQ(Count("Only >a.zip< will be respected !"), c.warnings);
+    }
+}
+
 TEST_F(OrvKinematicsDumpTest, TheArchiveNodeBelowItsRoot)
 {
     AsmNode* root = Append(new AsmNodeNXProd(mDir + "/CELL_A.prt"));

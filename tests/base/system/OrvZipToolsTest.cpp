@@ -263,6 +263,35 @@ TEST_F(OrvZipToolsTest, FailuresOfTheZipSide)
     EXPECT_THROW(OrvZipTools::Read(mDir + "/x.zip", contents), OrvError);
 }
 
+// Extraction runs only the tool the user names; the listing has its own fallback.
+TEST_F(OrvZipToolsTest, WithoutAnUnzipToolNothingIsExtracted)
+{
+    WriteFile(mDir + "/src/K/a.sim", "a");
+    const std::string archive = mDir + "/k.zip";
+    ASSERT_EQ(OrvZipTools::Zip(archive, mDir + "/src"), 0);
+    mOptions->Clear();
+    const Contents selection{{"K/a.sim", ""}};
+    for (const Contents* entries : {static_cast<const Contents*>(nullptr), &selection})
+    {
+        mHooks->Clear();
+        fs::create_directories(mDir + "/out");
+        EXPECT_EQ(OrvZipTools::Unzip(archive, mDir + "/out", entries), 1);
+        EXPECT_TRUE(HasSevereWarning("OrvZipTools::Unzip, line "));
+        EXPECT_TRUE(HasSevereWarning("QuorelUnzipTool is not specified"));
+        const std::string command = " -o -q \"" + archive + "\" -d " + mDir + "/out" + (entries ? " \"K/a.sim\"" : "");
+        EXPECT_NE(mHooks->Log().find("Starting >" + command + "<"), std::string::npos) << mHooks->Log();
+        EXPECT_TRUE(HasSevereWarning("System call >" + command + "< fails with return code >"));
+        EXPECT_TRUE(fs::is_empty(mDir + "/out"));
+    }
+    Contents listed;
+    EXPECT_EQ(OrvZipTools::Read(archive, listed), 0);
+    EXPECT_EQ(listed.count("K/a.sim"), 1u);
+    std::vector<std::string> names;
+    bool hasLinks = true;
+    EXPECT_EQ(OrvZipTools::ListEntries(archive, names, hasLinks), 0);
+    EXPECT_FALSE(hasLinks);
+}
+
 TEST_F(OrvZipToolsTest, UnsafeEntryNames)
 {
     for (const char* bad : {"../evil", "a/../../b", "/etc/passwd", "\\x", "..\\x", "a\\..\\..\\b", "C:x", ""})
