@@ -18,9 +18,8 @@ std::map<std::string, std::string> OrvMDManager::GetPRTMDData(ORVNXPart* part, i
 {
     if (product == 0)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError("OrvMDManager::GetPRTMDData", __LINE__, "OrvMDManagerPRT",
-                                                       "Should not be here"),
-                         1);
+        OrvQuorel::Abort(
+            OrvStringTools::InternalError("OrvMDManager::GetPRTMDData", __LINE__, __FILE__, "Should not be here"), 1);
         return {};
     }
     if (part == nullptr)

@@ -156,7 +156,7 @@ std::string OrvJtCloneMgr::DisAssembleOrigFileNameWA(const std::string& packed, 
         return fields[1];
     }
     OrvQuorel::PrintSevereWarning(
-        OrvStringTools::InternalError(context, __LINE__, "OrvJtCloneMgr.cpp", "wrong input >" + packed + "<"));
+        OrvStringTools::InternalError(context, __LINE__, __FILE__, "wrong input >" + packed + "<"));
     return "";
 }
 

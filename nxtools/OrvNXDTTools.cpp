@@ -131,8 +131,7 @@ void DumpNode(const char* context, const std::string& text, AsmNode* node)
 
 std::string DTInternalError(const char* method, int line, const std::string& reason)
 {
-    return std::string("Internal error in ") + method + ", line " + std::to_string(line) + " of file >" +
-           OrvFileTools::GetFileName(__FILE__) + "<" + " --- " + reason;
+    return OrvStringTools::InternalError(method, line, __FILE__, reason);
 }
 
 // A name a document may be copied to: a file name of the working folder,

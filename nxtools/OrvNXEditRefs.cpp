@@ -16,7 +16,7 @@ const char* const kEditorName = "part_file_reference_editor";
 
 std::string Location(const char* function, int line, const std::string& detail)
 {
-    return OrvStringTools::InternalError(function, line, "OrvNXEditRefs", detail);
+    return OrvStringTools::InternalError(function, line, __FILE__, detail);
 }
 
 // The editor knows JT files by the names of their wrapper parts.

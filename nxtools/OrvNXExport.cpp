@@ -58,7 +58,7 @@ OrvNXExport::Statics gNXExportStatics;
 
 std::string ExportInternalError(const std::string& function, int line, const std::string& reason)
 {
-    return OrvStringTools::InternalError(function, line, "OrvNXExport", reason);
+    return OrvStringTools::InternalError(function, line, __FILE__, reason);
 }
 
 void DumpWorkingDir()

@@ -295,7 +295,7 @@ void OrvNXExportChecks::TestComparatorBag()
         if (step.name != nullptr)
             entity.SetAttr(step.name, step.value);
         if (step.bag->IsFullMatch(&entity) != step.expected)
-            OrvQuorel::Abort("Internal error in TestComparatorBag, line " + std::to_string(__LINE__) + " of file >" +
-                             OrvFileTools::GetFileName(__FILE__) + "< --- bad match " + std::to_string(number));
+            OrvQuorel::Abort(OrvStringTools::InternalError("TestComparatorBag", __LINE__, __FILE__,
+                                                           "bad match " + std::to_string(number)));
     }
 }

@@ -297,7 +297,7 @@ ORV_WAVE_LINK_STATUS OrvNXMMLTools::EvaluateWaveLinks(ORVNXPart* part, const std
             if (n == 0)
                 OrvQuorel::Output(text, "", ORV_OUT_WARNING);
             else
-                OrvQuorel::PrintSevereWarning("Internal error in " + std::string(kStatusContext) + " --- " + text);
+                OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError(kStatusContext, __LINE__, __FILE__, text));
             example = name;
             status = std::max(status, static_cast<int>(ORV_WAVE_LINK_STATUS_BROKEN_UNKNOWN_SRC));
         }

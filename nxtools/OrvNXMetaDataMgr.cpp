@@ -563,7 +563,7 @@ void OrvNXMetaDataMgr::AddMirrorAttributes(ORVNXPart* part)
     if (OrvNXObjectUtils::GetProperty(part, kMirrorType, type) != 1)
     {
         OrvQuorel::PrintSevereWarning(
-            OrvStringTools::InternalError(context, __LINE__, "OrvNXMetaDataMgr.cpp", "Cannot read the mirror prtType"));
+            OrvStringTools::InternalError(context, __LINE__, __FILE__, "Cannot read the mirror prtType"));
         return;
     }
     if (type != "ExactMirror")
@@ -606,7 +606,7 @@ void OrvNXMetaDataMgr::AddMirrorAttributes(ORVNXPart* part)
         if (entity == nullptr)
         {
             OrvQuorel::PrintSevereWarning(
-                OrvStringTools::InternalError(context, __LINE__, "OrvNXMetaDataMgr.cpp", "Missing qln entity"));
+                OrvStringTools::InternalError(context, __LINE__, __FILE__, "Missing qln entity"));
             return;
         }
         if (CheckMirrorSourceAttr(entity, "j0CTModSnr") != 0 && CheckMirrorSourceAttr(entity, "Sequence") != 0 &&

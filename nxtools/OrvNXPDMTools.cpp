@@ -639,8 +639,7 @@ int OrvNXPDMTools::CheckLoadFailureToleration(const std::string& path)
         node->SetMarker("ASM-NODE-CANNOT-BE-LOADED-AND-IS-TOLERATED", "");
     else
         OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError("OrvNXPDMTools::CheckLoadFailureToleration",
-                                                                    __LINE__, OrvFileTools::GetFileName(__FILE__),
-                                                                    "NULL AsmNode"));
+                                                                    __LINE__, __FILE__, "NULL AsmNode"));
     return 1;
 }
 
@@ -787,9 +786,8 @@ std::string OrvNXPDMTools::GetSaveFileName(ORVNXPart* part)
         return "<unknown save file name>";
     if (part->HasPartClass() == 0)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError("OrvNXPDMTools::GetSaveFileName", __LINE__,
-                                                       OrvFileTools::GetFileName(__FILE__), "Not a part"),
-                         1);
+        OrvQuorel::Abort(
+            OrvStringTools::InternalError("OrvNXPDMTools::GetSaveFileName", __LINE__, __FILE__, "Not a part"), 1);
         return "<unknown save file name>";
     }
     char buffer[513] = "";

@@ -1003,7 +1003,7 @@ void OrvNXScannerPDM::FlatScan()
     {
         OrvQuorel::AbortWithCode(
             224,
-            OrvStringTools::InternalError(context, __LINE__, "OrvNXScannerPDM",
+            OrvStringTools::InternalError(context, __LINE__, __FILE__,
                                           "-InFile points to an invalid file/directory >" + inFile + "<"),
             1);
         return;
@@ -1394,9 +1394,9 @@ void OrvNXScannerPDM::GetTCKeysFromOpt(ORVNXComponent* component, AsmNode* node,
         }
         else
         {
-            OrvQuorel::Abort(OrvStringTools::InternalError("OrvNXScannerPDM::GetTCKeysFromOpt", __LINE__,
-                                                           "OrvNXScannerPDM", "Missing input"),
-                             1);
+            OrvQuorel::Abort(
+                OrvStringTools::InternalError("OrvNXScannerPDM::GetTCKeysFromOpt", __LINE__, __FILE__, "Missing input"),
+                1);
             return;
         }
         if (!value.empty())

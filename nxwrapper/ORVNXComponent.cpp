@@ -107,10 +107,9 @@ std::string TagText(int tag)
     return ORVNXSysUtils_IntToString(tag);
 }
 
-std::string ComponentInternalError(const std::string& method, int line, const std::string& reason)
+std::string ComponentInternalError(const std::string& method, int line, const char* file, const std::string& reason)
 {
-    return "Internal error in " + method + ", line " + std::to_string(line) + " of file >ORVNXComponent.cpp< --- " +
-           reason;
+    return ORVNXSysUtils_InternalErrorText(method, line, file, reason);
 }
 
 } // namespace ORVNXComponentHelpers
@@ -799,7 +798,7 @@ int ORVNXComponent::SetReferenceSet(const std::string& name)
     ORVNXComponentAssembly* assembly = GetDirectOwnerAssembly();
     if (!assembly || !assembly->GetHandle(1))
     {
-        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, "NO owner CA"), 210);
+        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, __FILE__, "NO owner CA"), 210);
         return 1;
     }
     int result = 0;

@@ -292,7 +292,7 @@ ORVNXComponent* ORVNXComponent::ReplaceComponentCPP(ORVNXComponent* occurrence, 
     const bool trace = WrapperTracing() || ORVNXSysUtils_HasTestSwitch(method);
     if (!occurrence || occurrence->IsOccurrence() != 1 || !path)
     {
-        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, "Not an occurrence"), 210);
+        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, __FILE__, "Not an occurrence"), 210);
         return nullptr;
     }
     const std::string what = "replace component >" + occurrence->ShortCharacteristicName() + "< with >" +
@@ -344,7 +344,7 @@ ORVNXComponent* ORVNXComponent::ReplaceComponentCPP(ORVNXComponent* occurrence, 
         const std::string message = "Replacement seems not to have worked, old/new child occ lists are identical";
         if (ORVNXSysUtils_HasTestSwitch("AbortOnFailingReplacement"))
         {
-            ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, message), 210);
+            ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, __FILE__, message), 210);
             return nullptr;
         }
         ORVNXSysUtils_LogWarning(message, newList);
@@ -417,7 +417,7 @@ ORVNXComponent* ORVNXComponent::ReplaceComponent(ORVNXComponent* occurrence, con
     const std::string method = "ORVNXComponent::ReplaceComponent";
     if (!occurrence || occurrence->IsOccurrence() != 1 || !path)
     {
-        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, "Not an occurrence"), 210);
+        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, __FILE__, "Not an occurrence"), 210);
         return nullptr;
     }
     const std::string name = occurrence->ShortCharacteristicName();

@@ -217,7 +217,7 @@ ORVNXComponentAssembly* ORVNXComponent::GetDirectOwnerAssembly()
     const char* const method = "ORVNXComponent::GetDirectOwnerAssembly";
     if (IsOccurrence() == 0)
     {
-        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, "Instance Component!"), 210);
+        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, __FILE__, "Instance Component!"), 210);
         return nullptr;
     }
     if (Asked(mDirectOwnerAssembly))

@@ -279,7 +279,7 @@ TEST_F(OrvDRWToolsTest, ADrawingTakesThePlaceOfTheArtificialRootOnly)
     AsmNode* top = Product("top.prt");
     AsmNode* drawing = Drawing("d.prt");
     OrvDRWTools::AddDrawingAsARR000(drawing, "top.prt", nullptr);
-    EXPECT_EQ(Count("No artificial root node"), 1);
+    EXPECT_EQ(Count(" of file >OrvDRWToolsNodes.cpp< --- No artificial root node"), 1);
     EXPECT_EQ(drawing->GetExternalName(), "d.prt");
 
     OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
