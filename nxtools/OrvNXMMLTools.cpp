@@ -107,7 +107,7 @@ int OrvNXMMLTools::GetLinkedDocuments(const std::string& path, int linkTypes, st
         LinkTrace("Exiting 0");
         return 0;
     }
-    ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_ONLY_C, nullptr,
+    ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
                                       ORV_NXPART_TYPE_UNDEFINED);
     if (part == nullptr)
     {
