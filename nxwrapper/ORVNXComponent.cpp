@@ -38,10 +38,12 @@ bool Tracing(const std::string& method)
     return ORVNXSysUtils_HasTestSwitch("ORVNXWrapper") || ORVNXSysUtils_HasTestSwitch(method);
 }
 
-// A name taken from a part file may only become a file name in the owner's folder.
+// A name taken from a part file may only become a file name in the owner's
+// folder: no separator may lead out of it ("my..part" stays a name there),
+// and no NUL may cut it to another file's name.
 bool IsLeafName(const std::string& name)
 {
-    return name.find_first_of("/\\:") == std::string::npos && name.find("..") == std::string::npos;
+    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 // The pool of a block size; never destroyed, as wrappers released at exit

@@ -337,9 +337,10 @@ TEST_F(OrvNXScannerPDMTest, GetAllChildrenEndsACycleWithAnError)
 // father may become a node.
 TEST_F(OrvNXScannerPDMTest, LinkNamesLeadingElsewhereDoNotBecomeNodes)
 {
-    Write("top.prt", {{"..\\..\\x.prt", "X_1"}, {"../../y.prt", "Y_1"}});
+    Write("top.prt", {{"..\\..\\x.prt", "X_1"}, {"../../y.prt", "Y_1"}, {"my..part.prt", "M_1"}});
     Scan("top.prt");
-    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 2);
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+    EXPECT_NE(Node("my..part.prt"), nullptr);
     AsmNode* y = Node("y.prt");
     ASSERT_NE(y, nullptr);
     EXPECT_EQ(y->GetUniqueExternalFullPath(), OrvSystemTools::GetUniquePath(mDir + "/y.prt", 0));
