@@ -538,7 +538,7 @@ void OrvNXPDMTools::DumpTagInfoAll()
 void OrvNXPDMTools::DumpMagicInfo(ORVNXPart* part)
 {
     RemovedObjectWarningsOff warningsOff;
-    ORVNXPart* dumped = part != nullptr ? part : ORVNXPart::GetRootPart();
+    ORVNXPart* dumped = part != nullptr ? part : OrvRunState::GetRootPart();
     const std::string title =
         "dumping magic info for >" + (part != nullptr ? part->GetFileName() : std::string("<unknown file name>")) + "<";
     const std::string stars = OrvStringTools::Repeat('*', 70);
