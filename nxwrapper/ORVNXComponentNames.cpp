@@ -188,11 +188,6 @@ void ORVNXComponent::GetEffPartNumC(char* buffer)
     CopyToBuffer(GetEffPartNum(), buffer, kValueBufferSize, "EffPartNum");
 }
 
-int ORVNXComponent::CanSetStableIds()
-{
-    return 0;
-}
-
 int ORVNXComponent::SetStableId(const std::string& /*id*/)
 {
     ORVNXSysUtils_LogError("Unable to set stable IDs in this module");
