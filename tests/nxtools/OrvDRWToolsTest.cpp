@@ -419,7 +419,8 @@ TEST_F(OrvDRWToolsTest, ADrawingSubProcessWritesRecordsForItsRange)
     SetOption("QuorelSubProcMode", "11");
     SetOption("QuorelSubProcLevel", "1");
     SetOption("QuorelLogSubProcInfoFile", info);
-    SetOption("QuorelSubProcMinFile", mDir + "/a.prt");
+    // Whole paths are compared: ".../0/z.prt" lies before ".../a.prt", "z.prt" would not.
+    SetOption("QuorelSubProcMinFile", mDir + "/0/z.prt");
     SetOption("QuorelSubProcMaxFile", mDir + "/m.prt");
     OrvNXDRWTools::AddDrawingsToAsmStruct(g_MasterAsmStruct, false, false, false);
 
