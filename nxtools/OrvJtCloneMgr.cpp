@@ -17,6 +17,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvJtToolRunner.h"
+#include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
@@ -79,15 +80,6 @@ bool RefuseName(AsmNode* node, const std::string& name)
     OrvQuorel::PrintSevereWarning("[JT-CLONE-WORKAROUND] Refusing to rename >" + node->GetExternalName() + "< to >" +
                                   name + "<, which is no plain file name");
     return true;
-}
-
-// An NX assembly below another whose children are all JT documents or
-// assemblies.
-bool IsJtOnlyAssembly(AsmNode* node)
-{
-    return AsmStructUtils::NodeIsA(node, 21) != 0 &&
-           AsmStructUtils::HasOnlyChildrenOfTypes(node, {24, 25, 21, 41, 29}) != 0 && node->IsOrigRoot() == 0 &&
-           node->IsRoot() == 0;
 }
 
 std::string GetOriginalPartNumber(AsmNode* node)
@@ -462,7 +454,7 @@ void OrvJtCloneMgr::ModifyAsmForMissingCdiass()
         if (AsmStructUtils::NodeIsA(node, 21) != 0 && ext != node->GetExternalNameNew())
             node->SetOriginalSNR(OrvStringTools::ReplaceSubString(ext, ".prt", ""));
         const std::string path = node->GetUniqueExternalFullPath();
-        if (!IsJtOnlyAssembly(node) || persistified.count(path) == 0)
+        if (!OrvNXPDMTools::IsJtOnlyAssembly(node) || persistified.count(path) == 0)
             continue;
         const std::string orig = GetOriginalPartNumber(node);
         // Without a part number there is nothing to replace in the name.

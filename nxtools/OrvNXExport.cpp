@@ -1040,6 +1040,8 @@ void OrvNXExport::RemoveInstanceLinks(ORVNXPart* part, ORVNXComparator& comparat
     {
         OrvQuorel::Print("Entering " + kMethod);
         ORVNXPart::DumpRootPart();
+        if (ExportSwitch("DumpManagedNXObjects"))
+            ORVNXObjectManager::GetInstance().Dump(0, ORV_NXOBJECT_CLASSID_ANY);
     }
     comparator.SetLeftMarker(IS_DRAFTINGCOMP, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
     const std::string padded = OrvStringTools::FillUp(word, 8, false, ' ');
