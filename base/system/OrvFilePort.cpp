@@ -419,8 +419,4 @@ bool WriteFileReplacing(const std::string& path, const std::function<void(std::o
     return true;
 }
 
-std::string InternalError(const char* function, int line, const char* file, const std::string& reason)
-{
-    return OrvStringTools::InternalError(function, line, file, reason);
-}
 } // namespace OrvFilePort
