@@ -204,8 +204,9 @@ bool IsWorkFolderOfARun(const std::string& name)
 // went in) left in the folder this run holds now, before anything is read:
 // the placement it had begun is finished (or, where that cannot be, the run
 // ends here, naming the files), and the new files no placement will put in
-// place and its work folders go. A run asked to keep everything removes
-// nothing but what the placement's record names.
+// place and its work folders go. A run asked to keep everything keeps the
+// stray new files and work folders of ended runs; a placement's record is
+// still finished or taken away, and a killed save's copy still goes.
 void FinishWhatEndedRunsLeft(const std::string& folder)
 {
     if (folder.empty())
