@@ -1,6 +1,8 @@
 // Component names, the send-to swap, mixed V4 children, the cycle check and
 // the rename checks.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -322,6 +324,46 @@ TEST_F(AsmStructComponentsTest, CatalogsAndV4DrawingsAfterAQlnImport)
     // A new name that leaves the folder is refused; the file stays.
     EXPECT_TRUE(TempDir::Exists(mDir / "d2.model"));
     EXPECT_TRUE(Logged("@@ WARNING!: Refusing to rename >d2.model< to >../d2_new.model<"));
+}
+
+// V4 drawings take their new names together: a swap keeps each drawing
+// under its new name with the mode of its place; a new name that is a file
+// the renames leave alone ends the run before any drawing moves.
+TEST_F(AsmStructComponentsTest, V4DrawingsThatSwapNamesKeepBothAndOneOverAnotherFileIsRefused)
+{
+    std::vector<std::unique_ptr<OrvQLNEntity>> entities;
+    const auto drawing = [this, &entities](const std::string& name, const std::string& newName, char content)
+    {
+        AsmNode* node = Add<AsmLeafV4>(name);
+        mDir.Write(name, std::string(3, content));
+        entities.push_back(std::make_unique<OrvQLNEntity>("Internal_entity_type_asmnode", ORV_QLN_SOURCE_INTERNAL));
+        entities.back()->SetAttrVal("J0dataitemproctype", "j0DRAW", ORV_QLN_ATTR_ENCODING_UTF8);
+        node->SetQlnFileEntity(entities.back().get(), 1);
+        node->SetExternalNameNew(newName, 0);
+    };
+    SetOption("InFile", "input.qln");
+    drawing("a.model", "b.model", 'a');
+    drawing("b.model", "a.model", 'b');
+    ::chmod((mDir / "a.model").c_str(), 0640);
+    AsmStructUtils::ProcessV4Drawings(&g_MasterAsmStruct);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
+    EXPECT_EQ(TempDir::ReadFile(mDir / "a.model"), "bbb");
+    EXPECT_EQ(TempDir::ReadFile(mDir / "b.model"), "aaa");
+    struct stat st;
+    ASSERT_EQ(::stat((mDir / "a.model").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(Logged("'Manually' rename >a.model< to >b.model<"));
+    EXPECT_TRUE(Logged("'Manually' rename >b.model< to >a.model<"));
+
+    drawing("c.model", "d.model", 'c');
+    drawing("e.model", "other.model", 'e');
+    mDir.Write("other.model", "a file of the user's");
+    EXPECT_ABORT(AsmStructUtils::ProcessV4Drawings(&g_MasterAsmStruct),
+                 "Cannot rename >e.model< to >other.model<: the file >");
+    EXPECT_EQ(TempDir::ReadFile(mDir / "c.model"), "ccc");
+    EXPECT_FALSE(TempDir::Exists(mDir / "d.model"));
+    EXPECT_EQ(TempDir::ReadFile(mDir / "other.model"), "a file of the user's");
+    EXPECT_EQ(TempDir::ReadFile(mDir / "e.model"), "eee");
 }
 
 } // namespace
