@@ -736,6 +736,25 @@ std::string OrvFileTools::FreeNameBeside(const std::string& path)
     return pattern;
 }
 
+std::string OrvFileTools::MoveAside(const std::string& path)
+{
+    const size_t delim = LastDelim(path);
+    const std::string dir = delim == std::string::npos ? std::string() : path.substr(0, delim + 1);
+    std::string aside = dir + "." + path.substr(dir.size()) + ".orvtmp_XXXXXX";
+    const int fd = OrvSystemFault::Fails("mkstemp") ? -1 : ::mkstemp(aside.data());
+    if (fd < 0)
+        return std::string();
+    ::close(fd);
+    // The rename replaces the empty file this call just made, nothing else.
+    if (!OrvFilePort::RenameRegularFile(path, aside))
+    {
+        ::unlink(aside.c_str());
+        aside.clear();
+    }
+    OrvStatCache::Forget();
+    return aside;
+}
+
 // ---------------------------------------------------------------------------
 // Renaming, file-name case and locating files
 

@@ -39,6 +39,10 @@ public:
     // folder removes should this run be killed before it goes in. The name
     // is taken exclusively and given back free. Empty when none can be had.
     static std::string FreeNameBeside(const std::string& path);
+    // Moves the plain file at path to a name beside it of that form, taken
+    // exclusively, so that nothing is replaced: the new path, or empty (and
+    // nothing moved) when that cannot be done.
+    static std::string MoveAside(const std::string& path);
 
     // Renaming, file-name case and locating files
     static void RenameFile(const std::string& directory, const std::string& oldName, const std::string& newName);
