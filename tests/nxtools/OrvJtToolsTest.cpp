@@ -295,6 +295,31 @@ TEST_F(OrvJtToolsTest, BrepStripperStripsInPlaceOrLeavesTheFileAsItWas)
     EXPECT_EQ(Log(), "");
 }
 
+// The stripped file replaces the JT the way a save replaces a part: the JT
+// keeps its mode; one this user may not write stays as it is, unstripped.
+TEST_F(OrvJtToolsTest, BrepStripperKeepsTheModeAndLeavesAReadOnlyJtAlone)
+{
+    const std::string original = "NXSIM-JT 1\nbrep 1 2 3\n";
+    const std::string jt = WriteJt("m.jt", original);
+    ::chmod(jt.c_str(), 0640);
+    OrvJtBrepStripper::Process(jt);
+    EXPECT_EQ(Read(jt), "NXSIM-JT 1\n");
+    struct stat st;
+    ASSERT_EQ(::stat(jt.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    const std::string locked = WriteJt("r.jt", original);
+    ::chmod(locked.c_str(), 0444);
+    ClearLogs();
+    OrvJtBrepStripper::Process(locked);
+    EXPECT_EQ(Read(locked), original);
+    EXPECT_TRUE(Logged("@@ WARNING!: Cannot strip >r.jt<, the file is read-only")) << Log();
+    EXPECT_FALSE(Logged("Now starting >")) << Log();
+    for (const auto& entry : std::filesystem::directory_iterator(mDir))
+        EXPECT_EQ(entry.path().filename().string().rfind("tmp_", 0), std::string::npos) << entry.path();
+    ::chmod(locked.c_str(), 0644);
+}
+
 // A file name beginning with "-" reaches the program as a file, not as an option.
 TEST_F(OrvJtToolsTest, AFileNamedLikeAnOptionIsHandedOnAsAFile)
 {
