@@ -667,4 +667,38 @@ TEST_F(OrvJtCloneRenameTest, CreatedJtAssemblyTakesItsOriginalPartNumber)
     assembly->SetQlnVersionEntity(nullptr, 1);
 }
 
+// The file of the original part number is not the run's to replace: the run
+// ends before it renames anything, and the created file stays the run's own.
+TEST_F(OrvJtCloneRenameTest, CreatedJtAssemblyNeverReplacesAFileOfItsOriginalPartNumber)
+{
+    const std::string created = mDir + "/P1.prt";
+    TempDir::WriteFile(created, "NXSIM-PART 1\n");
+    OrvRunMadeFiles::Add(created);
+    OrvRunState::AddPersistifiedFile(created);
+    TempDir::WriteFile(mDir + "/P0.prt", "a user's part\n");
+    AsmNode* root = Append(new AsmNodeNXProd(mDir + "/root.prt"), "root");
+    AsmNode* assembly = Append(new AsmNodeNXProd(created), "P1");
+    new AsmLink(root, assembly, 1);
+    new AsmLink(assembly, AddJt("P1_a.jt", "P1_a.jt"), 1);
+    OrvQLNEntity version("Internal_entity_type_asmnode", ORV_QLN_SOURCE_INTERNAL);
+    version.SetAttrVal("i4OriginalSnr", "P0", ORV_QLN_ATTR_ENCODING_UTF8);
+    assembly->SetQlnVersionEntity(&version, 1);
+    OrvQLNRunModes::SetQlnProcessType(3);
+    EXPECT_ABORT(OrvJtCloneMgr::GetInstance().ModifyAsmForMissingCdiass(),
+                 "Cannot rename >P1.prt< to >P0.prt<: the file >" + mDir + "/P0.prt< exists");
+    OrvQLNTestState::ResetRunModes();
+    EXPECT_EQ(Read(mDir + "/P0.prt"), "a user's part\n");
+    EXPECT_EQ(Read(created), "NXSIM-PART 1\n");
+    EXPECT_EQ(assembly->GetExternalName(), "P1.prt");
+
+    // Moved to a free name, the created file is still the one a failed run takes away.
+    std::filesystem::remove(mDir + "/P0.prt");
+    OrvQLNRunModes::SetQlnProcessType(3);
+    OrvJtCloneMgr::GetInstance().ModifyAsmForMissingCdiass();
+    OrvQLNTestState::ResetRunModes();
+    EXPECT_EQ(assembly->GetExternalName(), "P0.prt");
+    EXPECT_EQ(OrvRunMadeFiles::RemoveUnchanged(), std::vector<std::string>{mDir + "/P0.prt"});
+    assembly->SetQlnVersionEntity(nullptr, 1);
+}
+
 } // namespace
