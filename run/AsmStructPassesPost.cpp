@@ -224,13 +224,19 @@ void AsmStructPasses::PrepareForSaveAs(AsmStruct& structure)
     if (OrvHooks::IsReverseActive())
         return;
     structure.CheckForRenameConflicts();
+    std::vector<AsmNode*> moved;
     for (int i = 0, count = structure.GetNumNodes(); i < count; ++i)
     {
         AsmNode* node = structure.GetNode(i);
         if (node->GetExternalName() != node->GetExternalNameNew() &&
             (AsmStructUtils::NodeIsA(node, "model", false) != 0 || AsmStructUtils::NodeIsA(node, "cgr", false) != 0))
-            AsmStruct::MoveToNewName(node, "AsmStruct::PrepareForSaveAs");
+            moved.push_back(node);
     }
+    // Every move is looked at before the first: a refused one leaves every file where it was.
+    for (AsmNode* node : moved)
+        AsmStruct::CheckMoveToNewName(node);
+    for (AsmNode* node : moved)
+        AsmStruct::MoveToNewName(node, "AsmStruct::PrepareForSaveAs");
     std::vector<AsmStructUtils::FileRename> drawings;
     std::vector<std::string> renamed;
     for (int i = 0, count = structure.GetNumNodes(); i < count; ++i)

@@ -452,6 +452,18 @@ TEST_F(AsmStructComponentsTest, ModelsWithEncodedNamesMoveAtOnce)
     EXPECT_EQ(plain->GetExternalName(), "plain.model");
     EXPECT_TRUE(TempDir::Exists(mDir / "plain.model"));
 
+    // Every move is looked at before the first: one whose new name is
+    // another file ends the run, and the one before it stays too.
+    AsmNode* first = Add<AsmLeafV4>("f\xC3\xA4.model", 3);
+    AsmNode* second = Add<AsmLeafV4>("s\xC3\xA4.model", 4);
+    first->SetExternalNameNew("fae.model", 0);
+    second->SetExternalNameNew("taken.model", 0);
+    mDir.Write("taken.model", "keep me");
+    EXPECT_ABORT(g_MasterAsmStruct.PrepareForModelsWithUnicodeConflict(), "would overwrite the existing file");
+    EXPECT_TRUE(TempDir::Exists(mDir / "f\xC3\xA4.model"));
+    EXPECT_FALSE(TempDir::Exists(mDir / "fae.model"));
+    EXPECT_EQ(TempDir::ReadFile(mDir / "taken.model"), "keep me");
+
     // Nothing in the reverse direction.
     TestRunState::SetDirections(false, true);
     plain->SetExternalName("m\xC3\xA4.model", 0);

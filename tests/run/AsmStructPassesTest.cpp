@@ -286,12 +286,16 @@ TEST_F(AsmStructPassesRunTest, SaveAsMovesModelsAndNeverOverwrites)
     // A model whose new name is an unrelated existing file is not moved over it.
     OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     OrvAsmTestState::ResetStructUtils();
+    // Every move is looked at first: the model before it does not move either.
+    Add<AsmLeafV4>("f.model", 2)->SetExternalNameNew("free.model", 0);
     AsmNode* second = Add<AsmLeafV4>("s.model", 5);
     mDir.Write("taken.model", "keep me");
     second->SetExternalNameNew("taken.model", 0);
     EXPECT_ABORT(AsmStructPasses::PrepareForSaveAs(g_MasterAsmStruct), "would overwrite the existing file");
     EXPECT_EQ(TempDir::ReadFile(mDir / "taken.model"), "keep me");
     EXPECT_TRUE(TempDir::Exists(mDir / "s.model"));
+    EXPECT_TRUE(TempDir::Exists(mDir / "f.model"));
+    EXPECT_FALSE(TempDir::Exists(mDir / "free.model"));
 }
 
 // Drawings renamed on demand go in the way renamed parts do: a new name that
