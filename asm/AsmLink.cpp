@@ -29,7 +29,7 @@ bool Differs(double a, double b)
 
 std::string AsmLinkError(const std::string& function, int line, const std::string& reason)
 {
-    return OrvStringTools::InternalError(function, line, "AsmLink.cpp", reason);
+    return OrvStringTools::InternalError(function, line, __FILE__, reason);
 }
 
 } // namespace

@@ -44,7 +44,7 @@ namespace
 
 std::string AsmNodeError(const std::string& function, int line, const std::string& reason)
 {
-    return OrvStringTools::InternalError(function, line, "AsmNode", reason);
+    return OrvStringTools::InternalError(function, line, __FILE__, reason);
 }
 
 bool HasDelimiter(const std::string& name)

@@ -1791,16 +1791,11 @@ void AsmStructUtils::ShrinkFileNames(AsmStruct& structure, int moveFiles)
     }
 }
 
-namespace
-{
-const char kXlsFile[] = "AsmStructUtils.cpp";
-} // namespace
-
 int AsmStructUtils::IsXLSNode(AsmNode* node)
 {
     if (node == nullptr)
     {
-        OrvHooks::Abort(OrvFilePort::InternalError("OrvFileTools::IsXLSNode", __LINE__, kXlsFile, "NULL input"));
+        OrvHooks::Abort(OrvStringTools::InternalError("OrvFileTools::IsXLSNode", __LINE__, __FILE__, "NULL input"));
         return 0;
     }
     if (OrvQLNEntity* entity = node->GetQlnFileEntity())

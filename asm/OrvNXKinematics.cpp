@@ -151,8 +151,8 @@ void OrvNXKinematics::AddContainedFilesTo(OrvQLNEntity* entity) const
 {
     if (entity == nullptr)
     {
-        OrvHooks::Abort(OrvHooks::InternalError("OrvNXKinematics::AddContainedFilesTo", __LINE__, "OrvNXKinematics.cpp",
-                                                "NULL ptr"));
+        OrvHooks::Abort(
+            OrvHooks::InternalError("OrvNXKinematics::AddContainedFilesTo", __LINE__, __FILE__, "NULL ptr"));
         return;
     }
     std::list<std::string> names;

@@ -18,7 +18,7 @@ namespace
 
 std::string InternalError(const std::string& function, int line, const std::string& detail)
 {
-    return OrvStringTools::InternalError(function, line, "OrvNXKinematicsArchive.cpp", detail);
+    return OrvStringTools::InternalError(function, line, __FILE__, detail);
 }
 
 // Paths in run-specific folders differ from run to run.

@@ -21,7 +21,7 @@ namespace
 
 std::string KinRenameError(const std::string& function, int line, const std::string& detail)
 {
-    return OrvStringTools::InternalError(function, line, "OrvNXKinematicsRename.cpp", detail);
+    return OrvStringTools::InternalError(function, line, __FILE__, detail);
 }
 
 } // namespace

@@ -163,8 +163,7 @@ std::map<std::string, std::string>& QlnFileOptMap()
 
 std::string InternalError(const std::string& function, int line, const std::string& what)
 {
-    return "Internal error in " + function + ", line " + std::to_string(line) + " of file >" + __FILE__ + "< --- " +
-           what;
+    return OrvStringTools::InternalError(function, line, __FILE__, what);
 }
 
 // Cuts the enclosing brackets; empty when nothing is inside.

@@ -18,9 +18,8 @@ std::map<std::string, std::string> OrvMDManager::GetPRTMDData(ORVNXPart* part, i
 {
     if (product == 0)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError("OrvMDManager::GetPRTMDData", __LINE__, "OrvMDManagerPRT",
-                                                       "Should not be here"),
-                         1);
+        OrvQuorel::Abort(
+            OrvStringTools::InternalError("OrvMDManager::GetPRTMDData", __LINE__, __FILE__, "Should not be here"), 1);
         return {};
     }
     if (part == nullptr)
@@ -54,30 +53,32 @@ void OrvMDManager::AdjustProductMDData(std::map<std::string, std::string>& map)
         OrvQuorel::DebugOutput(kContext, "Attribute map before adjustments");
         OrvSTLTools::DumpMap(map, "");
     }
+    // Only the import modes adjust; the closing dump is written in every mode.
     const int mode = GetQlnMode();
-    if (mode != ORV_QLN_MODE_IMPORT_CREATE && mode != ORV_QLN_MODE_IMPORT_PATCH)
-        return;
-    const auto revSeq = map.find("J0revseq");
-    if (revSeq != map.end() && map.count("Revision") == 0 && map.count("Sequence") == 0)
+    if (mode == ORV_QLN_MODE_IMPORT_CREATE || mode == ORV_QLN_MODE_IMPORT_PATCH)
     {
-        const std::string revision = OrvQLNExportUtils::GetRevFromRevSeq(revSeq->second);
-        const std::string sequence = OrvQLNExportUtils::GetSeqFromRevSeq(revSeq->second);
-        OrvQuorel::DebugOutput(kContext, "J0revseq = >" + revSeq->second + "<, rev = >" + revision + "<, seq = >" +
-                                             sequence + "<");
-        if (!revision.empty() && !sequence.empty())
+        const auto revSeq = map.find("J0revseq");
+        if (revSeq != map.end() && map.count("Revision") == 0 && map.count("Sequence") == 0)
         {
-            map["Revision"] = revision;
-            map["Sequence"] = sequence;
-            if (OrvSystemTools::TestSwitchIsSetTo("Erasej0RevSeq") != 0)
-                map.erase("J0revseq");
+            const std::string revision = OrvQLNExportUtils::GetRevFromRevSeq(revSeq->second);
+            const std::string sequence = OrvQLNExportUtils::GetSeqFromRevSeq(revSeq->second);
+            OrvQuorel::DebugOutput(kContext, "J0revseq = >" + revSeq->second + "<, rev = >" + revision + "<, seq = >" +
+                                                 sequence + "<");
+            if (!revision.empty() && !sequence.empty())
+            {
+                map["Revision"] = revision;
+                map["Sequence"] = sequence;
+                if (OrvSystemTools::TestSwitchIsSetTo("Erasej0RevSeq") != 0)
+                    map.erase("J0revseq");
+            }
         }
-    }
-    const auto partNumber = map.find("Partnumber");
-    if (partNumber != map.end())
-    {
-        OrvQuorel::DebugOutput(kContext, "Partnumber = >" + partNumber->second + "<");
-        partNumber->second = OrvStringTools::ReplaceSubString(partNumber->second, " ", "");
-        OrvQuorel::DebugOutput(kContext, "Partnumber = >" + partNumber->second + "<");
+        const auto partNumber = map.find("Partnumber");
+        if (partNumber != map.end())
+        {
+            OrvQuorel::DebugOutput(kContext, "Partnumber = >" + partNumber->second + "<");
+            partNumber->second = OrvStringTools::ReplaceSubString(partNumber->second, " ", "");
+            OrvQuorel::DebugOutput(kContext, "Partnumber = >" + partNumber->second + "<");
+        }
     }
     if (TraceIsOn())
     {

@@ -187,14 +187,12 @@ int OrvMDManager::CreateDummyAsm(const std::vector<OrvQLNEntity*>& entities)
                                            OrvStringTools::FillUp(std::to_string(created), 3, true, ' ') +
                                            " assembly nodes");
         }
-        // A broken chain leaves only this document without its entities:
-        // the rest of the file is still synchronised.
+        // A broken chain ends the walk; its severe warning and the check
+        // below report what is left unattached.
         if (PatchIsProductNode(node))
         {
             if (AttachProductEntities(node, entity, entities) != 0)
-                OrvQuorel::Output("CreateDummyAsm - the entities above qln entity " + entity->GetPrefixedId() +
-                                      " are incomplete, going on with the next one",
-                                  "", ORV_OUT_WARNING);
+                break;
         }
         else
             node->SetQlnFileEntity(entity, 0);

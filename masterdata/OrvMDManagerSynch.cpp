@@ -267,13 +267,13 @@ void OrvMDManager::SynchEntities(OrvQLNEntity* from, OrvQLNEntity* to)
         {
             copy = overwrite != 0 && ftrExtMaster;
             if (trace && copy)
-                OrvQuorel::DebugOutput(context, "attribute " + name + "/" + value + " is subject to synch" + as +
-                                                    ", already present in target" +
+                OrvQuorel::DebugOutput(context, "attribute " + name + "/" + value +
+                                                    " is subject to synch, already present in target" + as +
                                                     ", but will be overwritten as per opt QuorelMetaDataMaster = >" +
                                                     OrvOpt::Text(OrvOptId::QuorelMetaDataMaster) + "<");
             else if (trace)
-                OrvQuorel::DebugOutput(context, "attribute " + name + "/" + value + " is subject to synch" + as +
-                                                    ", but already present in target");
+                OrvQuorel::DebugOutput(context, "attribute " + name + "/" + value +
+                                                    " is subject to synch, but already present in target" + as);
         }
         else if (name == "J0standardsmatrix" && to->HasAttr("J0standardsmatrix-r") != 0)
         {

@@ -28,7 +28,7 @@ AsmNode* OrvOrphanManager::GetCollectorNode(const std::string& style, const std:
         if (collectors.size() > 1)
         {
             OrvQuorel::PrintSevereWarning(
-                OrvStringTools::InternalError("OrvOrphanManager::GetCollectorNode", __LINE__, "OrvOrphanManager.cpp",
+                OrvStringTools::InternalError("OrvOrphanManager::GetCollectorNode", __LINE__, __FILE__,
                                               "More than one orphan collector node of style >" + style +
                                                   "<, using the first one"),
                 "");

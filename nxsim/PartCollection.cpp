@@ -30,6 +30,11 @@ namespace
 
 std::string Key(const std::string& path)
 {
+    return nxsim::NormalisePath(path);
+}
+
+std::string FoldedKey(const std::string& path)
+{
     return nxsim::LowerCase(nxsim::NormalisePath(path));
 }
 
@@ -198,6 +203,7 @@ PartCollection::~PartCollection()
     // Parts refer to each other through components: drop them all at once.
     m_order.clear();
     m_byPath.clear();
+    m_byFoldedPath.clear();
     m_owned.clear();
 }
 
@@ -217,7 +223,40 @@ std::size_t PartCollection::Count() const
 BasePart* PartCollection::FindLoaded(const std::string& path) const
 {
     auto it = m_byPath.find(Key(path));
-    return it == m_byPath.end() ? nullptr : it->second;
+    if (it != m_byPath.end())
+        return it->second;
+    auto twins = m_byFoldedPath.find(FoldedKey(path));
+    if (twins == m_byFoldedPath.end() || twins->second.empty())
+        return nullptr;
+    // On Linux "sub.prt" and "SUB.prt" can both be there: the path means the
+    // file it resolves to, and only a part loaded from that file is it.
+    const std::string disk = nxsim::ResolveCaseInsensitive(path);
+    if (disk.empty())
+        return twins->second.front();
+    for (BasePart* part : twins->second)
+        if (nxsim::NormalisePath(part->DiskPath()) == nxsim::NormalisePath(disk))
+            return part;
+    return nullptr;
+}
+
+void PartCollection::Register(BasePart* part, const std::string& path)
+{
+    m_byPath[Key(path)] = part;
+    m_byFoldedPath[FoldedKey(path)].push_back(part);
+}
+
+void PartCollection::Unregister(BasePart* part, const std::string& path)
+{
+    auto it = m_byPath.find(Key(path));
+    if (it != m_byPath.end() && it->second == part)
+        m_byPath.erase(it);
+    auto twins = m_byFoldedPath.find(FoldedKey(path));
+    if (twins != m_byFoldedPath.end())
+    {
+        twins->second.erase(std::remove(twins->second.begin(), twins->second.end(), part), twins->second.end());
+        if (twins->second.empty())
+            m_byFoldedPath.erase(twins);
+    }
 }
 
 BasePart* PartCollection::FindObject(const NXString& name) const
@@ -234,7 +273,7 @@ Part* PartCollection::AddPart(std::unique_ptr<Part> part)
 {
     Part* raw = part.get();
     raw->m_collection = this;
-    m_byPath[Key(raw->FullPath().str())] = raw;
+    Register(raw, raw->FullPath().str());
     m_order.push_back(raw);
     m_owned.push_back(std::move(part));
     return raw;
@@ -242,21 +281,13 @@ Part* PartCollection::AddPart(std::unique_ptr<Part> part)
 
 void PartCollection::Rekey(BasePart* part, const std::string& newPath)
 {
-    auto it = m_byPath.find(Key(part->FullPath().str()));
-    if (it != m_byPath.end() && it->second == part)
-    {
-        m_byPath.erase(it);
-    }
-    m_byPath[Key(newPath)] = part;
+    Unregister(part, part->FullPath().str());
+    Register(part, newPath);
 }
 
 void PartCollection::RemovePart(BasePart* part)
 {
-    auto it = m_byPath.find(Key(part->FullPath().str()));
-    if (it != m_byPath.end() && it->second == part)
-    {
-        m_byPath.erase(it);
-    }
+    Unregister(part, part->FullPath().str());
     m_order.erase(std::remove(m_order.begin(), m_order.end(), part), m_order.end());
     if (m_display == part)
         m_display = nullptr;
@@ -392,11 +423,7 @@ void PartCollection::PlaceNewlyLoaded(std::size_t first)
 {
     // As in NX, a component whose part failed to load (or was not loaded) places the part
     // once the part is opened, instead of staying empty for the rest of the session.
-    std::unordered_map<std::string, BasePart*> added;
-    for (std::size_t i = first; i < m_order.size(); ++i)
-    {
-        added.emplace(Key(m_order[i]->FullPath().str()), m_order[i]);
-    }
+    std::set<BasePart*> added(m_order.begin() + static_cast<std::ptrdiff_t>(first), m_order.end());
     if (added.empty() || m_unplaced == 0)
     {
         return;
@@ -414,13 +441,13 @@ void PartCollection::PlaceNewlyLoaded(std::size_t first)
             bool placed = false;
             for (const std::string& candidate : Candidates(owner->FullPath().str(), record->file))
             {
-                auto found = added.find(Key(candidate));
-                if (found == added.end())
+                BasePart* found = FindLoaded(candidate);
+                if (found == nullptr || added.count(found) == 0)
                     continue;
                 // Files that hold each other stay apart: an assembly never contains itself.
-                placed = !Assemblies::ComponentAssembly::Contains(found->second, owner);
+                placed = !Assemblies::ComponentAssembly::Contains(found, owner);
                 if (placed)
-                    owner->ComponentAssembly()->PlaceLoaded(instance.get(), found->second);
+                    owner->ComponentAssembly()->PlaceLoaded(instance.get(), found);
                 break;
             }
             unplaced += placed ? 0 : 1;
@@ -611,6 +638,7 @@ void PartCollection::CloseAll(BasePart::CloseModified /*closeModified*/, PartClo
     m_work = nullptr;
     m_order.clear();
     m_byPath.clear();
+    m_byFoldedPath.clear();
     m_owned.clear();
 }
 

@@ -44,7 +44,7 @@ public:
     iterator begin() const;
     iterator end() const;
 
-    // The loaded part registered under this path (case ignored); throws when there is none.
+    // The loaded part registered under this path (see FindLoaded); throws when there is none.
     BasePart* FindObject(const NXString& name) const;
     // Loads the part (or binds the loaded one); loadStatus lists the parts that could not be loaded.
     BasePart* OpenBase(const NXString& path, PartLoadStatus** loadStatus);
@@ -63,6 +63,9 @@ public:
     std::size_t Count() const;
     Part* AddPart(std::unique_ptr<Part> part);
     void RemovePart(BasePart* part);
+    // The loaded part of this path: the one registered under exactly this path,
+    // else the one loaded from the file the path resolves to, case ignored as NX
+    // on Windows does. A file of exactly this name is never taken for its case twin.
     BasePart* FindLoaded(const std::string& path) const;
     void Rekey(BasePart* part, const std::string& newPath);
 
@@ -83,7 +86,11 @@ private:
 
     std::vector<BasePart*> m_order;
     std::vector<std::unique_ptr<Part>> m_owned;
-    std::unordered_map<std::string, BasePart*> m_byPath; // key: normalised, lower case
+    std::unordered_map<std::string, BasePart*> m_byPath; // key: normalised
+    // The parts by their normalised, lower-case path, in load order.
+    std::unordered_map<std::string, std::vector<BasePart*>> m_byFoldedPath;
+    void Register(BasePart* part, const std::string& path);
+    void Unregister(BasePart* part, const std::string& path);
     BasePart* m_display = nullptr;
     BasePart* m_work = nullptr;
     std::unique_ptr<NXOpen::LoadOptions> m_loadOptions;

@@ -226,14 +226,22 @@ int OrvDRWTools::PropagateDrawingInfoToProductNode(AsmNode* node)
         OrvQuorel::Output("TBSV handling : >" + path + "< does not exist", "", ORV_OUT_WARNING);
         return 0;
     }
-    // The path comes from the input file: only the product's own
-    // "<base>.xml" is read into it or deleted.
+    // The path comes from the input file: any file it names is read, but
+    // only the product's own "<base>.xml" is deleted.
     AsmNode* product = SingleNXFather(node);
     const bool ownFile = product != nullptr && OrvSystemTools::GetUniquePath(path, 0) == TbsvPathOf(product);
     const std::string contents = OrvFileTools::ReadFileToString(path);
     Trace(context, "xml file contents:", ">" + contents + "<");
-    if (ownFile && OrvOpt::QuorelDeleteTBSVXMLFile())
-        OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
+    if (OrvOpt::QuorelDeleteTBSVXMLFile())
+    {
+        if (ownFile)
+            OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
+        else
+            OrvQuorel::PrintSevereWarning("Refused to delete the TBSV file >" + path + "<",
+                                          product != nullptr ? "Only >" + TbsvPathOf(product) + "< belongs to >" +
+                                                                   product->GetExternalName() + "<"
+                                                             : "It belongs to no single product");
+    }
     if (contents.empty() || contents == "\n")
         return 0;
     const uint64_t fathers = node->GetNumFathers();
@@ -278,13 +286,6 @@ int OrvDRWTools::PropagateDrawingInfoToProductNode(AsmNode* node)
     {
         OrvQuorel::PrintSevereWarning("Did not find a (unique) ASM-PRT for TBSV data of >" + name + "<",
                                       "Respective TBSV info will not be propagated");
-        return 1;
-    }
-    if (!ownFile)
-    {
-        OrvQuorel::PrintSevereWarning("Refused the TBSV file >" + path + "<", "Only >" + TbsvPathOf(product) +
-                                                                                  "< belongs to >" +
-                                                                                  product->GetExternalName() + "<");
         return 1;
     }
     AddTBSVInfoToProductNode(product, contents);

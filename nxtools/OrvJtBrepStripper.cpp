@@ -47,18 +47,22 @@ int OrvJtBrepStripper::Run()
 {
     if (mActive == 0)
         return 0;
-    // Every "-c" names the configuration file, or goes when there is none.
-    std::vector<std::string> argv = {mExecutable};
-    for (const std::string& word : OrvJtToolRunner::SplitOptions(mOptions))
-    {
-        if (word != "-c")
-            argv.push_back(word);
-        else if (!mJtkCfgFile.empty())
-            argv.insert(argv.end(), {"-c", OrvJtToolRunner::PathArgument(mJtkCfgFile)});
-    }
+    // Every "-c" becomes "-c <configuration file> ", or a blank when there is
+    // none; the program gets the words of that text, as the logged line shows.
+    // The path is put in as one word after the split, so blanks in it cannot
+    // cut it.
+    const std::string placeholder(1, '\x01');
+    std::string words = mOptions;
     if (OrvStringTools::Contains(mOptions, "-c"))
+    {
+        words = OrvStringTools::ReplaceSubString(mOptions, "-c", mJtkCfgFile.empty() ? " " : "-c " + placeholder + " ");
         mOptions =
             OrvStringTools::ReplaceSubString(mOptions, "-c", mJtkCfgFile.empty() ? " " : "-c " + mJtkCfgFile + " ");
+    }
+    std::vector<std::string> argv = {mExecutable};
+    for (const std::string& word : OrvJtToolRunner::SplitOptions(words))
+        argv.push_back(word == placeholder ? OrvJtToolRunner::PathArgument(mJtkCfgFile)
+                                           : OrvStringTools::ReplaceSubString(word, placeholder, mJtkCfgFile));
     argv.insert(argv.end(),
                 {"-i", OrvJtToolRunner::PathArgument(mInFile), "-o", OrvJtToolRunner::PathArgument(mOutFile)});
     const std::string command = mExecutable + " " + mOptions + " -i " + mInFile + " -o " + mOutFile;

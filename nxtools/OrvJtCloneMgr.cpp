@@ -20,6 +20,7 @@
 #include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvJtToolRunner.h"
+#include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
@@ -109,15 +110,6 @@ bool HoldsSameBytes(const std::string& file, const std::string& place)
     return probe.Check().empty() && probe.Count() == 0;
 }
 
-// An NX assembly below another whose children are all JT documents or
-// assemblies.
-bool IsJtOnlyAssembly(AsmNode* node)
-{
-    return AsmStructUtils::NodeIsA(node, 21) != 0 &&
-           AsmStructUtils::HasOnlyChildrenOfTypes(node, {24, 25, 21, 41, 29}) != 0 && node->IsOrigRoot() == 0 &&
-           node->IsRoot() == 0;
-}
-
 std::string GetOriginalPartNumber(AsmNode* node)
 {
     const std::string pid = node->GetProductIdentifier();
@@ -184,7 +176,7 @@ std::string OrvJtCloneMgr::DisAssembleOrigFileNameWA(const std::string& packed, 
         return fields[1];
     }
     OrvQuorel::PrintSevereWarning(
-        OrvStringTools::InternalError(context, __LINE__, "OrvJtCloneMgr.cpp", "wrong input >" + packed + "<"));
+        OrvStringTools::InternalError(context, __LINE__, __FILE__, "wrong input >" + packed + "<"));
     return "";
 }
 
@@ -635,7 +627,7 @@ void OrvJtCloneMgr::ModifyAsmForMissingCdiass()
         if (AsmStructUtils::NodeIsA(node, 21) != 0 && ext != node->GetExternalNameNew())
             node->SetOriginalSNR(OrvStringTools::ReplaceSubString(ext, ".prt", ""));
         const std::string path = node->GetUniqueExternalFullPath();
-        if (!IsJtOnlyAssembly(node) || persistified.count(path) == 0)
+        if (!OrvNXPDMTools::IsJtOnlyAssembly(node) || persistified.count(path) == 0)
             continue;
         const std::string orig = GetOriginalPartNumber(node);
         // Without a part number there is nothing to replace in the name.

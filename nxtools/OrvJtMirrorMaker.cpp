@@ -49,8 +49,7 @@ int OrvJtMirrorMaker::Run()
         return 0;
     if (mMirrorMatrix.empty())
     {
-        OrvQuorel::Abort(
-            OrvStringTools::InternalError("OrvJtMirrorMaker::Run", __LINE__, "OrvJtMirrorMaker.cpp", "empty matrix"));
+        OrvQuorel::Abort(OrvStringTools::InternalError("OrvJtMirrorMaker::Run", __LINE__, __FILE__, "empty matrix"));
         return 1;
     }
     // The line in the log is the program's command line; the program itself

@@ -25,7 +25,7 @@ bool Traced()
 
 std::string CSTInternalError(const std::string& function, int line, const std::string& detail)
 {
-    return OrvStringTools::InternalError(function, line, "OrvNXCSTTools", detail);
+    return OrvStringTools::InternalError(function, line, __FILE__, detail);
 }
 
 std::string CSTLabel(ORVNXConstraint* constraint)

@@ -56,19 +56,21 @@ void AddConnector(AsmStruct& asmStruct, AsmNode* from, AsmNode* to)
 }
 
 // Whether a DRW-A sub-process leaves the drawing to another: outside the
-// range of file names its parent gave it (bounds included).
-bool OutsideRange(const std::string& fileName)
+// range of paths its parent gave it (bounds included, whole paths compared).
+bool OutsideRange(const std::string& path, const std::string& fileName)
 {
-    const std::string first = OrvFileTools::GetFileName(OrvOpt::QuorelSubProcMinFile());
-    const std::string last = OrvFileTools::GetFileName(OrvOpt::QuorelSubProcMaxFile());
+    const std::string min = OrvOpt::QuorelSubProcMinFile();
+    const std::string max = OrvOpt::QuorelSubProcMaxFile();
+    const std::string first = OrvFileTools::GetFileName(min);
+    const std::string last = OrvFileTools::GetFileName(max);
     const std::string shown = OrvStringTools::FillUp(fileName + "<", 30, false, ' ');
-    if (!first.empty() && fileName < first)
+    if (!first.empty() && path < min)
     {
         OrvQuorel::DebugOutput(kAdd, ">" + shown + " is 'left of' firstfile >" + first +
                                          "<, omit the processing in this subproc");
         return true;
     }
-    if (!last.empty() && fileName > last)
+    if (!last.empty() && path > max)
     {
         OrvQuorel::DebugOutput(kAdd, ">" + shown + "< is 'right of' lastfile >" + last +
                                          "<,  omit the processing in this subproc");
@@ -297,7 +299,7 @@ void OrvNXDRWTools::AddDrawingsToAsmStruct(AsmStruct& asmStruct, bool standalone
                                   "", ORV_OUT_WARNING);
             continue;
         }
-        if (drawingSubProcess && OutsideRange(fileName))
+        if (drawingSubProcess && OutsideRange(path, fileName))
             continue;
         if (OrvDRWTools::AddTiffDrawing(asmStruct, path, stream.get()) == 1)
             continue;

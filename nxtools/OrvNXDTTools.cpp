@@ -131,8 +131,7 @@ void DumpNode(const char* context, const std::string& text, AsmNode* node)
 
 std::string DTInternalError(const char* method, int line, const std::string& reason)
 {
-    return std::string("Internal error in ") + method + ", line " + std::to_string(line) + " of file >" +
-           OrvFileTools::GetFileName(__FILE__) + "<" + " --- " + reason;
+    return OrvStringTools::InternalError(method, line, __FILE__, reason);
 }
 
 // A name a document may be copied to: a file name of the working folder,
@@ -562,21 +561,27 @@ void OrvNXDTTools::ProcessDTRepair(AsmNode* node)
     }
     if (!documents.empty())
     {
-        if (OrvSystemTools::TestSwitchIsSetTo("OmitCanInternalizeExpressions") == 0 &&
-            part->CanInternalizeExpressions() == 0)
+        const bool adaptable = OrvSystemTools::TestSwitchIsSetTo("OmitCanInternalizeExpressions") != 0 ||
+                               part->CanInternalizeExpressions() != 0;
+        // A run told to go on after the abort skips the internalisation and
+        // goes on with the reroute.
+        if (!adaptable)
             OrvQuorel::AbortWithCode(293, std::string(context) + " - Cannot adapt at least one expression of >" + name +
                                               "<.");
-        const int result = part->InternalizeExpressions(OrvOpt::QuorelVlmDesignTableDir().c_str());
-        if (result == -1)
+        else
         {
-            OrvQuorel::Print("At least one expression within >" + name + "< was changed");
-            OrvQuorelStats::AddStats(fullPath, QUOR_STATS_ASSOC_CHANGED);
+            const int result = part->InternalizeExpressions(OrvOpt::QuorelVlmDesignTableDir().c_str());
+            if (result == -1)
+            {
+                OrvQuorel::Print("At least one expression within >" + name + "< was changed");
+                OrvQuorelStats::AddStats(fullPath, QUOR_STATS_ASSOC_CHANGED);
+            }
+            else if (result == 0)
+                OrvQuorel::DebugOutput(context, "No expression internalization change on >" + name + "<");
+            else if (result == 4711)
+                OrvQuorel::PrintSevereWarning(std::string(context) +
+                                              " - Could not properly modify at least one expression of >" + name + "<");
         }
-        else if (result == 0)
-            OrvQuorel::DebugOutput(context, "No expression internalization change on >" + name + "<");
-        else if (result == 4711)
-            OrvQuorel::PrintSevereWarning(std::string(context) +
-                                          " - Could not properly modify at least one expression of >" + name + "<");
     }
     for (const auto& [oldName, newName] : renamed)
     {

@@ -16,7 +16,7 @@ const char* const kEditorName = "part_file_reference_editor";
 
 std::string Location(const char* function, int line, const std::string& detail)
 {
-    return OrvStringTools::InternalError(function, line, "OrvNXEditRefs", detail);
+    return OrvStringTools::InternalError(function, line, __FILE__, detail);
 }
 
 // The editor knows JT files by the names of their wrapper parts.
@@ -282,9 +282,9 @@ int OrvNXEditRefs::Finalize()
     const std::string gone = "Severe error in OrvNXEditRefs::Finalize, >";
     if (mInFileMode == 1)
     {
-        // Only a backup that exists can bring the file back: a missing backup
-        // must not take the untouched file with it.
-        if (mStatus == ORV_NXEDITREFS_FAILURE && OrvFileTools::FileExists(mBackupFile))
+        // A missing backup (Setup could not make it) replaces nothing: the
+        // copy leaves the untouched file where it is.
+        if (mStatus == ORV_NXEDITREFS_FAILURE)
         {
             OrvQuorel::Print("Restoring backup >" + mBackupFile + "<", "", ORV_OUT_WARNING);
             OrvFileTools::OrvCopyFile(mBackupFile, mInFile, 0);

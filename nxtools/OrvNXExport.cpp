@@ -59,7 +59,7 @@ OrvNXExport::Statics gNXExportStatics;
 
 std::string ExportInternalError(const std::string& function, int line, const std::string& reason)
 {
-    return OrvStringTools::InternalError(function, line, "OrvNXExport", reason);
+    return OrvStringTools::InternalError(function, line, __FILE__, reason);
 }
 
 void DumpWorkingDir()
@@ -1041,6 +1041,8 @@ void OrvNXExport::RemoveInstanceLinks(ORVNXPart* part, ORVNXComparator& comparat
     {
         OrvQuorel::Print("Entering " + kMethod);
         ORVNXPart::DumpRootPart();
+        if (ExportSwitch("DumpManagedNXObjects"))
+            ORVNXObjectManager::GetInstance().Dump(0, ORV_NXOBJECT_CLASSID_ANY);
     }
     comparator.SetLeftMarker(IS_DRAFTINGCOMP, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
     const std::string padded = OrvStringTools::FillUp(word, 8, false, ' ');

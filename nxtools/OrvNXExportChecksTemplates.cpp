@@ -19,6 +19,7 @@
 #include "formats/xml/OrvXMLPathComparator.h"
 #include "formats/xml/OrvXMLReaderGeneric.h"
 #include "nxtools/OrvNXExportChecks.h"
+#include "nxtools/OrvNXObjectUtils.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXObjectManager.h"
@@ -54,12 +55,12 @@ bool MatchesPattern(ORVNXPart* part, const std::string& pattern, const std::stri
     std::string values;
     for (const std::string& key : keys)
     {
-        std::string attribute = key;
-        if (part->HasAttribute(attribute.c_str()) == 0 && !keysKeepCase)
-            attribute = OrvStringTools::ToUpper(key);
-        if (part->HasAttribute(attribute.c_str()) == 0)
+        // Read as every attribute is: under the key, else its QLN spelling, else
+        // (keys compared without case) its upper-case form.
+        std::string value;
+        OrvPropertyLockInfo fresh;
+        if (OrvNXObjectUtils::GetProperty(part, key, value, keysKeepCase ? 0 : 1, fresh) != 1)
             continue;
-        std::string value = part->GetAttributeAsString(attribute);
         // The pattern's own separators in a value would break the values text.
         if (value.find_first_of("[]|") != std::string::npos)
             value = "<replaced by Dravonel>";
@@ -295,7 +296,7 @@ void OrvNXExportChecks::TestComparatorBag()
         if (step.name != nullptr)
             entity.SetAttr(step.name, step.value);
         if (step.bag->IsFullMatch(&entity) != step.expected)
-            OrvQuorel::Abort("Internal error in TestComparatorBag, line " + std::to_string(__LINE__) + " of file >" +
-                             OrvFileTools::GetFileName(__FILE__) + "< --- bad match " + std::to_string(number));
+            OrvQuorel::Abort(OrvStringTools::InternalError("TestComparatorBag", __LINE__, __FILE__,
+                                                           "bad match " + std::to_string(number)));
     }
 }

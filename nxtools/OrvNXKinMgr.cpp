@@ -33,7 +33,7 @@ const std::string kTask = "pre-processing NX kinematics to the Asm";
 
 std::string InternalError(const std::string& function, int line, const std::string& detail)
 {
-    return OrvStringTools::InternalError(function, line, "OrvNXKinMgr.cpp", detail);
+    return OrvStringTools::InternalError(function, line, __FILE__, detail);
 }
 } // namespace
 

@@ -43,7 +43,7 @@ int& NodeTrace()
 
 std::string KinToolsError(const std::string& function, int line, const std::string& detail)
 {
-    return OrvStringTools::InternalError(function, line, "OrvNXKinTools.cpp", detail);
+    return OrvStringTools::InternalError(function, line, __FILE__, detail);
 }
 
 void Discard(std::map<OrvNXKinematics*, int>& kinematics)

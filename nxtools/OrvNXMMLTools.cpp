@@ -107,7 +107,7 @@ int OrvNXMMLTools::GetLinkedDocuments(const std::string& path, int linkTypes, st
         LinkTrace("Exiting 0");
         return 0;
     }
-    ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_ONLY_C, nullptr,
+    ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
                                       ORV_NXPART_TYPE_UNDEFINED);
     if (part == nullptr)
     {
@@ -297,7 +297,7 @@ ORV_WAVE_LINK_STATUS OrvNXMMLTools::EvaluateWaveLinks(ORVNXPart* part, const std
             if (n == 0)
                 OrvQuorel::Output(text, "", ORV_OUT_WARNING);
             else
-                OrvQuorel::PrintSevereWarning("Internal error in " + std::string(kStatusContext) + " --- " + text);
+                OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError(kStatusContext, __LINE__, __FILE__, text));
             example = name;
             status = std::max(status, static_cast<int>(ORV_WAVE_LINK_STATUS_BROKEN_UNKNOWN_SRC));
         }

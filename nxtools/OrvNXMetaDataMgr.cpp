@@ -121,27 +121,6 @@ bool MetaDataSwitch(std::string_view name)
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
 
-// Whether this session can set stable IDs at all: asked once, and said once
-// when it cannot, rather than failing (and warning) for every component.
-OrvNXMetaDataMgr::Statics gMetaDataMgrStatics;
-
-int& StableIdCapability()
-{
-    return gMetaDataMgrStatics.stableIdCapability;
-}
-
-bool CanSetStableIds()
-{
-    int& capability = StableIdCapability();
-    if (capability == -1)
-    {
-        capability = ORVNXComponent::CanSetStableIds() != 0 ? 1 : 0;
-        if (capability == 0)
-            OrvQuorel::Print("This NX session cannot set stable IDs: components keep theirs");
-    }
-    return capability == 1;
-}
-
 int PFX_SetCompMetaData(ORVNXComponent* component, int /*level*/)
 {
     if (component == nullptr)
@@ -173,11 +152,6 @@ OrvNXMetaDataMgr::OrvNXMetaDataMgr(ORVNXObject* object) : mObject(object)
 {
     if (object == nullptr)
         OrvQuorel::Abort("Internal error in OrvNXMetaDataMgr::OrvNXMetaDataMgr()");
-}
-
-OrvNXMetaDataMgr::Statics& OrvNXMetaDataMgr::State()
-{
-    return gMetaDataMgrStatics;
 }
 
 void OrvNXMetaDataMgr::Dump(int indent)
@@ -351,7 +325,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
     {
         if (AsmStructUtils::NodeIsA(father, 23) != 0)
             OrvQuorel::DebugOutput(context, "Do not update the stable ID to >" + name + "< for DWG father");
-        else if (CanSetStableIds())
+        else
         {
             const int result = component->SetStableIdC(name.c_str());
             if (result == 1)
@@ -563,7 +537,7 @@ void OrvNXMetaDataMgr::AddMirrorAttributes(ORVNXPart* part)
     if (OrvNXObjectUtils::GetProperty(part, kMirrorType, type) != 1)
     {
         OrvQuorel::PrintSevereWarning(
-            OrvStringTools::InternalError(context, __LINE__, "OrvNXMetaDataMgr.cpp", "Cannot read the mirror prtType"));
+            OrvStringTools::InternalError(context, __LINE__, __FILE__, "Cannot read the mirror prtType"));
         return;
     }
     if (type != "ExactMirror")
@@ -606,7 +580,7 @@ void OrvNXMetaDataMgr::AddMirrorAttributes(ORVNXPart* part)
         if (entity == nullptr)
         {
             OrvQuorel::PrintSevereWarning(
-                OrvStringTools::InternalError(context, __LINE__, "OrvNXMetaDataMgr.cpp", "Missing qln entity"));
+                OrvStringTools::InternalError(context, __LINE__, __FILE__, "Missing qln entity"));
             return;
         }
         if (CheckMirrorSourceAttr(entity, "j0CTModSnr") != 0 && CheckMirrorSourceAttr(entity, "Sequence") != 0 &&

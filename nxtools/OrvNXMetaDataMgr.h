@@ -63,17 +63,7 @@ public:
         NodeIndexScope& operator=(const NodeIndexScope&) = delete;
     };
 
-    // The class's process-wide state.
-    struct Statics
-    {
-        // Whether this session can set stable IDs: -1 not asked yet, then 0 or 1.
-        int stableIdCapability = -1;
-    };
-
 private:
-    friend class OrvNXToolsTestState;
-    static Statics& State();
-
     // 1 when the entity has the attribute, else a severe warning and 0.
     static int CheckMirrorSourceAttr(OrvQLNEntity* entity, const std::string& name);
 

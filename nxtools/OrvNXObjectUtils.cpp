@@ -269,6 +269,16 @@ int OrvNXObjectUtils::SetProperty(ORVNXObject* object, const std::string& name, 
     return result;
 }
 
+int OrvNXObjectUtils::SetProperty(ORVNXObject* object, const std::string& name, const std::string& value,
+                                  int isInherited)
+{
+    OrvPropertyLockInfo info;
+    OrvNXPDMTools::GetAttrLockInfo(info, name);
+    if (isInherited != 0)
+        info.isInherited = isInherited;
+    return SetProperty(object, name, value, info, ORV_VALUE_TYPE_STRING);
+}
+
 int OrvNXObjectUtils::CleanupProperty(ORVNXObject* object, const std::string& name)
 {
     if (object == nullptr)

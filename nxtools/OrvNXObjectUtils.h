@@ -51,6 +51,10 @@ public:
     // when a step failed or the value does not read back.
     static int SetProperty(ORVNXObject* object, const std::string& name, const std::string& value,
                            OrvPropertyLockInfo& info, ORV_VALUE_TYPE type);
+    // The same for a text, locked and categorised as the options say for the
+    // name (OrvNXPDMTools::GetAttrLockInfo); a non-zero isInherited writes on
+    // the component instance.
+    static int SetProperty(ORVNXObject* object, const std::string& name, const std::string& value, int isInherited);
     // 1 deleted, -2 absent or kept by QuorelOmitAttrSynch, -4711 refused.
     static int CleanupProperty(ORVNXObject* object, const std::string& name);
     // Deletes the upper-case, lower-case and qlnified forms of the name that

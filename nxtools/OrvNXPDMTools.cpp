@@ -25,6 +25,7 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpFile.h"
+#include "nxtools/OrvNXObjectUtils.h"
 #include "nxtools/OrvNXSingleton.h"
 #include "nxtools/OrvNXTraverser.h"
 #include "nxwrapper/ORVNXComponent.h"
@@ -204,15 +205,6 @@ private:
     bool mShared = false;
 };
 
-// An attribute that the accessor could not read gives the empty text.
-std::string ReadProperty(ORVNXObject* object, const std::string& name)
-{
-    ValueBuffer buffer;
-    if (object->GetAttributeAsStringC(name.c_str(), buffer.data(), static_cast<int>(buffer.size())) != 1)
-        return std::string();
-    return std::string(buffer.data());
-}
-
 // The master attributes: 1 and the value when set, -1 and the wrapper's
 // unset text when not.
 int ReadMaster(ORVNXPart* part, const std::string& attribute, std::string& value)
@@ -275,9 +267,15 @@ std::string MasterAttribute(ORVNXPart* part, const std::string& attribute, const
     return alternate;
 }
 
+// Read as every attribute without a reader of its own is: also under its QLN
+// spelling ("Nomenclature_en"), empty when it cannot be read.
 std::string PlainProperty(ORVNXPart* part, const std::string& attribute, const std::string& placeholder)
 {
-    return part != nullptr ? ReadProperty(part, attribute) : placeholder;
+    if (part == nullptr)
+        return placeholder;
+    std::string value;
+    OrvPropertyLockInfo fresh;
+    return OrvNXObjectUtils::GetProperty(part, attribute, value, 0, fresh) == 1 ? value : std::string();
 }
 
 // "NAME: choice; NAME: choice; " -> name -> choice. Blanks around names and
@@ -540,7 +538,7 @@ void OrvNXPDMTools::DumpTagInfoAll()
 void OrvNXPDMTools::DumpMagicInfo(ORVNXPart* part)
 {
     RemovedObjectWarningsOff warningsOff;
-    ORVNXPart* dumped = part != nullptr ? part : ORVNXPart::GetRootPart();
+    ORVNXPart* dumped = part != nullptr ? part : OrvRunState::GetRootPart();
     const std::string title =
         "dumping magic info for >" + (part != nullptr ? part->GetFileName() : std::string("<unknown file name>")) + "<";
     const std::string stars = OrvStringTools::Repeat('*', 70);
@@ -639,8 +637,7 @@ int OrvNXPDMTools::CheckLoadFailureToleration(const std::string& path)
         node->SetMarker("ASM-NODE-CANNOT-BE-LOADED-AND-IS-TOLERATED", "");
     else
         OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError("OrvNXPDMTools::CheckLoadFailureToleration",
-                                                                    __LINE__, OrvFileTools::GetFileName(__FILE__),
-                                                                    "NULL AsmNode"));
+                                                                    __LINE__, __FILE__, "NULL AsmNode"));
     return 1;
 }
 
@@ -788,9 +785,8 @@ std::string OrvNXPDMTools::GetSaveFileName(ORVNXPart* part)
         return "<unknown save file name>";
     if (part->HasPartClass() == 0)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError("OrvNXPDMTools::GetSaveFileName", __LINE__,
-                                                       OrvFileTools::GetFileName(__FILE__), "Not a part"),
-                         1);
+        OrvQuorel::Abort(
+            OrvStringTools::InternalError("OrvNXPDMTools::GetSaveFileName", __LINE__, __FILE__, "Not a part"), 1);
         return "<unknown save file name>";
     }
     char buffer[513] = "";
@@ -1100,12 +1096,7 @@ std::string OrvNXPDMTools::GetComponentAttribute(ORVNXPart* part, const std::str
         auto* component = dynamic_cast<ORVNXComponent*>(components.Get(index));
         if (component == nullptr)
             continue;
-        // Most referencing components lack the attribute: one question
-        // answers those; a set one is read as every attribute is.
-        std::string text;
-        if (!component->ReadAttribute(attribute, text))
-            continue;
-        const std::string found = ReadProperty(component, attribute);
+        const std::string found = OrvNXObjectUtils::GetPropertyValue(component, attribute);
         if (found.empty())
             continue;
         if (value.empty())

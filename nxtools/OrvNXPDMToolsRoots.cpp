@@ -19,7 +19,6 @@
 #include "nxtools/AsmAddServices.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
 #include "nxtools/OrvNXPDMTools.h"
-#include "nxtools/OrvNXSingleton.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXObject.h"
@@ -169,10 +168,7 @@ std::string OrvNXPDMTools::CreateArtificialNXFather(const std::list<std::string>
         OrvQuorel::Abort("Cannot create an artificial top document", 1);
         return std::string();
     }
-    // A run told to classify nothing (-QuorelClassifyAndValidatePrts=Never)
-    // asks the methodology checker nothing, here as in its pieces.
-    if (OrvNXSingleton::GetInstance()->GetClassificationAndValidation() != ORV_CLASSIFY_VALIDATE_MODE_NONE)
-        father->SetTZRType(ORV_NXPART_TYPE_PRODUCT);
+    father->SetTZRType(ORV_NXPART_TYPE_PRODUCT);
 
     for (const std::string& childPath : children)
     {

@@ -59,6 +59,19 @@ std::string PlainValue(ORVNXObject* object, const std::string& name)
     return value;
 }
 
+bool IsMasterAttribute(const std::string& name)
+{
+    return name == "PARTNUMBER" || name == "NOMENCLATURE" || name == "REVISION";
+}
+
+// A component's own master attribute, read as the part readers read them: an
+// unset one reads as the wrapper's unset text, so that writing an empty value
+// onto a component that lacks the attribute is a change.
+std::string ComponentMasterValue(ORVNXObject* component, const std::string& name)
+{
+    return component->GetAttributeAsString(name);
+}
+
 // The current value as the readers of the master attributes give it, in
 // UTF-8.
 std::string CurrentValue(ORVNXObject* object, const std::string& name)
@@ -84,6 +97,8 @@ std::string CurrentValue(ORVNXObject* object, const std::string& name)
         if (name == "TORQUE")
             return OrvNXPDMTools::GetTorque(part);
     }
+    else if (IsMasterAttribute(name) && dynamic_cast<ORVNXComponent*>(object) != nullptr)
+        return ComponentMasterValue(object, name);
     return PlainValue(object, name);
 }
 
@@ -200,17 +215,20 @@ int OrvNXPDMTools::SetTorque(ORVNXPart* part, const std::string& value, int enco
 
 int OrvNXPDMTools::SetCompPartNumber(ORVNXComponent* component, const std::string& value, int encoding)
 {
-    return SetFixedPlain(component, "PARTNUMBER", value, encoding);
+    return SetFixed(component, "PARTNUMBER", value, encoding,
+                    [&] { return ComponentMasterValue(component, "PARTNUMBER"); });
 }
 
 int OrvNXPDMTools::SetCompNomenclature(ORVNXComponent* component, const std::string& value, int encoding)
 {
-    return SetFixedPlain(component, "NOMENCLATURE", value, encoding);
+    return SetFixed(component, "NOMENCLATURE", value, encoding,
+                    [&] { return ComponentMasterValue(component, "NOMENCLATURE"); });
 }
 
 int OrvNXPDMTools::SetCompRevision(ORVNXComponent* component, const std::string& value, int encoding)
 {
-    return SetFixedPlain(component, "REVISION", value, encoding);
+    return SetFixed(component, "REVISION", value, encoding,
+                    [&] { return ComponentMasterValue(component, "REVISION"); });
 }
 
 int OrvNXPDMTools::SetCompInstanceName(ORVNXComponent* component, const std::string& value, int encoding)

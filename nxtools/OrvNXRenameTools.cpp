@@ -35,7 +35,7 @@ const char* const kDeleteEventually = "DELETE_EVENTUALLY";
 
 std::string RenameInternalError(const std::string& function, int line, const std::string& detail)
 {
-    return OrvStringTools::InternalError(function, line, "OrvNXRenameTools", detail);
+    return OrvStringTools::InternalError(function, line, __FILE__, detail);
 }
 
 std::string RenameCopyCountText(size_t count)

@@ -148,7 +148,6 @@ void OrvNXRenameTools::RenameKinZips(AsmStruct& structure)
 
 void OrvNXRenameTools::RenameZippies(AsmStruct&)
 {
-    OrvQuorel::Abort(OrvStringTools::InternalError("OrvNXRenameTools::RenameZippies", __LINE__, "OrvNXRenameToolsFiles",
-                                                   "No longer use me!"),
-                     1);
+    OrvQuorel::Abort(
+        OrvStringTools::InternalError("OrvNXRenameTools::RenameZippies", __LINE__, __FILE__, "No longer use me!"), 1);
 }

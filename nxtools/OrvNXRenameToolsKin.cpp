@@ -30,7 +30,7 @@ namespace
 
 std::string RenameKinInternalError(const std::string& function, int line, const std::string& detail)
 {
-    return OrvStringTools::InternalError(function, line, "OrvNXRenameToolsKin", detail);
+    return OrvStringTools::InternalError(function, line, __FILE__, detail);
 }
 
 std::vector<AsmNode*> KinArchiveNodes(AsmStruct& structure)

@@ -59,8 +59,7 @@ void OrvNXRenameTools::RenameByNXEdit(const std::string& rootPath, char** source
     if (kinRoot)
     {
         if (kinematics == nullptr)
-            OrvQuorel::Abort(OrvStringTools::InternalError(kMethod, __LINE__, "OrvNXRenameToolsNXEdit", "pKin == NULL"),
-                             1);
+            OrvQuorel::Abort(OrvStringTools::InternalError(kMethod, __LINE__, __FILE__, "pKin == NULL"), 1);
         else
         {
             newKinDir = OrvSystemTools::GetUniquePath(

@@ -137,54 +137,6 @@ int HashKey(const std::string& fatherHash, AsmNode* child)
 }
 
 // Value checks of the typed user properties.
-bool FitsType(const std::string& value, int type)
-{
-    if (type == ORV_VALUE_TYPE_INT)
-    {
-        if (value.empty())
-            return false;
-        size_t at = value[0] == '-' || value[0] == '+' ? 1 : 0;
-        return at < value.size() && value.find_first_not_of("0123456789", at) == std::string::npos;
-    }
-    if (type == ORV_VALUE_TYPE_REAL)
-    {
-        char* end = nullptr;
-        std::strtod(value.c_str(), &end);
-        return !value.empty() && end != nullptr && *end == '\0';
-    }
-    if (type == ORV_VALUE_TYPE_BOOLEAN)
-        return value == "0" || value == "1" || value == "true" || value == "false" || value == "TRUE" ||
-               value == "FALSE";
-    return true;
-}
-
-// Type names of NX attributes as the meta attributes know them.
-std::string TypeName(orv_attr_type type)
-{
-    switch (type)
-    {
-    case ORV_ATTR_TYPE_BOOL: return "bool";
-    case ORV_ATTR_TYPE_STRING: return "string";
-    case ORV_ATTR_TYPE_INT: return "int";
-    case ORV_ATTR_TYPE_DOUBLE: return "double";
-    case ORV_ATTR_TYPE_TIME: return "time";
-    case ORV_ATTR_TYPE_NOTSET: return "";
-    default: return "<unknown>";
-    }
-}
-
-int TypeOfName(const std::string& name)
-{
-    if (name == "int")
-        return ORV_VALUE_TYPE_INT;
-    if (name == "bool")
-        return ORV_VALUE_TYPE_BOOLEAN;
-    if (name == "double")
-        return ORV_VALUE_TYPE_REAL;
-    if (name == "time")
-        return ORV_VALUE_TYPE_TIME;
-    return ORV_VALUE_TYPE_STRING;
-}
 } // namespace
 
 namespace
@@ -1003,7 +955,7 @@ void OrvNXScannerPDM::FlatScan()
     {
         OrvQuorel::AbortWithCode(
             224,
-            OrvStringTools::InternalError(context, __LINE__, "OrvNXScannerPDM",
+            OrvStringTools::InternalError(context, __LINE__, __FILE__,
                                           "-InFile points to an invalid file/directory >" + inFile + "<"),
             1);
         return;
@@ -1297,15 +1249,16 @@ OrvNXScannerPDM::UserProps OrvNXScannerPDM::ScanUserProps(ORVNXObject* object)
             OrvQuorel::DebugOutput(context, "hProd was already visited");
         return props;
     }
-    const std::map<std::string, int> names = object->GetAttributeNames();
-    const int total = static_cast<int>(names.size());
+    std::map<std::string, std::string> types;
+    std::map<std::string, std::string> categories;
+    const std::map<std::string, std::string> values = OrvNXObjectUtils::GetAllProperties(object, types, categories);
+    const int total = static_cast<int>(values.size());
     int counter = 0;
-    for (const auto& [name, unused] : names)
+    for (const auto& [name, value] : values)
     {
         if (name.empty())
             continue;
-        const std::string value = object->GetAttributeAsString(name);
-        const std::string typeName = TypeName(object->GetAttributeTypeC(name.c_str()));
+        const std::string& typeName = types[name];
         if (typeName.empty())
         {
             ScannerWarning("Property >" + name + "< with value >" + value + "< has no valid type, skipping");
@@ -1313,23 +1266,18 @@ OrvNXScannerPDM::UserProps OrvNXScannerPDM::ScanUserProps(ORVNXObject* object)
         }
         if (name == "PARTNUMBER" || name == "NOMENCLATURE" || name == "REVISION")
             continue;
-        char category[ORVNXObject::kTypeNameBuffer + 1] = "";
-        object->GetAttributeCategoryC(name.c_str(), category);
+        const std::string& category = categories[name];
         ++counter;
         OrvQuorel::DebugOutput(context, OrvStringTools::CounterText(counter, total) + " Adding   " +
                                             OrvStringTools::FillUp(">" + name + "<", 30, false, ' ') + " with value " +
                                             OrvStringTools::FillUp(">" + value + "<", 30, false, ' ') + " type = >" +
                                             typeName + "<, category = >" + category + "<");
-        const int type = TypeOfName(typeName);
-        if (!FitsType(value, type))
-        {
-            ScannerWarning("Value >" + value + "< of >" + name + "< is no " + typeName +
-                           "<, attribute will not by synched");
-            continue;
-        }
-        auto attribute = std::make_shared<OrvMetaAttribute>(name, value, 2, type, ORV_META_TYPE_PRODUCT_USER_PROPERTY);
+        auto attribute = std::make_shared<OrvMetaAttribute>(
+            name, value, 2, OrvMetaAttribute::AttrTypeNameAsType(typeName), ORV_META_TYPE_PRODUCT_USER_PROPERTY);
         attribute->SetCategory(category);
-        props[name] = attribute;
+        // A value that does not fit its type is dropped; Validate has said why.
+        if (attribute->Validate() != 0)
+            props[name] = attribute;
     }
     OrvQuorel::DebugOutput(context, "Exiting");
     return props;
@@ -1394,9 +1342,9 @@ void OrvNXScannerPDM::GetTCKeysFromOpt(ORVNXComponent* component, AsmNode* node,
         }
         else
         {
-            OrvQuorel::Abort(OrvStringTools::InternalError("OrvNXScannerPDM::GetTCKeysFromOpt", __LINE__,
-                                                           "OrvNXScannerPDM", "Missing input"),
-                             1);
+            OrvQuorel::Abort(
+                OrvStringTools::InternalError("OrvNXScannerPDM::GetTCKeysFromOpt", __LINE__, __FILE__, "Missing input"),
+                1);
             return;
         }
         if (!value.empty())

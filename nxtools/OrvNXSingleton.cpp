@@ -4,6 +4,7 @@
 
 #include "base/log/OrvQuorel.h"
 #include "options/OrvOpt.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDManager.h"
 #include "run/OrvSubAssManager.h"
@@ -123,9 +124,9 @@ ORV_CLASSIFY_VALIDATE_MODE OrvNXSingleton::GetClassificationAndValidation()
             }
     }
     else
-        OrvQuorel::Abort(std::string("Internal error in OrvNXSingleton::GetClassificationAndValidation, line ") +
-                             std::to_string(__LINE__) + " of file >OrvNXSingleton< --- Wrong optval >" +
-                             OrvOpt::Text(OrvOptId::QuorelClassifyAndValidatePrts) + "<",
+        OrvQuorel::Abort(OrvStringTools::InternalError(
+                             "OrvNXSingleton::GetClassificationAndValidation", __LINE__, __FILE__,
+                             "Wrong optval >" + OrvOpt::Text(OrvOptId::QuorelClassifyAndValidatePrts) + "<"),
                          1);
 
     char text[129] = "";

@@ -38,10 +38,12 @@ bool Tracing(const std::string& method)
     return ORVNXSysUtils_HasTestSwitch("ORVNXWrapper") || ORVNXSysUtils_HasTestSwitch(method);
 }
 
-// A name taken from a part file may only become a file name in the owner's folder.
+// A name taken from a part file may only become a file name in the owner's
+// folder: no separator may lead out of it ("my..part" stays a name there),
+// and no NUL may cut it to another file's name.
 bool IsLeafName(const std::string& name)
 {
-    return name.find_first_of("/\\:") == std::string::npos && name.find("..") == std::string::npos;
+    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 // The pool of a block size; never destroyed, as wrappers released at exit
@@ -107,10 +109,9 @@ std::string TagText(int tag)
     return ORVNXSysUtils_IntToString(tag);
 }
 
-std::string ComponentInternalError(const std::string& method, int line, const std::string& reason)
+std::string ComponentInternalError(const std::string& method, int line, const char* file, const std::string& reason)
 {
-    return "Internal error in " + method + ", line " + std::to_string(line) + " of file >ORVNXComponent.cpp< --- " +
-           reason;
+    return ORVNXSysUtils_InternalErrorText(method, line, file, reason);
 }
 
 } // namespace ORVNXComponentHelpers
@@ -799,7 +800,7 @@ int ORVNXComponent::SetReferenceSet(const std::string& name)
     ORVNXComponentAssembly* assembly = GetDirectOwnerAssembly();
     if (!assembly || !assembly->GetHandle(1))
     {
-        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, "NO owner CA"), 210);
+        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, __FILE__, "NO owner CA"), 210);
         return 1;
     }
     int result = 0;

@@ -135,8 +135,6 @@ public:
     void GetInstanceNameC(char* buffer);
     std::string GetEffPartNum();
     void GetEffPartNumC(char* buffer);
-    // Whether this NX session can set stable IDs at all (0: never).
-    static int CanSetStableIds();
     int SetStableId(const std::string& id);
     int SetStableIdC(const char* id);
     std::string GetStableId();

@@ -385,8 +385,8 @@ ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE ch
     case ORV_NXOBJECT_CHILDTYPE_NXPART: result = occurrence ? occurrence->GetPrototype() : nullptr; break;
     default:
         DropWalkList();
-        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, "child type " + GetChildTypeAsString(childType)),
-                            210);
+        ORVNXSysUtils_Abort(
+            ComponentInternalError(method, __LINE__, __FILE__, "child type " + GetChildTypeAsString(childType)), 210);
         return nullptr;
     }
     if (const Extra* extra = ExtraIfMade(); extra && extra->walkList && index == extra->walkList->mCount - 1)

@@ -218,40 +218,43 @@ int ORVNXComponent::RemoveChildComponents(ORVNXComparator& comparator, int depth
         return 0;
     }
     const bool isRoot = IsRootOccurrence() == 1;
-    int count = 0;
-    ORVNXComponentList* list = GetChildren(depth, 0, count);
-    if (!list)
-    {
-        ORVNXSysUtils_LogError(method + " : child list == NULL");
-        return 1;
-    }
-    if (depth == 0 && isRoot)
-        KnowLocalOccurrences(list);
     const std::string separator = " =========================";
-    if (trace)
+    // A fresh child list, traced with the criteria when tracing is on; null after its error line.
+    auto freshList = [&]() -> ORVNXComponentList*
     {
-        ORVNXSysUtils_LogInfo(method + separator);
-        ORVNXSysUtils_LogInfo(method + " : comparator:");
-        comparator.Dump(0, 0);
-        ORVNXSysUtils_LogInfo(method + separator);
-        ORVNXSysUtils_LogInfo(method + " : childlist:");
-        DumpComponentList(list);
-    }
-    // One walk over one list: a removal changes neither the placement nor the names of the
-    // other children, so every child is compared once (not once per removal), and a child
-    // below one removed before is gone with it.
-    for (int i = 0; i < list->mCount; ++i)
+        int count = 0;
+        ORVNXComponentList* list = GetChildren(depth, 0, count);
+        if (!list)
+        {
+            ORVNXSysUtils_LogError(method + " : child list == NULL");
+            return nullptr;
+        }
+        if (depth == 0 && isRoot)
+            KnowLocalOccurrences(list);
+        if (trace)
+        {
+            ORVNXSysUtils_LogInfo(method + separator);
+            ORVNXSysUtils_LogInfo(method + " : comparator:");
+            comparator.Dump(0, 0);
+            ORVNXSysUtils_LogInfo(method + separator);
+            ORVNXSysUtils_LogInfo(method + " : childlist:");
+            DumpComponentList(list);
+        }
+        return list;
+    };
+    // Child i of the list: 1 removed, 0 left in place, -1 NX failed to remove a matching child.
+    auto removeIfMatching = [&](ORVNXComponentList* list, int i) -> int
     {
         ORVNXComponent* occurrence = list->mOccurrences[i];
         if (!occurrence || occurrence->WasRemoved())
-            continue;
+            return 0;
         const bool match = ChildMatches(comparator, list, i);
         if (trace)
             ORVNXSysUtils_LogInfo(method + " : comparing child #" + std::to_string(i) + " - " +
                                   occurrence->CharacteristicName());
         if (!match || occurrence->IsMarked(IS_NX_SUPPRESSED_BY_DRAVONEL, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) ||
             occurrence->IsMarked(CANNOT_BE_REMOVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET))
-            continue;
+            return 0;
         if (trace)
             ORVNXSysUtils_LogInfo(method + " : matching  child #" + std::to_string(i) + " - " +
                                   occurrence->CharacteristicName());
@@ -261,16 +264,56 @@ int ORVNXComponent::RemoveChildComponents(ORVNXComparator& comparator, int depth
             ownerPart->SetWork();
         }
         const int rc = assembly->RemoveChildComponent(*occurrence);
-        if (rc == 1)
-        {
-            TidyChildrenList(list);
-            ORVNXSysUtils_Abort(method + " : Severe error", 210);
+        return rc == 1 ? -1 : (rc == 0 ? 1 : 0);
+    };
+    auto fail = [&](ORVNXComponentList* list)
+    {
+        TidyChildrenList(list);
+        ORVNXSysUtils_Abort(method + " : Severe error", 210);
+        return 1;
+    };
+    if (!trace)
+    {
+        // One walk over one list: a removal changes neither the placement nor the names of the
+        // other children, so every child is compared once (not once per removal), and a child
+        // below one removed before is gone with it.
+        ORVNXComponentList* list = freshList();
+        if (!list)
             return 1;
+        for (int i = 0; i < list->mCount; ++i)
+        {
+            const int outcome = removeIfMatching(list, i);
+            if (outcome < 0)
+                return fail(list);
+            removed += outcome;
         }
-        if (rc == 0)
-            ++removed;
+        TidyChildrenList(list);
     }
-    TidyChildrenList(list);
+    else
+    {
+        // Traced, the removal shows its passes: a fresh list, walked up to its
+        // first removal, until a pass removes nothing. It removes what the one
+        // walk removes.
+        for (bool again = true; again;)
+        {
+            ORVNXComponentList* list = freshList();
+            if (!list)
+                return 1;
+            again = false;
+            for (int i = 0; i < list->mCount && !again; ++i)
+            {
+                const int outcome = removeIfMatching(list, i);
+                if (outcome < 0)
+                    return fail(list);
+                removed += outcome;
+                again = outcome == 1;
+            }
+            // The only child gone, the component has no list left to walk.
+            if (list->mCount == 1)
+                again = false;
+            TidyChildrenList(list);
+        }
+    }
     // Without children NX drops the root component: this wrapper stands for nothing now.
     if (removed > 0 && isRoot && assembly->GetRootComponentHandle() != handle)
     {
@@ -292,7 +335,7 @@ ORVNXComponent* ORVNXComponent::ReplaceComponentCPP(ORVNXComponent* occurrence, 
     const bool trace = WrapperTracing() || ORVNXSysUtils_HasTestSwitch(method);
     if (!occurrence || occurrence->IsOccurrence() != 1 || !path)
     {
-        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, "Not an occurrence"), 210);
+        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, __FILE__, "Not an occurrence"), 210);
         return nullptr;
     }
     const std::string what = "replace component >" + occurrence->ShortCharacteristicName() + "< with >" +
@@ -344,7 +387,7 @@ ORVNXComponent* ORVNXComponent::ReplaceComponentCPP(ORVNXComponent* occurrence, 
         const std::string message = "Replacement seems not to have worked, old/new child occ lists are identical";
         if (ORVNXSysUtils_HasTestSwitch("AbortOnFailingReplacement"))
         {
-            ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, message), 210);
+            ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, __FILE__, message), 210);
             return nullptr;
         }
         ORVNXSysUtils_LogWarning(message, newList);
@@ -417,7 +460,7 @@ ORVNXComponent* ORVNXComponent::ReplaceComponent(ORVNXComponent* occurrence, con
     const std::string method = "ORVNXComponent::ReplaceComponent";
     if (!occurrence || occurrence->IsOccurrence() != 1 || !path)
     {
-        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, "Not an occurrence"), 210);
+        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, __FILE__, "Not an occurrence"), 210);
         return nullptr;
     }
     const std::string name = occurrence->ShortCharacteristicName();

@@ -59,7 +59,7 @@ NXOpen::Assemblies::Component* NXComponentOfTag(tag_t tag);
 ORVNXComponent* WrapComponent(void* handle);
 ORVNXPart* WrapPart(NXOpen::BasePart* part);
 std::string TagText(int tag);
-std::string ComponentInternalError(const std::string& method, int line, const std::string& reason);
+std::string ComponentInternalError(const std::string& method, int line, const char* file, const std::string& reason);
 void ReleaseRetiredComponents();
 
 } // namespace ORVNXComponentHelpers

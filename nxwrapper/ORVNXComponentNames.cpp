@@ -188,11 +188,6 @@ void ORVNXComponent::GetEffPartNumC(char* buffer)
     CopyToBuffer(GetEffPartNum(), buffer, kValueBufferSize, "EffPartNum");
 }
 
-int ORVNXComponent::CanSetStableIds()
-{
-    return 0;
-}
-
 int ORVNXComponent::SetStableId(const std::string& /*id*/)
 {
     ORVNXSysUtils_LogError("Unable to set stable IDs in this module");
@@ -217,7 +212,7 @@ ORVNXComponentAssembly* ORVNXComponent::GetDirectOwnerAssembly()
     const char* const method = "ORVNXComponent::GetDirectOwnerAssembly";
     if (IsOccurrence() == 0)
     {
-        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, "Instance Component!"), 210);
+        ORVNXSysUtils_Abort(ComponentInternalError(method, __LINE__, __FILE__, "Instance Component!"), 210);
         return nullptr;
     }
     if (Asked(mDirectOwnerAssembly))

@@ -16,8 +16,7 @@ using NXConstraint = NXOpen::Positioning::Constraint;
 
 std::string ConstraintInternalError(const std::string& method, int line, const std::string& detail)
 {
-    return "Internal error in " + method + ", line " + ORVNXSysUtils_IntToString(line) + " of file >" +
-           "ORVNXConstraint" + "< --- " + detail;
+    return ORVNXSysUtils_InternalErrorText(method, line, __FILE__, detail);
 }
 
 std::string ConstraintPad(const std::string& text, int width)

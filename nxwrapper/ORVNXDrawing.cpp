@@ -62,9 +62,8 @@ ORV_OBJECT_VALIDITY ORVNXDrawing::GetValidity()
     int examined = 0;
     if (m_pPart == nullptr)
     {
-        ORVNXSysUtils_Abort("Internal error in ORVNXDrawing::GetValidity, line " + ORVNXSysUtils_IntToString(__LINE__) +
-                                " of file >ORVNXDrawing< --- NULL ptr",
-                            210);
+        ORVNXSysUtils_Abort(
+            ORVNXSysUtils_InternalErrorText("ORVNXDrawing::GetValidity", __LINE__, __FILE__, "NULL ptr"), 210);
         return ORV_OBJECT_VALIDITY_UNDEFINED;
     }
     NXOpen::BasePart* nxPart = NXPartOf(m_pPart);

@@ -31,8 +31,7 @@ std::string Lower(std::string text)
 
 std::string NullHandleText(const char* context, int line)
 {
-    return std::string("Internal error in ") + context + ", line " + std::to_string(line) +
-           " of file >ORVNXExpression< --- NULL ptr";
+    return ORVNXSysUtils_InternalErrorText(context, line, __FILE__, "NULL ptr");
 }
 
 // Every occurrence, left to right. The library's ReplaceAll resumes its

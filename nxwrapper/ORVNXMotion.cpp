@@ -46,9 +46,7 @@ int ORVNXMotion::ReadFromNX()
 {
     if (!m_pOwner)
     {
-        ORVNXSysUtils_LogError(std::string("Internal error in ORVNXMotion::ReadFromNX, line ") +
-                               std::to_string(__LINE__) + " of file >" + ORVNXSysUtils_GetFileName(__FILE__) +
-                               "< --- NULL ptr");
+        ORVNXSysUtils_LogInternalError("ORVNXMotion::ReadFromNX", __LINE__, __FILE__, "NULL ptr");
         return 1;
     }
     if (!m_pOwner->IsTypeOf(ORV_NXPART_TYPE_KIN))

@@ -1156,7 +1156,9 @@ std::string ORVNXObject::GetAttributeCategory(const std::string& name)
         return kNoCategory;
     if (!ORVNXSysUtils_HasTestSwitch("DoGetAttributeCategory"))
         return kNoCategory;
-    if (!m_attrCategoriesRead)
+    // Only the lookup that fills the cache says that a title is not there.
+    const bool filling = !m_attrCategoriesRead;
+    if (filling)
     {
         for (const auto& [title, category] : ORVNXObjectNX::ReadAttributeCategories(GetTag()))
         {
@@ -1173,7 +1175,8 @@ std::string ORVNXObject::GetAttributeCategory(const std::string& name)
         if (found != rare->attrCategories.end())
             return found->second;
     }
-    ORVNXSysUtils_LogTrace(context, "attribute is not set : >" + name + "<", "");
+    if (filling)
+        ORVNXSysUtils_LogTrace(context, "attribute is not set : >" + name + "<", "");
     return kNoCategory;
 }
 

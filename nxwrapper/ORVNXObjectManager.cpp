@@ -881,8 +881,8 @@ void ORVNXObjectManager::SetJtInstantiation(ORV_JT_WRAPPER_TYPE mode)
     const std::string context = "ORVNXObjectManager::SetJtInstantiation";
     if (mode != ORV_JT_WRAPPER_TYPE_WRAPPER && mode != ORV_JT_WRAPPER_TYPE_JT)
     {
-        ORVNXSysUtils_Abort("Internal error in " + context + ", line " + std::to_string(__LINE__) + " of file >" +
-                                __FILE__ + "< --- Invalid input " + std::to_string(static_cast<int>(mode)),
+        ORVNXSysUtils_Abort(ORVNXSysUtils_InternalErrorText(context, __LINE__, __FILE__,
+                                                            "Invalid input " + std::to_string(static_cast<int>(mode))),
                             210);
         return;
     }

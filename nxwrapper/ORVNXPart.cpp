@@ -79,8 +79,7 @@ void CopyIfFits(const std::string& text, char* buffer, std::size_t size, const c
 
 std::string PartInternalError(const char* method, int line, const char* file, const std::string& detail)
 {
-    return std::string("Internal error in ") + method + ", line " + ORVNXSysUtils_IntToString(line) + " of file >" +
-           ORVNXSysUtils_GetFileName(file) + "< --- " + detail;
+    return ORVNXSysUtils_InternalErrorText(method, line, file, detail);
 }
 
 bool Marked(ORVNXObject* object, ORV_NXOBJECT_MARKER marker)

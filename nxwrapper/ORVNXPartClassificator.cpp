@@ -259,8 +259,8 @@ std::vector<ORVNXInvalidationData*> ORVNXPartClassificator::DoClassifyAndValidat
     ORVNXSysUtils_LogWarning("ORVNXPartClassificator::DoClassifyAndValidate is a no-op");
     if (mpPart == nullptr)
     {
-        ORVNXSysUtils_Abort("Internal error in ORVNXPartClassificator::DoClassifyAndValidate, line " +
-                                std::to_string(__LINE__) + " of file >" + __FILE__ + "< --- mpPart == NULL",
+        ORVNXSysUtils_Abort(ORVNXSysUtils_InternalErrorText("ORVNXPartClassificator::DoClassifyAndValidate", __LINE__,
+                                                            __FILE__, "mpPart == NULL"),
                             210);
         return findings;
     }

@@ -255,7 +255,9 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
         if (UF_DRAW_is_drafting_component(child->Tag(), &drafting) == 0 && drafting != 0)
         {
             ORVNXSysUtils_LogTrace("ORVNXPartDependencies::ListOfComponents",
-                                   "Omitting drafting component " + child->DisplayName().str());
+                                   "Omitting drafting component " + ORVNXObjectManager::GetInstance()
+                                                                        .Get(child, ORV_NXOBJECT_CLASSID_NXCOMPONENT)
+                                                                        .ShortCharacteristicName());
             continue;
         }
         NXOpen::BasePart* prototype = child->Prototype();

@@ -297,6 +297,13 @@ void* ORVNXPart::OpenInternal(const std::string& path, const std::string& note, 
     {
         ORVNXException::HandleException(e, 0);
     }
+    if (HasSwitch("ShowComponentsExact") && GetHandle(1))
+    {
+        if (ORVNXComponent* root = GetRootComponent())
+            root->ShowExact();
+    }
+    if (HasSwitch("DumpReferenceSets") && GetHandle(1))
+        DumpReferenceSets(0);
     if (dumpLoaded)
     {
         if (GetHandle(1))
@@ -307,8 +314,6 @@ void* ORVNXPart::OpenInternal(const std::string& path, const std::string& note, 
         ORVNXSysUtils_LogInfoAlways(std::string("Loaded parts when leaving ") + context);
         ORVNXSession::DumpLoadedParts(0);
     }
-    if (HasSwitch("DumpReferenceSets") && GetHandle(1))
-        DumpReferenceSets(0);
     return GetHandle(1) ? result : nullptr;
 }
 

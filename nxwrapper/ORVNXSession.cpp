@@ -11,6 +11,7 @@
 #include "nxwrapper/ORVNXError.h"
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSetup.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
@@ -452,7 +453,7 @@ void ORVNXSession::DumpLoadedParts(int indent)
         {
             ++number;
             std::string line = prefix + ORVNXSysUtils_GetCounterString(number, count) + " " +
-                               ORVNXSysUtils_PadString("[" + TrueFullPath(part) + "] ", 70, 0, " ") +
+                               ORVNXSysUtils_PadString("[" + ORVNXPart::GetTrueFullPath(part) + "] ", 70, 0, " ") +
                                (part->IsFullyLoaded() ? "(FullyLoaded)" : "(NotFullyLoaded)");
             if (part->Tag() == displayTag)
                 line += " (DISPLAY PART)";

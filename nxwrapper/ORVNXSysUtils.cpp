@@ -555,7 +555,8 @@ std::string ORVNXSysUtils_GetReturnCodeName(int returnCode)
     }
 }
 
-void ORVNXSysUtils_LogInternalError(const std::string& context, int line, const char* file, const std::string& text)
+std::string ORVNXSysUtils_InternalErrorText(const std::string& context, int line, const char* file,
+                                            const std::string& text)
 {
     std::string fileName = file != nullptr ? file : "";
     std::size_t slash = fileName.find_last_of("/\\");
@@ -563,8 +564,13 @@ void ORVNXSysUtils_LogInternalError(const std::string& context, int line, const 
     {
         fileName = fileName.substr(slash + 1);
     }
-    ORVNXSysUtils_LogError("Internal error in " + context + ", line " + std::to_string(line) + " of file >" + fileName +
-                           "< --- " + text);
+    return "Internal error in " + context + ", line " + std::to_string(line) + " of file >" + fileName + "< --- " +
+           text;
+}
+
+void ORVNXSysUtils_LogInternalError(const std::string& context, int line, const char* file, const std::string& text)
+{
+    ORVNXSysUtils_LogError(ORVNXSysUtils_InternalErrorText(context, line, file, text));
 }
 
 int ORVNXSysUtils_ExitStatusOfReturnCode(int returnCode)

@@ -101,7 +101,12 @@ void ORVNXSysUtils_MonitorExit(const char* name, int line, const char* file);
 std::string ORVNXSysUtils_GetLogFile();
 void ORVNXSysUtils_CloseLogFile();
 std::string ORVNXSysUtils_GetReturnCodeName(int returnCode);
-// Writes "Internal error in <context>, line <line> of file ><file>< --- <text>".
+// "Internal error in <context>, line <line> of file ><file>< --- <text>", the one
+// form of the library's internal errors; file is the caller's __FILE__ and
+// is named without its folders.
+std::string ORVNXSysUtils_InternalErrorText(const std::string& context, int line, const char* file,
+                                            const std::string& text);
+// Writes that text as an error line.
 void ORVNXSysUtils_LogInternalError(const std::string& context, int line, const char* file, const std::string& text);
 // The process exit status for a return code: codes above 255 leave as code - 100.
 // Both deliverables leave the process through this one mapping.

@@ -5,6 +5,7 @@
 #include "nxsim/Session.h"
 #include "nxsim/uf.h"
 #include "nxwrapper/ORVNXError.h"
+#include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
@@ -31,8 +32,8 @@ void ORVNXUtils::ListLoadedParts(ORV_NXPART_TYPE /*partType*/)
             ORVNXSysUtils_LogInfo("Loaded part: [" + std::to_string(i) + "|" + std::to_string(n) + "]   " +
                                   ORVNXSysUtils_PadString(">" + part->Leaf().str() + "<", 30, 0, " ") + " [" +
                                   (part->IsFullyLoaded() ? "FULLY" : "PARTIALLY") + "]  [" +
-                                  (part->IsReadOnly() ? "ReadOnly" : "Writable") + "]" + " <" + part->FullPath().str() +
-                                  ">");
+                                  (part->IsReadOnly() ? "ReadOnly" : "Writable") + "]" + " <" +
+                                  ORVNXPart::GetTrueFullPath(part) + ">");
         }
     }
     if (i != n)

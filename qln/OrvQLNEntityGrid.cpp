@@ -12,16 +12,9 @@
 namespace
 {
 
-const char* SourceFileName()
-{
-    const char* name = __FILE__;
-    const char* slash = std::strrchr(name, '/');
-    return slash != nullptr ? slash + 1 : name;
-}
-
 void InternalError(const char* function, int line, const std::string& reason)
 {
-    OrvQuorel::Abort(OrvStringTools::InternalError(function, line, SourceFileName(), reason), 1);
+    OrvQuorel::Abort(OrvStringTools::InternalError(function, line, __FILE__, reason), 1);
 }
 
 } // namespace

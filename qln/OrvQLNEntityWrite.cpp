@@ -65,8 +65,8 @@ std::string OrvQLNEntity::SerializationModeAsStr(int mode)
     case ORV_QLN_SER_FINAL_OUTPUT: return "FINAL_OUTPUT";
     default: break;
     }
-    OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError(
-        "OrvQLNEntity::SerializationModeAsStr", __LINE__, "OrvQLNEntity.cpp", "Undefined global serialization mode"));
+    OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError("OrvQLNEntity::SerializationModeAsStr", __LINE__,
+                                                                __FILE__, "Undefined global serialization mode"));
     return "<?>";
 }
 
@@ -83,16 +83,15 @@ int OrvQLNEntity::EffectivelySerialize() const
             return 0;
         if (mode != ORV_QLN_SER_SUBPROC_INFILE)
         {
-            OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError("OrvQLNEntity::EffectivelySerialize", __LINE__,
-                                                                        "OrvQLNEntity.cpp",
-                                                                        "Undefined global serialization mode"));
+            OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError(
+                "OrvQLNEntity::EffectivelySerialize", __LINE__, __FILE__, "Undefined global serialization mode"));
         }
         return 1;
     }
     default: break;
     }
     OrvQuorel::PrintSevereWarning(
-        OrvStringTools::InternalError("OrvQLNEntity::EffectivelySerialize", __LINE__, "OrvQLNEntity.cpp",
+        OrvStringTools::InternalError("OrvQLNEntity::EffectivelySerialize", __LINE__, __FILE__,
                                       "Undefined entity serialization on >" + GetPrefixedId() + "<"));
     return 1;
 }
@@ -441,7 +440,7 @@ void OrvQLNEntity::Serialize(std::ostream& out) const
     {
         if (GetShadowCopy() == nullptr)
         {
-            OrvQuorel::Abort(OrvStringTools::InternalError(context, __LINE__, "OrvQLNEntity.cpp",
+            OrvQuorel::Abort(OrvStringTools::InternalError(context, __LINE__, __FILE__,
                                                            "Entity >" + GetPrefixedId() +
                                                                "< is supposed to have a shadow copy, but it is not "
                                                                "present"));

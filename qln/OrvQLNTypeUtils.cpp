@@ -122,13 +122,6 @@ const ExtensionType kExtensionTypes[] = {
     {"CATProduct", "j0CatPrd"}, {"CATPart", "j0CatPrt"}, {"CATDrawing", "j0CatDrw"}, {"cgr", "j0CatCgr"},
     {"model", "j0CTMod"},       {"txt", "j0CatTxt"},     {"xml", "j0TBPar"}};
 
-const char* TypeSourceFileName()
-{
-    const char* name = __FILE__;
-    const char* slash = std::strrchr(name, '/');
-    return slash != nullptr ? slash + 1 : name;
-}
-
 bool Trace()
 {
     RegistryState& state = TypeStateOf();
@@ -644,7 +637,7 @@ std::string OrvQLNTypeUtils::GetNodeTypeForExt(const std::string& extension, int
         default: break;
         }
         OrvQuorel::PrintSevereWarning(
-            OrvStringTools::InternalError(function, __LINE__, TypeSourceFileName(), "Unsupported asmnodetype"));
+            OrvStringTools::InternalError(function, __LINE__, __FILE__, "Unsupported asmnodetype"));
         return "";
     }
     TypeWarn(std::string("Called ") + function + " for unknown extension " + extension);

@@ -30,8 +30,7 @@ std::string DirectoryOf(const std::string& path)
 
 std::string Internal(int line, const std::string& reason)
 {
-    return OrvStringTools::InternalError("OrvInfluencingParameter::NormalizedSize", line, "OrvInfluencingParameter",
-                                         reason);
+    return OrvStringTools::InternalError("OrvInfluencingParameter::NormalizedSize", line, __FILE__, reason);
 }
 } // namespace
 

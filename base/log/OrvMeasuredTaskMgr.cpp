@@ -75,7 +75,7 @@ void TaskSevere(const std::string& text)
 
 std::string InternalError(const std::string& function, int line, const std::string& message)
 {
-    return OrvStringTools::InternalError(function, line, "OrvMeasuredTaskMgr", message);
+    return OrvStringTools::InternalError(function, line, __FILE__, message);
 }
 } // namespace
 

@@ -154,11 +154,7 @@ void OrvHooks::AbortWithCode(int code, const std::string& reason, int flag)
 
 std::string OrvHooks::InternalError(const char* function, int line, const char* file, const std::string& detail)
 {
-    std::string name = file ? file : "";
-    const auto slash = name.find_last_of('/');
-    if (slash != std::string::npos)
-        name = name.substr(slash + 1);
-    return OrvStringTools::InternalError(function ? function : "", line, name, detail);
+    return OrvStringTools::InternalError(function ? function : "", line, file ? file : "", detail);
 }
 
 std::string OrvHooks::OptionText(const std::string& name)

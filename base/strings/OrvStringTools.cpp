@@ -434,7 +434,10 @@ bool OrvStringTools::LowerCaseEquals(const std::string& a, const std::string& b)
 std::string OrvStringTools::InternalError(const std::string& function, int line, const std::string& file,
                                           const std::string& reason)
 {
-    return "Internal error in " + function + ", line " + std::to_string(line) + " of file >" + file + "< --- " + reason;
+    // Callers pass __FILE__: the build machine's folders are no business of the reader.
+    const std::size_t folder = file.find_last_of("/\\");
+    const std::string name = folder == std::string::npos ? file : file.substr(folder + 1);
+    return "Internal error in " + function + ", line " + std::to_string(line) + " of file >" + name + "< --- " + reason;
 }
 
 int OrvStringTools::EqualsIgnoreCase(const std::string& a, const std::string& b)
@@ -467,8 +470,8 @@ bool OrvStringTools::Matches(const std::string& text, const std::string& pattern
     case PATTERN_MATCH_NON_CASE_SENSITIVE: return IsLike(ToUpper(text), ToUpper(pattern));
     default:
         OrvHooks::PrintSevereWarning(
-            InternalError("OrvStringTools::Matches", __LINE__, SourceFileName(), "string match type is not defined"),
-            "", 0, 1, 0, 0, 0);
+            InternalError("OrvStringTools::Matches", __LINE__, __FILE__, "string match type is not defined"), "", 0, 1,
+            0, 0, 0);
         return false;
     }
 }
@@ -484,9 +487,9 @@ std::string OrvStringTools::MatchTypeToString(int matchType)
     case PATTERN_MATCH: return "PATTERN_MATCH";
     case PATTERN_MATCH_NON_CASE_SENSITIVE: return "PATTERN_MATCH_NON_CASE_SENSITIVE";
     default:
-        OrvHooks::PrintSevereWarning(InternalError("OrvStringTools::MatchTypeToString", __LINE__, SourceFileName(),
-                                                   "string match type is not defined"),
-                                     "", 0, 1, 0, 0, 0);
+        OrvHooks::PrintSevereWarning(
+            InternalError("OrvStringTools::MatchTypeToString", __LINE__, __FILE__, "string match type is not defined"),
+            "", 0, 1, 0, 0, 0);
         return "<unknown match type>";
     }
 }

@@ -57,6 +57,7 @@ public:
     static int CompareIgnoreCase(const std::string& a, const std::string& b);
     // "Internal error in <function>, line <line> of file ><file>< --- <reason>":
     // the one form in which every class reports its own internal failures.
+    // file is the caller's __FILE__; the text names it without its folders.
     static std::string InternalError(const std::string& function, int line, const std::string& file,
                                      const std::string& reason);
     static bool Matches(const std::string& text, const std::string& pattern, string_match_type matchType);

@@ -432,8 +432,7 @@ std::string OrvStringTools::ToEnglishLocale(const std::string& text)
             ++number;
             if (IsNumber(c.text) != c.expected)
                 OrvHooks::Abort(
-                    InternalError("OrvStringTools::ToEnglishLocale", c.line, SourceFileName(), std::to_string(number)),
-                    1);
+                    InternalError("OrvStringTools::ToEnglishLocale", c.line, __FILE__, std::to_string(number)), 1);
         }
     }
     return result;

@@ -9,12 +9,6 @@
 // OrvStringTools share.
 namespace OrvStringToolsText
 {
-// The source named by internal errors: the class, whichever part reports.
-inline const char* SourceFileName()
-{
-    return "OrvStringTools.cpp";
-}
-
 inline char ToUpperAscii(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;

@@ -482,8 +482,7 @@ int OrvStringTools::ListContains(const std::map<std::string, string_match_type>&
         }
         else
         {
-            OrvHooks::Abort(InternalError("OrvStringTools::ListContains", __LINE__, SourceFileName(), "This is NYI"),
-                            1);
+            OrvHooks::Abort(InternalError("OrvStringTools::ListContains", __LINE__, __FILE__, "This is NYI"), 1);
         }
     }
     return 0;
@@ -613,9 +612,8 @@ void OrvSelfTestCase(const char* function, bool passed, int line, const std::str
             "");
         return;
     }
-    OrvHooks::Abort(OrvStringTools::InternalError(function, line, SourceFileName(),
-                                                  "\nout = >" + out + "< \nexp = >" + expected + "<"),
-                    1);
+    OrvHooks::Abort(
+        OrvStringTools::InternalError(function, line, __FILE__, "\nout = >" + out + "< \nexp = >" + expected + "<"), 1);
 }
 
 void OrvReplaceTestSingle(const std::string& text, const std::string& search, const std::string& replacement,

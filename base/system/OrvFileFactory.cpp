@@ -9,7 +9,6 @@
 
 namespace
 {
-const char kFile[] = "OrvFileFactory.cpp";
 
 std::string Blanks(int indent)
 {
@@ -48,7 +47,7 @@ int OrvFileFactory::CreateFile(const std::string& path, ORV_FILE_CHARACTERISTICS
     }
     if (characteristics.category != 2)
     {
-        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "This file category is NYI"));
+        OrvHooks::Abort(OrvStringTools::InternalError(kName, __LINE__, __FILE__, "This file category is NYI"));
         return 2;
     }
     std::string description = characteristics.description.empty() ? "" : "(" + characteristics.description + ")";
@@ -61,7 +60,7 @@ int OrvFileFactory::CreateFile(const std::string& path, ORV_FILE_CHARACTERISTICS
     }
     if (mFiles.count(target) > 0)
         OrvHooks::PrintSevereWarning(
-            OrvFilePort::InternalError(kName, __LINE__, kFile, target + " is already part of the map"));
+            OrvStringTools::InternalError(kName, __LINE__, __FILE__, target + " is already part of the map"));
     mFiles[target] = characteristics;
     return 0;
 }
@@ -73,7 +72,7 @@ void OrvFileFactory::ZipCreatedFiles(ORV_FILE_CHARACTERISTICS* filter, const std
         return;
     if (filter != nullptr)
     {
-        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "This is NYI"));
+        OrvHooks::Abort(OrvStringTools::InternalError(kName, __LINE__, __FILE__, "This is NYI"));
         return;
     }
     std::string archive = archiveName;
@@ -103,7 +102,7 @@ void OrvFileFactory::ZipCreatedFiles(ORV_FILE_CHARACTERISTICS* filter, const std
     }
     if (!OrvFileTools::FileExists(archive))
     {
-        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, archive + " could not be created"));
+        OrvHooks::Abort(OrvStringTools::InternalError(kName, __LINE__, __FILE__, archive + " could not be created"));
         return;
     }
     OrvHooks::Print("Finished " + phrase);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -278,6 +279,30 @@ bool OpenNoFollow(std::ofstream& stream, const std::string& path, std::ios::open
     return stream.is_open();
 }
 
+namespace
+{
+// Reads fd to its end in blocks of blockSize, each handed to take; false,
+// with the reason, when a read fails.
+bool ReadAll(int fd, size_t blockSize, const std::function<void(const char*, size_t)>& take, std::string& reason)
+{
+    std::vector<char> buffer(blockSize);
+    for (;;)
+    {
+        const ssize_t n = OrvSystemFault::Fails("read") ? -1 : ::read(fd, buffer.data(), buffer.size());
+        if (n == 0)
+            return true;
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            reason = std::strerror(errno);
+            return false;
+        }
+        take(buffer.data(), static_cast<size_t>(n));
+    }
+}
+} // namespace
+
 bool ReadRegularFile(const std::string& path, std::string& content, std::string& reason)
 {
     content.clear();
@@ -294,23 +319,8 @@ bool ReadRegularFile(const std::string& path, std::string& content, std::string&
         ::close(fd);
         return false;
     }
-    bool ok = true;
-    std::vector<char> buffer(1 << 16);
-    for (;;)
-    {
-        const ssize_t n = OrvSystemFault::Fails("read") ? -1 : ::read(fd, buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            reason = std::strerror(errno);
-            ok = false;
-            break;
-        }
-        content.append(buffer.data(), static_cast<size_t>(n));
-    }
+    const bool ok = ReadAll(
+        fd, 1 << 16, [&content](const char* data, size_t n) { content.append(data, n); }, reason);
     ::close(fd);
     if (!ok)
         content.clear();
@@ -336,25 +346,15 @@ bool CopyInto(const std::string& source, OrvReplacingFile& out, std::string& rea
         reason = std::strerror(errno);
         return false;
     }
-    bool ok = true;
     uint64_t copied = 0;
-    std::vector<char> buffer(1 << 17);
-    for (;;)
-    {
-        ssize_t n = OrvSystemFault::Fails("read") ? -1 : ::read(in, buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        if (n < 0)
+    bool ok = ReadAll(
+        in, 1 << 17,
+        [&out, &copied](const char* data, size_t n)
         {
-            if (errno == EINTR)
-                continue;
-            reason = std::strerror(errno);
-            ok = false;
-            break;
-        }
-        out.write(buffer.data(), n);
-        copied += static_cast<uint64_t>(n);
-    }
+            out.write(data, static_cast<std::streamsize>(n));
+            copied += n;
+        },
+        reason);
     ::close(in);
     if (ok && copied != static_cast<uint64_t>(st.st_size))
     {
@@ -419,8 +419,4 @@ bool WriteFileReplacing(const std::string& path, const std::function<void(std::o
     return true;
 }
 
-std::string InternalError(const char* function, int line, const char* file, const std::string& reason)
-{
-    return OrvStringTools::InternalError(function, line, file, reason);
-}
 } // namespace OrvFilePort

@@ -70,7 +70,4 @@ bool WriteFileReplacing(const std::string& path, const std::string& content, std
 bool WriteFileReplacing(const std::string& path, const std::function<void(std::ostream&)>& produce,
                         std::string& reason);
 
-// Text of an internal error, naming function, line and source file.
-std::string InternalError(const char* function, int line, const char* file, const std::string& reason);
-
 } // namespace OrvFilePort

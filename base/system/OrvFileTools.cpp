@@ -30,7 +30,6 @@
 
 namespace
 {
-const char kFileToolsSource[] = "OrvFileTools.cpp";
 const char kNullLine[] = "ORV_NULL_LINE";
 
 OrvFileTools::Statics gFileToolsState;
@@ -695,18 +694,19 @@ void OrvFileTools::CopyFiles(const std::map<std::string, std::string>& files, in
         if (commonDir.empty())
             commonDir = dir;
         if (dir.empty())
-            OrvHooks::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFileToolsSource,
-                                                       "Short tgt names are not allowed"));
+            OrvHooks::Abort(OrvStringTools::InternalError("OrvFileTools::CopyFiles", __LINE__, __FILE__,
+                                                          "Short tgt names are not allowed"));
         else if (dir != commonDir)
-            OrvHooks::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFileToolsSource,
-                                                       "different src dirs are not supported"));
+            OrvHooks::Abort(OrvStringTools::InternalError("OrvFileTools::CopyFiles", __LINE__, __FILE__,
+                                                          "different src dirs are not supported"));
     }
 
     OrvTmpDir tmp("copy-files", OrvHooks::GetWorkingDir(), 1);
     if (tmp.Create() != 0)
     {
-        OrvHooks::AbortWithCode(216, OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFileToolsSource,
-                                                                "Cannot create >" + tmp.GetPath() + "< for file copy"));
+        OrvHooks::AbortWithCode(216,
+                                OrvStringTools::InternalError("OrvFileTools::CopyFiles", __LINE__, __FILE__,
+                                                              "Cannot create >" + tmp.GetPath() + "< for file copy"));
         return;
     }
     for (const auto& entry : files)
@@ -1119,13 +1119,13 @@ void OrvFileTools::ReplaceInFile(const std::string& file, const std::string& fin
         return;
     if (!FileExists(file))
     {
-        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFileToolsSource, ">" + file + "< does not exist"));
+        OrvHooks::Abort(OrvStringTools::InternalError(kName, __LINE__, __FILE__, ">" + file + "< does not exist"));
         return;
     }
     std::ifstream in(file, std::ios::in | std::ios::binary);
     if (!in.is_open())
     {
-        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFileToolsSource, "Cannot open >" + file + "<"));
+        OrvHooks::Abort(OrvStringTools::InternalError(kName, __LINE__, __FILE__, "Cannot open >" + file + "<"));
         return;
     }
     // Lines of any length are read whole; the rewritten file is written beside
@@ -1140,20 +1140,20 @@ void OrvFileTools::ReplaceInFile(const std::string& file, const std::string& fin
     }
     if (in.bad())
     {
-        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFileToolsSource, "Cannot read >" + file + "<"));
+        OrvHooks::Abort(OrvStringTools::InternalError(kName, __LINE__, __FILE__, "Cannot read >" + file + "<"));
         return;
     }
     in.close();
     std::string reason;
     if (!OrvFilePort::WriteFileReplacing(file, content, reason))
     {
-        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFileToolsSource,
-                                                   "Cannot rewrite >" + file + "< (" + reason + ")"));
+        OrvHooks::Abort(
+            OrvStringTools::InternalError(kName, __LINE__, __FILE__, "Cannot rewrite >" + file + "< (" + reason + ")"));
         return;
     }
     if (!FileExists(file))
         OrvHooks::Abort(
-            OrvFilePort::InternalError(kName, __LINE__, kFileToolsSource, ">" + file + "< does not exist after move"));
+            OrvStringTools::InternalError(kName, __LINE__, __FILE__, ">" + file + "< does not exist after move"));
 }
 
 void OrvFileTools::AppendFile(const std::string& target, const std::string& source)

@@ -20,13 +20,6 @@ const std::string& FrameLine()
     return line;
 }
 
-const char* SourceFileName()
-{
-    const char* name = __FILE__;
-    const char* slash = std::strrchr(name, '/');
-    return slash != nullptr ? slash + 1 : name;
-}
-
 void DumpLine(const std::string& text)
 {
     OrvHooks::Print(text, "", gDumpMessageType, 1, 0, 0, 0);
@@ -57,7 +50,7 @@ void DumpBlock(const std::vector<std::string>& texts, const std::string& prefix,
 
 void OrvSTLTools::AbortWrongSizes(const char* function, int line)
 {
-    OrvHooks::Abort(OrvStringTools::InternalError(function, line, SourceFileName(), "wrong sizes"), 1);
+    OrvHooks::Abort(OrvStringTools::InternalError(function, line, __FILE__, "wrong sizes"), 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -155,7 +155,6 @@ void BM_AddMetaData(benchmark::State& state)
         const std::string dir = MakeTempFolderOrDie("bench-meta-data-");
         WriteParts(dir, count, false);
         FreshScanSession();
-        OrvNXToolsTestState::ResetMetaDataMgr();
         const std::vector<ORVNXPart*> parts = LoadStructure(dir, count);
         {
             std::optional<OrvNXMetaDataMgr::NodeIndexScope> index;

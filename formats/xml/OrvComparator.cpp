@@ -3,22 +3,17 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 
-namespace
-{
-const char* const kFile = "formats/xml/OrvComparator.cpp";
-}
-
 // Only reachable through an explicit qualified call: the concrete
 // comparators answer for themselves.
 bool OrvComparator::IsFullMatch(OrvComparable* /*object*/)
 {
-    OrvQuorel::Abort(OrvStringTools::InternalError("OrvComparator::IsFullMatch", __LINE__, kFile, "I am abstract"));
+    OrvQuorel::Abort(OrvStringTools::InternalError("OrvComparator::IsFullMatch", __LINE__, __FILE__, "I am abstract"));
     return false;
 }
 
 std::string OrvComparator::Dump(int /*indent*/, int /*compact*/)
 {
-    OrvQuorel::Abort(OrvStringTools::InternalError("OrvComparator::Dump", __LINE__, kFile, "I am abstract"));
+    OrvQuorel::Abort(OrvStringTools::InternalError("OrvComparator::Dump", __LINE__, __FILE__, "I am abstract"));
     return std::string();
 }
 

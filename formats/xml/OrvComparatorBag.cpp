@@ -8,7 +8,6 @@
 
 namespace
 {
-const char* const kComparatorBagSource = "formats/xml/OrvComparatorBag.cpp";
 
 void BagInfoLine(const std::string& text)
 {
@@ -71,8 +70,8 @@ bool OrvComparatorBag::IsFullMatch(OrvComparable* object)
         }
         if (node->mOperator == ORV_COMPARE_UNDEFINED)
         {
-            OrvQuorel::Abort(OrvStringTools::InternalError("OrvComparatorBag::IsFullMatch", __LINE__,
-                                                           kComparatorBagSource, "Comparator bag is malformed"));
+            OrvQuorel::Abort(OrvStringTools::InternalError("OrvComparatorBag::IsFullMatch", __LINE__, __FILE__,
+                                                           "Comparator bag is malformed"));
             return false;
         }
         if (node->mOperator != ORV_COMPARE_AND && node->mOperator != ORV_COMPARE_OR)
@@ -117,7 +116,7 @@ std::string OrvComparatorBag::Dump(int indent, int compact)
     }
     if (mpComparator == nullptr && mOperator == ORV_COMPARE_UNDEFINED)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError("OrvComparatorBag::Dump", __LINE__, kComparatorBagSource,
+        OrvQuorel::Abort(OrvStringTools::InternalError("OrvComparatorBag::Dump", __LINE__, __FILE__,
                                                        "Comparator bag is malformed (II)"));
         return std::string();
     }

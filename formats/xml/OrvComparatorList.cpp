@@ -6,7 +6,6 @@
 
 namespace
 {
-const char* const kComparatorListSource = "formats/xml/OrvComparatorList.cpp";
 } // namespace
 
 OrvComparatorList::OrvComparatorList(OrvComparator* first, int mandatory, int compareType)
@@ -45,9 +44,8 @@ bool OrvComparatorList::IsFullMatch(OrvComparable* object)
 {
     if (mCompareType == ORV_COMPARE_UNDEFINED)
     {
-        OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError("OrvComparatorList::IsFullMatch", __LINE__,
-                                                                    kComparatorListSource,
-                                                                    "Comparator list does not have a compare type"));
+        OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError(
+            "OrvComparatorList::IsFullMatch", __LINE__, __FILE__, "Comparator list does not have a compare type"));
         return false;
     }
     bool result = true;

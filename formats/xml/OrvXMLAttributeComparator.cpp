@@ -5,7 +5,6 @@
 
 namespace
 {
-const char* const kAttributeComparatorSource = "formats/xml/OrvXMLAttributeComparator.cpp";
 
 void AttributeInfoLine(const std::string& text)
 {
@@ -31,15 +30,15 @@ bool OrvXMLAttributeComparator::IsFullMatch(OrvComparable* object)
 {
     if (object == nullptr)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLAttributeComparator::IsFullMatch", __LINE__,
-                                                       kAttributeComparatorSource, "NULL ptr"));
+        OrvQuorel::Abort(
+            OrvStringTools::InternalError("OrvXMLAttributeComparator::IsFullMatch", __LINE__, __FILE__, "NULL ptr"));
         return false;
     }
     auto* entity = dynamic_cast<OrvXMLEntity*>(object);
     if (entity == nullptr)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLAttributeComparator::IsFullMatch", __LINE__,
-                                                       kAttributeComparatorSource, "object is not a OrvXMLEntity"));
+        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLAttributeComparator::IsFullMatch", __LINE__, __FILE__,
+                                                       "object is not a OrvXMLEntity"));
         return false;
     }
     bool result = true;

@@ -13,7 +13,6 @@
 
 namespace
 {
-const char* const kMatchDefSource = "formats/xml/OrvXMLAttributeMatchDef.cpp";
 const char* const kGroup = "AttributeMatchGroup";
 const char* const kMatch = "AttributeMatch";
 const char* const kValueList = "ValueList";
@@ -55,13 +54,13 @@ OrvComparatorBag* OrvXMLAttributeMatchDef::GetComparatorBag()
     const bool trace = gState.trace.On();
     if (mpXmlResult == nullptr)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError(kName, __LINE__, kMatchDefSource, "NULL mpXmlResult"));
+        OrvQuorel::Abort(OrvStringTools::InternalError(kName, __LINE__, __FILE__, "NULL mpXmlResult"));
         return nullptr;
     }
     if (mpXmlResult->GetRootEntities().size() != 1)
     {
         mpXmlResult->Dump(0);
-        OrvQuorel::AbortWithCode(211, OrvStringTools::InternalError(kName, __LINE__, kMatchDefSource,
+        OrvQuorel::AbortWithCode(211, OrvStringTools::InternalError(kName, __LINE__, __FILE__,
                                                                     "Unexpected XML result, #roots != 1; expecting "
                                                                     "exactly one top <AttributeMatchGroup>"));
         return nullptr;
@@ -96,7 +95,7 @@ bool OrvXMLAttributeMatchDef::Fail(OrvXMLEntity* element, int line, const std::s
 {
     if (element != nullptr)
         element->Dump(0, 1);
-    OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLAttributeMatchDef::Validate", line, kMatchDefSource, reason));
+    OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLAttributeMatchDef::Validate", line, __FILE__, reason));
     return false;
 }
 
@@ -163,7 +162,7 @@ OrvComparatorBag* OrvXMLAttributeMatchDef::GetBagForEntity(OrvXMLEntity* element
     if (compareType == ORV_COMPARE_UNDEFINED)
     {
         OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError(
-            kName, __LINE__, kMatchDefSource, std::string("Missing definition of ") + kMatchOperator + " for entity:"));
+            kName, __LINE__, __FILE__, std::string("Missing definition of ") + kMatchOperator + " for entity:"));
         element->Dump(0, 1);
     }
     nameSetting = GetCaseSensitivity(element, "NameCaseSensitivity", nameSetting);
@@ -187,12 +186,12 @@ OrvComparatorBag* OrvXMLAttributeMatchDef::GetBagForEntity(OrvXMLEntity* element
     }
     else
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError(kName, __LINE__, kMatchDefSource, "Should not be here"));
+        OrvQuorel::Abort(OrvStringTools::InternalError(kName, __LINE__, __FILE__, "Should not be here"));
         return nullptr;
     }
     if (result == nullptr)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError(kName, __LINE__, kMatchDefSource, "pRet = NULL"));
+        OrvQuorel::Abort(OrvStringTools::InternalError(kName, __LINE__, __FILE__, "pRet = NULL"));
         return nullptr;
     }
     // A group of one member hands on the member's own bag: inverting (not

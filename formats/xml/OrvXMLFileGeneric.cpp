@@ -9,7 +9,6 @@
 
 namespace
 {
-const char* const kFileGenericSource = "formats/xml/OrvXMLFileGeneric.cpp";
 } // namespace
 
 OrvXMLFileGeneric::~OrvXMLFileGeneric()
@@ -21,7 +20,7 @@ void OrvXMLFileGeneric::AddEntity(OrvXMLEntity* entity, int isRoot)
 {
     if (isRoot != 0 && entity->GetFather() != nullptr)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLFileGeneric::AddEntity", __LINE__, kFileGenericSource,
+        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLFileGeneric::AddEntity", __LINE__, __FILE__,
                                                        "Adding a 'root' entity with father"));
         return;
     }

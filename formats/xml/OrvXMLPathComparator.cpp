@@ -6,7 +6,6 @@
 
 namespace
 {
-const char* const kPathComparatorSource = "formats/xml/OrvXMLPathComparator.cpp";
 
 void PathInfoLine(const std::string& text)
 {
@@ -23,15 +22,15 @@ bool OrvXMLPathComparator::IsFullMatch(OrvComparable* object)
 {
     if (object == nullptr)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLPathComparator::IsFullMatch", __LINE__,
-                                                       kPathComparatorSource, "NULL ptr"));
+        OrvQuorel::Abort(
+            OrvStringTools::InternalError("OrvXMLPathComparator::IsFullMatch", __LINE__, __FILE__, "NULL ptr"));
         return false;
     }
     auto* entity = dynamic_cast<OrvXMLEntity*>(object);
     if (entity == nullptr)
     {
-        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLPathComparator::IsFullMatch", __LINE__,
-                                                       kPathComparatorSource, "object is not a OrvXMLEntity"));
+        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLPathComparator::IsFullMatch", __LINE__, __FILE__,
+                                                       "object is not a OrvXMLEntity"));
         return false;
     }
     const bool result = mPath.Matches(entity->GetPath(), mMatchType, mNameOnly, 0, -1);

@@ -14,7 +14,6 @@ OrvXMLReaderGeneric::Statics OrvXMLReaderGeneric::smState;
 
 namespace
 {
-const char* const kReaderGenericSource = "formats/xml/OrvXMLReaderGeneric.cpp";
 
 // Line feeds removed, then blanks trimmed at both ends; tabs stay.
 void CleanCharData(std::string& text)
@@ -104,8 +103,8 @@ size_t OrvXMLReaderGeneric::CollectAttrs(const XML_Char** attributes)
         pair.second.assign(attributes[i + 1]);
     }
     if (i % 2 != 0)
-        OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError("PXG_AddAttrs", __LINE__, kReaderGenericSource,
-                                                                    "Expected an array size of 2*x"));
+        OrvQuorel::PrintSevereWarning(
+            OrvStringTools::InternalError("PXG_AddAttrs", __LINE__, __FILE__, "Expected an array size of 2*x"));
     return count;
 }
 

@@ -26,7 +26,6 @@
 namespace
 {
 const char* const kUnset = "<ORV_UNSET_STRING>";
-const char* const kSource = "OrvXPDMImport";
 
 char LowerChar(char c)
 {
@@ -139,7 +138,7 @@ void OrvXPDMImport::DebugIndented(std::initializer_list<std::string_view> pieces
 
 void OrvXPDMImport::InternalError(const char* method, int line, const std::string& text)
 {
-    OrvQuorel::Abort(OrvStringTools::InternalError(method, line, kSource, text), 1);
+    OrvQuorel::Abort(OrvStringTools::InternalError(method, line, __FILE__, text), 1);
 }
 
 std::string OrvXPDMImport::ToProgram(std::string_view text) const

@@ -107,10 +107,33 @@ std::string Substitute(std::string text, const std::string& work, const std::str
     return text;
 }
 
-// An expected line: literal text with {{regex}} holes.
-std::regex PatternOf(const std::string& expected)
+// An expected line: literal text with {{regex}} holes. Its literal pieces
+// must all stand in a matching line, in order: a cheap test that spares most
+// lines the regex (a log of thousands of lines, a regex per expected line).
+struct Expected
+{
+    std::regex pattern;
+    std::vector<std::string> literals;
+
+    bool FoundIn(const std::string& text) const
+    {
+        size_t from = 0;
+        for (const std::string& literal : literals)
+        {
+            from = text.find(literal, from);
+            if (from == std::string::npos)
+                return false;
+            from += literal.size();
+        }
+        return std::regex_search(text, pattern);
+    }
+    bool Matches(const std::string& text) const { return std::regex_match(text, pattern); }
+};
+
+Expected PatternOf(const std::string& expected)
 {
     static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    Expected result;
     std::string pattern;
     size_t pos = 0;
     while (pos < expected.size())
@@ -118,6 +141,8 @@ std::regex PatternOf(const std::string& expected)
         size_t open = expected.find("{{", pos);
         if (open == std::string::npos)
             open = expected.size();
+        if (open > pos)
+            result.literals.push_back(expected.substr(pos, open - pos));
         pattern += std::regex_replace(expected.substr(pos, open - pos), special, R"(\$&)");
         if (open == expected.size())
             break;
@@ -129,7 +154,8 @@ std::regex PatternOf(const std::string& expected)
         pattern += ')';
         pos = close + 2;
     }
-    return std::regex(pattern);
+    result.pattern = std::regex(pattern);
+    return result;
 }
 
 // Every expected line must match a later actual line than the one before it.
@@ -139,8 +165,8 @@ bool MatchInOrder(const std::vector<std::string>& actual, const std::vector<std:
     size_t next = 0;
     for (const auto& line : expected)
     {
-        std::regex pattern = PatternOf(line);
-        while (next < actual.size() && !std::regex_search(actual[next], pattern))
+        const Expected pattern = PatternOf(line);
+        while (next < actual.size() && !pattern.FoundIn(actual[next]))
             ++next;
         if (next == actual.size())
         {
@@ -160,10 +186,10 @@ bool MatchNone(const std::vector<std::string>& actual, const std::vector<std::st
     {
         if (line.empty())
             continue;
-        const std::regex pattern = PatternOf(line);
+        const Expected pattern = PatternOf(line);
         for (const auto& text : actual)
         {
-            if (std::regex_search(text, pattern))
+            if (pattern.FoundIn(text))
             {
                 report << what << ": unexpected line >" << text << "< matches >" << line << "<\n";
                 ok = false;
@@ -185,7 +211,7 @@ bool CompareFile(const fs::path& expected, const fs::path& actual, std::ostream&
     auto got = WithoutOmitted(ReadLines(actual));
     bool same = want.size() == got.size();
     for (size_t i = 0; same && i < want.size(); ++i)
-        same = std::regex_match(got[i], PatternOf(want[i]));
+        same = PatternOf(want[i]).Matches(got[i]);
     if (!same)
         report << "output file " << actual << " differs from " << expected << "\n";
     return same;

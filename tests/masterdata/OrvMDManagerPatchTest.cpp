@@ -32,6 +32,36 @@ protected:
         mEntities.push_back(std::move(entity));
         return mEntities.back().get();
     }
+    OrvQLNEntity* Relation(const char* cls, const std::string& id, OrvQLNEntity* left, OrvQLNEntity* right)
+    {
+        OrvQLNEntity* relation = Entity(cls, id, "");
+        relation->SetAttrValISO8859("Left-r", left->GetPrefixedId());
+        relation->SetAttrValISO8859("Right-r", right->GetPrefixedId());
+        relation->SetLeftClass(left->GetType());
+        relation->SetRightClass(right->GetType());
+        return relation;
+    }
+    // A product's chain above its file: master, version, folder, item
+    // revision and their relations, with ids from the given one on.
+    struct Chain
+    {
+        OrvQLNEntity* master;
+        OrvQLNEntity* version;
+        OrvQLNEntity* folder;
+        OrvQLNEntity* itemRev;
+    };
+    Chain ChainAbove(OrvQLNEntity* file, int id)
+    {
+        Chain chain;
+        chain.master = Entity("j0PrtMst", std::to_string(id), "");
+        chain.version = Entity("j0PrtVer", std::to_string(id + 1), "");
+        chain.folder = Entity("j0ProDoc", std::to_string(id + 2), "");
+        chain.itemRev = Relation("ItemRev", std::to_string(id + 3), chain.master, chain.version);
+        Relation("j2PProDc", std::to_string(id + 4), chain.version, chain.folder);
+        Relation("j2Attach", std::to_string(id + 5), chain.folder, file);
+        Relation("j2PbiDti", std::to_string(id + 6), chain.version, file);
+        return chain;
+    }
     std::vector<OrvQLNEntity*> All() const
     {
         std::vector<OrvQLNEntity*> all;
@@ -60,20 +90,21 @@ protected:
 TEST_F(OrvMDManagerPatchTest, DummyStructureHasOneNodeOfTheRightClassPerDocument)
 {
     SetOption("InFile", "/in/patch.qln");
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
     OrvQLNEntity* asmFile = Entity("j0NXAsm", "1", "w/a.prt");
+    ChainAbove(asmFile, 100);
     Entity("j0NXPrt", "2", "w/b.prt");
     Entity("j0NXDrw", "3", "w/c.prt");
     Entity("j0CatPrt", "4", "w/d.CATPart");
     Entity("j0CatPrt", "5", "w/e.catpart"); // endings count with their case
-    Entity("j0CatPrd", "6", "w/f.CATProduct");
-    Entity("j0NXAsm", "7", "w/a.prt");     // the same document again
+    ChainAbove(Entity("j0CatPrd", "6", "w/f.CATProduct"), 200);
     Entity("j0NXPrt", "8", "", "w/g.prt"); // only the working path
     Entity("j0NXPrt", "9", "");            // no path at all
     Entity("j0PrtVer", "10", "w/h.prt");   // no document
     Entity("j0NXPrt", "11", "/etc/x.prt"); // outside the working folder
     Entity("j0NXPrt", "12", "../x.prt");
-    // The products have no entities above their files.
-    EXPECT_EQ(OrvMDManager::CreateDummyAsm(All()), 1);
+    Entity("j0NXAsm", "7", "w/a.prt"); // the same document again, without a chain of its own
+    EXPECT_EQ(OrvMDManager::CreateDummyAsm(All()), 0);
 
     const struct
     {
@@ -109,15 +140,6 @@ TEST_F(OrvMDManagerPatchTest, DummyStructureHasOneNodeOfTheRightClassPerDocument
 // A product's chain: file, (folder,) version, master and item revision.
 TEST_F(OrvMDManagerPatchTest, ProductsGetTheEntitiesAboveTheirFile)
 {
-    const auto Relation = [this](const char* cls, const std::string& id, OrvQLNEntity* left, OrvQLNEntity* right)
-    {
-        OrvQLNEntity* relation = Entity(cls, id, "");
-        relation->SetAttrValISO8859("Left-r", left->GetPrefixedId());
-        relation->SetAttrValISO8859("Right-r", right->GetPrefixedId());
-        relation->SetLeftClass(left->GetType());
-        relation->SetRightClass(right->GetType());
-        return relation;
-    };
     for (const int folderWriteMode : {1, 2})
     {
         SCOPED_TRACE(folderWriteMode);
@@ -127,25 +149,22 @@ TEST_F(OrvMDManagerPatchTest, ProductsGetTheEntitiesAboveTheirFile)
         // The patch mode looks relations up in the entity list, not the grid.
         OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
         OrvMDManager::SetQlnFolderWriteMode(folderWriteMode);
-        // A broken first product does not keep the second from its entities.
-        Entity("j0NXAsm", "1", "broken.prt");
-        OrvQLNEntity* master = Entity("j0PrtMst", "10", "");
-        OrvQLNEntity* version = Entity("j0PrtVer", "11", "");
-        OrvQLNEntity* folder = Entity("j0ProDoc", "12", "");
         OrvQLNEntity* file = Entity("j0NXAsm", "13", "good.prt");
-        OrvQLNEntity* itemRev = Relation("ItemRev", "14", master, version);
-        Relation("j2PProDc", "15", version, folder);
-        Relation("j2Attach", "16", folder, file);
-        Relation("j2PbiDti", "17", version, file);
+        const Chain chain = ChainAbove(file, 20);
+        // A broken product ends the walk: the documents after it get no node.
+        Entity("j0NXAsm", "1", "broken.prt");
+        Entity("j0NXPrt", "2", "late.prt");
 
         EXPECT_EQ(OrvMDManager::CreateDummyAsm(All()), 1); // the broken one
         AsmNode* good = NodeNamed("good.prt");
         ASSERT_NE(good, nullptr);
         EXPECT_EQ(good->GetQlnFileEntity(), file);
-        EXPECT_EQ(good->GetQlnVersionEntity(), version);
-        EXPECT_EQ(good->GetQlnItemrevEntity(), itemRev);
-        EXPECT_EQ(good->GetQlnPrimFolderEntity(), folderWriteMode == 1 ? folder : nullptr);
-        EXPECT_EQ(good->GetQlnMasterEntity(), master);
+        EXPECT_EQ(good->GetQlnVersionEntity(), chain.version);
+        EXPECT_EQ(good->GetQlnItemrevEntity(), chain.itemRev);
+        EXPECT_EQ(good->GetQlnPrimFolderEntity(), folderWriteMode == 1 ? chain.folder : nullptr);
+        EXPECT_EQ(good->GetQlnMasterEntity(), chain.master);
+        EXPECT_NE(NodeNamed("broken.prt"), nullptr);
+        EXPECT_EQ(NodeNamed("late.prt"), nullptr);
         EXPECT_NE(Log().find("Free-floating qln file entity 1"), std::string::npos);
         EXPECT_NE(Log().find("CheckAttachments : error != 0"), std::string::npos);
         ClearLogs();

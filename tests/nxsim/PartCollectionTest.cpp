@@ -124,6 +124,29 @@ TEST_F(PartCollectionTest, ReferencesKeepTheirCasingAndLoadOrder)
     EXPECT_THROW(Open("other.prt", status), NXOpen::NXException);
 }
 
+// On Linux a folder may hold "sub.prt" and "SUB.prt": a reference to one is
+// resolved against the loaded parts case-insensitively only when no file has
+// exactly its name.
+TEST_F(PartCollectionTest, AFileOfTheExactNameWinsOverALoadedCaseTwin)
+{
+    ASSERT_EQ(RunPartTool("create " + dir_ / "SUB.prt" + " --uid TWIN"), 0);
+    ASSERT_EQ(RunPartTool("create " + dir_ / "sub.prt" + " --uid SUB --comp child.prt"), 0);
+    ASSERT_EQ(RunPartTool("create " + dir_ / "child.prt"), 0);
+    ASSERT_EQ(RunPartTool("create " + dir_ / "top.prt" + " --comp sub.prt"), 0);
+    std::unique_ptr<NXOpen::PartLoadStatus> status;
+    NXOpen::BasePart* twin = Open("SUB.prt", status);
+    ASSERT_NE(twin, nullptr);
+    NXOpen::BasePart* top = Open("top.prt", status);
+    ASSERT_NE(top, nullptr);
+    NXOpen::BasePart* sub = parts_->FindObject(dir_ / "sub.prt");
+    EXPECT_NE(sub, twin);
+    EXPECT_EQ(sub->DiskPath(), dir_ / "sub.prt");
+    EXPECT_EQ(parts_->FindObject(dir_ / "SUB.prt"), twin);
+    EXPECT_NO_THROW(parts_->FindObject(dir_ / "child.prt"));
+    // Without a file of its own name a spelling still finds the part loaded from its twin.
+    EXPECT_EQ(parts_->FindObject(dir_ / "Child.PRT"), parts_->FindObject(dir_ / "child.prt"));
+}
+
 TEST_F(PartCollectionTest, LoadOptionsDecideWhereAndHowChildrenLoad)
 {
     std::filesystem::create_directory(dir_ / "lib");

@@ -185,7 +185,9 @@ TEST_F(OrvDRWToolsTest, TbsvFilesOfOneProductNameInTwoFoldersAndFilesTheRunDidNo
     EXPECT_EQ(third->GetGenAttr("AsmNodeGenAttr_PROD_TBSV"), "theirs");
 }
 
-TEST_F(OrvDRWToolsTest, OnlyTheProductsOwnTbsvFileIsReadOrDeleted)
+// A TBSV file the input names goes to its product whatever its name; only
+// the product's own "<base>.xml" is deleted.
+TEST_F(OrvDRWToolsTest, AnyTbsvFileIsReadButOnlyTheProductsOwnIsDeleted)
 {
     SetOption("QuorelDeleteTBSVXMLFile", "Yes");
     std::filesystem::create_directories(mDir + "/other");
@@ -197,11 +199,12 @@ TEST_F(OrvDRWToolsTest, OnlyTheProductsOwnTbsvFileIsReadOrDeleted)
     elsewhere->SetExternalPath(mDir + "/other", 0);
     elsewhere->SetQlnFileEntity(Entity("j0TBPar"), 0);
     new AsmLink(Product("C.prt"), elsewhere, 1);
-    EXPECT_EQ(OrvDRWTools::PropagateDrawingInfoToProductNode(foreign), 1);
-    EXPECT_EQ(OrvDRWTools::PropagateDrawingInfoToProductNode(elsewhere), 1);
+    EXPECT_EQ(OrvDRWTools::PropagateDrawingInfoToProductNode(foreign), 0);
+    EXPECT_EQ(product->GetGenAttr("AsmNodeGenAttr_PROD_TBSV"), "<x/>\n");
+    EXPECT_EQ(OrvDRWTools::PropagateDrawingInfoToProductNode(elsewhere), 0);
     EXPECT_TRUE(DeleteCandidates().empty());
-    EXPECT_EQ(product->GetGenAttr("AsmNodeGenAttr_PROD_TBSV"), "");
-    EXPECT_NE(FileLog().find("Refused the TBSV file >" + mDir + "/secret.xml<"), std::string::npos);
+    EXPECT_EQ(Count("Refused to delete the TBSV file >" + mDir + "/secret.xml<"), 1);
+    EXPECT_EQ(Count("Refused to delete the TBSV file >" + mDir + "/other/A100.xml<"), 1);
 
     AsmNode* own = Tbsv("A100.xml", "<tb/>\n", {product});
     EXPECT_EQ(OrvDRWTools::PropagateDrawingInfoToProductNode(own), 0);
@@ -279,7 +282,7 @@ TEST_F(OrvDRWToolsTest, ADrawingTakesThePlaceOfTheArtificialRootOnly)
     AsmNode* top = Product("top.prt");
     AsmNode* drawing = Drawing("d.prt");
     OrvDRWTools::AddDrawingAsARR000(drawing, "top.prt", nullptr);
-    EXPECT_EQ(Count("No artificial root node"), 1);
+    EXPECT_EQ(Count(" of file >OrvDRWToolsNodes.cpp< --- No artificial root node"), 1);
     EXPECT_EQ(drawing->GetExternalName(), "d.prt");
 
     OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
@@ -416,7 +419,8 @@ TEST_F(OrvDRWToolsTest, ADrawingSubProcessWritesRecordsForItsRange)
     SetOption("QuorelSubProcMode", "11");
     SetOption("QuorelSubProcLevel", "1");
     SetOption("QuorelLogSubProcInfoFile", info);
-    SetOption("QuorelSubProcMinFile", mDir + "/a.prt");
+    // Whole paths are compared: ".../0/z.prt" lies before ".../a.prt", "z.prt" would not.
+    SetOption("QuorelSubProcMinFile", mDir + "/0/z.prt");
     SetOption("QuorelSubProcMaxFile", mDir + "/m.prt");
     OrvNXDRWTools::AddDrawingsToAsmStruct(g_MasterAsmStruct, false, false, false);
 

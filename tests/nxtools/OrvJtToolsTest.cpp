@@ -267,6 +267,17 @@ TEST_F(OrvJtToolsTest, BrepStripperStripsInPlaceOrLeavesTheFileAsItWas)
         EXPECT_EQ(entry.path().filename().string().rfind("tmp_", 0), std::string::npos) << entry.path();
     const std::string after = Read(jt);
 
+    // The program gets the words of the logged options text: a "-c" glued to
+    // the next option is the configuration file, then that option.
+    const std::string glued = WriteJt("g.jt", original);
+    ClearLogs();
+    SetOption("QuorelJtBrepStripperOptions", "-f -c-j");
+    OrvJtBrepStripper::Process(glued);
+    EXPECT_TRUE(Logged("/JtBrepStripper/x64/jtBrepStripper -f -c ")) << Log();
+    EXPECT_TRUE(Logged("test_nxtools -j -i " + glued)) << Log();
+    EXPECT_TRUE(Logged("Successfully finished the subprocess")) << Log();
+    EXPECT_EQ(Read(glued), stripped);
+
     // A failing program, or none at all, leaves the JT file where and as it was.
     ClearLogs();
     SetOption("QuorelJtBrepStripperOptions", "-exit=1");

@@ -376,6 +376,15 @@ TEST_F(OrvNXDTToolsTest, RepairOfUnreadableExpressionsAndOfPartsWithoutTables)
     OrvRunTestState::ResetRunState();
     SetWorkFolder(mDir);
 
+    // A run that goes on after the abort skips the internalisation, not the reroute.
+    SetTestSwitch("ContinueOnControlledAbort");
+    ClearLogs();
+    OrvNXDTTools::ProcessDTRepair(unreadable);
+    EXPECT_GE(Count("Cannot adapt at least one expression of >top.prt<."), 1);
+    EXPECT_EQ(Count("Could not properly modify at least one expression"), 0) << FileLog();
+    EXPECT_EQ(Count("Finished processing design table validation/reroute on >top.prt<"), 1);
+    OrvLogTestState::ResetQuorel();
+
     SetTestSwitch("OmitCanInternalizeExpressions");
     ClearLogs();
     OrvNXDTTools::ProcessDTRepair(unreadable);

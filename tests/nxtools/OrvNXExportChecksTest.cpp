@@ -77,6 +77,11 @@ TEST_F(OrvNXExportChecksTest, TemplatePartsAreFoundByTheirAttributes)
         {{"Business-Unit=ZQW", "Department=Body_in_white", "Template_Type=a\\|b"}, "No", "None", true, false},
         {tpl, "No", "All", false, true},
         {tpl, "No", "OnlyProducts", true, false}, // the template is a geometry part
+        // A key is read as every attribute is: when its QLN spelling differs,
+        // under that one; otherwise (keys compared without case) in upper case.
+        {{"Business-Unit=zqw", "Department=BODY_IN_WHITE", "Template_type=K1"}, "No", "None", true, false},
+        {{"BUSINESS-UNIT=zqw", "Department=BODY_IN_WHITE", "Template_Type=K1"}, "No", "None", false, false},
+        {{"Business-Unit=zqw", "DEPARTMENT=BODY_IN_WHITE", "Template_Type=K1"}, "No", "None", true, false},
     };
     SetOption("QuorelScanDisallowed", "Only");
     SetOption("QuorelTemplateDeletion", "All");

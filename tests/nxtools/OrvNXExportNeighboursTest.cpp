@@ -13,6 +13,7 @@
 #include "nxtools/OrvNXMDMgr.h"
 #include "nxtools/OrvNXMMLTools.h"
 #include "nxtools/OrvPDMTools.h"
+#include "nxwrapper/ORVNXObjectManager.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 #include "run/OrvQuorelStats.h"
@@ -494,6 +495,9 @@ TEST_F(MMLinks, AMissingLinkSourceIsListedOnlyInASubProcessFolder)
         EXPECT_EQ(synch, std::list<int>(c.to.size(), 1));
     }
     OrvRunState::SetWorkingDir(mDir);
+    // Opened for its links only: the part is not classified, so the checker is not asked.
+    ASSERT_NE(ORVNXObjectManager::GetInstance().GetC(m.c_str(), ORV_NXOBJECT_CLASSID_NXPART), nullptr);
+    EXPECT_EQ(mWrapperLog.str().find("[!ORV_USE_TZR_CHECKER]"), std::string::npos) << mWrapperLog.str();
 }
 
 TEST_F(MMLinks, AnEquivalentConnectorIsNotAddedTwice)

@@ -29,11 +29,9 @@ protected:
     {
         NXToolsTest::SetUp();
         OrvRunTestState::ResetStats();
-        OrvNXToolsTestState::ResetMetaDataMgr();
     }
     void TearDown() override
     {
-        OrvNXToolsTestState::ResetMetaDataMgr();
         OrvRunTestState::ResetStats();
         NXToolsTest::TearDown();
     }
@@ -298,7 +296,9 @@ TEST_F(OrvNXMetaDataMgrTest, MirroredComponentsAreMarkedWhenAsked)
     }
 }
 
-TEST_F(OrvNXMetaDataMgrTest, AMissingStableIdCapabilityIsFoundAndSaidOnce)
+// The stand-in sets no stable ID: every component whose father is no drawing
+// is asked, and each refusal is a severe warning naming the ID.
+TEST_F(OrvNXMetaDataMgrTest, EveryStableIdThatCannotBeSetIsASevereWarning)
 {
     ScopedEnv multiCad("UGII_ENABLE_NATIVE_MULTICAD", "1");
     ScopedEnv jtTemplate("UGII_JT_TEMPLATE_FILE", "jt.prt");
@@ -308,9 +308,10 @@ TEST_F(OrvNXMetaDataMgrTest, AMissingStableIdCapabilityIsFoundAndSaidOnce)
     ASSERT_NE(part, nullptr);
     ASSERT_EQ(mComponents.size(), 2u);
     OrvNXMetaDataMgr::AddOwnedCompMetaData(part);
-    EXPECT_EQ(Count("This NX session cannot set stable IDs: components keep theirs"), 1);
-    EXPECT_EQ(Count("Failed to set the stable ID"), 0);
-    EXPECT_EQ(Count("Unable to set stable IDs"), 0);
+    EXPECT_EQ(Count("@@ WARNING!: Failed to set the stable ID to >"), 2) << FileLog();
+    for (AsmLink* link : mLinks)
+        EXPECT_EQ(Count("Failed to set the stable ID to >" + std::string(link->GetAssembledInstanceName(0, 0)) + "<"),
+                  1);
     ORVNXTestState::ResetSession();
 }
 

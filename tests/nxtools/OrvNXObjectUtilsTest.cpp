@@ -108,6 +108,19 @@ TEST_F(OrvNXObjectUtilsTest, LockingRoundTripsAndCountsAsAChangeOnlyWhenTheState
     EXPECT_FALSE(Locked(part, "Kept"));
 }
 
+// The short form takes lock and category from the options for the name.
+TEST_F(OrvNXObjectUtilsTest, TheShortWriteLocksAsTheOptionsSay)
+{
+    ORVNXPart* part = Part("");
+    EXPECT_EQ(OrvNXObjectUtils::SetProperty(part, "TORQUE", "12 Nm", 0), 1);
+    EXPECT_EQ(part->GetAttributeAsString("TORQUE"), "12 Nm");
+    EXPECT_TRUE(Locked(part, "TORQUE")); // named in QuorelMetaDataLocking's default
+    EXPECT_EQ(OrvNXObjectUtils::SetProperty(part, "COLOUR", "red", 0), 1);
+    EXPECT_FALSE(Locked(part, "COLOUR"));
+    EXPECT_EQ(OrvNXObjectUtils::SetProperty(part, "COLOUR", "red", 0), -2);
+    EXPECT_EQ(OrvNXObjectUtils::SetProperty(nullptr, "COLOUR", "red", 0), -4711);
+}
+
 TEST_F(OrvNXObjectUtilsTest, OtherSpellingsGoOnlyAfterAVerifiedWrite)
 {
     ORVNXPart* part = Part("attr PartNumber|String|0|-|4711\nattr PARTNUMBER|String|1|-|4711\n");

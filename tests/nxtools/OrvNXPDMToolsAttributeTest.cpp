@@ -118,6 +118,28 @@ TEST_F(OrvNXPDMToolsAttributeTest, PlainGettersAndPlaceholders)
     EXPECT_EQ(OrvNXPDMTools::GetSaveFileName(part), "wheel.prt");
 }
 
+// The plain getters and the pickup from referencing components read as every
+// attribute is read: a value under the QLN spelling of the name counts.
+TEST_F(OrvNXPDMToolsAttributeTest, AttributesAreAlsoReadUnderTheirQlnSpelling)
+{
+    ORVNXPart* part =
+        PartWith("wheel.prt", {"Nomenclature_en|wheel (en)", "Torque|12 Nm", "Nx mirror source|left.prt"});
+    EXPECT_EQ(OrvNXPDMTools::GetNomenclatureEn(part), "wheel (en)");
+    EXPECT_EQ(OrvNXPDMTools::GetTorque(part), "12 Nm");
+    EXPECT_EQ(OrvNXPDMTools::GetMirrorSource(part), "left.prt");
+
+    std::ofstream(mDir + "/axle.prt") << "NXSIM-PART 1\npart uid=|units=MM\n";
+    std::ofstream(mDir + "/car.prt") << "NXSIM-PART 1\npart uid=|units=MM\nArrangements\n"
+                                        "comp 1|A_1|axle.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
+                                        "cattr 1|Nomenclature|String|0|-|front axle\n";
+    // Referencing components are the wrapped ones: the car's children are listed once.
+    ORVNXComponentList* children = OpenPart("car.prt")->GetRootComponent()->GetDirectChildren();
+    ORVNXComponent::TidyChildrenList(children);
+    ORVNXPart* axle = OpenPart("axle.prt");
+    EXPECT_EQ(OrvNXPDMTools::GetComponentAttribute(axle, "NOMENCLATURE"), "front axle");
+    EXPECT_EQ(Count("Pickup >NOMENCLATURE< attribute value >front axle< for >axle.prt<"), 1) << FileLog();
+}
+
 TEST_F(OrvNXPDMToolsAttributeTest, AttributeLocksCategoriesAndTypes)
 {
     OrvPropertyLockInfo info;

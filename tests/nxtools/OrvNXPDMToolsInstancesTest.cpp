@@ -11,6 +11,8 @@
 #include "nxtools/OrvPDMTools.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
+#include "run/OrvRunState.h"
+#include "tests/common/ExpectAbort.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvQLNTestState.h"
@@ -246,4 +248,18 @@ TEST_F(OrvNXPDMToolsInstancesTest, ProductDumpDrawsTheTreeWithItsMarkers)
         ASSERT_NE(found, std::string::npos) << line << "\n" << log.substr(at);
         at = found + 1;
     }
+}
+
+// Without a part the magic dump dumps the run's root part, under the title
+// of no part; a run without one ends there.
+TEST_F(OrvNXPDMToolsInstancesTest, MagicDumpWithoutAPartDumpsTheRunsRootPart)
+{
+    EXPECT_ABORT(OrvNXPDMTools::DumpMagicInfo(nullptr), "Root part is not set");
+    std::ofstream(mDir + "/plain.prt") << "NXSIM-PART 1\npart uid=|units=MM\nattr PARTNUMBER|String|0|-|PLAIN\n";
+    OrvRunState::SetRootPart(OpenPart("plain.prt"));
+    ClearLogs();
+    OrvNXPDMTools::DumpMagicInfo(nullptr);
+    EXPECT_EQ(Count("Start    dumping magic info for ><unknown file name><"), 1);
+    EXPECT_EQ(Count(": plain.prt | PLAIN | <NOMENCLATURE : UNSET_ATTRIBUTE> [PART]\n"), 1) << FileLog();
+    OrvRunState::SetRootPart(nullptr);
 }

@@ -89,6 +89,19 @@ TEST_F(OrvNXPDMToolsRootsTest, ArtificialFatherHoldsOneInstancePerRootAtTheOrigi
     EXPECT_EQ(OrvNXPDMTools::CreateArtificialNXFather({}), "");
 }
 
+// The father is a product for the methodology checker whatever the run
+// classifies; the stand-in's checker says it cannot be asked.
+TEST_F(OrvNXPDMToolsRootsTest, ArtificialFatherGetsItsCheckerTypeAlsoWhenTheRunClassifiesNothing)
+{
+    SetOption("QuorelClassifyAndValidatePrts", "Never");
+    WritePart("left.prt");
+    WritePart("right.prt");
+    mWrapperLog.str("");
+    ASSERT_FALSE(OrvNXPDMTools::CreateArtificialNXFather({mDir + "/left.prt", mDir + "/right.prt"}).empty());
+    EXPECT_THAT(mWrapperLog.str(),
+                testing::HasSubstr("[!ORV_USE_TZR_CHECKER] Cannot use ORVNXPartClassificator::SetCheckerTZRType"));
+}
+
 TEST_F(OrvNXPDMToolsRootsTest, ArtificialFatherInventsNoChildAndLeavesNoCopyOfAFileOfItsName)
 {
     WritePart("left.prt");

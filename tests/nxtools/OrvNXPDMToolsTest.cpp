@@ -10,6 +10,7 @@
 #include "base/strings/OrvError.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "run/OrvRunState.h"
+#include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSetup.h"
 #include "tests/support/ORVNXTesting.h"
 #include "tests/support/OrvNXToolsTestState.h"
@@ -241,12 +242,16 @@ TEST_F(NXSysLogTest, AfterLineHooksDumpTheSystemLogAndTheMagicInfo)
     EXPECT_THAT(mFile.str(), Not(HasSubstr("[NX SYSTEM LOGFILE]")));
     OrvQuorel::Print("two");
     EXPECT_THAT(mFile.str(), HasSubstr("[NX SYSTEM LOGFILE] NX started"));
+    // The magic dump shows the run's root part.
+    std::ofstream(TempDir() + "/root.prt") << "NXSIM-PART 1\npart uid=|units=MM\nattr PARTNUMBER|String|0|-|ROOT\n";
+    OrvRunState::SetRootPart(ORVNXPart::Open((TempDir() + "/root.prt").c_str(), nullptr, 0, 0,
+                                             ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr, ORV_NXPART_TYPE_UNDEFINED));
     mOptions->Set("QuorelProcessAfterLineDump", "(MAGICDUMP::*)(SAVEALL::*)");
     OrvQuorel::Print("three");
+    OrvRunState::SetRootPart(nullptr);
     const std::string log = mFile.str();
     EXPECT_THAT(log, HasSubstr("Start    dumping magic info for ><unknown file name><"));
     EXPECT_THAT(log, HasSubstr("Finished dumping magic info for ><unknown file name><"));
-    // No root part is open: the product dump says so instead of failing.
-    EXPECT_THAT(log, HasSubstr("pNXFatherPart = NULL in OrvNXPDMTools::ProductDump"));
+    EXPECT_THAT(log, HasSubstr("root.prt | ROOT | <NOMENCLATURE : UNSET_ATTRIBUTE> [PART]"));
     EXPECT_THAT(log, Not(HasSubstr("is not supported")));
 }

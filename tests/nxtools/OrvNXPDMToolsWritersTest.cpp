@@ -9,6 +9,7 @@
 #include "asm/OrvMetaAttribute.h"
 #include "base/strings/OrvStringTools.h"
 #include "nxtools/OrvNXPDMTools.h"
+#include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXObject.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
@@ -85,6 +86,44 @@ TEST_F(OrvNXPDMToolsWritersTest, WritesOnlyWhenValueLockOrCategoryAskForIt)
     EXPECT_EQ(part->HasAttribute("NX_MaterialMissingAssignments"), 0);
     EXPECT_ABORT(OrvNXPDMTools::SetMetaAttribute(part, "COLOUR", "red", "", 3, ORV_VALUE_TYPE_STRING),
                  "Internal error in OrvNXPDMTools::SetMetaAttribute");
+}
+
+// A component's PARTNUMBER, NOMENCLATURE and REVISION are compared as the
+// part readers read them: unset is the wrapper's unset text, not an empty value.
+TEST_F(OrvNXPDMToolsWritersTest, ComponentMasterAttributesReadUnsetAsTheUnsetText)
+{
+    struct Case
+    {
+        const char* cattr; // the instance's attribute record, or none
+        const char* value;
+        int result;
+    };
+    const Case cases[] = {
+        {nullptr, "", 1},
+        {"PARTNUMBER|String|0|-|", "", 0},
+        {"PARTNUMBER|String|0|-|P1", "P1", 0},
+        {"Partnumber|String|0|-|P1", "P1", 1}, // another spelling is no PARTNUMBER
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(n);
+        const std::string name = "asm" + std::to_string(n++) + ".prt";
+        std::ofstream(mDir + "/leaf.prt") << "NXSIM-PART 1\npart uid=|units=MM\n";
+        std::ofstream out(mDir + "/" + name);
+        out << "NXSIM-PART 1\npart uid=|units=MM\nArrangements\n"
+               "comp 1|L_1|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n";
+        if (c.cattr != nullptr)
+            out << "cattr 1|" << c.cattr << "\n";
+        out.close();
+        ORVNXComponentList* children = OpenPart(name)->GetRootComponent()->GetDirectChildren();
+        ASSERT_NE(children, nullptr);
+        ORVNXComponent* component = children->mInstances[0];
+        EXPECT_EQ(OrvNXPDMTools::SetCompPartNumber(component, c.value, 2), c.result);
+        EXPECT_EQ(OrvNXPDMTools::SetMetaAttribute(component, "PARTNUMBER", c.value, "", 2, ORV_VALUE_TYPE_STRING), 0);
+        EXPECT_EQ(component->GetAttributeAsString("PARTNUMBER"), c.value);
+        ORVNXComponent::TidyChildrenList(children);
+    }
 }
 
 TEST_F(OrvNXPDMToolsWritersTest, LatinOneTextThatNXHoldsAlreadyIsNotWrittenAgain)

@@ -337,9 +337,10 @@ TEST_F(OrvNXScannerPDMTest, GetAllChildrenEndsACycleWithAnError)
 // father may become a node.
 TEST_F(OrvNXScannerPDMTest, LinkNamesLeadingElsewhereDoNotBecomeNodes)
 {
-    Write("top.prt", {{"..\\..\\x.prt", "X_1"}, {"../../y.prt", "Y_1"}});
+    Write("top.prt", {{"..\\..\\x.prt", "X_1"}, {"../../y.prt", "Y_1"}, {"my..part.prt", "M_1"}});
     Scan("top.prt");
-    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 2);
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+    EXPECT_NE(Node("my..part.prt"), nullptr);
     AsmNode* y = Node("y.prt");
     ASSERT_NE(y, nullptr);
     EXPECT_EQ(y->GetUniqueExternalFullPath(), OrvSystemTools::GetUniquePath(mDir + "/y.prt", 0));
@@ -384,6 +385,40 @@ TEST_F(OrvNXScannerPDMTest, UserPropertiesOnlyForTheKindsWhoseOptionIsAStar)
         EXPECT_EQ(leaf->GetMetaAttribute("PARTNUMBER"), nullptr);
         EXPECT_EQ(Node("asm.prt")->GetMetaAttribute("MATERIAL"), nullptr);
     }
+}
+
+// Each NX type name becomes the meta attribute's value type; a value that
+// does not fit its type is left out with the reason, the others stay.
+TEST_F(OrvNXScannerPDMTest, UserPropertyTypesAndValuesThatDoNotFit)
+{
+    std::ofstream(mDir + "/leaf.prt") << "NXSIM-PART 1\npart uid=|units=MM\n"
+                                         "attr WEIGHT|Real|0|-|12.5\nattr BAD|Real|0|-|nan\n"
+                                         "attr COUNT|Integer|0|-|-3\nattr FLAG|Boolean|0|-|1\n"
+                                         "attr LINK|Reference|0|-|x\n";
+    ORVNXPart* part = OpenPart("leaf.prt");
+    const OrvNXScannerPDM::UserProps props = OrvNXScannerPDM::ScanUserProps(part);
+    const struct
+    {
+        const char* name;
+        int type; // -1: not added
+        const char* value;
+    } cases[] = {
+        {"WEIGHT", ORV_VALUE_TYPE_REAL, "12.5000000"}, {"BAD", -1, ""},
+        {"COUNT", ORV_VALUE_TYPE_INT, "-3"},           {"FLAG", ORV_VALUE_TYPE_BOOLEAN, "1"},
+        {"LINK", ORV_VALUE_TYPE_STRING, "x"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto found = props.find(c.name);
+        ASSERT_EQ(found != props.end(), c.type != -1);
+        if (found == props.end())
+            continue;
+        EXPECT_EQ(found->second->GetValueType(), c.type);
+        EXPECT_EQ(found->second->GetStringValue(), c.value);
+    }
+    EXPECT_EQ(Count("@@ WARNING!: Invalid double string value >nan< on meta attribute >BAD<"), 1) << FileLog();
+    EXPECT_EQ(Count("@@ WARNING : Unsupported attr type >ref<"), 1);
 }
 
 TEST_F(OrvNXScannerPDMTest, UserPropertiesOfAnObjectAreReadOnce)

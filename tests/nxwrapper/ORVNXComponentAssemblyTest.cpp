@@ -178,6 +178,37 @@ TEST_F(ComponentEditTest, RefusalsThatAreNotToleratedOrComePatternMasters)
     EXPECT_FALSE(nut->WasRemoved());
 }
 
+// Traced, the removal runs in passes and writes each one; it removes the same.
+TEST_F(ComponentEditTest, TracedRemovalShowsItsPassesAndRemovesTheSame)
+{
+    ORVNXSysUtils_InitGenericTestSwitch("ORVNXComponent::");
+    WritePart("top.prt", Comp(1, "B1", "bolt.prt") + Comp(2, "N1", "nut.prt") + Comp(3, "B2", "bolt.prt"));
+    ORVNXPart* top = Open("top.prt");
+    ASSERT_NE(top, nullptr);
+    ORVNXComparator comparator;
+    const std::string bolt = dir_ / "bolt.prt";
+    comparator.SetLeftPartNameC(bolt.c_str());
+    ClearLog();
+    int removed = -1;
+    EXPECT_EQ(top->GetComponentAssembly()->RemoveChildComponents(comparator, 0, removed), 0);
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(ChildFiles(top), (std::vector<std::string>{"nut"}));
+    // Two passes remove one bolt each, the third finds none.
+    EXPECT_EQ(CountLines("ORVNXComponent::RemoveChildComponents : childlist:"), 3);
+    EXPECT_EQ(CountLines("ORVNXComponent::RemoveChildComponents : matching  child #"), 2);
+    EXPECT_EQ(CountLines("ORVNXComponent::RemoveChildComponents : comparing child #0 - "), 3);
+
+    // The only child gone, no further pass is asked of the root component.
+    WritePart("one.prt", Comp(1, "B1", "bolt.prt"));
+    ORVNXPart* one = Open("one.prt");
+    ASSERT_NE(one, nullptr);
+    ClearLog();
+    EXPECT_EQ(one->GetRootComponent()->RemoveChildComponents(comparator, 0, removed), 0);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(CountLines("ORVNXComponent::RemoveChildComponents : childlist:"), 1);
+    EXPECT_EQ(CountLines("child list == NULL"), 0);
+}
+
 TEST_F(ComponentEditTest, RemovingTheOnlyChildRetiresTheRootComponent)
 {
     WritePart("top.prt", Comp(1, "B1", "bolt.prt", "0 0 0", 1));

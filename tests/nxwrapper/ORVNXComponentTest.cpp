@@ -682,12 +682,13 @@ TEST_F(ComponentTreeTest, RemovalGuard)
 
 TEST_F(ComponentTreeTest, JtAndTeamcenterClassification)
 {
-    nxwrappertest::WritePart(dir_ / "jts.prt", {"clamp_jt.prt", "bracket.jt", "x%UL=1.prt", "y%ul=1.prt", "<..>"});
+    nxwrappertest::WritePart(dir_ / "jts.prt",
+                             {"clamp_jt.prt", "bracket.jt", "x%UL=1.prt", "y%ul=1.prt", "my..part.prt", "<a:b>"});
     ORVNXPart* jts = Open("jts.prt");
     ASSERT_NE(jts, nullptr);
     ORVNXComponentList* list = jts->GetRootComponent()->GetDirectChildren();
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->mCount, 5);
+    ASSERT_EQ(list->mCount, 6);
     EXPECT_EQ(list->mOccurrences[0]->IsJTWrapper(), ORV_JT_WRAPPER_TYPE_WRAPPER);
     // NX shows a JT file by its wrapper's name; the failed JT load makes it the JT again.
     EXPECT_EQ(list->mOccurrences[1]->GetBrokenLinkFileName(), "bracket.jt");
@@ -695,9 +696,10 @@ TEST_F(ComponentTreeTest, JtAndTeamcenterClassification)
     EXPECT_EQ(list->mOccurrences[2]->IsJTWrapper(), ORV_JT_WRAPPER_TYPE_NONE);
     EXPECT_EQ(list->mOccurrences[2]->IsTCBased(), 1);
     EXPECT_EQ(list->mOccurrences[3]->IsTCBased(), 0);
-    // A display name from a part file never leaves the owner's folder.
-    EXPECT_EQ(list->mOccurrences[4]->GetBrokenLinkFileName(), "<unknown broken link's file name>");
-    EXPECT_TRUE(LogHas("Refusing display name >..<"));
+    // A display name without a separator stays in the owner's folder: it is the file's name.
+    EXPECT_EQ(list->mOccurrences[4]->GetBrokenLinkFileName(), "my..part.prt");
+    EXPECT_EQ(list->mOccurrences[5]->GetBrokenLinkFileName(), "a:b.prt");
+    EXPECT_FALSE(LogHas("Refusing display name"));
     EXPECT_EQ(list->mOccurrences[4]->ReloadPrototype(), nullptr);
     ORVNXComponent::TidyChildrenList(list);
 }

@@ -661,15 +661,17 @@ TEST_F(ORVNXObjectTest, CategoriesOnlyWithTheSwitchAndReadOnce)
     EXPECT_FALSE(LogHas("Adding"));
 
     ORVNXSysUtils_InitGenericTestSwitch("DoGetAttributeCategory");
-    EXPECT_EQ(m_wrapper->GetAttributeCategory("PARTNUMBER"), "PDM");
+    EXPECT_EQ(m_wrapper->GetAttributeCategory("ABSENT"), "<No Category>");
     EXPECT_TRUE(LogHas("Adding PARTNUMBER => [PDM]"));
     EXPECT_TRUE(LogHas("Adding LOCAL => [<No Category>]"));
+    EXPECT_TRUE(LogHas("attribute is not set : >ABSENT<"));
     m_nxObject->AttributeRecords()[0].category = "CHANGED"; // the cache is not refreshed
     ClearLog();
     EXPECT_EQ(m_wrapper->GetAttributeCategory("PARTNUMBER"), "PDM");
+    // The cache answers without a word.
     EXPECT_EQ(m_wrapper->GetAttributeCategory("ABSENT"), "<No Category>");
     EXPECT_FALSE(LogHas("Adding"));
-    EXPECT_TRUE(LogHas("attribute is not set : >ABSENT<"));
+    EXPECT_FALSE(LogHas("attribute is not set"));
 }
 
 TEST_F(ORVNXObjectTest, PseudoAttributesLiveOnlyInMemory)

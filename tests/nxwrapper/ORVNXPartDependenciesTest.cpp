@@ -132,7 +132,7 @@ TEST_F(DependenciesTest, ComponentWalkListsDeeperLevelsFirstAndSkipsDraftingComp
         EXPECT_EQ(nullptr, e->part);
     }
     EXPECT_EQ((std::vector<std::string>{"leaf", "sub", "plate", "missing.prt"}), names);
-    EXPECT_TRUE(LogHas("Omitting drafting component "));
+    EXPECT_TRUE(LogHas("Omitting drafting component [dwg]["));
     EXPECT_EQ(dir_ / "leaf.prt", deps.GetElements()[0]->referencedPartNameFull);
     EXPECT_EQ("", deps.GetElements()[3]->referencedPartNameFull);
 

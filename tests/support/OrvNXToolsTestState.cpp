@@ -32,11 +32,6 @@ void OrvNXToolsTestState::ResetTraverser()
     OrvNXTraverser::State() = OrvNXTraverser::Statics();
 }
 
-void OrvNXToolsTestState::ResetMetaDataMgr()
-{
-    OrvNXMetaDataMgr::State() = OrvNXMetaDataMgr::Statics();
-}
-
 void OrvNXToolsTestState::ResetDTTools()
 {
     OrvNXDTTools::State() = OrvNXDTTools::Statics();

@@ -10,7 +10,6 @@ public:
     static void ResetRenameTools();
     static void ResetTraverser();
     // Whether this session can set stable IDs is asked again.
-    static void ResetMetaDataMgr();
     static void ResetDTTools();
     // Also forgets the objects whose user properties were read.
     static void ResetScannerPDM();

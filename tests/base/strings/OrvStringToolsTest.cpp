@@ -521,7 +521,26 @@ TEST_F(StringToolsTest, ListComparisons)
     const std::map<std::string, string_match_type> bad = {{"abc", PATTERN_MATCH}};
     EXPECT_THROW(OrvStringTools::ListContains(bad, "abc"), OrvError);
     EXPECT_EQ(CountLines("@@ ERROR   : Internal error in OrvStringTools::ListContains, line "), 1) << FileLog();
-    EXPECT_NE(FileLog().find(" of file >OrvStringTools.cpp< --- This is NYI"), std::string::npos);
+    EXPECT_NE(FileLog().find(" of file >OrvStringToolsTokens.cpp< --- This is NYI"), std::string::npos);
+}
+
+// Callers hand in __FILE__ as the build gives it: the text names the file alone.
+TEST_F(StringToolsTest, InternalErrorNamesTheSourceFileWithoutItsFolders)
+{
+    const struct
+    {
+        const char* file;
+        const char* named;
+    } cases[] = {
+        {"/home/build/quorel/nxtools/OrvNXEditRefs.cpp", "OrvNXEditRefs.cpp"},
+        {"formats/xml/OrvXMLAttributeMatchDef.cpp", "OrvXMLAttributeMatchDef.cpp"},
+        {"C:\\build\\OrvDRWTools.cpp", "OrvDRWTools.cpp"},
+        {"OrvMDManagerPRT.cpp", "OrvMDManagerPRT.cpp"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OrvStringTools::InternalError("X::Y", 12, c.file, "why"),
+                  std::string("Internal error in X::Y, line 12 of file >") + c.named + "< --- why")
+            << c.file;
 }
 
 TEST_F(StringToolsTest, CheckMultiPattern)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include "tests/support/OrvSystemTestState.h"
 
 namespace orvtest
@@ -94,5 +96,34 @@ protected:
     std::string mDir;
     std::optional<HookCapture> mHooks;
     std::optional<HookOptions> mOptions;
+};
+
+// The tests of files that go in place together: the placements' process-wide
+// state and the run's made files are put back around each test.
+class PlacementTest : public FileToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        FileToolsTest::SetUp();
+        OrvSystemTestState::ResetStagedPlacement();
+        OrvSystemTestState::ResetRunMadeFiles();
+    }
+    void TearDown() override
+    {
+        OrvSystemTestState::ResetSystemFault();
+        OrvSystemTestState::ResetStagedPlacement();
+        OrvSystemTestState::ResetRunMadeFiles();
+        FileToolsTest::TearDown();
+    }
+    // Names in the folder, hidden ones too, sorted.
+    static std::vector<std::string> Names(const std::string& dir)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 } // namespace orvtest

@@ -12,31 +12,9 @@
 namespace
 {
 
-class OrvPlacementRecordTest : public orvtest::FileToolsTest
+class OrvPlacementRecordTest : public orvtest::PlacementTest
 {
 protected:
-    void SetUp() override
-    {
-        FileToolsTest::SetUp();
-        OrvSystemTestState::ResetStagedPlacement();
-        OrvSystemTestState::ResetRunMadeFiles();
-    }
-    void TearDown() override
-    {
-        OrvSystemTestState::ResetSystemFault();
-        OrvSystemTestState::ResetStagedPlacement();
-        OrvSystemTestState::ResetRunMadeFiles();
-        FileToolsTest::TearDown();
-    }
-    // Names in the folder, hidden ones too, sorted.
-    std::vector<std::string> Names(const std::string& dir) const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     std::vector<std::string> Matching(const std::string& dir, const std::string& prefix) const
     {
         std::vector<std::string> names;

@@ -13,31 +13,9 @@
 namespace
 {
 
-class OrvStagedPlacementTest : public orvtest::FileToolsTest
+class OrvStagedPlacementTest : public orvtest::PlacementTest
 {
 protected:
-    void SetUp() override
-    {
-        FileToolsTest::SetUp();
-        OrvSystemTestState::ResetStagedPlacement();
-        OrvSystemTestState::ResetRunMadeFiles();
-    }
-    void TearDown() override
-    {
-        OrvSystemTestState::ResetSystemFault();
-        OrvSystemTestState::ResetStagedPlacement();
-        OrvSystemTestState::ResetRunMadeFiles();
-        FileToolsTest::TearDown();
-    }
-    // Names in the folder, hidden ones too, sorted.
-    std::vector<std::string> Names(const std::string& dir) const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     // A swap: new/a.prt holds what b.prt held and the other way round.
     void MakeSwap()
     {

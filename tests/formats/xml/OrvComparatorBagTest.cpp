@@ -222,7 +222,7 @@ TEST_F(OrvComparatorBagTest, ListsCombineFlatly)
     untyped.Negate();
     EXPECT_FALSE(untyped.IsFullMatch(&mEntity));
     EXPECT_TRUE(LogHas("@@ WARNING!: Internal error in OrvComparatorList::IsFullMatch")) << Log();
-    EXPECT_TRUE(LogHas("--- Comparator list does not have a compare type")) << Log();
+    EXPECT_TRUE(LogHas(" of file >OrvComparatorList.cpp< --- Comparator list does not have a compare type")) << Log();
 
     ClearLog();
     all.AddComparator(&yes, 1);

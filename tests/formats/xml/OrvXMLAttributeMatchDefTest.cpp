@@ -120,7 +120,7 @@ TEST_F(OrvXMLAttributeMatchDefTest, MalformedRulesEndTheRunWithTheirReason)
 TEST_F(OrvXMLAttributeMatchDefTest, FileWithoutExactlyOneTopElementEndsWithCode211)
 {
     OrvXMLAttributeMatchDef withoutTree;
-    EXPECT_ABORT(withoutTree.GetComparatorBag(), "NULL mpXmlResult");
+    EXPECT_ABORT(withoutTree.GetComparatorBag(), " of file >OrvXMLAttributeMatchDef.cpp< --- NULL mpXmlResult");
 
     int result = 0;
     auto empty = Read("", "empty.xml", &result);

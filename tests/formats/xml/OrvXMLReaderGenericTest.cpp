@@ -130,7 +130,7 @@ TEST_F(OrvXMLReaderGenericTest, OddAttributeArrayWarnsAndKeepsThePairs)
     EXPECT_EQ(entity.GetAttributes(), (std::map<std::string, std::string>{{"a", "1"}}));
     EXPECT_TRUE(LogHas("@@ WARNING!:")) << Log();
     EXPECT_TRUE(LogHas("Internal error in PXG_AddAttrs, line ")) << Log();
-    EXPECT_TRUE(LogHas("--- Expected an array size of 2*x")) << Log();
+    EXPECT_TRUE(LogHas(" of file >OrvXMLReaderGeneric.cpp< --- Expected an array size of 2*x")) << Log();
 }
 
 TEST_F(OrvXMLReaderGenericTest, TraceLinesWithTheTestSwitch)
