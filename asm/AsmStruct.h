@@ -147,6 +147,9 @@ public:
     // whose file exists and is another file, is refused: the move removes the
     // target first and would lose that file.
     static void MoveToNewName(AsmNode* node, const std::string& context);
+    // That refusal alone, for every node of a set before the first of them
+    // moves: a refused one ends the run with every file as it was.
+    static void CheckMoveToNewName(AsmNode* node);
     void AdjustLowerCaseConflicts();
     void CheckForIdenticalPartNumbers();
     void UnsetQlnMirrorAttributes();

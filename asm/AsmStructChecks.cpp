@@ -7,6 +7,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "asm/AsmConnector.h"
 #include "asm/AsmLink.h"
@@ -236,20 +237,24 @@ void AsmStruct::CheckForRenameConflicts()
     }
 }
 
-void AsmStruct::MoveToNewName(AsmNode* node, const std::string& context)
+void AsmStruct::CheckMoveToNewName(AsmNode* node)
 {
     const std::string source = node->GetExternalFullPath();
     const std::string target = node->GetExternalFullPathNew();
     if (!IsLeafName(node->GetExternalNameNew()) ||
         (OrvFileTools::FileExists(target) != 0 && !OrvFileTools::IsSameFile(source, target)))
-    {
         OrvQuorel::AbortWithCode(300,
                                  "src/tgt naming conflict: SaveAs[ " + node->GetExternalName() + " => " +
                                      node->GetExternalNameNew() + " ] would overwrite the existing file >" + target +
                                      "<",
                                  1);
-        return;
-    }
+}
+
+void AsmStruct::MoveToNewName(AsmNode* node, const std::string& context)
+{
+    const std::string source = node->GetExternalFullPath();
+    const std::string target = node->GetExternalFullPathNew();
+    CheckMoveToNewName(node);
     OrvQuorel::DebugOutput(context, "Moving >" + node->GetExternalName() + "< to >" + node->GetExternalNameNew() +
                                         "<, adjusting the Asm");
     OrvFileTools::OrvCopyFile(source, target, 1);
@@ -260,13 +265,19 @@ void AsmStruct::PrepareForModelsWithUnicodeConflict()
 {
     if (OrvHooks::IsReverseActive())
         return;
+    std::vector<AsmNode*> models;
     for (AsmNode* node : mNodes)
     {
         const std::string name = node->GetExternalName();
         if (name != node->GetExternalNameNew() && OrvStringTools::ConvertFromUTF8(name) != name &&
             AsmStructUtils::NodeIsA(node, "model", false) != 0)
-            MoveToNewName(node, "AsmStruct::PrepareForModelsWithUnicodeConflict");
+            models.push_back(node);
     }
+    // Every move is looked at before the first: a refused one leaves every model where it was.
+    for (AsmNode* node : models)
+        CheckMoveToNewName(node);
+    for (AsmNode* node : models)
+        MoveToNewName(node, "AsmStruct::PrepareForModelsWithUnicodeConflict");
 }
 
 void AsmStruct::AdjustLowerCaseConflicts()

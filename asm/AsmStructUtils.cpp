@@ -20,6 +20,7 @@
 #include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
@@ -495,6 +496,86 @@ std::string AsmStructUtils::FindRenameCollision(const std::map<std::string, std:
                    existing + "< exists and is not renamed itself, it would be overwritten";
     }
     return std::string();
+}
+
+namespace
+{
+// The first rename of the set whose new name is a file or folder that no
+// rename of the set takes away: it would be lost.
+std::string RenameCollision(const std::vector<AsmStructUtils::FileRename>& renames)
+{
+    std::set<std::string> sources;
+    for (const AsmStructUtils::FileRename& rename : renames)
+        sources.insert(OrvSystemTools::GetUniquePath(rename.from, 0));
+    for (const AsmStructUtils::FileRename& rename : renames)
+    {
+        const std::string existing = OrvSystemTools::GetUniquePath(rename.to, 0);
+        // A name that differs only in case names the file itself where the
+        // folder folds case.
+        if (OrvFileTools::FileExists(existing) == 0 || sources.count(existing) != 0 ||
+            OrvFilePort::SameFile(rename.from, existing))
+            continue;
+        return "Cannot rename >" + OrvFileTools::GetFileName(rename.from) + "< to >" +
+               OrvFileTools::GetFileName(rename.to) + "<: the file >" + existing +
+               "< exists and is not renamed itself, it would be overwritten";
+    }
+    return std::string();
+}
+
+// Each file goes to its new place; its old file goes once every new file is in.
+void AddRenames(OrvStagedPlacement& placement, const std::vector<AsmStructUtils::FileRename>& renames)
+{
+    for (const AsmStructUtils::FileRename& rename : renames)
+    {
+        if (OrvFilePort::SameFile(rename.from, rename.to))
+            continue;
+        placement.Add(rename.from, rename.to, rename.from);
+        placement.AddObsolete(rename.from);
+    }
+}
+} // namespace
+
+void AsmStructUtils::CheckRenames(const std::vector<FileRename>& renames, const std::string& what)
+{
+    if (renames.empty())
+        return;
+    const std::string collision = RenameCollision(renames);
+    if (!collision.empty())
+    {
+        OrvQuorel::Abort(collision, 1);
+        return;
+    }
+    OrvStagedPlacement placement(false);
+    AddRenames(placement, renames);
+    const std::vector<std::string> refusals = placement.Check();
+    if (refusals.empty())
+        return;
+    for (std::size_t i = 1; i < refusals.size(); ++i)
+        OrvQuorel::PrintSevereWarning(refusals[i]);
+    OrvQuorel::AbortWithCode(240, refusals.front() + "; none of " + what + " is put in place", 1);
+}
+
+void AsmStructUtils::PutRenamesInPlace(const std::vector<FileRename>& renames, const std::string& what)
+{
+    if (renames.empty())
+        return;
+    const std::string collision = RenameCollision(renames);
+    if (!collision.empty())
+    {
+        OrvQuorel::Abort(collision, 1);
+        return;
+    }
+    {
+        OrvStagedPlacement placement(false);
+        AddRenames(placement, renames);
+        placement.Run(what);
+    }
+    // Where the folder folds case, a name that differs only in case is the
+    // file itself: only its directory entry changes.
+    for (const FileRename& rename : renames)
+        if (OrvFilePort::SameFile(rename.from, rename.to))
+            OrvFileTools::RenameFile(OrvFileTools::GetDirPath(rename.from), OrvFileTools::GetFileName(rename.from),
+                                     OrvFileTools::GetFileName(rename.to));
 }
 
 std::map<std::string, std::string> AsmStructUtils::GetPlannedRenames(AsmStruct& structure)
@@ -1577,6 +1658,8 @@ void AsmStructUtils::ProcessV4Drawings(AsmStruct* structure)
     for (int i = 0; i < structure->GetNumNodes(); ++i)
         if (NodeIsA(structure->GetNode(i), "V4model_drawing", false) != 0)
             drawings.push_back(structure->GetNode(i));
+    std::vector<FileRename> renames;
+    std::vector<std::string> renamed;
     for (AsmNode* node : drawings)
     {
         const std::string name = node->GetExternalName();
@@ -1586,23 +1669,28 @@ void AsmStructUtils::ProcessV4Drawings(AsmStruct* structure)
         const std::string source = node->GetExternalFullPath();
         if (OrvFileTools::FileExists(source) != 0 && name != newName)
         {
-            const std::string target = node->GetExternalFullPathNew();
-            // A new name from the input renames within its folder only, and
-            // never over another file.
-            if (newName.find('/') != std::string::npos || newName.find('\\') != std::string::npos || newName == ".." ||
-                (OrvFileTools::FileExists(target) != 0 && !OrvFileTools::IsSameFile(source, target)))
+            // A new name from the input renames within its folder only.
+            if (newName.empty() || newName.find('/') != std::string::npos || newName.find('\\') != std::string::npos ||
+                newName == "." || newName == "..")
             {
                 OrvQuorel::PrintSevereWarning("Refusing to rename >" + name + "< to >" + newName + "<",
-                                              "The target is no file name of its own or exists already");
+                                              "The target is no file name of its own");
             }
             else
             {
-                OrvQuorel::Print("'Manually' rename >" + name + "< to >" + newName + "<", "", ORV_OUT_INFO);
-                OrvFileTools::OrvCopyFile(source, target, 1);
+                renames.push_back({source, node->GetExternalFullPathNew()});
+                renamed.push_back("'Manually' rename >" + name + "< to >" + newName + "<");
             }
         }
         ClassTraceWithDump(context, "AsmStruct after  removal of " + name);
     }
+    // The drawings take their new names together: names that swap or chain
+    // keep each drawing under its new name, and a new name that is another
+    // file ends the run before anything is written.
+    CheckRenames(renames, "the renamed V4 drawings");
+    for (const std::string& line : renamed)
+        OrvQuorel::Print(line, "", ORV_OUT_INFO);
+    PutRenamesInPlace(renames, "the renamed V4 drawings");
     ClassTraceWithDump(context, "AsmStruct after  ProcessV4Drawings");
 }
 

@@ -135,6 +135,25 @@ public:
     // there is none.
     static std::string FindRenameCollision(const std::map<std::string, std::string>& renames,
                                            const std::string& workingDir);
+    // A file that gets a new name beside it: old and new full path.
+    struct FileRename
+    {
+        std::string from;
+        std::string to;
+    };
+    // Files renamed together go in the way renamed parts do. Before anything
+    // is written: a new name that is an existing file or folder no rename of
+    // the set takes away ends the run (210), as does a place this user may
+    // not write, or one that two renames would take (240), each named; the
+    // text says what the files are ("the renamed drawings").
+    static void CheckRenames(const std::vector<FileRename>& renames, const std::string& what);
+    // Checks, then puts the files in their new places together: every new
+    // file is whole beside its place before the first goes in, so names that
+    // swap or chain keep each content under its new name; a replaced file
+    // keeps its mode and group, a new one takes those of the file it was; the
+    // old files go once every new file is in. A failure ends the run (240),
+    // saying which file is new or old.
+    static void PutRenamesInPlace(const std::vector<FileRename>& renames, const std::string& what);
     // The renames the structure asks for (old path -> new name), found before
     // anything is written, without the mapping's own adjustments and messages:
     // nodes other than kinematics archives whose file exists and gets a new name.

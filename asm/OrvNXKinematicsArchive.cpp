@@ -244,9 +244,18 @@ void OrvNXKinematics::RenameZip(const std::string& newPath)
         OrvQuorel::DebugOutput(kMethod, "No need to handle >" + OrvFileTools::GetFileName(zip) + "< ");
         return;
     }
+    // A file in the new place is none the run renames: it is not replaced
+    // (the check before the saves refuses such names; one that came since
+    // stays too).
+    if (OrvFileTools::FileExists(newPath) != 0 && !OrvFilePort::SameFile(zip, newPath))
+    {
+        OrvQuorel::AbortWithCode(
+            297, kMethod + " - >" + Shown(newPath) + "< exists, >" + Shown(zip) + "< is not moved over it", 1);
+        return;
+    }
     OrvQuorel::Print("Moving >" + Shown(zip) + "< to >" + Shown(newPath) + "<");
     // One rename keeps the archive whole, with its mode and group.
-    if (OrvFileTools::FileExists(newPath) == 0 && OrvFilePort::RenameRegularFile(zip, newPath))
+    if (OrvFilePort::RenameRegularFile(zip, newPath))
         return;
     OrvFileTools::OrvCopyFile(zip, newPath, 1);
 }

@@ -564,6 +564,13 @@ int AsmStructNXPasses::HandleStandaloneDrawings(AsmStruct& structure)
         OrvQuorel::Print("The synch structure contains *only* drawings (# = " +
                              std::to_string(structure.GetNumNodes()) + "), process just meta data + file rename",
                          "", ORV_OUT_INFO);
+        // Every drawing is opened and every new name looked at before the
+        // first save: a drawing that cannot be written, or a new name that
+        // would replace a file the renames leave alone, ends the run with
+        // every drawing as it was.
+        std::vector<std::pair<std::string, ORVNXPart*>> drawings;
+        std::vector<std::string> renamed;
+        std::vector<AsmStructUtils::FileRename> renames;
         for (int i = 0; i < structure.GetNumNodes(); ++i)
         {
             AsmNode* node = structure.GetNode(i);
@@ -577,18 +584,43 @@ int AsmStructNXPasses::HandleStandaloneDrawings(AsmStruct& structure)
             ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
                                               ORV_NXPART_TYPE_DRAWING);
             if (part == nullptr)
-            {
                 OrvQuorel::PrintSevereWarning("Cannot open standalone drawing " + path, "");
-            }
-            else
-            {
-                OrvNXMetaDataMgr::AddPartMetaData(part);
-                part->Save();
-            }
+            drawings.emplace_back(path, part);
             // The names come from the input: the rename refuses anything but
             // plain names inside the working directory.
-            OrvFileTools::RenameFile(OrvHooks::GetWorkingDir(0), node->GetExternalName(), node->GetExternalNameNew());
+            AsmStructUtils::FileRename rename;
+            if (OrvFileTools::RenamePaths(OrvHooks::GetWorkingDir(0), node->GetExternalName(),
+                                          node->GetExternalNameNew(), rename.from, rename.to))
+            {
+                renames.push_back(rename);
+                renamed.push_back("Renaming >" + node->GetExternalName() + "< to >" + node->GetExternalNameNew() + "<");
+            }
         }
+        std::vector<std::string> failures;
+        for (const auto& [path, part] : drawings)
+        {
+            std::string reason;
+            if (part != nullptr && part->SaveFailureIsTolerated() == 0 && part->IsDueForSave() != 0 &&
+                part->CanWriteSaveFile(reason) == 0)
+                failures.push_back("Failed to save >" + path + "<. Part could not be saved, " + reason);
+        }
+        for (std::size_t i = 1; i < failures.size(); ++i)
+            OrvQuorel::PrintSevereWarning(failures[i]);
+        if (!failures.empty())
+            OrvQuorel::AbortWithCode(240, failures.front(), 1);
+        const std::string what = "the renamed drawings";
+        AsmStructUtils::CheckRenames(renames, what);
+        for (const auto& [path, part] : drawings)
+        {
+            if (part == nullptr)
+                continue;
+            OrvNXMetaDataMgr::AddPartMetaData(part);
+            part->Save();
+        }
+        // The drawings take their new names together, once saved.
+        for (const std::string& line : renamed)
+            OrvQuorel::Print(line, "", ORV_OUT_INFO);
+        AsmStructUtils::PutRenamesInPlace(renames, what);
     }
     return 1;
 }

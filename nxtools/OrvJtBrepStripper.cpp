@@ -7,8 +7,10 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvJtToolRunner.h"
+#include "nxwrapper/ORVNXSysUtilsFiles.h"
 
 OrvJtBrepStripper::OrvJtBrepStripper() : OrvJtTool("OrvJtBrepStripper", "OmitTildificationForJtBrepStripper") {}
 
@@ -93,7 +95,16 @@ int OrvJtBrepStripper::Finalize()
     {
         OrvQuorel::Print("File size of >" + name + "< changed from " + OrvFileTools::GetFileSizeStr(mInFile) + " to " +
                          OrvFileTools::GetFileSizeStr(mOutFile) + " (Bytes)");
-        OrvFileTools::OrvCopyFile(mOutFile, mInFile, 1);
+        // The stripped file replaces the JT the way a save replaces a part:
+        // the JT keeps its mode and group, and one this user may not write
+        // stays as it is.
+        OrvStagedPlacement placement(true);
+        placement.Add(mOutFile, mInFile);
+        const std::vector<std::string> refusals = placement.Check();
+        std::string reason = refusals.empty() ? std::string() : refusals.front();
+        if (!refusals.empty() || !placement.Stage(reason) || !placement.PutInPlace(reason))
+            OrvQuorel::PrintSevereWarning("The stripped >" + name + "< does not replace the JT file, " + reason,
+                                          "The JT file stays as it was");
     }
     if (OrvFileTools::FileExists(mInFile) == 0)
         OrvQuorel::Abort("Severe error in OrvJtBrepStripper::Finalize, >" + mInFile + "< has gone with the wind");
@@ -106,6 +117,15 @@ void OrvJtBrepStripper::Process(const std::string& path)
     stripper.SetOptions(OrvOpt::QuorelJtBrepStripperOptions());
     if (stripper.IsActive() == 0 || OrvFileTools::FileExists(path) == 0)
         return;
+    // A JT file this user may not write is not replaced by a stripped one,
+    // although its folder would let a new file in: nothing is run for it.
+    std::string reason;
+    if (ORVNXSysUtils_CanReplaceFile(path, reason) == 0)
+    {
+        OrvQuorel::PrintSevereWarning("Cannot strip >" + OrvFileTools::GetFileName(path) + "<, " + reason,
+                                      "The JT file stays as it was");
+        return;
+    }
     const std::string message = "to 'strip' the JtBrep from >" + OrvFileTools::GetFileName(path) + "<";
     OrvQuorel::Print("Start    " + message);
     // Program and configuration are checked before anything is written.

@@ -14,7 +14,9 @@
 #include "base/log/OrvQuorel.h"
 #include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvJtToolRunner.h"
@@ -638,16 +640,29 @@ void OrvJtCloneMgr::ModifyAsmForMissingCdiass()
                                           "< is no plain file name");
             continue;
         }
+        // The file moves within its own folder, where the run created it; a
+        // file of the new name is not the run's to replace.
+        const std::string target = OrvJtToolRunner::SiblingPath(path, renamed);
+        if (OrvFileTools::FileExists(path) != 0 && OrvFileTools::FileExists(target) != 0 &&
+            !OrvFilePort::SameFile(path, target))
+        {
+            OrvQuorel::Abort("Cannot rename >" + ext + "< to >" + renamed + "<: the file >" + target +
+                                 "< exists and is not renamed itself, it would be overwritten",
+                             1);
+            return;
+        }
         OrvQuorel::DebugOutput("", ext + " exists (via prior creation), but another original part number >" + orig +
                                        "< was 'detected'. Modify the node according to this rename scheme.");
         OrvQuorel::DebugOutput("", "=> modify 'original name' from >" + ext + "< to >" + renamed + "<");
         node->SetExternalName(renamed, 0);
         if (OrvFileTools::FileExists(path) != 0)
         {
-            // The file moves within its own folder, where the run created it.
-            const std::string target = OrvJtToolRunner::SiblingPath(path, renamed);
             OrvQuorel::DebugOutput("", "=> move file >" + ext + "< to >" + renamed + "<");
+            const bool made = OrvRunMadeFiles::WasMade(path);
             OrvFileTools::OrvCopyFile(path, target, 1);
+            // Under its new name it is still the file the run made.
+            if (made)
+                OrvRunMadeFiles::Add(target);
             OrvRunState::RemovePersistifiedFile(path);
             OrvRunState::AddPersistifiedFile(target);
             OrvQuorelStats::AddStats(target, QUOR_STATS_WAS_TRANSIENTIFIED);

@@ -14,6 +14,7 @@
 #include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvJtBrepStripper.h"
 #include "nxtools/OrvJtCloneMgr.h"
@@ -39,18 +40,19 @@ void AddDeleteCandidate(const std::string& path)
     OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
 }
 
-// The file is needed until every part is saved: it is moved aside under a
-// name of its own and only that copy is deleted at the end of a run that got
-// that far. An abort before leaves it beside the place it came from.
+// The file, which this run made from the template, must leave its place for
+// the transient part. It goes aside under a name nobody can have taken, which
+// replaces nothing: a run that fails takes it away with the other files it
+// made for itself, one that ends well deletes it at the end, and the next run
+// removes it should this one be killed. A rerun then makes the part afresh
+// instead of taking a copy of the template for a real part.
 bool SetAside(const std::string& path)
 {
-    const std::string directory = OrvFileTools::GetDirPath(path);
-    const std::string name = OrvFileTools::GetFileName(path);
-    const std::string aside = name + ".orvprev";
-    OrvFileTools::RenameFile(directory, name, aside);
-    if (OrvFileTools::FileExists(path))
+    const std::string aside = OrvFileTools::MoveAside(path);
+    if (aside.empty())
         return false;
-    AddDeleteCandidate(OrvSystemTools::GetUniquePath(directory + "/" + aside));
+    OrvRunMadeFiles::Add(aside, OrvRunMadeFiles::Kind::RunFile);
+    AddDeleteCandidate(aside);
     return true;
 }
 } // namespace

@@ -418,26 +418,47 @@ int ORVNXSysUtils_CanReplaceFile(const std::string& path, std::string& reason)
 
 namespace
 {
+bool IsRandomTail(std::string_view text, std::size_t size)
+{
+    return text.size() == size &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+bool EndsWithPrt(std::string_view name)
+{
+    constexpr std::string_view kSuffix = ".prt";
+    if (name.size() <= kSuffix.size())
+        return false;
+    const std::string_view suffix = name.substr(name.size() - kSuffix.size());
+    return std::equal(suffix.begin(), suffix.end(), kSuffix.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// A part file name, or the name a part is made under beside its place until
+// it goes in: "." + part file name + ".orvtmp_" + six letters or digits.
+bool IsPartFileName(std::string_view name)
+{
+    constexpr std::string_view kStaged = ".orvtmp_";
+    constexpr std::size_t kRandom = 6;
+    if (name.size() > 1 + kStaged.size() + kRandom && name.front() == '.' &&
+        name.substr(name.size() - kRandom - kStaged.size(), kStaged.size()) == kStaged &&
+        IsRandomTail(name.substr(name.size() - kRandom), kRandom))
+        return EndsWithPrt(name.substr(1, name.size() - 1 - kStaged.size() - kRandom));
+    return EndsWithPrt(name);
+}
+
 bool IsStaleSaveCopyName(std::string_view name)
 {
     // "." + part file name + ".nxsim-" + the six characters mkstemp chose.
     constexpr std::string_view kMarker = ".nxsim-";
     constexpr std::size_t kRandom = 6;
-    constexpr std::string_view kSuffix = ".prt";
-    if (name.size() < 1 + 1 + kSuffix.size() + kMarker.size() + kRandom || name.front() != '.')
+    if (name.size() < 1 + kMarker.size() + kRandom || name.front() != '.' ||
+        !IsRandomTail(name.substr(name.size() - kRandom), kRandom))
         return false;
-    const std::string_view random = name.substr(name.size() - kRandom);
-    for (const char c : random)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            return false;
     const std::string_view rest = name.substr(0, name.size() - kRandom);
     if (rest.substr(rest.size() - kMarker.size()) != kMarker)
         return false;
-    const std::string_view part = rest.substr(1, rest.size() - 1 - kMarker.size());
-    const std::string_view suffix = part.substr(part.size() - kSuffix.size());
-    return part.size() > kSuffix.size() &&
-           std::equal(suffix.begin(), suffix.end(), kSuffix.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return IsPartFileName(rest.substr(1, rest.size() - 1 - kMarker.size()));
 }
 } // namespace
 

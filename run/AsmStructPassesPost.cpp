@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "asm/AsmNode.h"
 #include "asm/AsmQLNEntities.h"
@@ -223,13 +224,21 @@ void AsmStructPasses::PrepareForSaveAs(AsmStruct& structure)
     if (OrvHooks::IsReverseActive())
         return;
     structure.CheckForRenameConflicts();
+    std::vector<AsmNode*> moved;
     for (int i = 0, count = structure.GetNumNodes(); i < count; ++i)
     {
         AsmNode* node = structure.GetNode(i);
         if (node->GetExternalName() != node->GetExternalNameNew() &&
             (AsmStructUtils::NodeIsA(node, "model", false) != 0 || AsmStructUtils::NodeIsA(node, "cgr", false) != 0))
-            AsmStruct::MoveToNewName(node, "AsmStruct::PrepareForSaveAs");
+            moved.push_back(node);
     }
+    // Every move is looked at before the first: a refused one leaves every file where it was.
+    for (AsmNode* node : moved)
+        AsmStruct::CheckMoveToNewName(node);
+    for (AsmNode* node : moved)
+        AsmStruct::MoveToNewName(node, "AsmStruct::PrepareForSaveAs");
+    std::vector<AsmStructUtils::FileRename> drawings;
+    std::vector<std::string> renamed;
     for (int i = 0, count = structure.GetNumNodes(); i < count; ++i)
     {
         AsmNode* node = structure.GetNode(i);
@@ -246,8 +255,14 @@ void AsmStructPasses::PrepareForSaveAs(AsmStruct& structure)
                               name + " will not be renamed/rerouted !", ORV_OUT_WARNING);
             if (PostSwitch("EnforceDrawingRename"))
             {
-                if (PostIsLeafName(node->GetExternalNameNew()))
-                    OrvFileTools::RenameFile(OrvHooks::GetWorkingDir(0), name, node->GetExternalNameNew());
+                AsmStructUtils::FileRename rename;
+                if (PostIsLeafName(node->GetExternalNameNew()) &&
+                    OrvFileTools::RenamePaths(OrvHooks::GetWorkingDir(0), name, node->GetExternalNameNew(), rename.from,
+                                              rename.to))
+                {
+                    drawings.push_back(rename);
+                    renamed.push_back("Renaming >" + name + "< to >" + node->GetExternalNameNew() + "<");
+                }
             }
             else
             {
@@ -257,4 +272,11 @@ void AsmStructPasses::PrepareForSaveAs(AsmStruct& structure)
             }
         }
     }
+    // The drawings take their new names together: names that swap or chain
+    // keep each drawing under its new name, and a new name that is another
+    // file ends the run before anything is written.
+    AsmStructUtils::CheckRenames(drawings, "the renamed drawings");
+    for (const std::string& line : renamed)
+        OrvQuorel::Print(line, "", ORV_OUT_INFO);
+    AsmStructUtils::PutRenamesInPlace(drawings, "the renamed drawings");
 }

@@ -263,6 +263,10 @@ int OrvSubAssManager::RetrieveDummyProductInt(const std::string& path)
         if (OrvFileTools::FileExists(path) == 0)
             OrvQuorel::Abort(std::string(context) + " - Target file >" + path +
                              "< does not exist after copy, emptyCP = " + templateFile);
+        // A copy of the template holds nothing of the run yet: a run that
+        // fails before its saves takes it away again, so that a rerun does
+        // not take it for a real part.
+        OrvRunMadeFiles::Add(path);
     }
     if (OrvFileTools::FileExists(path) == 0)
         OrvQuorel::Output("Template CATProduct >" + path + "< could not be copied/created", "", ORV_OUT_WARNING);

@@ -726,12 +726,8 @@ std::string OrvFileTools::FreeNameBeside(const std::string& path)
 {
     const size_t delim = LastDelim(path);
     const std::string dir = delim == std::string::npos ? std::string() : path.substr(0, delim + 1);
-    const std::string name = path.substr(dir.size());
-    const size_t dot = name.rfind('.');
-    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-    std::string pattern = dir + "." + name.substr(0, name.size() - extension.size()) + "-XXXXXX" + extension;
-    const int fd =
-        OrvSystemFault::Fails("mkstemp") ? -1 : ::mkstemps(pattern.data(), static_cast<int>(extension.size()));
+    std::string pattern = dir + "." + path.substr(dir.size()) + ".orvtmp_XXXXXX";
+    const int fd = OrvSystemFault::Fails("mkstemp") ? -1 : ::mkstemp(pattern.data());
     if (fd < 0)
         return std::string();
     ::close(fd);
@@ -740,24 +736,44 @@ std::string OrvFileTools::FreeNameBeside(const std::string& path)
     return pattern;
 }
 
+std::string OrvFileTools::MoveAside(const std::string& path)
+{
+    const size_t delim = LastDelim(path);
+    const std::string dir = delim == std::string::npos ? std::string() : path.substr(0, delim + 1);
+    std::string aside = dir + "." + path.substr(dir.size()) + ".orvtmp_XXXXXX";
+    const int fd = OrvSystemFault::Fails("mkstemp") ? -1 : ::mkstemp(aside.data());
+    if (fd < 0)
+        return std::string();
+    ::close(fd);
+    // The rename replaces the empty file this call just made, nothing else.
+    if (!OrvFilePort::RenameRegularFile(path, aside))
+    {
+        ::unlink(aside.c_str());
+        aside.clear();
+    }
+    OrvStatCache::Forget();
+    return aside;
+}
+
 // ---------------------------------------------------------------------------
 // Renaming, file-name case and locating files
 
-void OrvFileTools::RenameFile(const std::string& directory, const std::string& oldName, const std::string& newName)
+bool OrvFileTools::RenamePaths(const std::string& directory, const std::string& oldName, const std::string& newName,
+                               std::string& source, std::string& target)
 {
-    std::string source = OrvSystemTools::GetUniquePath(Join(directory, oldName));
-    std::string target = OrvSystemTools::GetUniquePath(Join(directory, newName));
+    source = OrvSystemTools::GetUniquePath(Join(directory, oldName));
+    target = OrvSystemTools::GetUniquePath(Join(directory, newName));
     if (source == target)
-        return;
+        return false;
     if (!FileExists(source))
     {
         OrvHooks::Output(source + " does not exist", "", ORV_OUT_WARNING);
-        return;
+        return false;
     }
     if (newName.empty())
     {
         OrvHooks::PrintSevereWarning("OrvFileTools::RenameFile - target name is empty");
-        return;
+        return false;
     }
     // Names come from the product structure: a name holding a path would move
     // files out of the directory.
@@ -765,8 +781,74 @@ void OrvFileTools::RenameFile(const std::string& directory, const std::string& o
     {
         OrvHooks::PrintSevereWarning("OrvFileTools::RenameFile - refused to rename >" + oldName + "< to >" + newName +
                                      "<, a name must not hold a path");
+        return false;
+    }
+    return true;
+}
+
+namespace
+{
+// A name beside source that nobody can have taken or guessed, held by an
+// empty file of this process: a move onto it replaces nothing of anyone's.
+std::string OwnNameBeside(const std::string& source)
+{
+    std::string pattern = source + "_tmp_rename_postfix_XXXXXX";
+    const int fd = OrvSystemFault::Fails("mkstemp") ? -1 : ::mkstemp(pattern.data());
+    if (fd < 0)
+        return std::string();
+    ::close(fd);
+    OrvStatCache::Forget();
+    return pattern;
+}
+
+// A file whose new name differs only in case: on a folder that folds case
+// both names are one file, which a move cannot put onto itself, so it passes
+// through a name of its own. A plain file moves by renames, which keep its
+// content, mode and group whole whenever the run ends.
+void MoveThroughOwnName(const std::string& source, const std::string& target)
+{
+    const std::string between = OwnNameBeside(source);
+    if (between.empty())
+    {
+        OrvHooks::PrintSevereWarning("OrvFileTools::RenameFile - no name of its own to move >" + source +
+                                     "< through, not renamed to >" + target + "<");
         return;
     }
+    struct stat st;
+    if (::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        OrvFileTools::OrvCopyFile(source, between, 1);
+        OrvFileTools::OrvCopyFile(between, target, 1);
+        return;
+    }
+    errno = 0;
+    if (!OrvFilePort::RenameRegularFile(source, between))
+    {
+        const int error = errno != 0 ? errno : EIO;
+        ::unlink(between.c_str());
+        OrvStatCache::Forget();
+        OrvHooks::PrintSevereWarning("Cannot move >" + source + "< to >" + target + "<, it keeps its name",
+                                     std::strerror(error));
+        return;
+    }
+    errno = 0;
+    if (!OrvFilePort::RenameRegularFile(between, target))
+    {
+        const int error = errno != 0 ? errno : EIO;
+        const bool back = OrvFilePort::RenameRegularFile(between, source);
+        OrvHooks::PrintSevereWarning("Cannot move >" + source + "< to >" + target + "<, " +
+                                         (back ? std::string("it keeps its name") : "it is kept as >" + between + "<"),
+                                     std::strerror(error));
+    }
+}
+} // namespace
+
+void OrvFileTools::RenameFile(const std::string& directory, const std::string& oldName, const std::string& newName)
+{
+    std::string source;
+    std::string target;
+    if (!RenamePaths(directory, oldName, newName, source, target))
+        return;
     bool caseOnly = OrvStringTools::EqualsIgnoreCase(oldName, newName);
 
     if (IsDirectory(source))
@@ -812,15 +894,9 @@ void OrvFileTools::RenameFile(const std::string& directory, const std::string& o
 
     OrvHooks::Print("Renaming >" + oldName + "< to >" + newName + "<");
     if (caseOnly)
-    {
-        std::string between = OrvSystemTools::GetUniquePath(Join(directory, oldName + "_tmp_rename_postfix"));
-        OrvCopyFile(source, between, 1);
-        OrvCopyFile(between, target, 1);
-    }
+        MoveThroughOwnName(source, target);
     else
-    {
         OrvCopyFile(source, target, 1);
-    }
 }
 
 namespace

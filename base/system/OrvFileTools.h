@@ -34,13 +34,23 @@ public:
     static void CopyFiles(const std::map<std::string, std::string>& files, int mode);
     // A name in the folder of path that no file holds and no one can guess,
     // for a file a program is to create there itself (NX makes a new part
-    // only under a free name): "." + the base name + "-XXXXXX" + the
-    // extension. The name is taken exclusively and given back free. Empty
-    // when none can be had.
+    // only under a free name): the name of a new file beside its place,
+    // "." + the file name + ".orvtmp_XXXXXX", which the next run in the
+    // folder removes should this run be killed before it goes in. The name
+    // is taken exclusively and given back free. Empty when none can be had.
     static std::string FreeNameBeside(const std::string& path);
+    // Moves the plain file at path to a name beside it of that form, taken
+    // exclusively, so that nothing is replaced: the new path, or empty (and
+    // nothing moved) when that cannot be done.
+    static std::string MoveAside(const std::string& path);
 
     // Renaming, file-name case and locating files
     static void RenameFile(const std::string& directory, const std::string& oldName, const std::string& newName);
+    // The paths RenameFile would move, directory/oldName to directory/newName;
+    // false, with RenameFile's line about it, when it would move nothing (one
+    // path, no old file, no new name, a name that holds a path).
+    static bool RenamePaths(const std::string& directory, const std::string& oldName, const std::string& newName,
+                            std::string& source, std::string& target);
     static int FileHasCaseConflict(const std::string& path, std::string& physicalPath);
     static std::string GetPhysicalFileNameFull(const std::string& path);
     static std::string GetPhysicalFileNamePart(const std::string& path);

@@ -7,8 +7,11 @@
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpDir.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <list>
@@ -80,6 +83,8 @@ OrvRelocator::OrvRelocator(const Settings& settings) : mActive(0), mRewrite(sett
     OrvFolderTools::CopyDirRec(mInputDir, work, "", 0, "*", 0, 1);
     for (const std::string& log : OrvFolderTools::ScanDir(work, "*.log", 1, 0, nullptr))
         OrvFileTools::RemoveFile(log);
+    for (const std::string& copy : OrvFolderTools::ScanDir(work, "*", 1, 1, nullptr))
+        mCopies[copy] = OrvPlacementRecord::IdOf(work + OrvSystemTools::PathDelimStr() + copy);
     mActive = 1;
 }
 
@@ -97,20 +102,26 @@ void OrvRelocator::Finish()
     bool complete = false;
     try
     {
+        // A copy the work did not touch is no result: the file it came from
+        // may have changed since (a console file being written, say).
+        const std::string delim = OrvSystemTools::PathDelimStr();
+        for (const auto& [name, id] : mCopies)
+            if (id == OrvPlacementRecord::IdOf(work + delim + name))
+                ::unlink((work + delim + name).c_str());
+        OrvStatCache::Forget();
         // Results in sub-folders come home too: the working directory is removed afterwards.
-        OrvFolderTools::CopyDirRec(work, mInputDir, "", 0, "*", 1, 0);
+        OrvStagedPlacement::PutTreeInPlace(work, mInputDir, true, {}, {}, "the results of the local work", {}, false,
+                                           true);
         complete = true;
     }
     catch (const OrvError&)
     {
         // Reported by the abort already; the working directory keeps what did not come back.
     }
-    std::list<std::string> left = OrvFolderTools::ScanDir(work, "*", 1, 0, nullptr);
-    if (!complete || !left.empty())
+    if (!complete && !OrvFolderTools::ScanDir(work, "*", 0, 0, nullptr).empty())
     {
-        // What is still there is the only copy of a result: keep the directory.
-        // What is still there is the only copy of a result: it is moved out of
-        // the way of the temporary directory's clean-up and kept.
+        // What is still there may be the only copy of a result: it is moved
+        // out of the way of the temporary directory's clean-up and kept.
         std::string kept = work + "_kept";
         if (::rename(work.c_str(), kept.c_str()) != 0)
             kept = work;
@@ -126,6 +137,7 @@ void OrvRelocator::Finish()
         }
     }
     mWorkDir.reset();
+    OrvStatCache::Forget();
 }
 
 void OrvRelocator::Discard()

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+
+#include "base/system/OrvPlacementRecord.h"
 
 class OrvTmpDir;
 
@@ -30,8 +33,14 @@ public:
 
     int IsActive() const { return mActive; }
     std::string GetDirectory() const;
-    // Restores the options and moves every result back. The destructor calls it
-    // when the owner did not; an abort on the way is reported there, not thrown.
+    // Restores the options and puts every result in the input directory the
+    // way a save puts a part: every place is checked (a file this user may
+    // not write is not replaced), every result is whole beside its place
+    // before the first goes in, and a replaced file keeps its mode. A copy
+    // the work left as it was brings nothing back: the file it came from may
+    // have changed since. What cannot come back stays in a kept folder. The
+    // destructor calls it when the owner did not; an abort on the way is
+    // reported there, not thrown.
     void Finish();
     // Restores the options and removes the local working directory without
     // bringing anything back: the work there failed, and its copies of the
@@ -43,4 +52,6 @@ private:
     int mActive;
     std::string mInputDir;
     std::function<void(const std::string&, const std::string&)> mRewrite;
+    // The copies of the input directory's files, as they were made.
+    std::map<std::string, OrvPlacementRecord::FileId> mCopies;
 };

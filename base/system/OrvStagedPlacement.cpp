@@ -832,7 +832,8 @@ std::size_t OrvStagedPlacement::PutTreeInPlace(const std::string& sourceRoot, co
                                                bool sourcesDropped,
                                                const std::map<std::string, std::string>& renamedFrom,
                                                const std::set<std::string>& runFiles, const std::string& what,
-                                               const std::vector<std::string>& obsolete, bool obsoleteDeferred)
+                                               const std::vector<std::string>& obsolete, bool obsoleteDeferred,
+                                               bool moveLines)
 {
     const std::string delim = OrvSystemTools::PathDelimStr();
     // The files by folder, the top first, each folder's files then its
@@ -850,7 +851,8 @@ std::size_t OrvStagedPlacement::PutTreeInPlace(const std::string& sourceRoot, co
         for (const std::string& name : names)
         {
             const std::string rel = sub.empty() ? name : sub + delim + name;
-            OrvFolderTools::PrintCopyLine(++counter, static_cast<int>(names.size()), sub, sourceRoot + delim + rel, 0);
+            OrvFolderTools::PrintCopyLine(++counter, static_cast<int>(names.size()), sub, sourceRoot + delim + rel,
+                                          moveLines ? 1 : 0);
             files.push_back(rel);
         }
         for (const std::string& name : OrvFolderTools::ScanDir(folder, "*", 2, 1, nullptr))

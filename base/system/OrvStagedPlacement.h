@@ -98,11 +98,13 @@ public:
     // the path of the file that takes it) is added with that file as its
     // modeOf. runFiles: names at the top of the tree that are run files.
     // obsolete: old files that go once every file is in (AddObsolete), or
-    // with obsoleteDeferred at the end of the run (DeferObsolete).
+    // with obsoleteDeferred at the end of the run (DeferObsolete). With
+    // moveLines the progress lines are those of a move.
     static std::size_t PutTreeInPlace(const std::string& sourceRoot, const std::string& targetRoot, bool sourcesDropped,
                                       const std::map<std::string, std::string>& renamedFrom,
                                       const std::set<std::string>& runFiles, const std::string& what,
-                                      const std::vector<std::string>& obsolete = {}, bool obsoleteDeferred = false);
+                                      const std::vector<std::string>& obsolete = {}, bool obsoleteDeferred = false,
+                                      bool moveLines = false);
 
     // How each file stands, for the log of a run that failed while the files
     // went in: "new" or "old, its new file is kept as >path<".

@@ -1,6 +1,8 @@
 // Component names, the send-to swap, mixed V4 children, the cycle check and
 // the rename checks.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -324,6 +326,46 @@ TEST_F(AsmStructComponentsTest, CatalogsAndV4DrawingsAfterAQlnImport)
     EXPECT_TRUE(Logged("@@ WARNING!: Refusing to rename >d2.model< to >../d2_new.model<"));
 }
 
+// V4 drawings take their new names together: a swap keeps each drawing
+// under its new name with the mode of its place; a new name that is a file
+// the renames leave alone ends the run before any drawing moves.
+TEST_F(AsmStructComponentsTest, V4DrawingsThatSwapNamesKeepBothAndOneOverAnotherFileIsRefused)
+{
+    std::vector<std::unique_ptr<OrvQLNEntity>> entities;
+    const auto drawing = [this, &entities](const std::string& name, const std::string& newName, char content)
+    {
+        AsmNode* node = Add<AsmLeafV4>(name);
+        mDir.Write(name, std::string(3, content));
+        entities.push_back(std::make_unique<OrvQLNEntity>("Internal_entity_type_asmnode", ORV_QLN_SOURCE_INTERNAL));
+        entities.back()->SetAttrVal("J0dataitemproctype", "j0DRAW", ORV_QLN_ATTR_ENCODING_UTF8);
+        node->SetQlnFileEntity(entities.back().get(), 1);
+        node->SetExternalNameNew(newName, 0);
+    };
+    SetOption("InFile", "input.qln");
+    drawing("a.model", "b.model", 'a');
+    drawing("b.model", "a.model", 'b');
+    ::chmod((mDir / "a.model").c_str(), 0640);
+    AsmStructUtils::ProcessV4Drawings(&g_MasterAsmStruct);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
+    EXPECT_EQ(TempDir::ReadFile(mDir / "a.model"), "bbb");
+    EXPECT_EQ(TempDir::ReadFile(mDir / "b.model"), "aaa");
+    struct stat st;
+    ASSERT_EQ(::stat((mDir / "a.model").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(Logged("'Manually' rename >a.model< to >b.model<"));
+    EXPECT_TRUE(Logged("'Manually' rename >b.model< to >a.model<"));
+
+    drawing("c.model", "d.model", 'c');
+    drawing("e.model", "other.model", 'e');
+    mDir.Write("other.model", "a file of the user's");
+    EXPECT_ABORT(AsmStructUtils::ProcessV4Drawings(&g_MasterAsmStruct),
+                 "Cannot rename >e.model< to >other.model<: the file >");
+    EXPECT_EQ(TempDir::ReadFile(mDir / "c.model"), "ccc");
+    EXPECT_FALSE(TempDir::Exists(mDir / "d.model"));
+    EXPECT_EQ(TempDir::ReadFile(mDir / "other.model"), "a file of the user's");
+    EXPECT_EQ(TempDir::ReadFile(mDir / "e.model"), "eee");
+}
+
 } // namespace
 
 namespace
@@ -409,6 +451,18 @@ TEST_F(AsmStructComponentsTest, ModelsWithEncodedNamesMoveAtOnce)
     EXPECT_TRUE(TempDir::Exists(mDir / "mae.model"));
     EXPECT_EQ(plain->GetExternalName(), "plain.model");
     EXPECT_TRUE(TempDir::Exists(mDir / "plain.model"));
+
+    // Every move is looked at before the first: one whose new name is
+    // another file ends the run, and the one before it stays too.
+    AsmNode* first = Add<AsmLeafV4>("f\xC3\xA4.model", 3);
+    AsmNode* second = Add<AsmLeafV4>("s\xC3\xA4.model", 4);
+    first->SetExternalNameNew("fae.model", 0);
+    second->SetExternalNameNew("taken.model", 0);
+    mDir.Write("taken.model", "keep me");
+    EXPECT_ABORT(g_MasterAsmStruct.PrepareForModelsWithUnicodeConflict(), "would overwrite the existing file");
+    EXPECT_TRUE(TempDir::Exists(mDir / "f\xC3\xA4.model"));
+    EXPECT_FALSE(TempDir::Exists(mDir / "fae.model"));
+    EXPECT_EQ(TempDir::ReadFile(mDir / "taken.model"), "keep me");
 
     // Nothing in the reverse direction.
     TestRunState::SetDirections(false, true);

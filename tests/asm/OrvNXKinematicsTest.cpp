@@ -571,6 +571,15 @@ TEST_F(OrvNXKinematicsTest, CopyToRenameZipAndCleanup)
     EXPECT_NE(FileLog().find("Moving >" + mDir + "/CELL_A.zip< to ><subdir>/CELL_B.zip<"), std::string::npos);
     EXPECT_EQ(Read("tmp_x/CELL_B.zip"), "zip");
     EXPECT_FALSE(Exists("CELL_A.zip"));
+    // An archive in the new place is not the run's to replace.
+    Write("CELL_A.zip", "zip A");
+    Write("CELL_C.zip", "another archive");
+    EXPECT_ABORT(kinematics.RenameZip(mDir + "/CELL_C.zip"),
+                 "< exists, >" + mDir + "/CELL_A.zip< is not moved over it");
+    EXPECT_EQ(Read("CELL_C.zip"), "another archive");
+    EXPECT_EQ(Read("CELL_A.zip"), "zip A");
+    std::filesystem::remove(mDir + "/CELL_A.zip");
+    std::filesystem::remove(mDir + "/CELL_C.zip");
 
     kinematics.Cleanup(0, [this](const std::string& path) { mDeleteCandidates.insert(path); });
     EXPECT_EQ(mDeleteCandidates,

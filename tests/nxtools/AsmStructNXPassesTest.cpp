@@ -25,6 +25,14 @@
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvMasterDataTestState.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "base/log/OrvQuorel.h"
+#include "tests/common/ExpectAbort.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <tuple>
 
 namespace
 {
@@ -386,6 +394,109 @@ TEST_F(AsmStructNXPassesTest, StandaloneDrawingsGetTheirMetaDataAndNewNames)
     EXPECT_FALSE(g_MasterAsmStruct.HoldsOnlyDrawings());
     EXPECT_EQ(AsmStructNXPasses::HandleStandaloneDrawings(g_MasterAsmStruct), 0);
     TestRunState::SetDirections(false, false);
+}
+
+// Standalone drawings take their new names the way renamed parts do: names
+// that swap or chain keep each drawing's content under its new name, a
+// replaced file keeps its mode and a new one takes that of the file it was.
+TEST_F(AsmStructNXPassesTest, StandaloneDrawingsThatSwapOrChainTheirNamesKeepEveryDrawing)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> renames; // old name, new name
+        // What each name holds afterwards (the old name's tag), and its mode.
+        std::vector<std::tuple<std::string, std::string, unsigned>> holds;
+        std::vector<std::string> gone;
+    };
+    const Case cases[] = {
+        {"swap", {{"d1.prt", "d2.prt"}, {"d2.prt", "d1.prt"}}, {{"d1.prt", "D2", 0600}, {"d2.prt", "D1", 0644}}, {}},
+        {"chain",
+         {{"d1.prt", "d2.prt"}, {"d2.prt", "d3.prt"}},
+         {{"d2.prt", "D1", 0644}, {"d3.prt", "D2", 0644}},
+         {"d1.prt"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TearDown();
+        SetUp();
+        TestRunState::SetWorkingDir(mDir);
+        TestRunState::SetDirections(true, false);
+        unsigned mode = 0600;
+        for (const auto& [name, newName] : c.renames)
+        {
+            const std::string tag = name == "d1.prt" ? "D1" : "D2";
+            WritePart(name, {}, true);
+            std::ofstream(mDir + "/" + name, std::ios::app) << "attr TAG|String|0|-|" << tag << "\n";
+            ::chmod((mDir + "/" + name).c_str(), mode);
+            mode = 0644;
+            AsmNode* node = Add<AsmLeafNXDrw>(name, false);
+            node->SetExternalNameNew(newName, 0);
+        }
+        EXPECT_EQ(AsmStructNXPasses::HandleStandaloneDrawings(g_MasterAsmStruct), 1);
+        for (const auto& [name, tag, expectedMode] : c.holds)
+        {
+            std::ifstream in(mDir + "/" + name);
+            const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE(content.find("attr TAG|String|0|-|" + tag + "\n"), std::string::npos) << name << content;
+            struct stat st;
+            ASSERT_EQ(::stat((mDir + "/" + name).c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_mode & 0777, expectedMode) << name;
+        }
+        for (const std::string& name : c.gone)
+            EXPECT_FALSE(OrvFileTools::FileExists(mDir + "/" + name)) << name;
+        EXPECT_EQ(Count("Renaming >"), static_cast<int>(c.renames.size())) << FileLog();
+        EXPECT_EQ(Count("@@ WARNING!"), 0) << FileLog();
+        TestRunState::SetDirections(false, false);
+    }
+}
+
+// Found out before the first save, and every drawing stays as it was: a new
+// name that is a file the renames leave alone (210), a drawing this user may
+// not write (240).
+TEST_F(AsmStructNXPassesTest, StandaloneDrawingsThatCannotAllGoInAreRefusedBeforeTheFirstSave)
+{
+    struct Case
+    {
+        const char* label;
+        const char* newName;
+        unsigned secondMode;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"over an unrelated file", "other.prt", 0644, 210, "the file >"},
+        {"a drawing that cannot be written", "n1.prt", 0444, 240, "Failed to save >"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TearDown();
+        SetUp();
+        TestRunState::SetWorkingDir(mDir);
+        TestRunState::SetDirections(true, false);
+        const std::string first = WritePart("d1.prt", {}, true);
+        const std::string second = WritePart("d2.prt", {}, true);
+        ::chmod(second.c_str(), c.secondMode);
+        std::ofstream(mDir + "/other.prt") << "a file of the user's\n";
+        Add<AsmLeafNXDrw>("d1.prt", false)->SetExternalNameNew(c.newName, 0);
+        Add<AsmLeafNXDrw>("d2.prt", false);
+        const auto read = [](const std::string& path)
+        {
+            std::ifstream in(path);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        const std::string before = read(first);
+        EXPECT_ABORT(AsmStructNXPasses::HandleStandaloneDrawings(g_MasterAsmStruct), c.text);
+        EXPECT_EQ(OrvQuorel::GetErrorCode(), c.code);
+        EXPECT_EQ(read(first), before);
+        EXPECT_EQ(read(mDir + "/other.prt"), "a file of the user's\n");
+        EXPECT_FALSE(OrvFileTools::FileExists(mDir + "/n1.prt"));
+        EXPECT_EQ(Count("Finished saving the document"), 0) << FileLog();
+        ::chmod(second.c_str(), 0644);
+        TestRunState::SetDirections(false, false);
+    }
 }
 
 } // namespace

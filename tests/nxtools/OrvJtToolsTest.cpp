@@ -306,6 +306,31 @@ TEST_F(OrvJtToolsTest, BrepStripperStripsInPlaceOrLeavesTheFileAsItWas)
     EXPECT_EQ(Log(), "");
 }
 
+// The stripped file replaces the JT the way a save replaces a part: the JT
+// keeps its mode; one this user may not write stays as it is, unstripped.
+TEST_F(OrvJtToolsTest, BrepStripperKeepsTheModeAndLeavesAReadOnlyJtAlone)
+{
+    const std::string original = "NXSIM-JT 1\nbrep 1 2 3\n";
+    const std::string jt = WriteJt("m.jt", original);
+    ::chmod(jt.c_str(), 0640);
+    OrvJtBrepStripper::Process(jt);
+    EXPECT_EQ(Read(jt), "NXSIM-JT 1\n");
+    struct stat st;
+    ASSERT_EQ(::stat(jt.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    const std::string locked = WriteJt("r.jt", original);
+    ::chmod(locked.c_str(), 0444);
+    ClearLogs();
+    OrvJtBrepStripper::Process(locked);
+    EXPECT_EQ(Read(locked), original);
+    EXPECT_TRUE(Logged("@@ WARNING!: Cannot strip >r.jt<, the file is read-only")) << Log();
+    EXPECT_FALSE(Logged("Now starting >")) << Log();
+    for (const auto& entry : std::filesystem::directory_iterator(mDir))
+        EXPECT_EQ(entry.path().filename().string().rfind("tmp_", 0), std::string::npos) << entry.path();
+    ::chmod(locked.c_str(), 0644);
+}
+
 // A file name beginning with "-" reaches the program as a file, not as an option.
 TEST_F(OrvJtToolsTest, AFileNamedLikeAnOptionIsHandedOnAsAFile)
 {
@@ -650,6 +675,40 @@ TEST_F(OrvJtCloneRenameTest, CreatedJtAssemblyTakesItsOriginalPartNumber)
     EXPECT_EQ(OrvRunState::GetPersistifiedFiles(),
               std::set<std::string>{OrvSystemTools::GetUniquePath(mDir + "/P0.prt")});
     EXPECT_EQ(root->GetExternalName(), "root.prt");
+    assembly->SetQlnVersionEntity(nullptr, 1);
+}
+
+// The file of the original part number is not the run's to replace: the run
+// ends before it renames anything, and the created file stays the run's own.
+TEST_F(OrvJtCloneRenameTest, CreatedJtAssemblyNeverReplacesAFileOfItsOriginalPartNumber)
+{
+    const std::string created = mDir + "/P1.prt";
+    TempDir::WriteFile(created, "NXSIM-PART 1\n");
+    OrvRunMadeFiles::Add(created);
+    OrvRunState::AddPersistifiedFile(created);
+    TempDir::WriteFile(mDir + "/P0.prt", "a user's part\n");
+    AsmNode* root = Append(new AsmNodeNXProd(mDir + "/root.prt"), "root");
+    AsmNode* assembly = Append(new AsmNodeNXProd(created), "P1");
+    new AsmLink(root, assembly, 1);
+    new AsmLink(assembly, AddJt("P1_a.jt", "P1_a.jt"), 1);
+    OrvQLNEntity version("Internal_entity_type_asmnode", ORV_QLN_SOURCE_INTERNAL);
+    version.SetAttrVal("i4OriginalSnr", "P0", ORV_QLN_ATTR_ENCODING_UTF8);
+    assembly->SetQlnVersionEntity(&version, 1);
+    OrvQLNRunModes::SetQlnProcessType(3);
+    EXPECT_ABORT(OrvJtCloneMgr::GetInstance().ModifyAsmForMissingCdiass(),
+                 "Cannot rename >P1.prt< to >P0.prt<: the file >" + mDir + "/P0.prt< exists");
+    OrvQLNTestState::ResetRunModes();
+    EXPECT_EQ(Read(mDir + "/P0.prt"), "a user's part\n");
+    EXPECT_EQ(Read(created), "NXSIM-PART 1\n");
+    EXPECT_EQ(assembly->GetExternalName(), "P1.prt");
+
+    // Moved to a free name, the created file is still the one a failed run takes away.
+    std::filesystem::remove(mDir + "/P0.prt");
+    OrvQLNRunModes::SetQlnProcessType(3);
+    OrvJtCloneMgr::GetInstance().ModifyAsmForMissingCdiass();
+    OrvQLNTestState::ResetRunModes();
+    EXPECT_EQ(assembly->GetExternalName(), "P0.prt");
+    EXPECT_EQ(OrvRunMadeFiles::RemoveUnchanged(), std::vector<std::string>{mDir + "/P0.prt"});
     assembly->SetQlnVersionEntity(nullptr, 1);
 }
 

@@ -3,6 +3,8 @@
 // transient, and no part file is deleted before the run has saved its parts.
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -12,6 +14,9 @@
 #include "asm/AsmNodeNXProd.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/strings/OrvHooks.h"
+#include "base/system/OrvPlacementRecord.h"
+#include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvSystemFault.h"
 #include "nxtools/OrvNXExport.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "options/OrvOptionValue.h"
@@ -24,6 +29,7 @@
 #include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvQLNTestState.h"
 #include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvSystemTestState.h"
 
 namespace
 {
@@ -111,19 +117,43 @@ TEST_F(OrvNXExportTransienceTest, JtFilesAreStrippedAndScheduledAsTheInstantiati
     }
 }
 
-TEST_F(OrvNXExportTransienceTest, PersistifiedJtOnlyAssemblyIsSetAsideNotDeleted)
+TEST_F(OrvNXExportTransienceTest, PersistifiedJtOnlyAssemblyGoesAsideUnderANameOfItsOwn)
 {
     ScopedEnv multiCad("UGII_ENABLE_NATIVE_MULTICAD", "1");
     ScopedEnv jtTemplate("UGII_JT_TEMPLATE_FILE", "jt.prt");
     ORVNXTestState::ResetSession();
     AsmNode* sub = JtOnlyAssembly();
     OrvRunState::AddPersistifiedFile(sub->GetUniqueExternalFullPath());
+    std::ofstream(mDir + "/sub.prt.orvprev") << "a user's file\n";
     OrvNXExport::PreProcessClosed(sub);
     EXPECT_EQ(sub->HasMarker("ORV_NXPART_CREATION_AS_TRANSIENT_ASM"), 1);
-    // Out of the way of the new transient part, but still on disk until the run ends well.
+    // Out of the way of the new transient part, but still on disk until the
+    // run ends well, under a name that replaced nothing: the run's own file,
+    // which a failed run takes away and the next run removes after a kill.
     EXPECT_FALSE(Exists("sub.prt"));
-    EXPECT_TRUE(Exists("sub.prt.orvprev"));
-    EXPECT_EQ(DeleteCandidates(), std::vector<std::string>{mDir + "/sub.prt.orvprev"});
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(mDir))
+        if (OrvPlacementRecord::IsStagedNameOf(entry.path().filename().string(), "sub.prt"))
+            aside.push_back(entry.path().string());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(DeleteCandidates(), aside);
+    EXPECT_TRUE(OrvRunMadeFiles::WasMade(aside.front()));
+    std::ifstream user(mDir + "/sub.prt.orvprev");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(user), std::istreambuf_iterator<char>()), "a user's file\n");
+    EXPECT_EQ(OrvRunMadeFiles::RemoveUnchanged(), aside);
+    EXPECT_FALSE(Exists(aside.front().substr(mDir.size() + 1)));
+
+    // A file that cannot be moved aside stays a persistent part.
+    WritePart("sub.prt", {"a.jt"});
+    sub->DeleteMarker("ORV_NXPART_CREATION_AS_TRANSIENT_ASM");
+    ForgetDeleteCandidates();
+    OrvSystemFault::FailNamedCall("rename", 1);
+    OrvNXExport::PreProcessClosed(sub);
+    OrvSystemTestState::ResetSystemFault();
+    EXPECT_TRUE(Exists("sub.prt"));
+    EXPECT_EQ(sub->HasMarker("ORV_NXPART_CREATION_AS_TRANSIENT_ASM"), 0);
+    EXPECT_EQ(Count("Cannot move >" + mDir + "/sub.prt< aside, it stays a persistent part"), 1) << FileLog();
+    EXPECT_TRUE(DeleteCandidates().empty());
 
     // "OmitTransientLoading" leaves the assembly as it is.
     WritePart("sub.prt", {"a.jt"});

@@ -230,17 +230,27 @@ TEST_F(ORVNXSysUtilsFilesTest, StaleSaveCopiesAndNothingElseAreRemoved)
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(nxsimtest::ReadFile(dir / "a.prt"), "old\n");
 
-    const char* kept[] = {".a.prt.nxsim-AbC12", ".a.prt.nxsim-AbC1234",   ".a.prt.nxsim-AbC_23",
-                          "a.prt.nxsim-AbC123", ".a.txt.nxsim-AbC123",    "..nxsim-AbC123",
-                          ".prt.nxsim-AbC123",  ".a.prt.nxsim-AbC123.bak"};
+    const char* kept[] = {".a.prt.nxsim-AbC12",
+                          ".a.prt.nxsim-AbC1234",
+                          ".a.prt.nxsim-AbC_23",
+                          "a.prt.nxsim-AbC123",
+                          ".a.txt.nxsim-AbC123",
+                          "..nxsim-AbC123",
+                          ".prt.nxsim-AbC123",
+                          ".a.prt.nxsim-AbC123.bak",
+                          "..a.txt.orvtmp_AbC123.nxsim-AbC123",
+                          "..a.prt.orvtmp_AbC12.nxsim-AbC123"};
     for (const char* name : kept)
         nxwrappertest::WriteFile(dir / name, "keep");
     nxwrappertest::WriteFile(dir / ".B.PRT.nxsim-zz9Q0a", "stale");
+    // A part made under the name of a new file beside its place.
+    nxwrappertest::WriteFile(dir / "..ARR.prt.orvtmp_AbC123.nxsim-zz9Q0b", "stale");
     fs::create_directory(dir / ".d.prt.nxsim-AbC123");
     fs::create_symlink(dir / "a.prt", dir / ".l.prt.nxsim-AbC123");
     std::vector<std::string> removed;
     ORVNXSysUtils_RemoveStaleSaveCopies(dir.path(), removed);
-    EXPECT_EQ(removed, (std::vector<std::string>{".B.PRT.nxsim-zz9Q0a", copies.front()}));
+    EXPECT_EQ(removed, (std::vector<std::string>{"..ARR.prt.orvtmp_AbC123.nxsim-zz9Q0b", ".B.PRT.nxsim-zz9Q0a",
+                                                 copies.front()}));
     for (const char* name : kept)
         EXPECT_EQ(nxsimtest::ReadFile(dir / name), "keep") << name;
     EXPECT_TRUE(fs::is_directory(dir / ".d.prt.nxsim-AbC123"));

@@ -2,6 +2,8 @@
 // the parallel tree, suppressed nodes, node preparation, standalone models,
 // the post-processing and the save-as preparation.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -284,12 +286,52 @@ TEST_F(AsmStructPassesRunTest, SaveAsMovesModelsAndNeverOverwrites)
     // A model whose new name is an unrelated existing file is not moved over it.
     OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     OrvAsmTestState::ResetStructUtils();
+    // Every move is looked at first: the model before it does not move either.
+    Add<AsmLeafV4>("f.model", 2)->SetExternalNameNew("free.model", 0);
     AsmNode* second = Add<AsmLeafV4>("s.model", 5);
     mDir.Write("taken.model", "keep me");
     second->SetExternalNameNew("taken.model", 0);
     EXPECT_ABORT(AsmStructPasses::PrepareForSaveAs(g_MasterAsmStruct), "would overwrite the existing file");
     EXPECT_EQ(TempDir::ReadFile(mDir / "taken.model"), "keep me");
     EXPECT_TRUE(TempDir::Exists(mDir / "s.model"));
+    EXPECT_TRUE(TempDir::Exists(mDir / "f.model"));
+    EXPECT_FALSE(TempDir::Exists(mDir / "free.model"));
+}
+
+// Drawings renamed on demand go in the way renamed parts do: a new name that
+// is a file the renames leave alone ends the run before any of them moves.
+TEST_F(AsmStructPassesRunTest, EnforcedDrawingRenamesNeverReplaceAnotherFile)
+{
+    TestRunState::SetWorkingDir(mDir.Path());
+    SetTestSwitch("EnforceDrawingRename");
+    Add("asm.CATProduct", 1);
+    AsmNode* renamed = Add<AsmLeafV5>("x.CATDrawing", 3);
+    renamed->SetExternalNameNew("n.CATDrawing", 0);
+    ::chmod((mDir / "x.CATDrawing").c_str(), 0640);
+    Add<AsmLeafV5>("y.CATDrawing", 4)->SetExternalNameNew("taken.CATDrawing", 0);
+    mDir.Write("taken.CATDrawing", "keep me");
+    EXPECT_ABORT(AsmStructPasses::PrepareForSaveAs(g_MasterAsmStruct),
+                 "Cannot rename >y.CATDrawing< to >taken.CATDrawing<: the file >" + mDir / "taken.CATDrawing");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 210);
+    EXPECT_EQ(TempDir::ReadFile(mDir / "taken.CATDrawing"), "keep me");
+    EXPECT_TRUE(TempDir::Exists(mDir / "x.CATDrawing"));
+    EXPECT_TRUE(TempDir::Exists(mDir / "y.CATDrawing"));
+    EXPECT_FALSE(TempDir::Exists(mDir / "n.CATDrawing"));
+
+    // Alone, the other drawing takes its new name and keeps its mode.
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+    OrvAsmTestState::ResetStructUtils();
+    Add("asm.CATProduct");
+    Add<AsmLeafV5>("x.CATDrawing")->SetExternalNameNew("n.CATDrawing", 0);
+    AsmStructPasses::PrepareForSaveAs(g_MasterAsmStruct);
+    EXPECT_EQ(TempDir::ReadFile(mDir / "n.CATDrawing"), "xxx");
+    EXPECT_FALSE(TempDir::Exists(mDir / "x.CATDrawing"));
+    struct stat st;
+    ASSERT_EQ(::stat((mDir / "n.CATDrawing").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(Logged("Renaming >x.CATDrawing< to >n.CATDrawing<"));
+    SetTestSwitch("");
+    TestRunState::SetWorkingDir(std::string());
 }
 
 // The post-processing belongs to an update of NX parts from a QLN file,

@@ -15,6 +15,7 @@
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/OrvSpecExport.h"
+#include "base/system/OrvRunMadeFiles.h"
 #include "qln/OrvQLNEntity.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
@@ -23,6 +24,7 @@
 #include "tests/support/OrvAsmTestState.h"
 #include "tests/support/OrvQLNTestState.h"
 #include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvSystemTestState.h"
 
 namespace
 {
@@ -84,6 +86,7 @@ protected:
     {
         AsmTest::SetUp();
         OrvRunTestState::ResetSubAssManager();
+        OrvSystemTestState::ResetRunMadeFiles();
         OrvSubAssManager::GetHooks().getExporter = [this](const std::string& format)
         { return format == "QLN" ? &mExport : nullptr; };
         std::filesystem::create_directories(mDir / "work");
@@ -92,6 +95,7 @@ protected:
     {
         OrvSubAssManager::GetHooks() = OrvSubAssManager::Hooks();
         OrvRunTestState::ResetSubAssManager();
+        OrvSystemTestState::ResetRunMadeFiles();
         AsmTest::TearDown();
     }
 
@@ -417,6 +421,9 @@ TEST_F(OrvSubAssManagerPiecesTest, DummyProductsFromTheTemplate)
     OrvSubAssManager::RetrieveDummyProductInt(Work("new.prt"));
     EXPECT_EQ(ReadText(Work("new.prt")), "template\n");
     EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_FILEEXISTS_NOT, Work("new.prt")), 1);
+    // A copy of the template is the run's own until it saves: a failed run takes it away.
+    EXPECT_TRUE(OrvRunMadeFiles::WasMade(Work("new.prt")));
+    EXPECT_FALSE(OrvRunMadeFiles::WasMade(Work("kept.prt")));
 
     // A product name from the input that leads out of the run's folders.
     OrvSubAssManager::RetrieveDummyProductInt(Work("../outside.prt"));

@@ -484,6 +484,38 @@ TEST_F(OrvFileToolsTest, RenameFiles)
     EXPECT_FALSE(Exists(Path("inner/c.prt")));
 }
 
+// A file whose new name differs only in case passes through a name of its
+// own: a user's file under the name the old road predicted stays, the file
+// keeps its mode, and a move that fails leaves it under its old name.
+TEST_F(OrvFileToolsTest, CaseOnlyFileRenamePassesThroughANameOfItsOwn)
+{
+    mHooks->SetWorkingDir(mDir);
+    Write(Path("a.prt"), "part");
+    ::chmod(Path("a.prt").c_str(), 0640);
+    Write(Path("a.prt_tmp_rename_postfix"), "a user's file");
+    FT::RenameFile(mDir, "a.prt", "A.prt");
+    EXPECT_EQ(Read(Path("A.prt")), "part");
+    EXPECT_FALSE(Exists(Path("a.prt")));
+    struct stat st;
+    ASSERT_EQ(::stat(Path("A.prt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Read(Path("a.prt_tmp_rename_postfix")), "a user's file");
+    EXPECT_EQ(OrvFolderTools::ScanDir(mDir, "_tmp_rename_postfix_", 1, 1, nullptr).size(), 0u);
+    EXPECT_TRUE(mHooks->SevereWarnings().empty());
+
+    for (const long failing : {1L, 2L})
+    {
+        SCOPED_TRACE("rename " + std::to_string(failing) + " fails");
+        OrvSystemFault::FailNamedCall("rename", failing);
+        FT::RenameFile(mDir, "A.prt", "a.prt");
+        OrvSystemTestState::ResetSystemFault();
+        EXPECT_EQ(Read(Path("A.prt")), "part");
+        EXPECT_FALSE(Exists(Path("a.prt")));
+        EXPECT_EQ(OrvFolderTools::ScanDir(mDir, "_tmp_rename_postfix_", 1, 1, nullptr).size(), 0u);
+        EXPECT_TRUE(Logged("Cannot move >" + Path("A.prt") + "< to >" + Path("a.prt") + "<, it keeps its name"));
+    }
+}
+
 TEST_F(OrvFileToolsTest, RenameDirectoryNeverEmptiesAnExistingOne)
 {
     mHooks->SetWorkingDir(mDir);

@@ -162,6 +162,23 @@ TEST_F(OrvPlacementRecordTest, UncommittedRecordTakesItsNewFilesAway)
                                           "<, a new file of a placement that an ended run had not begun"));
 }
 
+// A file a program made under the free name beside its place (NX saves a
+// new part there) belongs to the run that asked for the name: a run killed
+// before it went in leaves a file that the next run removes, named.
+TEST_F(OrvPlacementRecordTest, FileMadeUnderAFreeNameBesideItsPlaceGoesWithTheNextRun)
+{
+    Write(Path("w/ARR00000000.prt"), "the father of an earlier run");
+    const std::string free = OrvFileTools::FreeNameBeside(Path("w/ARR00000000.prt"));
+    ASSERT_FALSE(free.empty());
+    EXPECT_FALSE(Exists(free));
+    Write(free, "the new father");
+    const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+    EXPECT_TRUE(finishing.problems.empty());
+    EXPECT_TRUE(Holds(finishing.done, "Removed >" + free + "<, a new file that an ended run left beside its place"));
+    EXPECT_EQ(Names(Path("w")), std::vector<std::string>{"ARR00000000.prt"});
+    EXPECT_EQ(Read(Path("w/ARR00000000.prt")), "the father of an earlier run");
+}
+
 // Where a placement cannot be finished whole, nothing of it is done: the new
 // files, the old files and the record stay for the user to look at.
 TEST_F(OrvPlacementRecordTest, PlacementThatCannotBeFinishedIsLeftAsItIs)

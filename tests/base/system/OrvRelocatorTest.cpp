@@ -2,6 +2,8 @@
 
 #include "OrvFileTestSupport.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace
@@ -77,6 +79,48 @@ TEST_F(OrvRelocatorTest, RoundTripBringsEveryResultHome)
     EXPECT_EQ(Read(Path("in/report/stats.txt")), "stats");
     EXPECT_EQ(Read(Path("in/sub/child.prt")), "child");
     EXPECT_FALSE(Exists(work));
+}
+
+// The results go in the way a save puts a part: a replaced file keeps its
+// mode; a copy the work left as it was replaces nothing, however the file it
+// came from changed meanwhile; a place this user may not write stops all of
+// them, and they wait in a kept folder.
+TEST_F(OrvRelocatorTest, ResultsGoInTogetherTheWayASaveDoes)
+{
+    mOptions->SetString("QuorelWorkLocally", "Always");
+    Write(Path("in/console.txt"), "first line\n");
+    ::chmod(Path("in/asm.prt").c_str(), 0640);
+    {
+        OrvRelocator relocator(Given());
+        ASSERT_EQ(relocator.IsActive(), 1);
+        const std::string work = relocator.GetDirectory();
+        Write(work + "/asm.prt", "updated");
+        ::chmod((work + "/asm.prt").c_str(), 0600);
+        Write(Path("in/console.txt"), "first line\nlast line\n");
+    }
+    EXPECT_EQ(Read(Path("in/asm.prt")), "updated");
+    struct stat st;
+    ASSERT_EQ(::stat(Path("in/asm.prt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Read(Path("in/console.txt")), "first line\nlast line\n");
+    EXPECT_TRUE(mHooks->SevereWarnings().empty());
+
+    ::chmod(Path("in/asm.prt").c_str(), 0444);
+    std::string work;
+    {
+        OrvRelocator relocator(Given());
+        ASSERT_EQ(relocator.IsActive(), 1);
+        work = relocator.GetDirectory();
+        Write(work + "/asm.prt", "again");
+        Write(work + "/out.qln", "result");
+    }
+    EXPECT_EQ(Read(Path("in/asm.prt")), "updated");
+    EXPECT_FALSE(Exists(Path("in/out.qln")));
+    EXPECT_TRUE(Logged("Cannot put >" + Path("in") + "/asm.prt< in place, the file is read-only"));
+    EXPECT_TRUE(Logged("OrvRelocator - not every result came back to >" + Path("in") + "<"));
+    EXPECT_EQ(Read(work + "_kept/asm.prt"), "again");
+    EXPECT_EQ(Read(work + "_kept/out.qln"), "result");
+    ::chmod(Path("in/asm.prt").c_str(), 0644);
 }
 
 TEST_F(OrvRelocatorTest, MissingParentFallsBackToTheTempFolder)
