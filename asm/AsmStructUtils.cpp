@@ -533,18 +533,22 @@ void AddRenames(OrvStagedPlacement& placement, const std::vector<AsmStructUtils:
         placement.AddObsolete(rename.from);
     }
 }
+
+// False, with the run ended, when a new name is a file the renames leave alone.
+bool FreeOfCollisions(const std::vector<AsmStructUtils::FileRename>& renames)
+{
+    const std::string collision = RenameCollision(renames);
+    if (collision.empty())
+        return true;
+    OrvQuorel::Abort(collision, 1);
+    return false;
+}
 } // namespace
 
 void AsmStructUtils::CheckRenames(const std::vector<FileRename>& renames, const std::string& what)
 {
-    if (renames.empty())
+    if (renames.empty() || !FreeOfCollisions(renames))
         return;
-    const std::string collision = RenameCollision(renames);
-    if (!collision.empty())
-    {
-        OrvQuorel::Abort(collision, 1);
-        return;
-    }
     OrvStagedPlacement placement(false);
     AddRenames(placement, renames);
     const std::vector<std::string> refusals = placement.Check();
@@ -557,14 +561,8 @@ void AsmStructUtils::CheckRenames(const std::vector<FileRename>& renames, const 
 
 void AsmStructUtils::PutRenamesInPlace(const std::vector<FileRename>& renames, const std::string& what)
 {
-    if (renames.empty())
+    if (renames.empty() || !FreeOfCollisions(renames))
         return;
-    const std::string collision = RenameCollision(renames);
-    if (!collision.empty())
-    {
-        OrvQuorel::Abort(collision, 1);
-        return;
-    }
     {
         OrvStagedPlacement placement(false);
         AddRenames(placement, renames);
