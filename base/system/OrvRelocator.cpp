@@ -88,14 +88,20 @@ OrvRelocator::OrvRelocator(const Settings& settings) : mActive(0), mRewrite(sett
     mActive = 1;
 }
 
-void OrvRelocator::Finish()
+std::string OrvRelocator::Deactivate()
 {
-    if (!mActive)
-        return;
     mActive = 0;
     const std::string work = mWorkDir->GetPath();
     if (mRewrite)
         mRewrite(work, mInputDir);
+    return work;
+}
+
+void OrvRelocator::Finish()
+{
+    if (!mActive)
+        return;
+    const std::string work = Deactivate();
     OrvHooks::Print("Start    to copy all files from the local working directory to the original directory");
     OrvHooks::Print("From : " + work);
     OrvHooks::Print("To   : " + mInputDir);
@@ -144,10 +150,7 @@ void OrvRelocator::Discard()
 {
     if (!mActive)
         return;
-    mActive = 0;
-    const std::string work = mWorkDir->GetPath();
-    if (mRewrite)
-        mRewrite(work, mInputDir);
+    Deactivate();
     // The working directory's files go with it: no kept answer may name them.
     mWorkDir.reset();
     OrvStatCache::Forget();

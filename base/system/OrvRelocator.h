@@ -48,6 +48,9 @@ public:
     void Discard();
 
 private:
+    // Ends the move and gives the options their input folder back; returns the working directory.
+    std::string Deactivate();
+
     std::unique_ptr<OrvTmpDir> mWorkDir;
     int mActive;
     std::string mInputDir;
