@@ -39,6 +39,20 @@ size_t LastDelim(const std::string& path)
     return path.find_last_of("/\\");
 }
 
+// Makes an empty file of an unpredictable name beside the path, exclusively;
+// an empty string where none could be made.
+std::string MakeEmptyBeside(const std::string& path)
+{
+    const size_t delim = LastDelim(path);
+    const std::string dir = delim == std::string::npos ? std::string() : path.substr(0, delim + 1);
+    std::string made = dir + "." + path.substr(dir.size()) + ".orvtmp_XXXXXX";
+    const int fd = OrvSystemFault::Fails("mkstemp") ? -1 : ::mkstemp(made.data());
+    if (fd < 0)
+        return std::string();
+    ::close(fd);
+    return made;
+}
+
 // The file log exists only once the driver has opened it.
 void WriteToFileLog(const std::string& text)
 {
@@ -724,13 +738,9 @@ void OrvFileTools::CopyFiles(const std::map<std::string, std::string>& files, in
 
 std::string OrvFileTools::FreeNameBeside(const std::string& path)
 {
-    const size_t delim = LastDelim(path);
-    const std::string dir = delim == std::string::npos ? std::string() : path.substr(0, delim + 1);
-    std::string pattern = dir + "." + path.substr(dir.size()) + ".orvtmp_XXXXXX";
-    const int fd = OrvSystemFault::Fails("mkstemp") ? -1 : ::mkstemp(pattern.data());
-    if (fd < 0)
-        return std::string();
-    ::close(fd);
+    const std::string pattern = MakeEmptyBeside(path);
+    if (pattern.empty())
+        return pattern;
     ::unlink(pattern.c_str());
     OrvStatCache::Forget();
     return pattern;
@@ -738,13 +748,9 @@ std::string OrvFileTools::FreeNameBeside(const std::string& path)
 
 std::string OrvFileTools::MoveAside(const std::string& path)
 {
-    const size_t delim = LastDelim(path);
-    const std::string dir = delim == std::string::npos ? std::string() : path.substr(0, delim + 1);
-    std::string aside = dir + "." + path.substr(dir.size()) + ".orvtmp_XXXXXX";
-    const int fd = OrvSystemFault::Fails("mkstemp") ? -1 : ::mkstemp(aside.data());
-    if (fd < 0)
-        return std::string();
-    ::close(fd);
+    std::string aside = MakeEmptyBeside(path);
+    if (aside.empty())
+        return aside;
     // The rename replaces the empty file this call just made, nothing else.
     if (!OrvFilePort::RenameRegularFile(path, aside))
     {
