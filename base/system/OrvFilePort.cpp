@@ -152,6 +152,14 @@ bool IsValidUTF8(std::string_view text)
     return true;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool IsInside(const std::string& dir, const std::string& path)
 {
     std::vector<std::string> d = AbsoluteComponents(dir);

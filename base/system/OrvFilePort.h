@@ -16,6 +16,9 @@ constexpr char kAltDelim = '\\';
 
 bool IsValidUTF8(std::string_view text);
 
+// The folder holding path as written: "." for a bare name, "/" for a name at the root.
+std::string FolderOf(const std::string& path);
+
 // True when path lies in or below dir, compared by whole components after
 // normalisation (both made absolute against the current directory).
 bool IsInside(const std::string& dir, const std::string& path);

@@ -23,14 +23,6 @@ constexpr const char* kRecordPrefix = ".orvplacement_";
 constexpr const char* kStagedMarker = ".orvtmp_";
 constexpr std::size_t kRandomChars = 6;
 
-std::string ParentOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string LeafOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -143,7 +135,7 @@ std::string WhyNotWritable(const std::string& target)
         if ((st.st_mode & S_IWUSR) == 0 || !OrvFilePort::MayWriteInPlace(target))
             return "the file is read-only";
     }
-    const std::string folder = ParentOf(target);
+    const std::string folder = OrvFilePort::FolderOf(target);
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return "its folder >" + folder + "< takes no new file (" + std::strerror(errno) + ")";
     return std::string();
@@ -378,7 +370,7 @@ bool OrvPlacementRecord::Read(const std::string& path, Content& content, std::st
     }
     ::close(fd);
 
-    const std::string folder = ParentOf(AbsoluteOf(path));
+    const std::string folder = OrvFilePort::FolderOf(AbsoluteOf(path));
     std::size_t lineNumber = 0;
     const auto resolve = [&folder](const std::string& field, std::string& out)
     {
@@ -440,7 +432,7 @@ bool OrvPlacementRecord::Read(const std::string& path, Content& content, std::st
             move.runFile = fields[0] == "runmove";
             if (!resolve(fields[1], move.staged) || !resolve(fields[2], move.target) ||
                 !ReadId(fields[3], move.stagedId) || !ReadId(fields[4], move.oldId) ||
-                ParentOf(move.staged) != ParentOf(move.target) ||
+                OrvFilePort::FolderOf(move.staged) != OrvFilePort::FolderOf(move.target) ||
                 !IsStagedNameOf(LeafOf(move.staged), LeafOf(move.target)))
                 return bad();
             content.moves.push_back(move);
@@ -541,14 +533,14 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
     for (const Found& record : records)
     {
         for (const std::string& target : record.content.targets)
-            placeFolders.insert(ParentOf(target));
+            placeFolders.insert(OrvFilePort::FolderOf(target));
         if (!record.content.committed)
         {
             // Every file of that placement is old: its new files go.
             std::set<std::string> removed;
             for (const std::string& target : record.content.targets)
             {
-                const std::string targetFolder = ParentOf(target);
+                const std::string targetFolder = OrvFilePort::FolderOf(target);
                 for (const std::string& name : NamesIn(targetFolder))
                 {
                     const std::string path = (targetFolder == "/" ? "" : targetFolder) + "/" + name;

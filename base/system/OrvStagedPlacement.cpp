@@ -63,14 +63,6 @@ std::vector<OrvStagedPlacement::PlacedFile>& PlacedList()
     return list;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The file a save of the place writes: a part reached through a link is
 // written into the link's target, so the link and every other name of the
 // file keep seeing it.
@@ -133,7 +125,7 @@ std::string ExistingFolder(std::string folder)
 {
     struct stat st;
     while (::stat(folder.c_str(), &st) != 0 && folder != "/" && folder != ".")
-        folder = FolderOf(folder);
+        folder = OrvFilePort::FolderOf(folder);
     return folder;
 }
 
@@ -152,7 +144,7 @@ std::string NameOf(const std::string& path)
 // folders not there yet: two names of one file give one path.
 std::string Canonical(const std::string& path)
 {
-    std::string folder = FolderOf(path);
+    std::string folder = OrvFilePort::FolderOf(path);
     std::string rest = "/" + NameOf(path);
     for (;;)
     {
@@ -165,7 +157,7 @@ std::string Canonical(const std::string& path)
         if (folder == "/" || folder == ".")
             return path;
         rest = "/" + NameOf(folder) + rest;
-        folder = FolderOf(folder);
+        folder = OrvFilePort::FolderOf(folder);
     }
 }
 
@@ -182,14 +174,14 @@ std::string CommonFolder(const std::vector<std::string>& paths)
     std::string common;
     for (const std::string& path : paths)
     {
-        const std::string folder = FolderOf(AbsolutePath(path));
+        const std::string folder = OrvFilePort::FolderOf(AbsolutePath(path));
         if (common.empty())
         {
             common = folder;
             continue;
         }
         while (common != "/" && folder != common && folder.compare(0, common.size() + 1, common + "/") != 0)
-            common = FolderOf(common);
+            common = OrvFilePort::FolderOf(common);
     }
     return common;
 }
@@ -266,7 +258,7 @@ std::vector<std::string> OrvStagedPlacement::Check()
             refusals.push_back(head + "the file is read-only");
             continue;
         }
-        const std::string folder = ExistingFolder(FolderOf(entry.target));
+        const std::string folder = ExistingFolder(OrvFilePort::FolderOf(entry.target));
         if (!MayAddFiles(folder))
             refusals.push_back(head + "its folder >" + folder + "< takes no new file (" + std::strerror(errno) + ")");
     }
@@ -437,7 +429,7 @@ std::vector<std::string> OrvStagedPlacement::ObsoleteFiles() const
             if (size <= 0)
                 break;
             const std::string to(link, static_cast<std::size_t>(size));
-            hop = to[0] == '/' ? to : FolderOf(hop) + "/" + to;
+            hop = to[0] == '/' ? to : OrvFilePort::FolderOf(hop) + "/" + to;
         }
         if (!entry.target.empty())
             places.insert(Canonical(entry.target));
@@ -472,8 +464,8 @@ bool OrvStagedPlacement::StageOne(std::size_t index, std::string& reason)
     // A new file in a folder that is not there yet: the folders are made, and
     // go again should nothing go in.
     std::vector<std::string> missing;
-    for (std::string folder = FolderOf(entry.target); !folder.empty() && folder != "/" && folder != ".";
-         folder = FolderOf(folder))
+    for (std::string folder = OrvFilePort::FolderOf(entry.target); !folder.empty() && folder != "/" && folder != ".";
+         folder = OrvFilePort::FolderOf(folder))
     {
         struct stat st;
         if (::lstat(folder.c_str(), &st) == 0)
@@ -548,9 +540,9 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
             continue;
         if (entry.existed)
         {
-            std::unique_ptr<OrvDeferredRelease>& holder = holders[FolderOf(entry.target)];
+            std::unique_ptr<OrvDeferredRelease>& holder = holders[OrvFilePort::FolderOf(entry.target)];
             if (holder == nullptr)
-                holder = std::make_unique<OrvDeferredRelease>(FolderOf(entry.target));
+                holder = std::make_unique<OrvDeferredRelease>(OrvFilePort::FolderOf(entry.target));
             holder->Hold(entry.target);
         }
         if (OrvSystemFault::Fails("place-move") || !entry.file->PutInPlace())
@@ -819,9 +811,9 @@ std::size_t OrvStagedPlacement::Run(const std::string& what)
             OrvHooks::PrintSevereWarning(line);
         OrvHooks::AbortWithCode(240,
                                 "Cannot put all of " + what + " in place, " + reason +
-                                    (record.empty()
-                                         ? std::string()
-                                         : "; the next run in >" + FolderOf(record) + "< puts the kept files in place"),
+                                    (record.empty() ? std::string()
+                                                    : "; the next run in >" + OrvFilePort::FolderOf(record) +
+                                                          "< puts the kept files in place"),
                                 1);
         return 0;
     }
