@@ -57,6 +57,14 @@ std::string AddrText(const void* address)
     return buffer;
 }
 
+// An entity whose class is the text of a missing attribute would be written
+// without a class and read back as the class of its element name, another
+// type: it keeps the lines it was read from.
+bool KeepsItsLines(OrvQLNEntity* entity)
+{
+    return OrvQLNEntity::IsMissingValueText(entity->GetOptAttrVal("Class"));
+}
+
 } // namespace
 
 // ---- Additional entities -------------------------------------------------------
@@ -143,13 +151,10 @@ void OrvQLNFile::WriteOutFile()
     AdjustAuthorship();
     OrvQuorel::PrintInfoForced("Begin    serializing the patched qln file");
     bool inEntity = false;
-    // An entity whose class is the text of a missing attribute would be
-    // written without a class and read back as the class of its element
-    // name, another type: it keeps the lines it was read from.
     bool keptAsRead = false;
     auto keepsItsLines = [](OrvQLNEntity* entity)
     {
-        if (!OrvQLNEntity::IsMissingValueText(entity->GetOptAttrVal("Class")))
+        if (!KeepsItsLines(entity))
             return false;
         OrvQuorel::PrintSevereWarning("QLN entity >" + entity->GetPrefixedId() + "< holds no class but >" +
                                       entity->GetOptAttrVal("Class") + "<, its lines are kept as they are");
@@ -268,12 +273,29 @@ void OrvQLNFile::AdjustAuthorship()
     bool changed = false;
     const char* const authors[] = {"File written by Pernix/Quellin", "File written by Quellin server",
                                    "File written by pelsan", "File written by Wendonx/Quellin"};
+    // The lines of an entity written anew are replaced by its serialization
+    // anyway; those of an entity that keeps its lines hold values: a value
+    // that quotes a note stays as it was read.
+    size_t spanCursor = 0;
+    auto inKeptEntity = [&](size_t index)
+    {
+        const int n = static_cast<int>(index) + 1;
+        while (spanCursor < m_entitySpans.size() && m_entitySpans[spanCursor].endLine < n)
+            ++spanCursor;
+        for (size_t span = spanCursor; span < m_entitySpans.size() && m_entitySpans[span].startLine <= n; ++span)
+        {
+            if (m_entitySpans[span].endLine >= n && KeepsItsLines(EntityOfSpan(span)))
+                return true;
+        }
+        return false;
+    };
     for (size_t index = 0; index < LineCount(); ++index)
     {
         // A line is copied only when one of the notes is in it.
         std::string_view view = Line(index);
         if (view.find("File written by ") == std::string_view::npos)
             continue;
+        const bool keptAsRead = inKeptEntity(index);
         std::string line(view);
         bool lineChanged = false;
         for (size_t i = 0; i < 4; ++i)
@@ -303,7 +325,7 @@ void OrvQLNFile::AdjustAuthorship()
                 lineChanged = true;
             }
         }
-        if (lineChanged)
+        if (lineChanged && !keptAsRead)
         {
             m_changedLines[index] = std::move(line);
             m_inLinesMade = false;

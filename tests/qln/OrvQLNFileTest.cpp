@@ -198,12 +198,14 @@ TEST_F(OrvQLNFileTest, ValuesThatAreNoUTF8ReadAsLatin1)
 
 // An element whose class is the text of a missing attribute cannot be written
 // with its class; written without one it would read back as the class of its
-// element name, another type. Its lines stay as they are.
+// element name, another type. Its lines stay as they are, also a value that
+// quotes an author's note the patch marks elsewhere.
 TEST_F(OrvQLNFileTest, AnEntityWithoutAWritableClassKeepsItsLines)
 {
     const std::string lost = "<HalvexNX: unknown attrval for attr [class1] within qln entity ij0CdiAss";
     const std::string file = "<J0cdiass x-id=\"ID104\"\n  Class=\"" + lost +
-                             "\"\n  J0masterfileclass=\"j0NXAsm\"\n  Relativepath=\"A100.prt\"\n/>\n";
+                             "\"\n  J0masterfileclass=\"j0NXAsm\"\n  Relativepath=\"A100.prt\"\n"
+                             "  Comment=\"File written by Quellin server\"\n/>\n";
     const std::string oneLine = "<J0prtmst x-id=\"ID105\" Class=\"" + lost + "\" />\n";
     const std::string input = kHead + std::string(kEntities) + file + oneLine + kTail;
     OrvQLNFile* scanned = Scan(input, "out.qln");
@@ -212,6 +214,8 @@ TEST_F(OrvQLNFileTest, AnEntityWithoutAWritableClassKeepsItsLines)
     scanned->WriteOutFile();
     const std::string written = ReadFile(mDir / "out.qln");
     EXPECT_NE(written.find(file + oneLine), std::string::npos) << written;
+    EXPECT_NE(written.find("<documentation>File written by Quellin server [rewritten (patched) by "), std::string::npos)
+        << written;
     EXPECT_TRUE(Logged("QLN entity >ID104< holds no class but >" + lost + "<, its lines are kept as they are"));
     EXPECT_TRUE(Logged("QLN entity >ID105< holds no class but >"));
 
