@@ -276,18 +276,17 @@ void OrvQLNFile::AdjustAuthorship()
     // The lines of an entity written anew are replaced by its serialization
     // anyway; those of an entity that keeps its lines hold values: a value
     // that quotes a note stays as it was read.
-    size_t spanCursor = 0;
-    auto inKeptEntity = [&](size_t index)
+    auto inKeptEntity = [this](size_t index)
     {
+        // Spans are in file order and apart: only the last one starting at
+        // or before the line can hold it.
         const int n = static_cast<int>(index) + 1;
-        while (spanCursor < m_entitySpans.size() && m_entitySpans[spanCursor].endLine < n)
-            ++spanCursor;
-        for (size_t span = spanCursor; span < m_entitySpans.size() && m_entitySpans[span].startLine <= n; ++span)
-        {
-            if (m_entitySpans[span].endLine >= n && KeepsItsLines(EntityOfSpan(span)))
-                return true;
-        }
-        return false;
+        auto found = std::upper_bound(m_entitySpans.begin(), m_entitySpans.end(), n,
+                                      [](int value, const EntitySpan& span) { return value < span.startLine; });
+        if (found == m_entitySpans.begin())
+            return false;
+        --found;
+        return found->endLine >= n && KeepsItsLines(EntityOfSpan(static_cast<size_t>(found - m_entitySpans.begin())));
     };
     for (size_t index = 0; index < LineCount(); ++index)
     {
