@@ -107,6 +107,8 @@ public:
 
     // A run that ends before it touched anything has nothing to clean up.
     void Skip() { mDone = true; }
+    // The run ended by an error: what its record names for the next run stays.
+    void Failed() { mFailed = true; }
 
     void AddCleaner(const std::string& directory)
     {
@@ -131,6 +133,11 @@ public:
         // Work folders of pieces that an error or a failed child left behind.
         if (!KeepsTemporaryFiles())
             OrvRunTempFolder::RemoveOwnFolders();
+        // The record of the run's renames goes with its last old file; a
+        // run that failed before it deleted them leaves them to the next.
+        for (const std::string& record : OrvStagedPlacement::EndRun(mFailed))
+            OrvQuorel::PrintInfoForced("The next run in >" + OrvFileTools::GetDirectory(record) +
+                                       "< finishes the renames this run recorded in >" + record + "<");
         OrvMeasuredTaskMgr::GetInstance()->WriteTachometerFile(100);
         if (!KeepsTemporaryFiles())
             OrvRunTempFolder::Remove();
@@ -141,6 +148,7 @@ public:
 private:
     std::vector<std::unique_ptr<OrvVacuumCleaner>> mCleaners;
     bool mDone = false;
+    bool mFailed = false;
 };
 
 // A second run in the working folder of a first would save over the parts
@@ -489,6 +497,7 @@ extern "C" int OrvMain(int argc, char** argv)
         RegisterFailure();
         RemoveFilesMadeForTheRun();
         ReportSavedFiles();
+        end.Failed();
     }
 
     end.Run();

@@ -8,17 +8,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvFilePort.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 
 namespace
 {
-constexpr const char* kHeader = "ORV-PLACEMENT 1";
+constexpr const char* kHeader = "ORV-PLACEMENT 2";
+// What runs of an earlier version wrote: one placement, its old files named by their paths.
+constexpr const char* kHeaderOne = "ORV-PLACEMENT 1";
 constexpr const char* kRecordPrefix = ".orvplacement_";
 constexpr const char* kStagedMarker = ".orvtmp_";
 constexpr std::size_t kRandomChars = 6;
@@ -37,6 +41,41 @@ std::string AbsoluteOf(const std::string& path)
     if (::getcwd(buffer, sizeof buffer) == nullptr)
         return path;
     return std::string(buffer) + "/" + path;
+}
+
+// The path's parts without empty and "." parts, ".." taking the part before
+// it away (never climbing above the root).
+std::string Lexical(const std::string& absolute)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= absolute.size())
+    {
+        const std::size_t slash = absolute.find('/', start);
+        const std::string part = absolute.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part == "..")
+        {
+            if (!parts.empty())
+                parts.pop_back();
+        }
+        else if (!part.empty() && part != ".")
+            parts.push_back(part);
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts)
+        out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+// Whether path lies below folder (both in normal form); the folder itself does not.
+bool IsBelow(const std::string& folder, const std::string& path)
+{
+    if (folder == "/")
+        return path.size() > 1 && path[0] == '/';
+    return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
 bool RandomTail(const std::string& text)
@@ -140,6 +179,53 @@ std::string WhyNotWritable(const std::string& target)
         return "its folder >" + folder + "< takes no new file (" + std::strerror(errno) + ")";
     return std::string();
 }
+
+// Why the next run may not delete the old file a record names; empty when it
+// may (or the file is gone already).
+std::string WhyNotDeletable(const std::string& folder, const OrvPlacementRecord::Named& old)
+{
+    struct stat st;
+    if (::lstat(old.path.c_str(), &st) != 0)
+        return std::string();
+    const std::string head = ">" + old.path + "< is an old file of that placement, ";
+    if (!IsBelow(folder, OrvPlacementRecord::NormalPath(old.path)))
+        return head + "but it lies outside >" + folder + "<";
+    if (!old.identified)
+        return head + "but the record does not say which file it was";
+    if (S_ISDIR(st.st_mode))
+        return head + "but it is a folder";
+    if (st.st_uid != ::geteuid())
+        return head + "but another account owns it";
+    if (!(OrvPlacementRecord::IdOf(old.path) == old.id))
+        return head + "but it changed after the placement began";
+    return std::string();
+}
+
+// Why the next run may not remove what a record names as made by the run for
+// itself; empty when it may (or it is gone already).
+std::string WhyNotRemovable(const OrvPlacementRecord::Named& own)
+{
+    struct stat st;
+    if (::lstat(own.path.c_str(), &st) != 0)
+        return std::string();
+    const std::string head = ">" + own.path + "< is named as made by the ended run for itself, ";
+    if (S_ISLNK(st.st_mode))
+        return head + "but it is a link";
+    if (st.st_uid != ::geteuid())
+        return head + "but another account owns it";
+    if (!OrvPlacementRecord::IdOf(own.path).SameObject(own.id))
+        return head + "but it is another file now";
+    return std::string();
+}
+
+// A path of a record that the next run deletes must be one of the folder's
+// own: a new file beside its place below the folder.
+std::string WhyNotOwnRunFile(const std::string& folder, const OrvPlacementRecord::Move& move)
+{
+    if (!IsPresent(move.staged) || IsBelow(folder, OrvPlacementRecord::NormalPath(move.staged)))
+        return std::string();
+    return ">" + move.staged + "< is named as a new file of that placement, but it lies outside >" + folder + "<";
+}
 } // namespace
 
 OrvPlacementRecord::~OrvPlacementRecord()
@@ -187,7 +273,11 @@ bool OrvPlacementRecord::Unescape(const std::string& text, std::string& out)
         if (text[i + 1] != 'x' || !std::isxdigit(static_cast<unsigned char>(text[i + 2])) ||
             !std::isxdigit(static_cast<unsigned char>(text[i + 3])))
             return false;
-        out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+        const int value = std::stoi(text.substr(i + 2, 2), nullptr, 16);
+        // No path holds a NUL byte: the system would read the name up to it.
+        if (value == 0)
+            return false;
+        out += static_cast<char>(value);
         i += 3;
     }
     return true;
@@ -226,17 +316,53 @@ OrvPlacementRecord::FileId OrvPlacementRecord::IdOf(const std::string& path)
                       static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
 }
 
+std::string OrvPlacementRecord::NormalPath(const std::string& path)
+{
+    // The nearest folder that exists is resolved as the system resolves it
+    // (a ".." after a link leads where the link leads); the parts below it,
+    // which do not exist yet, hold no link.
+    const std::string absolute = AbsoluteOf(path);
+    std::string folder = absolute;
+    std::string rest;
+    for (;;)
+    {
+        const std::size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos)
+            return Lexical(absolute);
+        const std::string leaf = folder.substr(slash + 1);
+        folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
+        rest = "/" + leaf + rest;
+        if (char* real = ::realpath(folder.c_str(), nullptr))
+        {
+            const std::string resolved(real);
+            std::free(real);
+            return Lexical(resolved + rest);
+        }
+        if (folder == "/")
+            return Lexical(absolute);
+    }
+}
+
 std::string OrvPlacementRecord::Field(const std::string& path) const
 {
-    const std::string absolute = AbsoluteOf(path);
-    const std::string below = mFolder == "/" ? "/" : mFolder + "/";
-    if (absolute.size() > below.size() && absolute.compare(0, below.size(), below) == 0)
-        return Escape(absolute.substr(below.size()));
-    return Escape(absolute);
+    const std::string normal = NormalPath(path);
+    if (IsBelow(mFolder, normal))
+        return Escape(normal.substr(mFolder == "/" ? 1 : mFolder.size() + 1));
+    return Escape(normal);
+}
+
+bool OrvPlacementRecord::Holds(const std::string& path) const
+{
+    return !mFolder.empty() && IsBelow(mFolder, NormalPath(path));
 }
 
 bool OrvPlacementRecord::WriteAll(const std::string& text, std::string& reason)
 {
+    if (mFd < 0)
+    {
+        reason = "the record is not open";
+        return false;
+    }
     const char* data = text.data();
     std::size_t size = text.size();
     while (size > 0)
@@ -260,50 +386,8 @@ bool OrvPlacementRecord::WriteAll(const std::string& text, std::string& reason)
     return true;
 }
 
-bool OrvPlacementRecord::Begin(const std::string& folder, const std::vector<std::string>& targets,
-                               const std::vector<std::string>& obsolete, std::string& reason)
+bool OrvPlacementRecord::Sync(std::string& reason)
 {
-    Remove();
-    mFolder = AbsoluteOf(folder);
-    while (mFolder.size() > 1 && mFolder.back() == '/')
-        mFolder.pop_back();
-    std::string pattern = mFolder + (mFolder == "/" ? "" : "/") + kRecordPrefix + "XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    mFd = OrvSystemFault::Fails("mkstemp") ? -1 : ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (mFd < 0)
-    {
-        reason = std::strerror(errno != 0 ? errno : EIO);
-        return false;
-    }
-    mPath.assign(buffer.data());
-    std::string text = std::string(kHeader) + "\n";
-    for (const std::string& target : targets)
-        text += "target " + Field(target) + "\n";
-    for (const std::string& path : obsolete)
-        text += "obsolete " + Field(path) + "\n";
-    if (!WriteAll(text, reason))
-    {
-        Remove();
-        return false;
-    }
-    return true;
-}
-
-bool OrvPlacementRecord::Commit(const std::vector<Move>& moves, std::string& reason)
-{
-    if (mFd < 0)
-    {
-        reason = "the record is not open";
-        return false;
-    }
-    std::string text;
-    for (const Move& move : moves)
-        text += std::string(move.runFile ? "runmove " : "move ") + Field(move.staged) + " " + Field(move.target) + " " +
-                IdText(move.stagedId) + " " + IdText(move.oldId) + "\n";
-    text += "commit\n";
-    if (!WriteAll(text, reason))
-        return false;
     // The moves begin once the whole record is on disk, its name included.
     if (OrvSystemFault::Fails("fsync") || ::fsync(mFd) != 0)
     {
@@ -316,9 +400,127 @@ bool OrvPlacementRecord::Commit(const std::vector<Move>& moves, std::string& rea
         static_cast<void>(::fsync(folderFd));
         ::close(folderFd);
     }
-    ::close(mFd);
-    mFd = -1;
     return true;
+}
+
+bool OrvPlacementRecord::Open(const std::string& folder, std::string& reason)
+{
+    if (IsOpen())
+        return true;
+    mFolder = NormalPath(folder);
+    std::string pattern = mFolder + (mFolder == "/" ? "" : "/") + kRecordPrefix + "XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    mFd = OrvSystemFault::Fails("mkstemp") ? -1 : ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (mFd < 0)
+    {
+        reason = std::strerror(errno != 0 ? errno : EIO);
+        mFolder.clear();
+        return false;
+    }
+    mPath.assign(buffer.data());
+    if (!WriteAll(std::string(kHeader) + "\n", reason))
+    {
+        Remove();
+        return false;
+    }
+    return true;
+}
+
+bool OrvPlacementRecord::AddOwn(const std::string& path, std::string& reason)
+{
+    if (!WriteAll("own " + Field(path) + " " + IdText(IdOf(path)) + "\n", reason))
+        return false;
+    mOwnNamed = true;
+    return true;
+}
+
+bool OrvPlacementRecord::BeginLeg(const std::vector<std::string>& targets, const std::vector<std::string>& obsolete,
+                                  std::string& reason)
+{
+    // The next run deletes an old file only below the folder: one elsewhere
+    // could not be deleted by a run that is cut short.
+    for (const std::string& path : obsolete)
+        if (!Holds(path))
+        {
+            reason = "the old file >" + path + "< lies outside >" + mFolder + "<";
+            return false;
+        }
+    std::string text = "leg\n";
+    for (const std::string& target : targets)
+        text += "target " + Field(target) + "\n";
+    for (const std::string& path : obsolete)
+        text += "obsolete " + Field(path) + " " + IdText(IdOf(path)) + "\n";
+    mLegCommitted = false;
+    return WriteAll(text, reason);
+}
+
+bool OrvPlacementRecord::AddMadeFolder(const std::string& path, std::string& reason)
+{
+    return WriteAll("made " + Field(path) + "\n", reason);
+}
+
+bool OrvPlacementRecord::CommitLeg(const std::vector<Move>& moves, std::string& reason)
+{
+    std::string text;
+    for (const Move& move : moves)
+        text += std::string(move.runFile ? "runmove " : "move ") + Field(move.staged) + " " + Field(move.target) + " " +
+                IdText(move.stagedId) + " " + IdText(move.oldId) + "\n";
+    text += "commit\n";
+    if (!WriteAll(text, reason) || !Sync(reason))
+        return false;
+    mLegCommitted = true;
+    ++mOpenLegs;
+    return true;
+}
+
+bool OrvPlacementRecord::AddObsolete(const std::string& path, std::string& reason)
+{
+    if (!Holds(path))
+    {
+        reason = "the old file >" + path + "< lies outside >" + mFolder + "<";
+        return false;
+    }
+    return WriteAll("obsolete " + Field(path) + " " + IdText(IdOf(path)) + "\n", reason);
+}
+
+bool OrvPlacementRecord::AbandonLeg(std::string& reason)
+{
+    if (!WriteAll("abandoned\n", reason) || !Sync(reason))
+        return false;
+    if (mLegCommitted)
+        --mOpenLegs;
+    mLegCommitted = false;
+    return true;
+}
+
+bool OrvPlacementRecord::LegPlaced(std::string& reason)
+{
+    if (!WriteAll("placed\n", reason) || !Sync(reason))
+        return false;
+    if (mLegCommitted)
+        --mOpenLegs;
+    mLegCommitted = false;
+    return true;
+}
+
+bool OrvPlacementRecord::Begin(const std::string& folder, const std::vector<std::string>& targets,
+                               const std::vector<std::string>& obsolete, std::string& reason)
+{
+    Remove();
+    if (!Open(folder, reason))
+        return false;
+    if (!BeginLeg(targets, obsolete, reason))
+    {
+        Remove();
+        return false;
+    }
+    return true;
+}
+
+bool OrvPlacementRecord::Commit(const std::vector<Move>& moves, std::string& reason)
+{
+    return CommitLeg(moves, reason);
 }
 
 void OrvPlacementRecord::Remove()
@@ -329,6 +531,11 @@ void OrvPlacementRecord::Remove()
     if (!mPath.empty())
         ::unlink(mPath.c_str());
     mPath.clear();
+    mFolder.clear();
+    mOpenLegs = 0;
+    mLegCommitted = false;
+    mOwnNamed = false;
+    mOldFilesLeft = false;
 }
 
 bool OrvPlacementRecord::Read(const std::string& path, Content& content, std::string& reason)
@@ -371,15 +578,16 @@ bool OrvPlacementRecord::Read(const std::string& path, Content& content, std::st
     ::close(fd);
 
     const std::string folder = OrvFilePort::FolderOf(AbsoluteOf(path));
-    std::size_t lineNumber = 0;
     const auto resolve = [&folder](const std::string& field, std::string& out)
     {
         if (!Unescape(field, out) || out.empty())
             return false;
-        if (out[0] == '/')
-            return true;
-        // A relative path stays below the record's folder.
-        std::size_t start = 0;
+        // Relative below the record's folder, or absolute: either in the one
+        // form the record is written in.
+        const bool absolute = out[0] == '/';
+        if (absolute && out == "/")
+            return false;
+        std::size_t start = absolute ? 1 : 0;
         for (;;)
         {
             const std::size_t slash = out.find('/', start);
@@ -390,9 +598,13 @@ bool OrvPlacementRecord::Read(const std::string& path, Content& content, std::st
                 break;
             start = slash + 1;
         }
-        out = (folder == "/" ? "" : folder) + "/" + out;
+        if (!absolute)
+            out = (folder == "/" ? "" : folder) + "/" + out;
         return true;
     };
+    int version = 0;
+    Leg* leg = nullptr;
+    std::size_t lineNumber = 0;
     std::size_t start = 0;
     // A line without its end was being written when the run ended: left out.
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
@@ -406,36 +618,91 @@ bool OrvPlacementRecord::Read(const std::string& path, Content& content, std::st
         };
         if (lineNumber == 1)
         {
-            if (line != kHeader)
+            if (line == kHeader)
+                version = 2;
+            else if (line == kHeaderOne)
+            {
+                version = 1;
+                content.legs.emplace_back();
+                leg = &content.legs.back();
+            }
+            else
                 return bad();
             continue;
         }
-        if (content.committed)
+        // The earlier version ended a record with its commit line.
+        if (version == 1 && leg->committed)
             return bad();
         const std::vector<std::string> fields = Fields(line);
-        if (fields.size() == 1 && fields[0] == "commit")
+        const std::string& kind = fields[0];
+        if (version == 2 && fields.size() == 3 && kind == "own")
         {
-            content.committed = true;
+            Named own;
+            if (!resolve(fields[1], own.path) || !ReadId(fields[2], own.id))
+                return bad();
+            content.own.push_back(own);
             continue;
         }
-        if (fields.size() == 2 && (fields[0] == "target" || fields[0] == "obsolete"))
+        if (version == 2 && fields.size() == 1 && kind == "leg")
+        {
+            content.legs.emplace_back();
+            leg = &content.legs.back();
+            continue;
+        }
+        if (leg == nullptr)
+            return bad();
+        if (fields.size() == 1 && kind == "commit" && !leg->committed && !leg->abandoned)
+        {
+            leg->committed = true;
+            continue;
+        }
+        if (version == 2 && fields.size() == 1 && kind == "abandoned" && !leg->abandoned && !leg->placed)
+        {
+            leg->abandoned = true;
+            continue;
+        }
+        if (version == 2 && fields.size() == 1 && kind == "placed" && leg->committed && !leg->abandoned && !leg->placed)
+        {
+            leg->placed = true;
+            continue;
+        }
+        if (fields.size() == 2 && kind == "target" && !leg->committed && leg->moves.empty())
         {
             std::string resolved;
             if (!resolve(fields[1], resolved))
                 return bad();
-            (fields[0] == "target" ? content.targets : content.obsolete).push_back(resolved);
+            leg->targets.push_back(resolved);
             continue;
         }
-        if (fields.size() == 5 && (fields[0] == "move" || fields[0] == "runmove"))
+        if (kind == "obsolete" && fields.size() == (version == 1 ? 2u : 3u))
+        {
+            Named old;
+            if (!resolve(fields[1], old.path))
+                return bad();
+            old.identified = version != 1;
+            if (old.identified && !ReadId(fields[2], old.id))
+                return bad();
+            leg->obsolete.push_back(old);
+            continue;
+        }
+        if (version == 2 && fields.size() == 2 && kind == "made" && !leg->committed)
+        {
+            std::string resolved;
+            if (!resolve(fields[1], resolved))
+                return bad();
+            leg->madeFolders.push_back(resolved);
+            continue;
+        }
+        if (fields.size() == 5 && (kind == "move" || kind == "runmove") && !leg->committed && !leg->abandoned)
         {
             Move move;
-            move.runFile = fields[0] == "runmove";
+            move.runFile = kind == "runmove";
             if (!resolve(fields[1], move.staged) || !resolve(fields[2], move.target) ||
                 !ReadId(fields[3], move.stagedId) || !ReadId(fields[4], move.oldId) ||
                 OrvFilePort::FolderOf(move.staged) != OrvFilePort::FolderOf(move.target) ||
                 !IsStagedNameOf(LeafOf(move.staged), LeafOf(move.target)))
                 return bad();
-            content.moves.push_back(move);
+            leg->moves.push_back(move);
             continue;
         }
         return bad();
@@ -443,7 +710,8 @@ bool OrvPlacementRecord::Read(const std::string& path, Content& content, std::st
     if (lineNumber == 0)
     {
         // Made, but cut off before its first line: it names nothing.
-        if (!text.empty() && std::string(kHeader).compare(0, text.size(), text) != 0)
+        if (!text.empty() && std::string(kHeader).compare(0, text.size(), text) != 0 &&
+            std::string(kHeaderOne).compare(0, text.size(), text) != 0)
         {
             reason = "line 1 cannot be read";
             return false;
@@ -459,6 +727,8 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     const std::string prefix = folder == "/" ? "/" : folder + "/";
+    // Paths are judged as the system resolves them.
+    const std::string normalFolder = NormalPath(folder);
 
     struct Found
     {
@@ -489,37 +759,86 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
     std::stable_sort(records.begin(), records.end(),
                      [](const Found& a, const Found& b) { return a.modified < b.modified; });
 
-    // Every move is checked before the first: a placement that cannot be
-    // finished whole is left as it is, for the user to look at.
+    // The new files that some record puts in place: no other record's
+    // clean-up takes them.
+    std::set<std::string> recordedNew;
     for (const Found& record : records)
+        for (const Leg& leg : record.content.legs)
+            for (const Move& move : leg.moves)
+                recordedNew.insert(move.staged);
+
+    // The old files of an open leg that a later open leg gives a new file:
+    // they are that leg's places now, not old files.
+    const auto placedLater = [&records](std::size_t recordIndex, std::size_t legIndex)
     {
-        if (!record.content.committed)
-            continue;
-        for (const Move& move : record.content.moves)
+        std::set<std::string> places;
+        for (std::size_t r = recordIndex; r < records.size(); ++r)
+            for (std::size_t l = r == recordIndex ? legIndex + 1 : 0; l < records[r].content.legs.size(); ++l)
+                if (records[r].content.legs[l].Open())
+                    for (const Move& move : records[r].content.legs[l].moves)
+                        places.insert(move.target);
+        return places;
+    };
+
+    // Every step is checked before the first: a record that cannot be
+    // finished whole is left as it is, for the user to look at.
+    for (std::size_t r = 0; r < records.size(); ++r)
+    {
+        const Found& record = records[r];
+        for (std::size_t l = 0; l < record.content.legs.size(); ++l)
         {
-            if (move.runFile)
+            const Leg& leg = record.content.legs[l];
+            if (!leg.Open())
                 continue;
-            const std::string head = ">" + move.target + "< cannot take its new file >" + move.staged + "<, ";
-            if (!IsPresent(move.staged))
+            for (const Move& move : leg.moves)
             {
-                if (!(IdOf(move.target) == move.stagedId))
-                    result.problems.push_back(">" + move.target + "< does not hold its new file >" + move.staged +
-                                              "<, which is gone");
-                continue;
+                if (move.runFile)
+                {
+                    const std::string why = WhyNotOwnRunFile(normalFolder, move);
+                    if (!why.empty())
+                        result.problems.push_back(why);
+                    continue;
+                }
+                // What became of a place after its leg was in is no business of the next run.
+                if (leg.placed)
+                    continue;
+                const std::string head = ">" + move.target + "< cannot take its new file >" + move.staged + "<, ";
+                if (!IsPresent(move.staged))
+                {
+                    if (!(IdOf(move.target) == move.stagedId))
+                        result.problems.push_back(">" + move.target + "< does not hold its new file >" + move.staged +
+                                                  "<, which is gone");
+                    continue;
+                }
+                if (!IsPlainFile(move.staged) || !(IdOf(move.staged) == move.stagedId))
+                {
+                    result.problems.push_back(head + "that is not the file the placement made");
+                    continue;
+                }
+                if (!(IdOf(move.target) == move.oldId))
+                {
+                    result.problems.push_back(head + "the file in its place changed after the placement began");
+                    continue;
+                }
+                const std::string why = WhyNotWritable(move.target);
+                if (!why.empty())
+                    result.problems.push_back(head + why);
             }
-            if (!IsPlainFile(move.staged) || !(IdOf(move.staged) == move.stagedId))
+            const std::set<std::string> later = placedLater(r, l);
+            for (const Named& old : leg.obsolete)
             {
-                result.problems.push_back(head + "that is not the file the placement made");
-                continue;
+                if (later.count(old.path) != 0)
+                    continue;
+                const std::string why = WhyNotDeletable(normalFolder, old);
+                if (!why.empty())
+                    result.problems.push_back(why);
             }
-            if (!(IdOf(move.target) == move.oldId))
-            {
-                result.problems.push_back(head + "the file in its place changed after the placement began");
-                continue;
-            }
-            const std::string why = WhyNotWritable(move.target);
+        }
+        for (const Named& own : record.content.own)
+        {
+            const std::string why = WhyNotRemovable(own);
             if (!why.empty())
-                result.problems.push_back(head + why);
+                result.problems.push_back(why);
         }
         if (!result.problems.empty())
         {
@@ -530,74 +849,114 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
 
     std::set<std::string> placeFolders;
     OrvStatCache::Forget();
-    for (const Found& record : records)
+    for (std::size_t r = 0; r < records.size(); ++r)
     {
-        for (const std::string& target : record.content.targets)
-            placeFolders.insert(OrvFilePort::FolderOf(target));
-        if (!record.content.committed)
+        const Found& record = records[r];
+        bool anyOpen = false;
+        for (std::size_t l = 0; l < record.content.legs.size(); ++l)
         {
-            // Every file of that placement is old: its new files go.
-            std::set<std::string> removed;
-            for (const std::string& target : record.content.targets)
+            const Leg& leg = record.content.legs[l];
+            for (const std::string& target : leg.targets)
+                placeFolders.insert(OrvFilePort::FolderOf(target));
+            if (!leg.Open())
             {
-                const std::string targetFolder = OrvFilePort::FolderOf(target);
-                for (const std::string& name : NamesIn(targetFolder))
+                // Every file of that leg is old: its new files go, and the
+                // folders made for them once they are empty.
+                std::set<std::string> removed;
+                for (const std::string& target : leg.targets)
                 {
-                    const std::string path = (targetFolder == "/" ? "" : targetFolder) + "/" + name;
-                    if (IsStagedNameOf(name, LeafOf(target)) && IsOwnPlainFile(path) && removed.insert(path).second &&
-                        ::unlink(path.c_str()) == 0)
-                        result.done.push_back("Removed >" + path +
-                                              "<, a new file of a placement that an ended run had not begun");
+                    const std::string targetFolder = OrvFilePort::FolderOf(target);
+                    for (const std::string& name : NamesIn(targetFolder))
+                    {
+                        const std::string path = (targetFolder == "/" ? "" : targetFolder) + "/" + name;
+                        if (IsStagedNameOf(name, LeafOf(target)) && recordedNew.count(path) == 0 &&
+                            IsOwnPlainFile(path) && removed.insert(path).second && ::unlink(path.c_str()) == 0)
+                            result.done.push_back("Removed >" + path +
+                                                  "<, a new file of a placement that an ended run had not begun");
+                    }
                 }
-            }
-            ::unlink(record.path.c_str());
-            result.done.push_back("Removed >" + record.path +
-                                  "<, the record of that placement: its files are as they were");
-            continue;
-        }
-        result.done.push_back("Finishing the placement that an ended run recorded in >" + record.path + "<");
-        std::size_t placed = 0;
-        for (const Move& move : record.content.moves)
-        {
-            if (move.runFile || !IsPresent(move.staged))
+                for (auto it = leg.madeFolders.rbegin(); it != leg.madeFolders.rend(); ++it)
+                    if (IsBelow(normalFolder, NormalPath(*it)) && ::rmdir(it->c_str()) == 0)
+                        result.done.push_back("Removed >" + *it +
+                                              "<, a folder made for the new files of a placement that an ended run "
+                                              "had not begun");
                 continue;
-            if (OrvSystemFault::Fails("place-move") || ::rename(move.staged.c_str(), move.target.c_str()) != 0)
+            }
+            anyOpen = true;
+            std::vector<std::string> steps;
+            std::size_t placed = 0;
+            for (const Move& move : leg.moves)
             {
-                result.problems.push_back(">" + move.target + "< cannot take its new file >" + move.staged + "< (" +
-                                          std::strerror(errno != 0 ? errno : EIO) + ")");
-                result.record = record.path;
-                return result;
+                if (leg.placed || move.runFile || !IsPresent(move.staged))
+                    continue;
+                if (OrvSystemFault::Fails("place-move") || ::rename(move.staged.c_str(), move.target.c_str()) != 0)
+                {
+                    result.done.push_back("Finishing the placement that an ended run recorded in >" + record.path +
+                                          "<");
+                    result.done.insert(result.done.end(), steps.begin(), steps.end());
+                    result.problems.push_back(">" + move.target + "< cannot take its new file >" + move.staged + "< (" +
+                                              std::strerror(errno != 0 ? errno : EIO) + ")");
+                    result.record = record.path;
+                    return result;
+                }
+                ++placed;
+                steps.push_back("Put >" + move.target + "< in place, its new file was >" + move.staged + "<");
             }
-            ++placed;
-            result.done.push_back("Put >" + move.target + "< in place, its new file was >" + move.staged + "<");
-        }
-        // The files only the ended run read go with it, new or in place.
-        for (const Move& move : record.content.moves)
-        {
-            if (!move.runFile)
+            // The files only the ended run read go with it, new or in place.
+            for (const Move& move : leg.moves)
+            {
+                if (!move.runFile)
+                    continue;
+                std::string gone;
+                if (IsPresent(move.staged))
+                    gone = IsOwnPlainFile(move.staged) && IdOf(move.staged) == move.stagedId ? move.staged : "";
+                else if (IdOf(move.target) == move.stagedId && move.oldId == FileId{} &&
+                         IsBelow(normalFolder, NormalPath(move.target)))
+                    // Only a file the ended run made: one it replaced is gone already.
+                    gone = move.target;
+                if (!gone.empty() && ::unlink(gone.c_str()) == 0)
+                    steps.push_back("Removed >" + gone + "<, a file only the ended run read");
+            }
+            const std::set<std::string> later = placedLater(r, l);
+            for (const Named& old : leg.obsolete)
+            {
+                if (later.count(old.path) != 0 || !IsPresent(old.path))
+                    continue;
+                if (::unlink(old.path.c_str()) == 0)
+                    steps.push_back("Deleted >" + old.path + "<, an old file of that placement");
+                else
+                    steps.push_back("Kept >" + old.path + "<, an old file of that placement, it cannot be deleted (" +
+                                    std::strerror(errno) + ")");
+            }
+            // A leg that was in whole before the run ended says something
+            // only where it left an old file or a run file.
+            if (leg.placed && steps.empty())
                 continue;
-            std::string gone;
-            if (IsPresent(move.staged))
-                gone = move.staged;
-            else if (IdOf(move.target) == move.stagedId && move.oldId == FileId{})
-                // Only a file the ended run made: one it replaced is gone already.
-                gone = move.target;
-            if (!gone.empty() && ::unlink(gone.c_str()) == 0)
-                result.done.push_back("Removed >" + gone + "<, a file only the ended run read");
+            result.done.push_back("Finishing the placement that an ended run recorded in >" + record.path + "<");
+            result.done.insert(result.done.end(), steps.begin(), steps.end());
+            result.done.push_back("Finished that placement, " + std::to_string(placed) + " file(s) put in place");
         }
-        for (const std::string& old : record.content.obsolete)
+        for (const Named& own : record.content.own)
         {
             struct stat st;
-            if (::lstat(old.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+            if (::lstat(own.path.c_str(), &st) != 0)
                 continue;
-            if (::unlink(old.c_str()) == 0)
-                result.done.push_back("Deleted >" + old + "<, an old file of that placement");
+            const bool folderOfRun = S_ISDIR(st.st_mode);
+            if (OrvRunTempFolder::RemoveTree(own.path))
+                result.done.push_back("Removed >" + own.path + "<, a " + (folderOfRun ? "folder" : "file") +
+                                      " the ended run made for itself");
             else
-                result.done.push_back("Kept >" + old + "<, an old file of that placement, it cannot be deleted (" +
+                result.done.push_back("Kept >" + own.path +
+                                      "<, which the ended run made for itself, it cannot be "
+                                      "removed (" +
                                       std::strerror(errno) + ")");
         }
         ::unlink(record.path.c_str());
-        result.done.push_back("Finished that placement, " + std::to_string(placed) + " file(s) put in place");
+        if (!anyOpen && !record.content.legs.empty())
+            result.done.push_back("Removed >" + record.path +
+                                  "<, the record of that placement: its files are as they were");
+        else if (!anyOpen)
+            result.done.push_back("Removed >" + record.path + "<, the record of what an ended run made for itself");
     }
     if (!removeLeftovers)
         return result;

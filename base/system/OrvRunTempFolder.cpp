@@ -159,6 +159,8 @@ void RemoveOnSignal(int signalNumber)
             // What the run made for itself in its working folder goes too.
             OrvRunMadeFiles::RemoveUnchangedOnSignal();
         }
+        // Records that name nothing left for the next run go with the run.
+        OrvStagedPlacement::DropRecordsOnSignal();
         OrvSignalNote::Write(signalNumber);
     }
     // The default action once the handler returns: the run ends by the
@@ -300,6 +302,12 @@ void OrvRunTempFolder::RemoveOwnFolders()
         s_ownFolderUsed[i] = 0;
         RemoveTreeAt(AT_FDCWD, s_ownFolders[i], 0);
     }
+}
+
+bool OrvRunTempFolder::RemoveTree(const std::string& path)
+{
+    OrvStatCache::Forget();
+    return RemoveTreeAt(AT_FDCWD, path.c_str(), 0);
 }
 
 std::vector<std::string>

@@ -37,6 +37,8 @@ public:
     // Removes the registered folders that are still there, with their
     // contents (links are removed, never followed).
     static void RemoveOwnFolders();
+    // Removes path with all it holds the same way; true when it is gone.
+    static bool RemoveTree(const std::string& path);
     // Removes the folders of this user in folder whose names isWorkFolder
     // takes for work folders a run makes for itself: those a run that was
     // killed left behind, which the next run that holds the folder is the

@@ -204,6 +204,12 @@ void OrvSignalNote::Write(int signalNumber)
                 row(OrvStagedPlacement::SignalPlace(i), OrvStagedPlacement::SignalCreated(i));
         (line << separator).Out(console, log);
     }
+    // Renames in whole whose old files the run had not deleted yet: the
+    // record names them for the next run.
+    if (const char* record = OrvStagedPlacement::SignalRecordOfOldFiles(); record != nullptr && count == 0)
+        (line << "@@ The next run in the folder of >" << record
+              << "< finishes the renames this run put in place: it deletes their old files")
+            .Out(console, log);
     // Files that were going in together when the signal came: which are new,
     // and where the new files of the others are kept.
     if (count == 0)

@@ -39,6 +39,11 @@ struct PlacementView
     const int* created = nullptr;
     // The record on disk; null once it is gone.
     const char* volatile record = nullptr;
+    // Its descriptor, whether the leg under way is committed in it, and
+    // whether it names anything besides that leg.
+    volatile int recordFd = -1;
+    volatile sig_atomic_t legCommitted = 0;
+    volatile sig_atomic_t recordNamesOther = 0;
 };
 PlacementView s_view;
 volatile sig_atomic_t s_viewSet = 0;
@@ -48,6 +53,91 @@ std::string& RecordFolder()
 {
     static std::string folder;
     return folder;
+}
+
+// The run's records: one in the folder the run holds, or, for a run that
+// holds none, one in each folder that holds a placement's files. Each lives
+// until the run ends, and beyond it where the next run has to finish what it
+// names. Paths and whether each is still needed are kept for the signal
+// handler in fixed slots.
+constexpr int kMaxRecords = 8;
+struct RecordSlot
+{
+    std::unique_ptr<OrvPlacementRecord> record;
+};
+std::vector<RecordSlot>& Records()
+{
+    static std::vector<RecordSlot> records;
+    return records;
+}
+char s_recordPaths[kMaxRecords][4096];
+volatile sig_atomic_t s_recordUsed[kMaxRecords] = {};
+// Holds a leg that is not in whole, or old files left for the end of the run.
+volatile sig_atomic_t s_recordNeeded[kMaxRecords] = {};
+
+int SlotOf(const OrvPlacementRecord* record)
+{
+    std::vector<RecordSlot>& records = Records();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (records[i].record.get() == record)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// What the handler is to know of the record: whether the next run needs it.
+void NoteRecord(const OrvPlacementRecord* record)
+{
+    const int slot = SlotOf(record);
+    if (slot < 0 || slot >= kMaxRecords)
+        return;
+    const OrvEndingSignalsBlocked blocked;
+    s_recordNeeded[slot] = record->HoldsOpenLeg() || record->OldFilesLeft() ? 1 : 0;
+}
+
+void DropRecord(OrvPlacementRecord* record);
+
+// The run's record in folder, made when there is none yet; null, with the
+// reason, when it cannot be written.
+OrvPlacementRecord* RecordIn(const std::string& folder, std::string& reason)
+{
+    const std::string normal = OrvPlacementRecord::NormalPath(folder);
+    std::vector<RecordSlot>& records = Records();
+    struct stat st;
+    for (RecordSlot& slot : records)
+        if (slot.record->IsOpen() && slot.record->Folder() == normal)
+        {
+            // A record that went from under the run (its folder removed as a
+            // whole) is started afresh.
+            if (::lstat(slot.record->Path().c_str(), &st) == 0)
+                return slot.record.get();
+            DropRecord(slot.record.get());
+        }
+    auto record = std::make_unique<OrvPlacementRecord>();
+    if (!record->Open(normal, reason))
+        return nullptr;
+    const std::size_t index = records.size();
+    if (index < static_cast<std::size_t>(kMaxRecords) && record->Path().size() < sizeof s_recordPaths[0])
+    {
+        const OrvEndingSignalsBlocked blocked;
+        std::memcpy(s_recordPaths[index], record->Path().c_str(), record->Path().size() + 1);
+        s_recordNeeded[index] = 0;
+        s_recordUsed[index] = 1;
+    }
+    records.push_back(RecordSlot{std::move(record)});
+    return records.back().record.get();
+}
+
+// Takes a record away that names nothing the next run would need.
+void DropRecord(OrvPlacementRecord* record)
+{
+    const int slot = SlotOf(record);
+    if (slot >= 0 && slot < kMaxRecords)
+    {
+        const OrvEndingSignalsBlocked blocked;
+        s_recordUsed[slot] = 0;
+        s_recordNeeded[slot] = 0;
+    }
+    record->Remove();
 }
 
 // Whether the file is there; for the signal handler too.
@@ -348,17 +438,26 @@ bool OrvStagedPlacement::BeginRecord(std::string& reason)
     // files that stay: nothing to finish.
     if (!anyPart)
         return true;
-    const std::string folder = RecordFolder().empty() ? CommonFolder(targets) : RecordFolder();
-    mRecord = std::make_unique<OrvPlacementRecord>();
-    if (!mRecord->Begin(folder, targets, ObsoleteFiles(), reason))
+    const std::vector<std::string> obsolete = ObsoleteFiles();
+    std::vector<std::string> everything = targets;
+    everything.insert(everything.end(), obsolete.begin(), obsolete.end());
+    const std::string folder = RecordFolder().empty() ? CommonFolder(everything) : RecordFolder();
+    OrvPlacementRecord* record = RecordIn(folder, reason);
+    const bool namesOther = record != nullptr && record->NamesAnything();
+    if (record == nullptr || !record->BeginLeg(targets, obsolete, reason))
     {
         reason = "cannot write the record of the placement in >" + folder + "< (" + reason + ")";
-        mRecord.reset();
+        if (record != nullptr && !namesOther)
+            DropRecord(record);
         return false;
     }
+    mRecord = record;
     mSignalRecord = mRecord->Path();
     const OrvEndingSignalsBlocked blocked;
     s_view.record = mSignalRecord.c_str();
+    s_view.recordFd = mRecord->Descriptor();
+    s_view.legCommitted = 0;
+    s_view.recordNamesOther = namesOther ? 1 : 0;
     return true;
 }
 
@@ -383,29 +482,101 @@ bool OrvStagedPlacement::CommitRecord(std::string& reason)
         move.oldId = OrvPlacementRecord::IdOf(move.target);
         moves.push_back(move);
     }
-    if (!mRecord->Commit(moves, reason))
+    if (!mRecord->CommitLeg(moves, reason))
     {
         reason = "cannot write the record of the placement >" + mRecord->Path() + "< (" + reason + ")";
         return false;
     }
+    mRecordCommitted = true;
+    NoteRecord(mRecord);
+    const OrvEndingSignalsBlocked blocked;
+    s_view.legCommitted = 1;
     return true;
 }
 
-void OrvStagedPlacement::RemoveRecord()
+void OrvStagedPlacement::AbandonRecord()
 {
     if (mRecord == nullptr)
         return;
     {
         const OrvEndingSignalsBlocked blocked;
         s_view.record = nullptr;
+        s_view.recordFd = -1;
     }
-    mRecord->Remove();
-    mRecord.reset();
+    // Every file of the leg is as it was: the record no longer asks the next
+    // run to put its files in place.
+    std::string reason;
+    if (!mRecord->NamesAnything())
+        DropRecord(mRecord);
+    else
+    {
+        static_cast<void>(mRecord->AbandonLeg(reason));
+        NoteRecord(mRecord);
+        if (!mRecord->NamesAnything())
+            DropRecord(mRecord);
+    }
+    mRecord = nullptr;
+    mRecordCommitted = false;
+}
+
+void OrvStagedPlacement::CompleteRecord()
+{
+    if (mRecord == nullptr)
+        return;
+    {
+        const OrvEndingSignalsBlocked blocked;
+        s_view.record = nullptr;
+        s_view.recordFd = -1;
+    }
+    std::string reason;
+    static_cast<void>(mRecord->LegPlaced(reason));
+    // Old files left for the end of the run keep the record: a run ended
+    // before they go leaves them to the next run.
+    if (mObsoleteDeferred && !ObsoleteFiles().empty())
+        mRecord->MarkOldFilesLeft();
+    NoteRecord(mRecord);
+    if (!mRecord->NamesAnything())
+        DropRecord(mRecord);
+    mRecord = nullptr;
+    mRecordCommitted = false;
 }
 
 std::string OrvStagedPlacement::RecordPath() const
 {
     return mRecord != nullptr ? mRecord->Path() : std::string();
+}
+
+bool OrvStagedPlacement::RecordOwn(const std::string& path)
+{
+    const std::string folder = RecordFolder().empty() ? OrvFilePort::FolderOf(AbsolutePath(path)) : RecordFolder();
+    std::string reason;
+    OrvPlacementRecord* record = RecordIn(folder, reason);
+    if (record == nullptr || !record->AddOwn(path, reason))
+    {
+        OrvHooks::DebugOutput("OrvStagedPlacement::RecordOwn",
+                              "Cannot name >" + path + "< in the record of the run (" + reason + ")");
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> OrvStagedPlacement::EndRun(bool failed)
+{
+    std::vector<std::string> kept;
+    for (RecordSlot& slot : Records())
+    {
+        OrvPlacementRecord* record = slot.record.get();
+        if (!record->IsOpen())
+            continue;
+        // A run that ended well deleted its old files itself.
+        if (failed && (record->HoldsOpenLeg() || record->OldFilesLeft()))
+        {
+            kept.push_back(record->Path());
+            continue;
+        }
+        DropRecord(record);
+    }
+    return kept;
 }
 
 std::vector<std::string> OrvStagedPlacement::ObsoleteFiles() const
@@ -474,6 +645,13 @@ bool OrvStagedPlacement::StageOne(std::size_t index, std::string& reason)
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it)
     {
+        // Named before it is made: the next run takes it away with the new
+        // files of a leg that never began its moves.
+        if (mRecord != nullptr && !mRecord->AddMadeFolder(*it, reason))
+        {
+            reason = "cannot write the record of the placement >" + mRecord->Path() + "< (" + reason + ")";
+            return false;
+        }
         if (OrvSystemFault::Fails("mkdir") || ::mkdir(it->c_str(), 0777) != 0)
         {
             reason = "cannot make the folder >" + *it + "< (" + std::strerror(errno) + ")";
@@ -614,7 +792,7 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
     // between leaves a record the next run finishes by deleting them.
     if (!mObsoleteDeferred)
         DeleteObsolete();
-    RemoveRecord();
+    CompleteRecord();
     // Done, every file is in place: a later signal has no placement to tell of.
     Withdraw();
     return true;
@@ -676,7 +854,7 @@ void OrvStagedPlacement::DiscardStaged()
 {
     // The record goes first: a record without the new files it names would
     // tell the next run they went in.
-    RemoveRecord();
+    AbandonRecord();
     for (std::size_t i = 0; i < mEntries.size(); ++i)
     {
         Entry& entry = mEntries[i];
@@ -716,6 +894,13 @@ void OrvStagedPlacement::ForgetPlacedFiles()
 {
     const OrvEndingSignalsBlocked blocked;
     PlacedList().clear();
+    // The records stay on disk; the process forgets them.
+    Records().clear();
+    for (int i = 0; i < kMaxRecords; ++i)
+    {
+        s_recordUsed[i] = 0;
+        s_recordNeeded[i] = 0;
+    }
 }
 
 void OrvStagedPlacement::RemoveStagedOnSignal()
@@ -731,15 +916,45 @@ void OrvStagedPlacement::RemoveStagedOnSignal()
                 ::unlink(s_view.staged[i]);
         return;
     }
-    // Nothing went in: the record goes first, then the new files it names.
+    // Nothing went in: the record goes first (or, where it names more of the
+    // run, gives the leg up), then the new files it names.
     if (const char* record = s_view.record)
     {
         s_view.record = nullptr;
-        ::unlink(record);
+        if (s_view.recordNamesOther == 0)
+            ::unlink(record);
+        else if (s_view.legCommitted != 0 && s_view.recordFd >= 0)
+        {
+            static const char kAbandoned[] = "abandoned\n";
+            static_cast<void>(::write(s_view.recordFd, kAbandoned, sizeof kAbandoned - 1));
+        }
     }
     for (std::size_t i = 0; i < s_view.count; ++i)
         if (const char* staged = s_view.staged[i])
             ::unlink(staged);
+}
+
+void OrvStagedPlacement::DropRecordsOnSignal()
+{
+    // A leg whose moves had begun keeps its record whatever the rest holds.
+    const bool legUnderWay = s_viewSet != 0 && s_movesBegun != 0;
+    for (int i = 0; i < kMaxRecords; ++i)
+    {
+        if (s_recordUsed[i] == 0 || s_recordNeeded[i] != 0)
+            continue;
+        if (legUnderWay && s_view.record != nullptr && std::strcmp(s_view.record, s_recordPaths[i]) == 0)
+            continue;
+        s_recordUsed[i] = 0;
+        ::unlink(s_recordPaths[i]);
+    }
+}
+
+const char* OrvStagedPlacement::SignalRecordOfOldFiles()
+{
+    for (int i = 0; i < kMaxRecords; ++i)
+        if (s_recordUsed[i] != 0 && s_recordNeeded[i] != 0)
+            return s_recordPaths[i];
+    return nullptr;
 }
 
 std::size_t OrvStagedPlacement::SignalCount()

@@ -64,9 +64,20 @@ public:
     // may still fail and need them. Only a placement cut short leaves them
     // to the next run, which its record tells.
     void DeferObsolete() { mObsoleteDeferred = true; }
-    // Where the placements of this process record themselves (empty: beside
-    // their places); the folder the run holds.
+    // Where the placements of this process record themselves (empty: in the
+    // folder that holds a placement's files); the folder the run holds.
     static void SetRecordFolder(const std::string& folder);
+    // Names a folder or file the run made for itself in the run's record, so
+    // that the next run removes it should this one be killed; false when the
+    // record cannot be written (the run still removes it itself).
+    static bool RecordOwn(const std::string& path);
+    // The end of the run: its records go, but those the next run has to
+    // finish after a failed run (a placement not in whole, old files not
+    // deleted), whose paths it returns.
+    static std::vector<std::string> EndRun(bool failed);
+    // For the signal handler, after the run's own folders went: the records
+    // that name nothing the next run must finish go too.
+    static void DropRecordsOnSignal();
 
     // Leaves out files whose place holds the same bytes already (nothing to
     // put in place), then names every place that cannot take its file, one
@@ -146,6 +157,9 @@ public:
     static bool SignalCreated(std::size_t i);
     // The record the next run in the folder finishes; null when none.
     static const char* SignalRecord();
+    // A record that keeps old files of renames for the next run to delete
+    // (their leg in whole, the run ended before it deleted them); null when none.
+    static const char* SignalRecordOfOldFiles();
 
 private:
     friend class OrvSystemTestState;
@@ -175,7 +189,9 @@ private:
     std::vector<std::size_t> MoveOrder() const;
     bool BeginRecord(std::string& reason);
     bool CommitRecord(std::string& reason);
-    void RemoveRecord();
+    // The leg went nowhere (every file as it was) or in whole.
+    void AbandonRecord();
+    void CompleteRecord();
     std::vector<std::string> ObsoleteFiles() const;
     void DeleteObsolete();
     void DiscardStaged();
@@ -187,7 +203,9 @@ private:
     bool mAnyPlaced = false;
     std::vector<Entry> mEntries;
     std::vector<std::string> mObsolete;
-    std::unique_ptr<OrvPlacementRecord> mRecord;
+    // The run's record that holds this placement's leg (owned by the process).
+    OrvPlacementRecord* mRecord = nullptr;
+    bool mRecordCommitted = false;
     // Folders made for new files; removed again when nothing went in.
     std::vector<std::string> mMadeFolders;
     // What the signal handler reads, sized once before staging begins: the

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <unistd.h>
 
 namespace
@@ -45,6 +46,10 @@ struct FaultState
     Choice hang;
     long calls = 0;
     std::string failed;
+    // With ORV_TRACE_SYSTEM_CALLS set, each call and step is listed with its
+    // number among those of its name: the hang steps a sweep can choose.
+    bool traced = false;
+    std::map<std::string, long> seenByName;
 };
 
 FaultState& Faults()
@@ -57,6 +62,8 @@ FaultState& Faults()
         state.hang.Read(std::getenv("ORV_HANG_SYSTEM_CALL"));
         if (state.hang.name.empty())
             state.hang.at = 0;
+        const char* trace = std::getenv("ORV_TRACE_SYSTEM_CALLS");
+        state.traced = trace != nullptr && *trace != '\0';
     }
     return state;
 }
@@ -65,6 +72,8 @@ FaultState& Faults()
 void OrvSystemFault::Reached(const char* step)
 {
     FaultState& state = Faults();
+    if (state.traced)
+        std::fprintf(stderr, "ORV_TRACE_SYSTEM_CALLS: %s:%ld\n", step, ++state.seenByName[step]);
     if (state.hang.Hit(step))
     {
         std::fprintf(stderr, "ORV_HANG_SYSTEM_CALL: call %s:%ld waits for a signal\n", step, state.hang.seen);

@@ -10,7 +10,8 @@
 // sweep n over a run of the program from outside; ORV_FAIL_SYSTEM_CALL=<call>:<n>
 // chooses the n-th call of that name ("place-move:2"), which stays the same
 // call when other calls come or go. ORV_HANG_SYSTEM_CALL=<call>:<n> makes that
-// call wait for a signal instead, so that a test can end the run right there.
+// call wait for a signal instead, so that a test can end the run right there;
+// ORV_TRACE_SYSTEM_CALLS=1 lists every call and step as "<call>:<n>" on stderr.
 class OrvSystemFault
 {
 public:

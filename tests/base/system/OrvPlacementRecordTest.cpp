@@ -7,6 +7,9 @@
 #include "base/system/OrvSystemFault.h"
 #include "tests/support/OrvSystemTestState.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace
@@ -72,9 +75,10 @@ TEST_F(OrvPlacementRecordTest, NamesCannotForgeALine)
     ASSERT_TRUE(record.Begin(mDir, {Path(names[1]), Path("sub/") + names[0]}, {}, reason)) << reason;
     OrvPlacementRecord::Content content;
     ASSERT_TRUE(OrvPlacementRecord::Read(record.Path(), content, reason)) << reason;
-    EXPECT_EQ(content.targets, (std::vector<std::string>{Path(names[1]), Path("sub/") + names[0]}));
-    EXPECT_TRUE(content.obsolete.empty());
-    EXPECT_FALSE(content.committed);
+    ASSERT_EQ(content.legs.size(), 1u);
+    EXPECT_EQ(content.legs[0].targets, (std::vector<std::string>{Path(names[1]), Path("sub/") + names[0]}));
+    EXPECT_TRUE(content.legs[0].obsolete.empty());
+    EXPECT_FALSE(content.legs[0].committed);
     // Escapes a record never holds are refused.
     for (const char* bad : {"a\\", "a\\x4", "a\\y41", "a\\xZZ"})
     {
@@ -227,6 +231,174 @@ TEST_F(OrvPlacementRecordTest, PlacementThatCannotBeFinishedIsLeftAsItIs)
         EXPECT_EQ(Read(Path("w/a.prt")), "A");
         ::chmod(Path("w/b.prt").c_str(), 0644);
     }
+}
+
+// An old file goes only while it is the file the record names, lies in the
+// record's folder and belongs to this user; a path a record names for
+// deletion outside the folder, or that no record could hold, stops the next
+// run before it does anything, naming the file.
+TEST_F(OrvPlacementRecordTest, NextRunDeletesOnlyWhatTheRecordNames)
+{
+    struct Case
+    {
+        const char* what;
+        // The record's lines after the header; {W} is the folder, {E} a folder beside it.
+        const char* lines;
+        void (*spoil)(const std::string& w);
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"an old file edited since",
+         "leg\ntarget b.prt\nobsolete a.prt {ID}\nmove .b.prt.orvtmp_Ab12Cd b.prt 0:0:0:0 0:0:0:0\ncommit\nplaced\n",
+         [](const std::string& w) { std::ofstream(w + "/a.prt", std::ios::app) << "edited\n"; },
+         "a.prt< is an old file of that placement, but it changed after the placement began"},
+        {"an old file outside the folder", "leg\ntarget b.prt\nobsolete {E}/notes.txt {EID}\ncommit\nplaced\n", nullptr,
+         "notes.txt< is an old file of that placement, but it lies outside"},
+        {"an old file behind a planted link", "leg\ntarget b.prt\nobsolete sub/notes.txt {EID}\ncommit\nplaced\n",
+         [](const std::string& w) { std::filesystem::create_symlink(w + "/../elsewhere", w + "/sub"); },
+         "notes.txt< is an old file of that placement, but it lies outside"},
+        {"a run file outside the folder",
+         "leg\ntarget b.prt\nrunmove {E}/.notes.txt.orvtmp_Ab12Cd {E}/notes.txt 0:0:0:0 0:0:0:0\ncommit\n",
+         [](const std::string& w) { Write(w + "/../elsewhere/.notes.txt.orvtmp_Ab12Cd", "x"); },
+         "is named as a new file of that placement, but it lies outside"},
+        {"an escaped NUL", "leg\ntarget b.prt\nobsolete keep.txt\\x00zz {ID}\ncommit\n", nullptr,
+         "line 4 cannot be read"},
+        {"a path not in its normal form", "leg\ntarget sub/../b.prt\ncommit\n", nullptr, "line 3 cannot be read"},
+        {"a folder named as the run's own that is another one now", "own sub {ID}\n",
+         [](const std::string& w) { std::filesystem::create_directory(w + "/sub"); },
+         "sub< is named as made by the ended run for itself, but it is another file now"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Path("w"));
+        std::filesystem::remove_all(Path("elsewhere"));
+        Write(Path("w/a.prt"), "A");
+        Write(Path("w/keep.txt"), "K");
+        Write(Path("elsewhere/notes.txt"), "N");
+        auto id = [](const std::string& path)
+        {
+            const OrvPlacementRecord::FileId fileId = OrvPlacementRecord::IdOf(path);
+            return std::to_string(fileId.device) + ":" + std::to_string(fileId.inode) + ":" +
+                   std::to_string(fileId.size) + ":" + std::to_string(fileId.modified);
+        };
+        std::string lines = c.lines;
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{EID}", id(Path("elsewhere/notes.txt"))},
+                                         {"{ID}", id(Path("w/a.prt"))},
+                                         {"{E}", Path("elsewhere")}})
+            for (std::size_t at; (at = lines.find(key)) != std::string::npos;)
+                lines.replace(at, key.size(), value);
+        std::ofstream(Path("w/.orvplacement_Forged")) << "ORV-PLACEMENT 2\n" << lines;
+        if (c.spoil != nullptr)
+            c.spoil(Path("w"));
+        const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+        ASSERT_FALSE(finishing.problems.empty());
+        EXPECT_TRUE(Holds(finishing.problems, c.problem)) << finishing.problems.front();
+        EXPECT_TRUE(finishing.done.empty());
+        EXPECT_TRUE(Exists(Path("w/a.prt")));
+        EXPECT_TRUE(Exists(Path("w/keep.txt")));
+        EXPECT_TRUE(Exists(Path("w/.orvplacement_Forged")));
+        EXPECT_EQ(Read(Path("elsewhere/notes.txt")), "N");
+    }
+}
+
+// Another account's file where the record names an old file is never
+// deleted: a run of the other user put it there after this user's run ended.
+TEST_F(OrvPlacementRecordTest, AnotherAccountsOldFileStopsTheNextRun)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another account";
+    CutChainShort();
+    ASSERT_EQ(::chown(Path("w/a.prt").c_str(), 65534, 65534), 0);
+    const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+    ASSERT_FALSE(finishing.problems.empty());
+    EXPECT_TRUE(Holds(finishing.problems, "a.prt< is an old file of that placement, but another account owns it"));
+    EXPECT_EQ(Read(Path("w/a.prt")), "A");
+}
+
+// Of two records in a folder, the clean-up of one that never began its moves
+// takes none of the new files the other puts in place.
+TEST_F(OrvPlacementRecordTest, CleanUpOfOneRecordLeavesAnothersNewFiles)
+{
+    CutChainShort();
+    std::string reason;
+    {
+        OrvPlacementRecord older;
+        ASSERT_TRUE(older.Begin(Path("w"), {Path("w/b.prt")}, {}, reason)) << reason;
+        struct timespec past[2] = {{1, 0}, {1, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, older.Path().c_str(), past, 0), 0);
+    }
+    const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+    EXPECT_TRUE(finishing.problems.empty()) << finishing.problems.front();
+    EXPECT_EQ(Read(Path("w/b.prt")), "A'");
+    EXPECT_EQ(Read(Path("w/c.prt")), "B'");
+    EXPECT_TRUE(Holds(finishing.done, "Finished that placement, 1 file(s) put in place"));
+    EXPECT_EQ(Names(Path("w")), (std::vector<std::string>{"b.prt", "c.prt"}));
+}
+
+// Whatever form a caller gives a path in, the record holds the one form its
+// reader takes, and names the same file.
+TEST_F(OrvPlacementRecordTest, PathsGoIntoTheRecordInTheFormTheReaderTakes)
+{
+    Write(Path("w/a.prt"), "A");
+    Write(Path("w/sub/b.prt"), "B");
+    const std::string w = Path("w");
+    const std::vector<std::string> given = {w + "/./a.prt", w + "/sub/../c.prt", "/" + w + "//sub//b.prt",
+                                            w + "/new/../d.prt"};
+    std::string reason;
+    OrvPlacementRecord record;
+    ASSERT_TRUE(record.Begin(w, given, {w + "/sub/./b.prt"}, reason)) << reason;
+    OrvPlacementRecord::Content content;
+    ASSERT_TRUE(OrvPlacementRecord::Read(record.Path(), content, reason)) << reason;
+    ASSERT_EQ(content.legs.size(), 1u);
+    const std::string real = OrvPlacementRecord::NormalPath(w);
+    EXPECT_EQ(content.legs[0].targets,
+              (std::vector<std::string>{real + "/a.prt", real + "/c.prt", real + "/sub/b.prt", real + "/d.prt"}));
+    ASSERT_EQ(content.legs[0].obsolete.size(), 1u);
+    EXPECT_EQ(content.legs[0].obsolete[0].path, real + "/sub/b.prt");
+    EXPECT_TRUE(content.legs[0].obsolete[0].id == OrvPlacementRecord::IdOf(Path("w/sub/b.prt")));
+    // An old file the next run could not delete is not recorded: the leg is refused.
+    OrvPlacementRecord outside;
+    EXPECT_FALSE(outside.Begin(w, {w + "/a.prt"}, {Path("x.prt")}, reason));
+    EXPECT_NE(reason.find("lies outside"), std::string::npos) << reason;
+}
+
+// Old files left for the end of the run keep the run's record on disk: a run
+// ended after its renames went in and before it deleted them leaves them to
+// the next run, which deletes them; a run that ends well takes the record away.
+TEST_F(OrvPlacementRecordTest, OldFilesLeftForTheEndOfTheRunKeepTheRecord)
+{
+    for (const bool failed : {true, false})
+    {
+        SCOPED_TRACE(failed ? "the run fails after its renames" : "the run ends well");
+        std::filesystem::remove_all(Path("w"));
+        std::filesystem::remove_all(Path("new"));
+        OrvSystemTestState::ResetStagedPlacement();
+        Write(Path("w/a.prt"), "A");
+        Write(Path("new/b.prt"), "A'");
+        OrvStagedPlacement::SetRecordFolder(Path("w"));
+        {
+            OrvStagedPlacement placement(false);
+            placement.Add(Path("new/b.prt"), Path("w/b.prt"), Path("w/a.prt"));
+            placement.AddObsolete(Path("w/a.prt"));
+            placement.DeferObsolete();
+            ASSERT_EQ(placement.Run("the renamed files"), 1u);
+        }
+        ASSERT_EQ(Matching(Path("w"), ".orvplacement_").size(), 1u);
+        const std::vector<std::string> kept = OrvStagedPlacement::EndRun(failed);
+        if (!failed)
+        {
+            EXPECT_TRUE(kept.empty());
+            EXPECT_TRUE(Matching(Path("w"), ".orvplacement_").empty());
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+        EXPECT_TRUE(finishing.problems.empty()) << finishing.problems.front();
+        EXPECT_TRUE(Holds(finishing.done, "Deleted >" + Path("w/a.prt") + "<, an old file of that placement"));
+        EXPECT_EQ(Names(Path("w")), std::vector<std::string>{"b.prt"});
+    }
+    OrvStagedPlacement::SetRecordFolder("");
 }
 
 } // namespace
