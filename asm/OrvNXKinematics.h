@@ -4,12 +4,16 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "base/system/OrvZipTools.h"
 
 class AsmNode;
 class AsmStruct;
 class OrvQLNEntity;
+class OrvStagedPlacement;
 class OrvZipFile;
 
 // How a kinematics conglomerate is stored.
@@ -145,10 +149,16 @@ public:
     // complete, holding every file of the directory; a new archive takes the
     // mode and group of modeOf.
     void Zip(const std::string& archive, const std::string& modeOf);
+    // Packs it for the archive at that path as Zip does, without putting the
+    // archive in: it waits beside its place for the placement it goes in with.
+    std::unique_ptr<OrvZipTools::PackedArchive> Pack(const std::string& archive);
     // Copies the files into a new sub-directory of the empty target.
     void CopyTo(const std::string& targetDir);
     // Moves an existing archive to the new path.
     void RenameZip(const std::string& newPath);
+    // Adds that move to a placement (a copy under the new name, the old name
+    // an old file of it); false when there is nothing to move.
+    bool AddZipRename(const std::string& newPath, OrvStagedPlacement& placement);
     // The files and the directory: removed at once, or handed to the
     // registration for deletion at the end of the run.
     void Cleanup(int now, const std::function<void(const std::string&)>& registerForDeletion);

@@ -9,6 +9,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvRunTempFolder.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpDir.h"
 #include "base/system/OrvZipTools.h"
@@ -34,11 +35,19 @@ std::string Shown(const std::string& path)
 class ExtractionFolder
 {
 public:
-    explicit ExtractionFolder(std::string path) : mPath(std::move(path)) {}
+    // Registered and named in the run's record while it exists: a run
+    // ended during the extraction leaves it to go with the run or the next.
+    explicit ExtractionFolder(std::string path) : mPath(std::move(path))
+    {
+        if (!mPath.empty())
+            OrvRunTempFolder::AddOwnFolder(mPath, true);
+    }
     ~ExtractionFolder()
     {
         if (!mPath.empty() && OrvFolderTools::IsDir(mPath) != 0)
             OrvFolderTools::RemoveDirRec(mPath);
+        if (!mPath.empty())
+            OrvRunTempFolder::ForgetOwnFolder(mPath);
     }
     ExtractionFolder(const ExtractionFolder&) = delete;
     ExtractionFolder& operator=(const ExtractionFolder&) = delete;
@@ -55,7 +64,7 @@ class KinPackingRegistration
 public:
     explicit KinPackingRegistration(std::string path) : mPath(std::move(path))
     {
-        OrvRunTempFolder::AddOwnFolder(mPath);
+        OrvRunTempFolder::AddOwnFolder(mPath, true);
     }
     ~KinPackingRegistration() { OrvRunTempFolder::ForgetOwnFolder(mPath); }
     KinPackingRegistration(const KinPackingRegistration&) = delete;
@@ -131,7 +140,8 @@ void OrvNXKinematics::Unzip(const std::map<std::string, std::string>& entries)
     // Extracted into a fresh folder beside the kinematics directory and swapped
     // in only when complete: an interrupted run leaves the old directory whole.
     const std::string parent = dir.substr(0, dir.find_last_of('/'));
-    ExtractionFolder fresh(OrvFolderTools::CreatePrivateDir(parent, "tmp_unzip_" + name));
+    ExtractionFolder fresh(OrvFolderTools::CreatePrivateDir(parent, "tmp_unzip_" + name, [](const std::string& path)
+                                                            { OrvStagedPlacement::RecordOwn(path); }));
     if (fresh.Path().empty())
     {
         OrvQuorel::AbortWithCode(297, "Cannot create temporary directory >" + parent + "/tmp_unzip_" + name + "<", 1);
@@ -144,14 +154,20 @@ void OrvNXKinematics::Unzip(const std::map<std::string, std::string>& entries)
         OrvQuorel::AbortWithCode(297, "Failed to unzip >" + zip + "<", 1);
         return;
     }
+    // Named as the run's own, as what it is now, before it takes its name:
+    // a run killed right after leaves it to the next run, and a folder of
+    // that name that is a user's (set aside below) is not taken for it.
+    OrvStagedPlacement::RecordOwn(dir, extracted);
     std::string kept;
     if (OrvFolderTools::SwapInDir(extracted, dir, name + "_before_unzip", kept) != 0)
     {
         OrvQuorel::AbortWithCode(297, "Failed to unzip >" + zip + "<", 1);
         return;
     }
-    // The folder is the run's: it goes with the run however it ends.
-    OrvRunTempFolder::AddOwnFolder(dir);
+    // The folder is the run's: it goes with the run however it ends, and
+    // the next run removes it after a kill instead of taking it for a
+    // user's folder.
+    OrvRunTempFolder::AddOwnFolder(dir, true);
     // The archive wins, but a directory that was there is someone's work: kept aside.
     if (dirExists)
         OrvQuorel::Output("Both >" + zip + "< and >" + dir + "< exist", "Keeping the directory as >" + kept + "<",
@@ -195,6 +211,33 @@ void OrvNXKinematics::Zip(const std::string& archive, const std::string& modeOf)
     OrvQuorel::DebugOutput(kMethod, "Exiting  for >" + name + "<");
 }
 
+std::unique_ptr<OrvZipTools::PackedArchive> OrvNXKinematics::Pack(const std::string& archive)
+{
+    static const std::string kMethod = "OrvNXKinematics::Zip";
+    const std::string name = GetKinDirName();
+    const std::string dir = GetKinDirFullName();
+    OrvQuorel::DebugOutput(kMethod, "Entering for >" + name + "<");
+    if (OrvFolderTools::IsDir(dir) == 0)
+    {
+        OrvQuorel::AbortWithCode(297, InternalError(kMethod, __LINE__, ">" + dir + "< does not exist"), 1);
+        return nullptr;
+    }
+    if (OrvFileTools::FileExists(archive) != 0)
+        OrvQuorel::Print(">" + archive + "< exists, replacing...");
+    CheckValidity();
+    OrvTmpDir packaging("tmp_archive_packaging", OrvHooks::GetWorkingDir(), 1);
+    if (packaging.Create([](const std::string& path) { OrvStagedPlacement::RecordOwn(path); }) != 0)
+    {
+        OrvQuorel::AbortWithCode(297, "Cannot create temporary directory >" + packaging.GetPath() + "<", 1);
+        return nullptr;
+    }
+    const KinPackingRegistration registered(packaging.GetPath());
+    CopyTo(packaging.GetPath());
+    std::unique_ptr<OrvZipTools::PackedArchive> packed = OrvZipTools::Pack(archive, packaging.GetPath(), name);
+    OrvQuorel::DebugOutput(kMethod, "Exiting  for >" + name + "<");
+    return packed;
+}
+
 void OrvNXKinematics::CopyTo(const std::string& targetDir)
 {
     static const std::string kMethod = "OrvNXKinematics::CopyTo";
@@ -232,17 +275,24 @@ void OrvNXKinematics::CopyTo(const std::string& targetDir)
 
 void OrvNXKinematics::RenameZip(const std::string& newPath)
 {
+    OrvStagedPlacement placement(false);
+    if (AddZipRename(newPath, placement))
+        placement.Run("the renamed archive");
+}
+
+bool OrvNXKinematics::AddZipRename(const std::string& newPath, OrvStagedPlacement& placement)
+{
     static const std::string kMethod = "OrvNXKinematics::RenameZip";
     const std::string zip = GetZipFullName();
     if (OrvFileTools::FileExists(zip) == 0)
     {
         OrvQuorel::DebugOutput(kMethod, ">" + zip + "< does not exist");
-        return;
+        return false;
     }
     if (newPath.empty() || OrvSystemTools::GetUniquePath(newPath, 0) == OrvSystemTools::GetUniquePath(zip, 0))
     {
         OrvQuorel::DebugOutput(kMethod, "No need to handle >" + OrvFileTools::GetFileName(zip) + "< ");
-        return;
+        return false;
     }
     // A file in the new place is none the run renames: it is not replaced
     // (the check before the saves refuses such names; one that came since
@@ -251,13 +301,21 @@ void OrvNXKinematics::RenameZip(const std::string& newPath)
     {
         OrvQuorel::AbortWithCode(
             297, kMethod + " - >" + Shown(newPath) + "< exists, >" + Shown(zip) + "< is not moved over it", 1);
-        return;
+        return false;
     }
     OrvQuorel::Print("Moving >" + Shown(zip) + "< to >" + Shown(newPath) + "<");
-    // One rename keeps the archive whole, with its mode and group.
-    if (OrvFilePort::RenameRegularFile(zip, newPath))
-        return;
-    OrvFileTools::OrvCopyFile(zip, newPath, 1);
+    // A new name in a folder that is not there is no place the run makes:
+    // the copy fails and says so, the archive stays.
+    if (OrvFolderTools::IsDir(OrvFileTools::GetDirectory(newPath)) == 0)
+    {
+        OrvFileTools::OrvCopyFile(zip, newPath, 1);
+        return false;
+    }
+    // The archive goes to its new name the way a save puts a part, with its
+    // mode and group, and its old name goes once it is there.
+    placement.AddCopy(zip, newPath, zip);
+    placement.AddObsolete(zip);
+    return true;
 }
 
 void OrvNXKinematics::Cleanup(int now, const std::function<void(const std::string&)>& registerForDeletion)

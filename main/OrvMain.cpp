@@ -36,6 +36,7 @@
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSignalNote.h"
 #include "base/system/OrvStagedPlacement.h"
+#include "base/system/OrvTmpFile.h"
 #include "main/OrvInstallHooks.h"
 #include "main/OrvMainRun.h"
 #include "nxtools/OrvNXScannerPDM.h"
@@ -226,6 +227,8 @@ void FinishWhatEndedRunsLeft(const std::string& folder)
         return;
     for (const std::string& name : OrvRunTempFolder::RemoveEndedRunsFolders(folder, IsWorkFolderOfARun))
         OrvQuorel::PrintInfoForced("Removed >" + name + "<, a work folder that an ended run left behind");
+    for (const std::string& name : OrvRunTempFolder::RemoveEndedRunsFiles(folder, OrvTmpFile::IsLeftOverName))
+        OrvQuorel::PrintInfoForced("Removed >" + name + "<, a temporary file that an ended run left behind");
 }
 
 void AddVacuumCleaners(EndOfProcess& end, const std::string& vacopt)

@@ -5,6 +5,7 @@
 #include "main/OrvMainRun.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "base/strings/OrvError.h"
@@ -14,6 +15,7 @@
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "options/OrvOpt.h"
+#include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvRelocator.h"
 #include "base/system/OrvRunMadeFiles.h"
@@ -228,10 +230,17 @@ void OrvFinishRun(const std::string& inputPath, int statistics)
 
 int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args)
 {
+    // The files only the run writes: the child's come back as its results,
+    // but no later run must find them unchanged (it writes its own there).
+    const std::string logName = OrvFileTools::GetFileName(OrvOpt::LogFile());
+    std::set<std::string> runWritten;
+    if (!logName.empty())
+        runWritten = {logName, logName + ".monitor"};
+    runWritten.insert(OrvFileTools::GetFileName(OrvQuorel::GetErrorFilePath()));
     // A stack object: the local copy goes on every way out, an abort
     // included.
     OrvRelocator relocator({OrvOpt::Text(OrvOptId::QuorelWorkLocally), OrvOpt::QuorelWorkLocallyIn(), OrvOpt::InFile(),
-                            &OrvHooks::ReplaceOptionValues});
+                            &OrvHooks::ReplaceOptionValues, runWritten});
     if (relocator.IsActive() == 0)
         return -1;
     OrvQuorel::ConsoleOutput("Trigger a subprocess for 'local work'", "", ORV_OUT_INFO, 1, 0, 0, 0);
@@ -245,7 +254,10 @@ int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args)
     const std::string workDir = relocator.GetDirectory();
     exec.workingDir = workDir.c_str();
     const int childCode = OrvSystemTools::ExecuteSystemArgv(childArgs, exec, OrvSystemTools::ORV_SYS_WAIT);
-    if (childCode != 0)
+    // A child that finished, with warnings or severe warnings in a customer
+    // mode that tells them, did the job: what a batch job accepts as
+    // finished.
+    if (childCode != 0 && childCode != 202 && childCode != 203)
     {
         // Nothing of a failed child comes back: its copies of the input
         // folder's files are as old as the run's start, and what it wrote may
@@ -258,7 +270,10 @@ int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args)
     // This parent never settles the run's inputs: its input is the option,
     // set back to the original folder by now.
     OrvFinishRun(OrvOpt::InFile(), 0);
-    const int retCode = OrvQuorel::GetReturnCode();
+    // The run's outcome is the child's, as one process would have ended: this
+    // parent knows no customer mode of its own, so its own warnings (of the
+    // local folder) tell nothing more.
+    const int retCode = OrvQuorel::GetErrorCode() != 0 ? OrvQuorel::GetReturnCode() : childCode;
     OrvWriteExitBanner(retCode);
     return retCode;
 }

@@ -7,6 +7,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvJtToolRunner.h"
@@ -135,6 +136,10 @@ void OrvJtBrepStripper::Process(const std::string& path)
                                                                          "_to_be_stripped_by_dravonel.jt");
     stripper.SetInFile(path);
     stripper.SetOutFile(temporary);
+    // The stripper's output is the run's own until it goes in: a signal that
+    // ends the run takes it along, and the next run removes what a kill left.
+    OrvStagedPlacement::RecordOwn(temporary);
+    OrvRunTempFolder::AddOwnFile(temporary);
     stripper.Setup();
     stripper.Run();
     stripper.Finalize();
@@ -145,5 +150,6 @@ void OrvJtBrepStripper::Process(const std::string& path)
         OrvQuorel::Print("Deleting the remnant >" + OrvFileTools::GetFileName(temporary) + "<");
         OrvFileTools::RemoveFile(temporary);
     }
+    OrvRunTempFolder::ForgetOwnFile(temporary);
     OrvQuorel::Print("Finished " + message);
 }

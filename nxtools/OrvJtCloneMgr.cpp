@@ -586,28 +586,49 @@ std::vector<std::string> OrvJtCloneMgr::CheckJTRenamePlaces()
     return placement.Check();
 }
 
-void OrvJtCloneMgr::FinishJTRenames()
+void OrvJtCloneMgr::AddJTRenamesTo(OrvStagedPlacement& placement)
 {
     if (!Instance())
         return;
     OrvJtCloneMgr& self = *Instance();
-    if (!self.m_pendingRenames.empty())
-    {
-        OrvStagedPlacement placement(false);
-        for (const JtRename& rename : self.m_pendingRenames)
-            placement.Add(rename.oldPath, rename.newPath, rename.oldPath);
-        self.m_pendingRenames.clear();
-        placement.Run("the renamed JT files");
-    }
-    // Every new file is in: an old file goes, unless another JT took its name.
+    for (const JtRename& rename : self.m_pendingRenames)
+        placement.AddCopy(rename.oldPath, rename.newPath, rename.oldPath);
+    self.m_pendingRenames.clear();
+    // An old file goes once every new file is in, unless another JT took its
+    // name; the placement's record names it, so that a run cut short leaves
+    // it to the next run to delete.
     std::set<std::string> newNames;
     for (const JtRename& rename : self.m_simpleRenames)
         newNames.insert(JtUniquePath(rename.newPath));
     for (const JtRename& rename : self.m_simpleRenames)
         if (newNames.count(JtUniquePath(rename.oldPath)) == 0 && OrvFileTools::FileExists(rename.oldPath) != 0)
-            OrvFileTools::RemoveFile(rename.oldPath);
+            placement.AddObsolete(rename.oldPath);
     self.m_simpleRenames.clear();
     self.m_simpleRenamesMade = 0;
+}
+
+void OrvJtCloneMgr::FinishJTRenames()
+{
+    if (!Instance())
+        return;
+    OrvJtCloneMgr& self = *Instance();
+    if (self.m_pendingRenames.empty())
+    {
+        // Every new name was free and is in since before the saves: only the
+        // old files go.
+        std::set<std::string> newNames;
+        for (const JtRename& rename : self.m_simpleRenames)
+            newNames.insert(JtUniquePath(rename.newPath));
+        for (const JtRename& rename : self.m_simpleRenames)
+            if (newNames.count(JtUniquePath(rename.oldPath)) == 0 && OrvFileTools::FileExists(rename.oldPath) != 0)
+                OrvFileTools::RemoveFile(rename.oldPath);
+        self.m_simpleRenames.clear();
+        self.m_simpleRenamesMade = 0;
+        return;
+    }
+    OrvStagedPlacement placement(false);
+    AddJTRenamesTo(placement);
+    placement.Run("the renamed JT files");
 }
 
 void OrvJtCloneMgr::ModifyAsmForMissingCdiass()

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class OrvStagedPlacement;
 class AsmNode;
 class OrvQLNEntity;
 
@@ -54,6 +55,10 @@ public:
     // another JT go in, all together, and then the old files of the simple
     // renames go, each unless it is a new name itself.
     static void FinishJTRenames();
+    // The same renames and old files, added to the placement of a run's
+    // other renames so that they go in as one whole with them; afterwards
+    // FinishJTRenames has nothing left to do.
+    static void AddJTRenamesTo(OrvStagedPlacement& placement);
 
     OrvJtCloneMgr(const OrvJtCloneMgr&) = delete;
     OrvJtCloneMgr& operator=(const OrvJtCloneMgr&) = delete;

@@ -23,6 +23,8 @@
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvTmpDir.h"
+#include "base/system/OrvZipTools.h"
+#include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvNXRenameToolsState.h"
 #include "nxwrapper/ORVNXAssemblyClone.h"
 #include "nxwrapper/ORVNXUtils.h"
@@ -215,15 +217,43 @@ void OrvNXRenameTools::GlobalClone(AsmStruct& structure)
     RemoveKinRemnants(structure);
     if (task)
         task->Start();
-    if (FinalizeGlobalClone(resultsDir) != 0)
+    NameMap dtMap;
+    if (PlaceGlobalCloneResults(structure, resultsDir, dtMap) != 0)
         OrvQuorel::Abort("Error finalizing the global NX clone process", 1);
     if (task)
         task->End(1);
     FinalizeKins(structure);
     OrvSTLTools::MergeMap(cloneMap, kinMap);
-    OrvSTLTools::MergeMap(cloneMap, RenameDTs(structure));
+    OrvSTLTools::MergeMap(cloneMap, dtMap);
     OrvQuorelStats::DumpRenamedFiles(rootPath, cloneMap, "", "");
     OrvQuorel::DebugOutput(kMethod, "Exiting");
+}
+
+int OrvNXRenameTools::PlaceGlobalCloneResults(AsmStruct& structure, OrvTmpDir*& resultsDir, NameMap& dtMap)
+{
+    if (resultsDir == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in OrvNXRenameTools::FinalizeGlobalClone", 1);
+        return 0;
+    }
+    // The renames are one whole: the clones, the archives of renamed
+    // kinematics, the design tables and the renamed JT files are all staged
+    // beside their places and recorded before the first goes in, so that a
+    // run cut short anywhere in between leaves the next run every file it
+    // needs to finish them (and nothing it would have to guess).
+    OrvStagedPlacement whole(OrvFolderTools::RemovesDirs());
+    std::vector<std::unique_ptr<OrvZipTools::PackedArchive>> archives;
+    std::set<std::string> packedDirs;
+    AddKinsToRenames(structure, resultsDir, whole, archives, packedDirs);
+    std::vector<std::string> oldFiles;
+    if (AddGlobalCloneResults(resultsDir, whole, packedDirs, oldFiles) != 0)
+        return 1;
+    dtMap = AddRenamedDTs(structure, whole);
+    OrvJtCloneMgr::AddJTRenamesTo(whole);
+    const std::size_t placed = whole.Run("the renamed files");
+    OrvQuorel::Print(RenameCopyCountText(placed));
+    ReleaseGlobalCloneResults(resultsDir, oldFiles);
+    return 0;
 }
 
 int OrvNXRenameTools::PrepareGlobalClone(OrvTmpDir* resultsDir)
@@ -259,6 +289,21 @@ int OrvNXRenameTools::FinalizeGlobalClone(OrvTmpDir*& resultsDir)
         OrvQuorel::Abort("Internal error in " + kMethod, 1);
         return 0;
     }
+    OrvStagedPlacement placement(OrvFolderTools::RemovesDirs());
+    std::vector<std::string> oldFiles;
+    if (AddGlobalCloneResults(resultsDir, placement, {}, oldFiles) != 0)
+        return 1;
+    const std::size_t placed = placement.Run("the renamed files");
+    OrvQuorel::Print(RenameCopyCountText(placed));
+    ReleaseGlobalCloneResults(resultsDir, oldFiles);
+    OrvQuorel::DebugOutput(kMethod, "Exiting");
+    return 0;
+}
+
+int OrvNXRenameTools::AddGlobalCloneResults(OrvTmpDir* resultsDir, OrvStagedPlacement& placement,
+                                            const std::set<std::string>& leftOut, std::vector<std::string>& oldFiles)
+{
+    static const std::string kMethod = "OrvNXRenameTools::FinalizeGlobalClone";
     OrvNXRenameToolsState& state = OrvNXRenameToolsState::Get();
     const std::string workingDir = OrvRunState::GetWorkingDir();
 
@@ -280,7 +325,7 @@ int OrvNXRenameTools::FinalizeGlobalClone(OrvTmpDir*& resultsDir)
                     "<: a file of that name exists there and is not renamed itself; the results stay in >" +
                     resultsDir->GetPath() + "<",
                 1);
-            return 0;
+            return 1;
         }
     }
 
@@ -304,7 +349,7 @@ int OrvNXRenameTools::FinalizeGlobalClone(OrvTmpDir*& resultsDir)
     // Only the old file that was really renamed is deleted, and only inside
     // the working directory: a source elsewhere keeps its file, and a file
     // of the working directory that merely shares its name is no old file.
-    std::vector<std::string> oldFiles;
+    oldFiles.clear();
     for (const auto& [name, path] : state.clonedSources)
     {
         if (state.clonedTargets.count(name) != 0)
@@ -315,11 +360,10 @@ int OrvNXRenameTools::FinalizeGlobalClone(OrvTmpDir*& resultsDir)
         else
             OrvQuorel::DebugOutput(kMethod, "Keeping >" + path + "<, it does not lie in the working directory");
     }
-    // The old files go at the end of the run: the kinematics, JT files and
-    // design tables of the rename still follow and may fail. A run cut short
-    // while the renamed files go in leaves them to the next run in the
-    // folder, which finishes the placement. The switches that keep obsolete
-    // files keep them there too.
+    // The old files go at the end of the run: a later step of the run may
+    // still fail and need them. A run cut short before they go leaves them
+    // to the next run in the folder, which the record tells. The switches
+    // that keep obsolete files keep them there too.
     const bool oldFilesGo = OrvSystemTools::TestSwitchIsSetTo("OmitDeleteObsoleteFiles") == 0 &&
                             OrvSystemTools::TestSwitchIsSetTo("KeepEverything") == 0 &&
                             !OrvOpt::QuorelActivateMetaDataOnly();
@@ -328,10 +372,16 @@ int OrvNXRenameTools::FinalizeGlobalClone(OrvTmpDir*& resultsDir)
     // The clones go in the way a save puts a part in place, all of them
     // complete before the first replaces anything; the results folder is
     // removed right after, so its files are taken over, not copied.
-    const std::size_t placed = OrvStagedPlacement::PutTreeInPlace(
-        resultsDir->GetPath(), workingDir, OrvFolderTools::RemovesDirs(), state.renamedFrom, state.cloneLogs,
-        "the renamed files", oldFilesGo ? oldFiles : std::vector<std::string>(), true);
-    OrvQuorel::Print(RenameCopyCountText(placed));
+    placement.AddTree(resultsDir->GetPath(), workingDir, state.renamedFrom, state.cloneLogs, true, leftOut);
+    if (oldFilesGo)
+        for (const std::string& oldFile : oldFiles)
+            placement.AddObsolete(oldFile, true);
+    return 0;
+}
+
+void OrvNXRenameTools::ReleaseGlobalCloneResults(OrvTmpDir*& resultsDir, const std::vector<std::string>& oldFiles)
+{
+    OrvNXRenameToolsState& state = OrvNXRenameToolsState::Get();
     DropCloneDir(resultsDir);
     resultsDir = nullptr;
     for (const std::string& oldFile : oldFiles)
@@ -345,8 +395,6 @@ int OrvNXRenameTools::FinalizeGlobalClone(OrvTmpDir*& resultsDir)
     state.clonedTargets.clear();
     state.renamedFrom.clear();
     state.cloneLogs.clear();
-    OrvQuorel::DebugOutput(kMethod, "Exiting");
-    return 0;
 }
 
 // ---------------------------------------------------------------------------

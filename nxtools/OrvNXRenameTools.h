@@ -2,10 +2,15 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "base/system/OrvZipTools.h"
 
 class AsmStruct;
 class OrvNXKinematics;
+class OrvStagedPlacement;
 class OrvTmpDir;
 
 // Gives NX part files new names after the NX export has saved them: through
@@ -26,6 +31,17 @@ public:
     // Copies the gathered results into the working directory, registers the
     // old files for deletion and deletes the results directory object.
     static int FinalizeGlobalClone(OrvTmpDir*& resultsDir);
+    // The same for the whole of a global rename: the results, the archives
+    // of the renamed kinematics, the renamed design tables (their map comes
+    // back in dtMap) and the renamed JT files go in together.
+    static int PlaceGlobalCloneResults(AsmStruct& structure, OrvTmpDir*& resultsDir, NameMap& dtMap);
+    // Checks the gathered results and adds them to the placement, the
+    // folders of leftOut not entered, with the old files that go at the end
+    // of the run (which come back in oldFiles); 1 when they cannot go in.
+    static int AddGlobalCloneResults(OrvTmpDir* resultsDir, OrvStagedPlacement& placement,
+                                     const std::set<std::string>& leftOut, std::vector<std::string>& oldFiles);
+    // Once they are in: the results folder goes, the old files are registered.
+    static void ReleaseGlobalCloneResults(OrvTmpDir*& resultsDir, const std::vector<std::string>& oldFiles);
     // Renames the root part with everything it references; the map goes from
     // old full path to new file name.
     static void SingleClone(const std::string& rootPath, const NameMap& cloneMap, OrvTmpDir* targetDir,
@@ -55,8 +71,18 @@ public:
     // kinematics or archives would replace or empty what the run leaves
     // alone, or swaps or chains their names (each refusal named).
     static void RefuseKinRenamesThatLoseFiles(AsmStruct& structure);
+    // Adds to the renames' placement what the kinematics of the structure
+    // bring: the archive of every renamed unpacked kinematics, checked and
+    // packed from the gathered results (its folder there goes into the
+    // archive, named in packedDirs, not into the working directory), and the
+    // archives that only follow a new name.
+    static void AddKinsToRenames(AsmStruct& structure, OrvTmpDir* resultsDir, OrvStagedPlacement& placement,
+                                 std::vector<std::unique_ptr<OrvZipTools::PackedArchive>>& archives,
+                                 std::set<std::string>& packedDirs);
     static void FinalizeKins(AsmStruct& structure);
     static void CheckResultKinematics(OrvNXKinematics* source);
+    // Against a given result kinematics (one in the gathered results).
+    static void CheckResultKinematics(OrvNXKinematics* source, OrvNXKinematics& result);
     static void FinalizeKinsTrsfcn(AsmStruct& structure);
     static int ManuallyCopyToKinSubdir(OrvTmpDir* cloneDir, OrvNXKinematics* kinematics,
                                        const std::string& cloneLogName);
@@ -64,6 +90,8 @@ public:
     // ---- Design tables, archives, casing --------------------------------------
     // Old to new full path of every design table that was copied to its new name.
     static NameMap RenameDTs(AsmStruct& structure);
+    // The same copies, added to a placement of the run's renames.
+    static NameMap AddRenamedDTs(AsmStruct& structure, OrvStagedPlacement& placement);
     static void AdjustCasing();
     static void RenameKinZips(AsmStruct& structure);
     static void RenameZippies(AsmStruct& structure);

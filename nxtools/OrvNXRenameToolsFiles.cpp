@@ -21,26 +21,33 @@
 
 OrvNXRenameTools::NameMap OrvNXRenameTools::RenameDTs(AsmStruct& structure)
 {
+    // Each table is copied to its new name beside the old one, which stays.
+    // They go in the way a save puts a part, all copies whole before the
+    // first replaces anything, so tables that exchange names each hold the
+    // other's former contents or, on a failure, their own; a new table takes
+    // the mode and group of the one it comes from.
+    OrvStagedPlacement placement(false);
+    const NameMap map = AddRenamedDTs(structure, placement);
+    if (!map.empty())
+        placement.Run("the renamed design tables");
+    return map;
+}
+
+OrvNXRenameTools::NameMap OrvNXRenameTools::AddRenamedDTs(AsmStruct& structure, OrvStagedPlacement& placement)
+{
     static const std::string kMethod = "OrvNXRenameTools::RenameDTs";
     IsTraced();
     OrvQuorel::DebugOutput(kMethod, "Entering");
     const NameMap map = AsmStructUtils::GetNameMapping(structure, 0, 1, 29);
     if (!map.empty())
     {
-        // Each table is copied to its new name beside the old one, which
-        // stays. They go in the way a save puts a part, all copies whole
-        // before the first replaces anything, so tables that exchange names
-        // each hold the other's former contents or, on a failure, their own;
-        // a new table takes the mode and group of the one it comes from.
-        OrvStagedPlacement placement(false);
         for (const auto& [oldPath, newPath] : map)
         {
             const std::string place = OrvFileTools::GetDirPath(oldPath) + OrvFileTools::GetFileName(newPath);
             OrvQuorel::DebugOutput(kMethod, "Copying >" + OrvFileTools::ExtractFileName(oldPath) + "< to >" +
                                                 OrvFileTools::ExtractFileName(newPath) + "<");
-            placement.Add(oldPath, place, oldPath);
+            placement.AddCopy(oldPath, place, oldPath);
         }
-        placement.Run("the renamed design tables");
     }
     else
         OrvQuorel::DebugOutput(kMethod, "...is unemployed (empty src/tgt map)");

@@ -21,6 +21,8 @@
 #include "base/system/OrvTmpDir.h"
 #include "nxtools/OrvNXKinTools.h"
 #include "nxtools/OrvNXRenameTools.h"
+#include "nxtools/OrvNXRenameToolsState.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "run/OrvSubAssManager.h"
@@ -95,9 +97,9 @@ void OrvNXRenameTools::GlobalKinClone(AsmStruct& structure, const NameMap& clone
                 RenameKinInternalError(kMethod, __LINE__, "pKin == NULL on " + node->GetExternalName()));
             continue;
         }
+        // An archive that only follows its node's new name moves with the
+        // renames' other files (AddKinsToRenames).
         SingleKinClone(kinematics, cloneMap, kinMap, resultsDir);
-        if (!kinematics->IsRenamed())
-            kinematics->RenameZip(node->GetUniqueExternalFullPathNew());
     }
     if (task)
         task->End(1);
@@ -200,12 +202,69 @@ void OrvNXRenameTools::RefuseKinRenamesThatLoseFiles(AsmStruct& structure)
         OrvQuorel::AbortWithCode(refusals.front().code, refusals.front().text, 1);
 }
 
+void OrvNXRenameTools::AddKinsToRenames(AsmStruct& structure, OrvTmpDir* resultsDir, OrvStagedPlacement& placement,
+                                        std::vector<std::unique_ptr<OrvZipTools::PackedArchive>>& archives,
+                                        std::set<std::string>& packedDirs)
+{
+    OrvNXRenameToolsState& state = OrvNXRenameToolsState::Get();
+    for (AsmNode* node : KinArchiveNodes(structure))
+    {
+        OrvNXKinematics* kinematics = node->GetKinematics();
+        if (kinematics == nullptr)
+            continue;
+        if (!kinematics->IsRenamed())
+        {
+            kinematics->AddZipRename(node->GetUniqueExternalFullPathNew(), placement);
+            continue;
+        }
+        if (!kinematics->IsUnzipped())
+        {
+            // A kinematics folder the clone results bring under its new name:
+            // the old folder's files, then the folder, go at the end of the run.
+            for (const auto& entry : kinematics->GetFiles(true))
+                placement.AddObsolete(entry.first, true);
+            if (kinematics->KinDirExists() != 0)
+                placement.AddObsolete(kinematics->GetKinDirFullName(), true);
+            continue;
+        }
+        if (resultsDir == nullptr)
+            continue;
+        // Checked and packed from the gathered results, before anything of
+        // the renames goes in: the archive goes in with the parts, or
+        // nothing does. Its folder is no file of the working directory.
+        std::unique_ptr<OrvNXKinematics> renamed(kinematics->CreateRenamedKinematics());
+        const std::string name = renamed->GetKinDirName();
+        OrvNXKinematics result(resultsDir->GetPath() + OrvSystemTools::PathDelimStr() + name + ".prt",
+                               renamed->GetKind());
+        CheckResultKinematics(kinematics, result);
+        // Packed straight for the archive node's new place, with the mode and
+        // group of the archive it follows. No other archive is moved there:
+        // one that happens to hold a folder of the new name is not this
+        // kinematics'.
+        const std::string source = kinematics->GetZipFullName();
+        std::string target = node->GetUniqueExternalFullPathNew();
+        if (target.empty())
+            target = renamed->GetZipFullName();
+        std::unique_ptr<OrvZipTools::PackedArchive> packed = result.Pack(target);
+        if (packed == nullptr)
+            continue;
+        placement.Add(packed->Path(), target, source);
+        // An archive that keeps its name holds the new kinematics now.
+        if (OrvSystemTools::GetUniquePath(source, 0) != OrvSystemTools::GetUniquePath(target, 0))
+            placement.AddObsolete(source, true);
+        archives.push_back(std::move(packed));
+        packedDirs.insert(name);
+        state.packedKinematics.insert(kinematics);
+    }
+}
+
 void OrvNXRenameTools::FinalizeKins(AsmStruct& structure)
 {
     static const std::string kMethod = "OrvNXRenameTools::FinalizeKins";
     IsTraced();
     OrvQuorel::DebugOutput(kMethod, "Entering");
     OrvNXKinTools::DumpAllKinematics(OrvRunState::GetWorkingDir(), 1, 0);
+    OrvNXRenameToolsState& state = OrvNXRenameToolsState::Get();
     for (AsmNode* node : KinArchiveNodes(structure))
     {
         OrvNXKinematics* kinematics = node->GetKinematics();
@@ -215,26 +274,28 @@ void OrvNXRenameTools::FinalizeKins(AsmStruct& structure)
                 RenameKinInternalError(kMethod, __LINE__, "pKin == NULL on " + node->GetExternalName()));
             continue;
         }
-        CheckResultKinematics(kinematics);
+        const bool packed = state.packedKinematics.erase(kinematics) != 0;
+        if (!packed)
+            CheckResultKinematics(kinematics);
         if (kinematics->IsRenamed())
         {
-            if (kinematics->IsUnzipped())
+            const std::string source = kinematics->GetZipFullName();
+            std::string target = node->GetUniqueExternalFullPathNew();
+            if (kinematics->IsUnzipped() && !packed)
             {
                 std::unique_ptr<OrvNXKinematics> renamed(kinematics->CreateRenamedKinematics());
                 // Packed straight into the archive node's new place, the way a
                 // save puts a part, with the mode and group of the archive it
-                // follows. No other archive is moved there: one that happens
-                // to hold a folder of the new name is not this kinematics'.
-                const std::string source = kinematics->GetZipFullName();
-                std::string target = node->GetUniqueExternalFullPathNew();
+                // follows.
                 if (target.empty())
                     target = renamed->GetZipFullName();
                 renamed->Zip(target, source);
                 renamed->Cleanup(0, DeleteKinFileEventually);
-                // An archive that keeps its name holds the new kinematics now.
-                if (OrvSystemTools::GetUniquePath(source, 0) != OrvSystemTools::GetUniquePath(target, 0))
-                    OrvRunState::AddDeleteCandidate(source, "DELETE_EVENTUALLY");
             }
+            // An archive that keeps its name holds the new kinematics now.
+            if (kinematics->IsUnzipped() && !target.empty() &&
+                OrvSystemTools::GetUniquePath(source, 0) != OrvSystemTools::GetUniquePath(target, 0))
+                OrvRunState::AddDeleteCandidate(source, "DELETE_EVENTUALLY");
             OrvNXKinTools::DeactivateContainedFiles(node);
         }
         if (kinematics->IsUnzipped() || kinematics->IsRenamed())
@@ -248,29 +309,36 @@ void OrvNXRenameTools::CheckResultKinematics(OrvNXKinematics* source)
     if (source == nullptr)
         return;
     std::unique_ptr<OrvNXKinematics> result(source->CreateRenamedKinematics());
-    const std::string name = result->GetKinDirName();
-    if (result->IsValid())
+    CheckResultKinematics(source, *result);
+}
+
+void OrvNXRenameTools::CheckResultKinematics(OrvNXKinematics* source, OrvNXKinematics& result)
+{
+    if (source == nullptr)
+        return;
+    const std::string name = result.GetKinDirName();
+    if (result.IsValid())
         OrvQuorel::Print("Result kinematics >" + name + "< validates");
     else
     {
-        result->Dump(0);
+        result.Dump(0);
         OrvQuorel::AbortWithCode(297, "Result kinematics >" + name + "< does not validate", 1);
     }
     const int sourceSims = source->GetNumSimFiles();
-    const int resultSims = result->GetNumSimFiles();
+    const int resultSims = result.GetNumSimFiles();
     if (sourceSims != resultSims)
     {
-        result->Dump(0);
+        result.Dump(0);
         OrvQuorel::AbortWithCode(297,
                                  "Result kinematics >" + name + "< does not have the correct number of sim files (" +
                                      std::to_string(sourceSims) + "|" + std::to_string(resultSims) + ")",
                                  1);
     }
     const int sourceFiles = source->GetNumFiles();
-    const int resultFiles = result->GetNumFiles();
+    const int resultFiles = result.GetNumFiles();
     if (sourceFiles != resultFiles)
     {
-        result->Dump(0);
+        result.Dump(0);
         OrvQuorel::PrintSevereWarning("Result kinematics >" + name + "< does not have the same number of files (" +
                                       std::to_string(sourceFiles) + "|" + std::to_string(resultFiles) + ")");
     }

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+class OrvNXKinematics;
+
 // The process-wide state of OrvNXRenameTools: its trace decision and the
 // names that the single clones of a global rename handled.
 struct OrvNXRenameToolsState
@@ -19,6 +21,9 @@ struct OrvNXRenameToolsState
     std::map<std::string, std::string> renamedFrom;
     // File names of the clone logs the single clones left in their target directory.
     std::set<std::string> cloneLogs;
+    // The renamed kinematics whose archives went in with the renames' other
+    // files: checked and packed from the gathered results already.
+    std::set<const OrvNXKinematics*> packedKinematics;
 
     static OrvNXRenameToolsState& Get();
     // Registers the file for deletion at the end of the run.

@@ -12,6 +12,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvPlacementRecord.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTime.h"
 
@@ -27,6 +28,7 @@
 #include <fcntl.h>
 #include <numeric>
 #include <set>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -488,6 +490,34 @@ std::string OrvFolderTools::CreatePrivateDir(const std::string& parent, const st
     return OrvSystemTools::GetUniquePath(buffer.data(), 0);
 }
 
+std::string OrvFolderTools::CreatePrivateDir(const std::string& parent, const std::string& prefix,
+                                             const std::function<void(const std::string&)>& beforeMaking)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string stem = OrvSystemTools::TrimPathDelim(parent) + OrvSystemTools::PathDelimStr() + prefix + "_";
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return std::string();
+        std::string path = stem;
+        for (const unsigned char byte : random)
+            path += kLetters[byte % (sizeof kLetters - 1)];
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0)
+            continue;
+        if (beforeMaking)
+            beforeMaking(path);
+        if (OrvSystemFault::Fails("mkdtemp"))
+            return std::string();
+        if (::mkdir(path.c_str(), 0700) == 0)
+            return OrvSystemTools::GetUniquePath(path, 0);
+        if (errno != EEXIST)
+            return std::string();
+    }
+    return std::string();
+}
+
 int OrvFolderTools::SwapInDir(const std::string& fresh, const std::string& target, const std::string& keepPrefix,
                               std::string& kept)
 {
@@ -905,6 +935,10 @@ std::list<std::string> CopyTree(const std::string& sourceRoot, const std::string
     std::string source = sourceRoot + subPath;
     std::string target = targetRoot + subPath;
     std::list<std::string> files = OrvFolderTools::ScanDir(source, pattern, 1, 0, nullptr);
+    // A run's record names paths of the folder it lies in: a copy elsewhere
+    // would steer the next run there.
+    files.remove_if([](const std::string& file)
+                    { return OrvPlacementRecord::IsRecordName(OrvFileTools::GetFileName(file)); });
     std::list<std::string> result =
         OrvFolderTools::CopyToDirList(source, target, subDir, removeFirst, files, move, sourceDropped);
     struct stat st;

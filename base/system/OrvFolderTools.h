@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -33,6 +34,12 @@ public:
     // A new directory "<parent>/<prefix>_XXXXXX" under a name nobody can guess,
     // readable and writable by its owner only; empty when it cannot be made.
     static std::string CreatePrivateDir(const std::string& parent, const std::string& prefix);
+    // The same, the name chosen first: beforeMaking learns the path before
+    // the folder is made (a record names it, so that a run ended right after
+    // leaves it to the next run to remove), and the folder is made by an
+    // exclusive mkdir under that name, another name tried where it is taken.
+    static std::string CreatePrivateDir(const std::string& parent, const std::string& prefix,
+                                        const std::function<void(const std::string&)>& beforeMaking);
     static int EnsureDir(const std::string& path, int removeFirst);
     // Puts the complete directory `fresh` in place of `target` in one step, so
     // that a crash leaves one whole directory there. A directory at `target` is

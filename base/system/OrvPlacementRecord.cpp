@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "base/strings/OrvHooks.h"
@@ -87,17 +88,22 @@ bool RandomTail(const std::string& text)
 std::string IdText(const OrvPlacementRecord::FileId& id)
 {
     return std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" + std::to_string(id.size) + ":" +
-           std::to_string(id.modified);
+           std::to_string(id.modified) + ":" + std::to_string(id.born);
 }
 
+// Four numbers (a record of the earlier version) or five.
 bool ReadId(const std::string& text, OrvPlacementRecord::FileId& id)
 {
-    std::uint64_t* const parts[] = {&id.device, &id.inode, &id.size, &id.modified};
+    id = OrvPlacementRecord::FileId{};
+    std::uint64_t* const parts[] = {&id.device, &id.inode, &id.size, &id.modified, &id.born};
+    const std::size_t count = static_cast<std::size_t>(std::count(text.begin(), text.end(), ':')) + 1;
+    if (count != 4 && count != 5)
+        return false;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < count; ++i)
     {
         const std::size_t colon = text.find(':', start);
-        if ((colon == std::string::npos) != (i == 3))
+        if ((colon == std::string::npos) != (i + 1 == count))
             return false;
         const std::string digits = text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         if (digits.empty() || digits.size() > 20 ||
@@ -192,29 +198,33 @@ std::string WhyNotDeletable(const std::string& folder, const OrvPlacementRecord:
         return head + "but it lies outside >" + folder + "<";
     if (!old.identified)
         return head + "but the record does not say which file it was";
-    if (S_ISDIR(st.st_mode))
-        return head + "but it is a folder";
     if (st.st_uid != ::geteuid())
         return head + "but another account owns it";
-    if (!(OrvPlacementRecord::IdOf(old.path) == old.id))
+    // An old folder (of a renamed kinematics) goes once it is empty: what it
+    // holds, not its own size or time, tells whether it is still the one.
+    const OrvPlacementRecord::FileId now = OrvPlacementRecord::IdOf(old.path);
+    if (S_ISDIR(st.st_mode) ? !now.SameObject(old.id) : !(now == old.id))
         return head + "but it changed after the placement began";
     return std::string();
 }
 
-// Why the next run may not remove what a record names as made by the run for
-// itself; empty when it may (or it is gone already).
+// Why the next run leaves what a record names as made by the ended run for
+// itself: it is not that folder or file (a user's of the same name, another
+// account's, a link); empty when it goes (or is gone already). An entry
+// named before it was made (no identity yet) is taken for the run's when it
+// is this user's.
 std::string WhyNotRemovable(const OrvPlacementRecord::Named& own)
 {
     struct stat st;
     if (::lstat(own.path.c_str(), &st) != 0)
         return std::string();
-    const std::string head = ">" + own.path + "< is named as made by the ended run for itself, ";
+    const std::string head = "Kept >" + own.path + "<, ";
     if (S_ISLNK(st.st_mode))
-        return head + "but it is a link";
+        return head + "a link, not what the ended run made for itself";
     if (st.st_uid != ::geteuid())
-        return head + "but another account owns it";
-    if (!OrvPlacementRecord::IdOf(own.path).SameObject(own.id))
-        return head + "but it is another file now";
+        return head + "another account's, not what the ended run made for itself";
+    if (!(own.id == OrvPlacementRecord::FileId{}) && !OrvPlacementRecord::IdOf(own.path).SameObject(own.id))
+        return head + "not what the ended run made for itself";
     return std::string();
 }
 
@@ -307,13 +317,19 @@ bool OrvPlacementRecord::IsStagedNameOf(const std::string& name, const std::stri
 
 OrvPlacementRecord::FileId OrvPlacementRecord::IdOf(const std::string& path)
 {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0)
-        return FileId{};
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                  static_cast<std::uint64_t>(st.st_size),
-                  static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ULL +
-                      static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
+    struct statx stx;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &stx) == 0)
+    {
+        FileId id;
+        id.device = (static_cast<std::uint64_t>(stx.stx_dev_major) << 32) | stx.stx_dev_minor;
+        id.inode = stx.stx_ino;
+        id.size = stx.stx_size;
+        id.modified = static_cast<std::uint64_t>(stx.stx_mtime.tv_sec) * 1000000000ULL + stx.stx_mtime.tv_nsec;
+        if ((stx.stx_mask & STATX_BTIME) != 0)
+            id.born = static_cast<std::uint64_t>(stx.stx_btime.tv_sec) * 1000000000ULL + stx.stx_btime.tv_nsec;
+        return id;
+    }
+    return FileId{};
 }
 
 std::string OrvPlacementRecord::NormalPath(const std::string& path)
@@ -427,12 +443,18 @@ bool OrvPlacementRecord::Open(const std::string& folder, std::string& reason)
     return true;
 }
 
-bool OrvPlacementRecord::AddOwn(const std::string& path, std::string& reason)
+bool OrvPlacementRecord::AddOwn(const std::string& path, std::string& reason, const std::string& identityOf)
 {
-    if (!WriteAll("own " + Field(path) + " " + IdText(IdOf(path)) + "\n", reason))
+    const FileId id = IdOf(identityOf.empty() ? path : identityOf);
+    if (!WriteAll("own " + Field(path) + " " + IdText(id) + "\n", reason))
         return false;
     mOwnNamed = true;
     return true;
+}
+
+bool OrvPlacementRecord::KeepOwn(const std::string& path, std::string& reason)
+{
+    return WriteAll("keep " + Field(path) + "\n", reason);
 }
 
 bool OrvPlacementRecord::BeginLeg(const std::vector<std::string>& targets, const std::vector<std::string>& obsolete,
@@ -464,8 +486,8 @@ bool OrvPlacementRecord::CommitLeg(const std::vector<Move>& moves, std::string& 
 {
     std::string text;
     for (const Move& move : moves)
-        text += std::string(move.runFile ? "runmove " : "move ") + Field(move.staged) + " " + Field(move.target) + " " +
-                IdText(move.stagedId) + " " + IdText(move.oldId) + "\n";
+        text += std::string(move.runFile ? "runmove " : move.runWritten ? "logmove " : "move ") + Field(move.staged) +
+                " " + Field(move.target) + " " + IdText(move.stagedId) + " " + IdText(move.oldId) + "\n";
     text += "commit\n";
     if (!WriteAll(text, reason) || !Sync(reason))
         return false;
@@ -643,6 +665,14 @@ bool OrvPlacementRecord::Read(const std::string& path, Content& content, std::st
             content.own.push_back(own);
             continue;
         }
+        if (version == 2 && fields.size() == 2 && kind == "keep")
+        {
+            std::string kept;
+            if (!resolve(fields[1], kept))
+                return bad();
+            std::erase_if(content.own, [&kept](const Named& own) { return own.path == kept; });
+            continue;
+        }
         if (version == 2 && fields.size() == 1 && kind == "leg")
         {
             content.legs.emplace_back();
@@ -693,10 +723,12 @@ bool OrvPlacementRecord::Read(const std::string& path, Content& content, std::st
             leg->madeFolders.push_back(resolved);
             continue;
         }
-        if (fields.size() == 5 && (kind == "move" || kind == "runmove") && !leg->committed && !leg->abandoned)
+        if (fields.size() == 5 && (kind == "move" || kind == "runmove" || (version == 2 && kind == "logmove")) &&
+            !leg->committed && !leg->abandoned)
         {
             Move move;
             move.runFile = kind == "runmove";
+            move.runWritten = kind == "logmove";
             if (!resolve(fields[1], move.staged) || !resolve(fields[2], move.target) ||
                 !ReadId(fields[3], move.stagedId) || !ReadId(fields[4], move.oldId) ||
                 OrvFilePort::FolderOf(move.staged) != OrvFilePort::FolderOf(move.target) ||
@@ -792,7 +824,7 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
                 continue;
             for (const Move& move : leg.moves)
             {
-                if (move.runFile)
+                if (move.runFile || move.runWritten)
                 {
                     const std::string why = WhyNotOwnRunFile(normalFolder, move);
                     if (!why.empty())
@@ -833,12 +865,6 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
                 if (!why.empty())
                     result.problems.push_back(why);
             }
-        }
-        for (const Named& own : record.content.own)
-        {
-            const std::string why = WhyNotRemovable(own);
-            if (!why.empty())
-                result.problems.push_back(why);
         }
         if (!result.problems.empty())
         {
@@ -887,7 +913,7 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
             std::size_t placed = 0;
             for (const Move& move : leg.moves)
             {
-                if (leg.placed || move.runFile || !IsPresent(move.staged))
+                if (leg.placed || move.runFile || move.runWritten || !IsPresent(move.staged))
                     continue;
                 if (OrvSystemFault::Fails("place-move") || ::rename(move.staged.c_str(), move.target.c_str()) != 0)
                 {
@@ -902,6 +928,12 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
                 ++placed;
                 steps.push_back("Put >" + move.target + "< in place, its new file was >" + move.staged + "<");
             }
+            // The new file of a file only the ended run wrote goes: this run
+            // wrote its own in its place already.
+            for (const Move& move : leg.moves)
+                if (move.runWritten && IsOwnPlainFile(move.staged) && IdOf(move.staged) == move.stagedId &&
+                    ::unlink(move.staged.c_str()) == 0)
+                    steps.push_back("Removed >" + move.staged + "<, the new file of a file only the ended run wrote");
             // The files only the ended run read go with it, new or in place.
             for (const Move& move : leg.moves)
             {
@@ -922,8 +954,11 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
             {
                 if (later.count(old.path) != 0 || !IsPresent(old.path))
                     continue;
-                if (::unlink(old.path.c_str()) == 0)
-                    steps.push_back("Deleted >" + old.path + "<, an old file of that placement");
+                struct stat st;
+                const bool folderOfOld = ::lstat(old.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+                if (folderOfOld ? ::rmdir(old.path.c_str()) == 0 : ::unlink(old.path.c_str()) == 0)
+                    steps.push_back("Deleted >" + old.path + "<, an old " + (folderOfOld ? "folder" : "file") +
+                                    " of that placement");
                 else
                     steps.push_back("Kept >" + old.path + "<, an old file of that placement, it cannot be deleted (" +
                                     std::strerror(errno) + ")");
@@ -936,11 +971,30 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
             result.done.insert(result.done.end(), steps.begin(), steps.end());
             result.done.push_back("Finished that placement, " + std::to_string(placed) + " file(s) put in place");
         }
+        // An entry named twice (before it was made, then once made) counts
+        // with what it was made as.
+        std::map<std::string, Named> owned;
+        std::vector<std::string> ownOrder;
         for (const Named& own : record.content.own)
         {
+            const auto [at, first] = owned.emplace(own.path, own);
+            if (first)
+                ownOrder.push_back(own.path);
+            else if (!(own.id == FileId{}))
+                at->second.id = own.id;
+        }
+        for (const std::string& path : ownOrder)
+        {
+            const Named& own = owned.at(path);
             struct stat st;
             if (::lstat(own.path.c_str(), &st) != 0)
                 continue;
+            const std::string why = WhyNotRemovable(own);
+            if (!why.empty())
+            {
+                result.done.push_back(why);
+                continue;
+            }
             const bool folderOfRun = S_ISDIR(st.st_mode);
             if (OrvRunTempFolder::RemoveTree(own.path))
                 result.done.push_back("Removed >" + own.path + "<, a " + (folderOfRun ? "folder" : "file") +

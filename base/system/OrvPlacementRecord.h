@@ -31,21 +31,28 @@
 class OrvPlacementRecord
 {
 public:
-    // A file's identity: device and inode, and its size and time of change
-    // (a file rewritten where it lies keeps its inode); all 0 for no file.
+    // A file's identity: device and inode, its size and time of change (a
+    // file rewritten where it lies keeps its inode), and its time of birth
+    // where the file system keeps one (a file made anew may get the inode of
+    // one just removed); all 0 for no file.
     struct FileId
     {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
         std::uint64_t size = 0;
         std::uint64_t modified = 0; // nanoseconds
+        std::uint64_t born = 0;     // nanoseconds; 0 where unknown
         bool operator==(const FileId& other) const
         {
-            return device == other.device && inode == other.inode && size == other.size && modified == other.modified;
+            return SameObject(other) && size == other.size && modified == other.modified;
         }
         // The same file, whatever it holds now: a folder's size and time
         // change with what it holds.
-        bool SameObject(const FileId& other) const { return device == other.device && inode == other.inode; }
+        bool SameObject(const FileId& other) const
+        {
+            return device == other.device && inode == other.inode &&
+                   (born == 0 || other.born == 0 || born == other.born);
+        }
     };
     struct Move
     {
@@ -54,6 +61,9 @@ public:
         FileId stagedId;      // the new file
         FileId oldId;         // the file in its place before the move; none for a new place
         bool runFile = false; // a file only the run reads: it goes with the run that ended
+        // A file only the run writes (its log): the next run writes its own
+        // there, so it neither checks the place nor puts the new file in.
+        bool runWritten = false;
     };
     // A file that is to go (an old file of a rename), or that the run made
     // for itself (a folder it unpacked or packs in), with what it was.
@@ -93,7 +103,9 @@ public:
     // Whether path lies below the record's folder.
     bool Holds(const std::string& path) const;
     // A folder or file the run made for itself: the next run removes it.
-    bool AddOwn(const std::string& path, std::string& reason);
+    // Named before it is made, it has no identity yet; named before it is
+    // renamed into its path, it takes the identity of what identityOf is now.
+    bool AddOwn(const std::string& path, std::string& reason, const std::string& identityOf = std::string());
     // Starts a leg: its places and the old files that go once its new files
     // are in. An old file must lie below the record's folder.
     bool BeginLeg(const std::vector<std::string>& targets, const std::vector<std::string>& obsolete,
@@ -105,6 +117,9 @@ public:
     // entry on disk. False, with the reason, when that fails: the leg is then
     // uncommitted (and its new files should be removed).
     bool CommitLeg(const std::vector<Move>& moves, std::string& reason);
+    // What the record named as the run's own stays after all (results kept
+    // in it for the user): the next run leaves it.
+    bool KeepOwn(const std::string& path, std::string& reason);
     // An old file of the committed leg, named after its moves.
     bool AddObsolete(const std::string& path, std::string& reason);
     // The leg's first move failed: every file of it is as it was.

@@ -7,6 +7,7 @@
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpDir.h"
@@ -16,7 +17,8 @@
 #include <cstdio>
 #include <list>
 
-OrvRelocator::OrvRelocator(const Settings& settings) : mActive(0), mRewrite(settings.rewrite)
+OrvRelocator::OrvRelocator(const Settings& settings)
+    : mActive(0), mRewrite(settings.rewrite), mRunWritten(settings.runWritten)
 {
     const std::string& mode = settings.mode;
     const std::string& parentOption = settings.parentDir;
@@ -66,7 +68,15 @@ OrvRelocator::OrvRelocator(const Settings& settings) : mActive(0), mRewrite(sett
         return;
     }
     auto workDir = std::make_unique<OrvTmpDir>("tmpWorkDir", parent, 1);
-    if (workDir->Create() != 0)
+    // The local copy is the run's own, wherever it lies: named in the run's
+    // record before it is made, so that the next run in the input directory
+    // removes what a killed run left there, and removed by a signal that
+    // ends the run. Made inside the run's temporary folder, that folder is
+    // named too.
+    const std::string runTemp = OrvRunTempFolder::Get();
+    if (!runTemp.empty() && OrvFilePort::SameFile(parent, runTemp))
+        OrvStagedPlacement::RecordOwn(runTemp);
+    if (workDir->Create([](const std::string& path) { OrvStagedPlacement::RecordOwn(path); }) != 0)
     {
         OrvHooks::Output("Cannot create temporary working directory, proceed without relocation", workDir->GetPath(),
                          ORV_OUT_WARNING);
@@ -74,6 +84,7 @@ OrvRelocator::OrvRelocator(const Settings& settings) : mActive(0), mRewrite(sett
     }
     mWorkDir = std::move(workDir);
     const std::string work = mWorkDir->GetPath();
+    OrvRunTempFolder::AddOwnFolder(work, true);
     if (mRewrite)
         mRewrite(mInputDir, work);
     OrvHooks::Print("Start    to copy all files from the original directory to the local working directory (NO "
@@ -84,7 +95,10 @@ OrvRelocator::OrvRelocator(const Settings& settings) : mActive(0), mRewrite(sett
     for (const std::string& log : OrvFolderTools::ScanDir(work, "*.log", 1, 0, nullptr))
         OrvFileTools::RemoveFile(log);
     for (const std::string& copy : OrvFolderTools::ScanDir(work, "*", 1, 1, nullptr))
+    {
         mCopies[copy] = OrvPlacementRecord::IdOf(work + OrvSystemTools::PathDelimStr() + copy);
+        mOriginals[copy] = OrvPlacementRecord::IdOf(mInputDir + OrvSystemTools::PathDelimStr() + copy);
+    }
     mActive = 1;
 }
 
@@ -109,15 +123,35 @@ void OrvRelocator::Finish()
     try
     {
         // A copy the work did not touch is no result: the file it came from
-        // may have changed since (a console file being written, say).
+        // may have changed since (a console file being written, say). A copy
+        // the work deleted or renamed is a file the work deleted: it goes
+        // from the input directory with the results coming in, as one
+        // process would have deleted it, unless it changed meanwhile.
         const std::string delim = OrvSystemTools::PathDelimStr();
+        std::vector<std::string> deleted;
         for (const auto& [name, id] : mCopies)
-            if (id == OrvPlacementRecord::IdOf(work + delim + name))
+        {
+            const OrvPlacementRecord::FileId now = OrvPlacementRecord::IdOf(work + delim + name);
+            if (id == now)
                 ::unlink((work + delim + name).c_str());
+            else if (now == OrvPlacementRecord::FileId{})
+            {
+                const std::string original = mInputDir + delim + name;
+                if (OrvPlacementRecord::IdOf(original) == mOriginals[name])
+                    deleted.push_back(original);
+                else if (OrvFileTools::FileExists(original) != 0)
+                    OrvHooks::Output("Kept >" + original + "<, which the local work deleted: it changed meanwhile", "",
+                                     ORV_OUT_WARNING);
+            }
+        }
         OrvStatCache::Forget();
         // Results in sub-folders come home too: the working directory is removed afterwards.
-        OrvStagedPlacement::PutTreeInPlace(work, mInputDir, true, {}, {}, "the results of the local work", {}, false,
-                                           true);
+        OrvStagedPlacement placement(true);
+        placement.AddTree(work, mInputDir, {}, {}, true);
+        for (const std::string& original : deleted)
+            placement.AddObsolete(original);
+        placement.MarkRunWritten(mRunWritten);
+        placement.Run("the results of the local work");
         complete = true;
     }
     catch (const OrvError&)
@@ -135,13 +169,16 @@ void OrvRelocator::Finish()
         OrvStatCache::Forget();
         OrvHooks::PrintSevereWarning("OrvRelocator - not every result came back to >" + mInputDir + "<",
                                      "The files stay in >" + kept + "<");
+        OrvRunTempFolder::ForgetOwnFolder(work);
         if (kept == work)
         {
+            OrvStagedPlacement::RecordKept(work);
             // The last resort: the handle is given up so that nothing removes the files.
             static_cast<void>(mWorkDir.release());
             return;
         }
     }
+    OrvRunTempFolder::ForgetOwnFolder(work);
     mWorkDir.reset();
     OrvStatCache::Forget();
 }
@@ -152,6 +189,7 @@ void OrvRelocator::Discard()
         return;
     Deactivate();
     // The working directory's files go with it: no kept answer may name them.
+    OrvRunTempFolder::ForgetOwnFolder(mWorkDir->GetPath());
     mWorkDir.reset();
     OrvStatCache::Forget();
 }

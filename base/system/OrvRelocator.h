@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "base/system/OrvPlacementRecord.h"
@@ -24,6 +25,9 @@ public:
         std::string parentDir;
         std::string inFile;
         std::function<void(const std::string& find, const std::string& replacement)> rewrite;
+        // Names of files only the run itself writes (its log): they come
+        // back, but are no place a later run must find unchanged.
+        std::set<std::string> runWritten;
     };
 
     explicit OrvRelocator(const Settings& settings);
@@ -38,9 +42,11 @@ public:
     // not write is not replaced), every result is whole beside its place
     // before the first goes in, and a replaced file keeps its mode. A copy
     // the work left as it was brings nothing back: the file it came from may
-    // have changed since. What cannot come back stays in a kept folder. The
-    // destructor calls it when the owner did not; an abort on the way is
-    // reported there, not thrown.
+    // have changed since. A file the work deleted (or renamed) goes from the
+    // input directory too, as an old file of that placement, while it is
+    // still the file that was copied. What cannot come back stays in a kept
+    // folder. The destructor calls it when the owner did not; an abort on the
+    // way is reported there, not thrown.
     void Finish();
     // Restores the options and removes the local working directory without
     // bringing anything back: the work there failed, and its copies of the
@@ -55,6 +61,9 @@ private:
     int mActive;
     std::string mInputDir;
     std::function<void(const std::string&, const std::string&)> mRewrite;
-    // The copies of the input directory's files, as they were made.
+    // The copies of the input directory's files, as they were made, and the
+    // files they were made from, as they were then.
     std::map<std::string, OrvPlacementRecord::FileId> mCopies;
+    std::map<std::string, OrvPlacementRecord::FileId> mOriginals;
+    std::set<std::string> mRunWritten;
 };

@@ -263,25 +263,39 @@ std::string AbsoluteFolder(const std::string& path)
 }
 } // namespace
 
-void OrvRunTempFolder::AddOwnFolder(const std::string& path)
+void OrvRunTempFolder::AddOwnFolder(const std::string& path, bool recorded)
 {
     const std::string folder = AbsoluteFolder(path);
     if (folder.empty() || folder == "/" || folder.size() >= sizeof s_ownFolders[0])
         return;
     int free = -1;
-    for (int i = 0; i < kMaxOwnFolders; ++i)
+    bool known = false;
+    for (int i = 0; i < kMaxOwnFolders && !known; ++i)
     {
-        if (s_ownFolderUsed[i] != 0 && folder == s_ownFolders[i])
-            return;
+        known = s_ownFolderUsed[i] != 0 && folder == s_ownFolders[i];
         if (s_ownFolderUsed[i] == 0 && free < 0)
             free = i;
     }
     // More folders at once than slots: the extra one is removed by its own
     // step only, as before.
-    if (free < 0)
-        return;
-    std::memcpy(s_ownFolders[free], folder.c_str(), folder.size() + 1);
-    s_ownFolderUsed[free] = 1;
+    if (!known && free >= 0)
+    {
+        std::memcpy(s_ownFolders[free], folder.c_str(), folder.size() + 1);
+        s_ownFolderUsed[free] = 1;
+    }
+    // A signal goes for the slot first; the record is for a kill.
+    if (recorded)
+        OrvStagedPlacement::RecordOwn(folder);
+}
+
+void OrvRunTempFolder::AddOwnFile(const std::string& path)
+{
+    AddOwnFolder(path);
+}
+
+void OrvRunTempFolder::ForgetOwnFile(const std::string& path)
+{
+    ForgetOwnFolder(path);
 }
 
 void OrvRunTempFolder::ForgetOwnFolder(const std::string& path)
@@ -336,6 +350,36 @@ OrvRunTempFolder::RemoveEndedRunsFolders(const std::string& folder,
             st.st_uid != ::geteuid())
             continue;
         if (RemoveTreeAt(fd, name.c_str(), 0))
+            removed.push_back(name);
+    }
+    ::close(fd);
+    return removed;
+}
+
+std::vector<std::string> OrvRunTempFolder::RemoveEndedRunsFiles(const std::string& folder,
+                                                                const std::function<bool(const std::string&)>& isRunFile)
+{
+    std::vector<std::string> removed;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return removed;
+    std::vector<std::string> names;
+    if (DIR* dir = ::fdopendir(::dup(fd)))
+    {
+        while (const dirent* entry = ::readdir(dir))
+            if (!IsDotOrDotDot(entry->d_name) && isRunFile(entry->d_name))
+                names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    OrvStatCache::Forget();
+    for (const std::string& name : names)
+    {
+        struct stat st;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(fd, name.c_str(), 0) == 0)
             removed.push_back(name);
     }
     ::close(fd);

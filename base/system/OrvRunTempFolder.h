@@ -31,9 +31,15 @@ public:
     // folders of pieces, the folder their results are gathered in, the folder
     // of the children's files): registered while they exist, they go with the
     // run however it ends. Paths are taken as absolute.
-    static void AddOwnFolder(const std::string& path);
+    // With recorded, the folder is named in the run's record too
+    // (OrvStagedPlacement::RecordOwn): the next run removes it after a kill.
+    static void AddOwnFolder(const std::string& path, bool recorded = false);
     // The folder is gone or kept on purpose: the run no longer removes it.
     static void ForgetOwnFolder(const std::string& path);
+    // A file the run makes for itself (a temporary file of its working
+    // folder), in the same slots: a signal that ends the run removes it.
+    static void AddOwnFile(const std::string& path);
+    static void ForgetOwnFile(const std::string& path);
     // Removes the registered folders that are still there, with their
     // contents (links are removed, never followed).
     static void RemoveOwnFolders();
@@ -45,6 +51,10 @@ public:
     // first to know belong to nobody. Returns the names removed.
     static std::vector<std::string> RemoveEndedRunsFolders(const std::string& folder,
                                                            const std::function<bool(const std::string&)>& isWorkFolder);
+    // The same for plain files of this user whose names isRunFile takes for
+    // files a run makes for itself.
+    static std::vector<std::string> RemoveEndedRunsFiles(const std::string& folder,
+                                                         const std::function<bool(const std::string&)>& isRunFile);
     // The child the run waits for (0: none): a signal that ends the run ends
     // the child's process group first, so that nothing goes on writing into
     // the folders that are removed.

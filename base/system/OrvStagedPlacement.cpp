@@ -287,9 +287,11 @@ OrvStagedPlacement::~OrvStagedPlacement()
     Withdraw();
 }
 
-void OrvStagedPlacement::AddObsolete(const std::string& path)
+void OrvStagedPlacement::AddObsolete(const std::string& path, bool atEndOfRun)
 {
     mObsolete.push_back(path);
+    if (atEndOfRun)
+        mObsoleteAtEnd.insert(path);
 }
 
 void OrvStagedPlacement::SetRecordFolder(const std::string& folder)
@@ -312,6 +314,19 @@ void OrvStagedPlacement::AddMade(const std::string& source, const std::string& p
 {
     Add(source, place, modeOf);
     mEntries.back().made = true;
+}
+
+void OrvStagedPlacement::MarkRunWritten(const std::set<std::string>& names)
+{
+    for (Entry& entry : mEntries)
+        if (names.count(NameOf(entry.place)) != 0)
+            entry.runWritten = true;
+}
+
+void OrvStagedPlacement::AddCopy(const std::string& source, const std::string& place, const std::string& modeOf)
+{
+    Add(source, place, modeOf);
+    mEntries.back().copied = true;
 }
 
 std::vector<std::string> OrvStagedPlacement::Check()
@@ -476,6 +491,7 @@ bool OrvStagedPlacement::CommitRecord(std::string& reason)
         // that stays: the ended run renamed nothing with it.
         OrvPlacementRecord::Move move;
         move.runFile = entry.runFile || entry.made;
+        move.runWritten = entry.runWritten;
         move.staged = entry.file->TempPath();
         move.target = entry.target;
         move.stagedId = OrvPlacementRecord::IdOf(move.staged);
@@ -532,7 +548,7 @@ void OrvStagedPlacement::CompleteRecord()
     static_cast<void>(mRecord->LegPlaced(reason));
     // Old files left for the end of the run keep the record: a run ended
     // before they go leaves them to the next run.
-    if (mObsoleteDeferred && !ObsoleteFiles().empty())
+    if (!DeferredObsoleteFiles().empty())
         mRecord->MarkOldFilesLeft();
     NoteRecord(mRecord);
     if (!mRecord->NamesAnything())
@@ -546,18 +562,31 @@ std::string OrvStagedPlacement::RecordPath() const
     return mRecord != nullptr ? mRecord->Path() : std::string();
 }
 
-bool OrvStagedPlacement::RecordOwn(const std::string& path)
+bool OrvStagedPlacement::RecordOwn(const std::string& path, const std::string& identityOf)
 {
-    const std::string folder = RecordFolder().empty() ? OrvFilePort::FolderOf(AbsolutePath(path)) : RecordFolder();
+    // Only the next run that holds this run's folder looks for it: a run
+    // that holds none (a piece, in its parent's work folder) leaves it to
+    // its parent.
+    if (RecordFolder().empty())
+        return false;
     std::string reason;
-    OrvPlacementRecord* record = RecordIn(folder, reason);
-    if (record == nullptr || !record->AddOwn(path, reason))
+    OrvPlacementRecord* record = RecordIn(RecordFolder(), reason);
+    if (record == nullptr || !record->AddOwn(path, reason, identityOf))
     {
         OrvHooks::DebugOutput("OrvStagedPlacement::RecordOwn",
                               "Cannot name >" + path + "< in the record of the run (" + reason + ")");
         return false;
     }
     return true;
+}
+
+void OrvStagedPlacement::RecordKept(const std::string& path)
+{
+    if (RecordFolder().empty())
+        return;
+    std::string reason;
+    if (OrvPlacementRecord* record = RecordIn(RecordFolder(), reason))
+        static_cast<void>(record->KeepOwn(path, reason));
 }
 
 std::vector<std::string> OrvStagedPlacement::EndRun(bool failed)
@@ -612,10 +641,21 @@ std::vector<std::string> OrvStagedPlacement::ObsoleteFiles() const
     return obsolete;
 }
 
+std::vector<std::string> OrvStagedPlacement::DeferredObsoleteFiles() const
+{
+    std::vector<std::string> deferred;
+    for (const std::string& path : ObsoleteFiles())
+        if (mObsoleteDeferred || mObsoleteAtEnd.count(path) != 0)
+            deferred.push_back(path);
+    return deferred;
+}
+
 void OrvStagedPlacement::DeleteObsolete()
 {
     for (const std::string& path : ObsoleteFiles())
     {
+        if (mObsoleteDeferred || mObsoleteAtEnd.count(path) != 0)
+            continue;
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
             continue;
@@ -684,7 +724,7 @@ bool OrvStagedPlacement::StageOne(std::size_t index, std::string& reason)
     }
     // Taken over, the file was written (and put on disk) by whoever made it;
     // a copy is put on disk here, before it can replace anything.
-    const bool takenOver = mSourcesDropped && entry.file->TakeOver(entry.source);
+    const bool takenOver = mSourcesDropped && !entry.copied && entry.file->TakeOver(entry.source);
     std::string copyReason;
     if (!takenOver && !OrvFilePort::CopyInto(entry.source, *entry.file, copyReason))
     {
@@ -790,8 +830,7 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
     }
     // Every new file is in: the old files go, then the record. A run ended in
     // between leaves a record the next run finishes by deleting them.
-    if (!mObsoleteDeferred)
-        DeleteObsolete();
+    DeleteObsolete();
     CompleteRecord();
     // Done, every file is in place: a later signal has no placement to tell of.
     Withdraw();
@@ -1035,12 +1074,10 @@ std::size_t OrvStagedPlacement::Run(const std::string& what)
     return Count();
 }
 
-std::size_t OrvStagedPlacement::PutTreeInPlace(const std::string& sourceRoot, const std::string& targetRoot,
-                                               bool sourcesDropped,
-                                               const std::map<std::string, std::string>& renamedFrom,
-                                               const std::set<std::string>& runFiles, const std::string& what,
-                                               const std::vector<std::string>& obsolete, bool obsoleteDeferred,
-                                               bool moveLines)
+std::size_t OrvStagedPlacement::AddTree(const std::string& sourceRoot, const std::string& targetRoot,
+                                        const std::map<std::string, std::string>& renamedFrom,
+                                        const std::set<std::string>& runFiles, bool moveLines,
+                                        const std::set<std::string>& leftOut)
 {
     const std::string delim = OrvSystemTools::PathDelimStr();
     // The files by folder, the top first, each folder's files then its
@@ -1063,17 +1100,32 @@ std::size_t OrvStagedPlacement::PutTreeInPlace(const std::string& sourceRoot, co
             files.push_back(rel);
         }
         for (const std::string& name : OrvFolderTools::ScanDir(folder, "*", 2, 1, nullptr))
-            walk(sub.empty() ? name : sub + delim + name);
+        {
+            const std::string rel = sub.empty() ? name : sub + delim + name;
+            if (leftOut.count(rel) == 0)
+                walk(rel);
+        }
     };
     walk(std::string());
 
-    OrvStagedPlacement placement(sourcesDropped);
     for (const std::string& rel : files)
     {
         auto from = renamedFrom.find(rel);
-        placement.Add(sourceRoot + delim + rel, targetRoot + delim + rel,
-                      from != renamedFrom.end() ? from->second : std::string(), runFiles.count(rel) != 0);
+        Add(sourceRoot + delim + rel, targetRoot + delim + rel, from != renamedFrom.end() ? from->second : std::string(),
+            runFiles.count(rel) != 0);
     }
+    return files.size();
+}
+
+std::size_t OrvStagedPlacement::PutTreeInPlace(const std::string& sourceRoot, const std::string& targetRoot,
+                                               bool sourcesDropped,
+                                               const std::map<std::string, std::string>& renamedFrom,
+                                               const std::set<std::string>& runFiles, const std::string& what,
+                                               const std::vector<std::string>& obsolete, bool obsoleteDeferred,
+                                               bool moveLines)
+{
+    OrvStagedPlacement placement(sourcesDropped);
+    placement.AddTree(sourceRoot, targetRoot, renamedFrom, runFiles, moveLines);
     for (const std::string& path : obsolete)
         placement.AddObsolete(path);
     if (obsoleteDeferred)

@@ -55,10 +55,19 @@ public:
     // old file stays until the end): once in place it counts among the files
     // the run made, which a run that fails before its saves removes again.
     void AddMade(const std::string& source, const std::string& place, const std::string& modeOf = std::string());
+    // As Add, for a source that stays where it is (an old file that a copy
+    // of gets a new name): never taken over, also where sources are dropped.
+    void AddCopy(const std::string& source, const std::string& place, const std::string& modeOf = std::string());
+    // Files whose names (at the top of the placement's places) are files only
+    // the run itself writes (its log): they go in like any other, but the
+    // next run neither asks their places to be unchanged (it writes such a
+    // file itself before it looks) nor puts their new files in.
+    void MarkRunWritten(const std::set<std::string>& names);
     // The old file of a rename: it goes once every new file is in place, and
     // a placement cut short that the next run finishes takes it away too. A
-    // link is removed itself, never its target.
-    void AddObsolete(const std::string& path);
+    // link is removed itself, never its target. With atEndOfRun it stays
+    // until the end of the run, as DeferObsolete() keeps every old file.
+    void AddObsolete(const std::string& path, bool atEndOfRun = false);
     // The old files stay when every new file is in: they go at the end of
     // the run (the caller's delete candidates), as a later step of the run
     // may still fail and need them. Only a placement cut short leaves them
@@ -70,7 +79,12 @@ public:
     // Names a folder or file the run made for itself in the run's record, so
     // that the next run removes it should this one be killed; false when the
     // record cannot be written (the run still removes it itself).
-    static bool RecordOwn(const std::string& path);
+    // Named before it is made, it has no identity yet: the next run takes
+    // what is there for the run's when it is this user's. identityOf: the
+    // folder that is about to be renamed into path.
+    static bool RecordOwn(const std::string& path, const std::string& identityOf = std::string());
+    // What RecordOwn named stays after all: the next run leaves it.
+    static void RecordKept(const std::string& path);
     // The end of the run: its records go, but those the next run has to
     // finish after a failed run (a placement not in whole, old files not
     // deleted), whose paths it returns.
@@ -111,6 +125,14 @@ public:
     // obsolete: old files that go once every file is in (AddObsolete), or
     // with obsoleteDeferred at the end of the run (DeferObsolete). With
     // moveLines the progress lines are those of a move.
+    // Adds every file of the tree below sourceRoot for its place below
+    // targetRoot, with the progress line of a copy (or, with moveLines, of a
+    // move) for each; renamedFrom and runFiles as for PutTreeInPlace. The
+    // sub-folders named in leftOut (relative paths) are not entered. Returns
+    // the number of files added.
+    std::size_t AddTree(const std::string& sourceRoot, const std::string& targetRoot,
+                        const std::map<std::string, std::string>& renamedFrom, const std::set<std::string>& runFiles,
+                        bool moveLines, const std::set<std::string>& leftOut = {});
     static std::size_t PutTreeInPlace(const std::string& sourceRoot, const std::string& targetRoot, bool sourcesDropped,
                                       const std::map<std::string, std::string>& renamedFrom,
                                       const std::set<std::string>& runFiles, const std::string& what,
@@ -181,6 +203,8 @@ private:
         std::string modeOf;
         bool runFile = false;
         bool made = false;
+        bool copied = false;
+        bool runWritten = false;
         State state = State::Pending;
         bool existed = false;
         std::unique_ptr<OrvReplacingFile> file;
@@ -193,6 +217,7 @@ private:
     void AbandonRecord();
     void CompleteRecord();
     std::vector<std::string> ObsoleteFiles() const;
+    std::vector<std::string> DeferredObsoleteFiles() const;
     void DeleteObsolete();
     void DiscardStaged();
     void Withdraw();
@@ -203,6 +228,7 @@ private:
     bool mAnyPlaced = false;
     std::vector<Entry> mEntries;
     std::vector<std::string> mObsolete;
+    std::set<std::string> mObsoleteAtEnd;
     // The run's record that holds this placement's leg (owned by the process).
     OrvPlacementRecord* mRecord = nullptr;
     bool mRecordCommitted = false;

@@ -12,6 +12,7 @@
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvFolderTools.h"
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvSystemTools.h"
 
@@ -79,6 +80,11 @@ bool OrvTmpDir::NameIsSafe() const
 
 int OrvTmpDir::Create()
 {
+    return Create({});
+}
+
+int OrvTmpDir::Create(const std::function<void(const std::string&)>& beforeMaking)
+{
     if (!IsDir(mParentDir))
     {
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
@@ -109,6 +115,8 @@ int OrvTmpDir::Create()
     if (!exists && !shared)
     {
         std::error_code ec;
+        if (beforeMaking)
+            beforeMaking(path);
         if (fs::create_directory(path, ec) && !ec)
         {
             mCreated = true;
@@ -119,15 +127,23 @@ int OrvTmpDir::Create()
     }
     // The name is taken by a directory that is not ours, or the parent is shared
     // with other users: a fresh directory under an unpredictable name instead.
-    std::string pattern = path + "_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (OrvSystemFault::Fails("mkdtemp") || !::mkdtemp(buffer.data()))
+    std::string made;
+    if (beforeMaking)
+        made = OrvFolderTools::CreatePrivateDir(mParentDir, mName, beforeMaking);
+    else
+    {
+        std::string pattern = path + "_XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (!OrvSystemFault::Fails("mkdtemp") && ::mkdtemp(buffer.data()) != nullptr)
+            made = buffer.data();
+    }
+    if (made.empty())
     {
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING, "Temporary directory >" + path + "< cannot be created");
         return 1;
     }
-    mName = OrvSystemTools::GetUniquePath(buffer.data(), 0);
+    mName = OrvSystemTools::GetUniquePath(made, 0);
     mName = mName.substr(mName.find_last_of('/') + 1);
     mCreated = true;
     if (Debugging())

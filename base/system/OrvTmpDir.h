@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/system/OrvClassTrace.h"
+#include <functional>
 #include <map>
 #include <string>
 
@@ -16,6 +17,9 @@ public:
     OrvTmpDir& operator=(const OrvTmpDir&) = delete;
 
     int Create();
+    // The same; beforeMaking learns the path of the folder before it is made
+    // (a record names it for the next run, should this one be killed).
+    int Create(const std::function<void(const std::string&)>& beforeMaking);
     std::string GetPath() const;
     std::string GetName() const { return mName; }
     std::string GetParentDir() const { return mParentDir; }

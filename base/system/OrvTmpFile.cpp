@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <vector>
 
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvSystemTools.h"
 
@@ -49,17 +51,39 @@ OrvTmpFile::OrvTmpFile(const std::string& name, int keep) : mKeep(keep)
             ::close(fd);
             mPath = OrvSystemTools::GetUniquePath(buffer.data(), 0);
             mName = mPath.substr(mPath.find_last_of('/') + 1);
+            Own();
             return;
         }
     }
     if (OrvFileTools::FileExists(mPath))
         OrvFileTools::RemoveFile(mPath);
+    Own();
+}
+
+void OrvTmpFile::Own()
+{
+    // A file the run makes for itself in a user's folder goes with the run
+    // however it ends (the next run removes what a kill left, by its name).
+    if (!mKeep)
+        OrvRunTempFolder::AddOwnFile(mPath);
 }
 
 OrvTmpFile::~OrvTmpFile()
 {
     if (!mKeep && OrvFileTools::FileExists(mPath))
         OrvFileTools::RemoveFile(mPath);
+    if (!mKeep)
+        OrvRunTempFolder::ForgetOwnFile(mPath);
+}
+
+bool OrvTmpFile::IsLeftOverName(const std::string& name)
+{
+    // The names the program gives its temporary files, behind the process
+    // id and the counter (and, in a shared folder, six letters or digits).
+    static const std::regex shapes(R"([0-9]+_[0-9]+_([A-Za-z0-9]{6}_)?)"
+                                   R"((zipContents\.txt|zipEntries\.txt|zipEntryKinds\.txt|CalibrationFile\.txt)"
+                                   R"(|__syslogcopy__|4715_TaskList\.raw|4715_TaskList\.txt))");
+    return std::regex_match(name, shapes);
 }
 
 int OrvTmpFile::AppendLine(const std::string& line)

@@ -14,8 +14,13 @@ public:
 
     std::string GetPath() const { return mPath; }
     int AppendLine(const std::string& line);
+    // Whether name is one the program gives its temporary files: what a run
+    // that was killed left in the folder the next run holds.
+    static bool IsLeftOverName(const std::string& name);
 
 private:
+    void Own();
+
     std::string mName;
     std::string mPath;
     int mKeep = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,8 +152,10 @@ public:
     explicit ZipPackingFolder(std::string path) : mPath(std::move(path))
     {
         if (!mPath.empty())
-            OrvRunTempFolder::AddOwnFolder(mPath);
+            OrvRunTempFolder::AddOwnFolder(mPath, true);
     }
+    // The packed archive goes on living elsewhere: the folder is not removed here.
+    std::string Release() { return std::exchange(mPath, std::string()); }
     ~ZipPackingFolder()
     {
         if (mPath.empty())
@@ -259,12 +262,53 @@ int OrvZipTools::ZipInPlace(const std::string& archive, const std::string& sourc
                             const std::string& modeOf)
 {
     const std::string context = "OrvZipTools::Zip";
+    const std::unique_ptr<PackedArchive> packed = Pack(archive, sourceDir, folderEntry);
+    if (packed == nullptr)
+        return 0;
+    // In place the way a save puts a part, taken over from the packing folder.
+    OrvStagedPlacement placement(true);
+    placement.Add(packed->Path(), archive, modeOf);
+    const std::vector<std::string> refusals = placement.Check();
+    std::string reason;
+    if (!refusals.empty())
+    {
+        OrvHooks::AbortWithCode(213, refusals.front() + ", the archive there is left as it was");
+        return 0;
+    }
+    if (!placement.Stage(reason) || !placement.PutInPlace(reason))
+    {
+        for (const std::string& line : placement.StateLines())
+            OrvHooks::PrintSevereWarning(line);
+        OrvHooks::AbortWithCode(213,
+                                context + " - " + archive + " - " + reason + ", the archive there is left as it was");
+        return 0;
+    }
+    return 0;
+}
+
+OrvZipTools::PackedArchive::PackedArchive(std::string folder, std::string file)
+    : mFolder(std::move(folder)), mFile(std::move(file))
+{
+}
+
+OrvZipTools::PackedArchive::~PackedArchive()
+{
+    // Links in it are removed, never followed.
+    std::error_code ec;
+    fs::remove_all(mFolder, ec);
+    OrvRunTempFolder::ForgetOwnFolder(mFolder);
+}
+
+std::unique_ptr<OrvZipTools::PackedArchive> OrvZipTools::Pack(const std::string& archive, const std::string& sourceDir,
+                                                               const std::string& folderEntry)
+{
+    const std::string context = "OrvZipTools::Zip";
     const std::string dir = DirPart(archive);
     if (!IsExistingFolder(dir))
     {
         OrvHooks::AbortWithCode(213, context + " - " + archive + " - cannot be created, directory >" + dir +
                                          "< does not exist");
-        return 0;
+        return nullptr;
     }
     std::string tool = OrvBaseSettings::Current().zipTool.value_or("");
     if (tool.empty())
@@ -280,17 +324,19 @@ int OrvZipTools::ZipInPlace(const std::string& archive, const std::string& sourc
         // Packing whatever directory happens to be current would be wrong.
         OrvHooks::AbortWithCode(213, context + " - " + archive + " - cannot be created, directory >" + sourceDir +
                                          "< does not exist");
-        return 0;
+        return nullptr;
     }
     // The tool writes into a folder of its own beside the archive (its
     // temporary files too), on the archive's file system, so that the
     // archive goes in by one rename.
-    const ZipPackingFolder packing(OrvFolderTools::CreatePrivateDir(dir, "tmp_zip_" + FileName(archive)));
+    ZipPackingFolder packing(OrvFolderTools::CreatePrivateDir(dir, "tmp_zip_" + FileName(archive),
+                                                              [](const std::string& path)
+                                                              { OrvStagedPlacement::RecordOwn(path); }));
     if (packing.Path().empty())
     {
         OrvHooks::AbortWithCode(213, "Cannot create temporary directory >" + dir + "tmp_zip_" + FileName(archive) +
                                          "_XXXXXX<");
-        return 0;
+        return nullptr;
     }
     const std::string packed = packing.Path() + "/" + FileName(archive);
     const std::string command = tool + " " + flags + " \"" + packed + "\" *";
@@ -317,13 +363,13 @@ int OrvZipTools::ZipInPlace(const std::string& archive, const std::string& sourc
     {
         OrvHooks::AbortWithCode(213, "System call >" + command + "< fails with return code >" +
                                          OrvSystemTools::Itoa(code) + "<");
-        return 0;
+        return nullptr;
     }
     OrvHooks::Line(ORV_OUT_INFO, "Successfully finished >" + command + "<");
     if (!Exists(packed))
     {
         OrvHooks::AbortWithCode(213, context + " - " + archive + " - could not be created");
-        return 0;
+        return nullptr;
     }
     if (!folderEntry.empty())
         AddFolderEntry(packed, sourceDir, folderEntry);
@@ -335,27 +381,9 @@ int OrvZipTools::ZipInPlace(const std::string& archive, const std::string& sourc
         OrvHooks::AbortWithCode(213, context + " - " + archive +
                                          " - cannot be written whole, the archive there is "
                                          "left as it was");
-        return 0;
+        return nullptr;
     }
-    // In place the way a save puts a part, taken over from the packing folder.
-    OrvStagedPlacement placement(true);
-    placement.Add(packed, archive, modeOf);
-    const std::vector<std::string> refusals = placement.Check();
-    std::string reason;
-    if (!refusals.empty())
-    {
-        OrvHooks::AbortWithCode(213, refusals.front() + ", the archive there is left as it was");
-        return 0;
-    }
-    if (!placement.Stage(reason) || !placement.PutInPlace(reason))
-    {
-        for (const std::string& line : placement.StateLines())
-            OrvHooks::PrintSevereWarning(line);
-        OrvHooks::AbortWithCode(213,
-                                context + " - " + archive + " - " + reason + ", the archive there is left as it was");
-        return 0;
-    }
-    return 0;
+    return std::make_unique<PackedArchive>(packing.Release(), packed);
 }
 
 int OrvZipTools::AddFolderEntry(const std::string& archive, const std::string& sourceDir, const std::string& folder)

@@ -3,6 +3,7 @@
 #include "base/system/OrvClassTrace.h"
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,27 @@ public:
     // mode and group; a new one takes those of modeOf when that file exists.
     static int ZipInPlace(const std::string& archive, const std::string& sourceDir, const std::string& folderEntry,
                           const std::string& modeOf);
+    // An archive packed whole, and put on disk, in a folder of its own beside
+    // its place ("tmp_zip_<name>_XXXXXX"), waiting to go in with the files
+    // of a placement: the folder goes with this object, and with the run
+    // however it ends (the next run removes it after a kill).
+    class PackedArchive
+    {
+    public:
+        explicit PackedArchive(std::string folder, std::string file);
+        ~PackedArchive();
+        PackedArchive(const PackedArchive&) = delete;
+        PackedArchive& operator=(const PackedArchive&) = delete;
+        const std::string& Path() const { return mFile; }
+
+    private:
+        std::string mFolder;
+        std::string mFile;
+    };
+    // Packs sourceDir for the archive's place as ZipInPlace does, without
+    // putting it in; null when the run's abort returned.
+    static std::unique_ptr<PackedArchive> Pack(const std::string& archive, const std::string& sourceDir,
+                                               const std::string& folderEntry);
     // Adds the entry of the folder `folder` of `sourceDir` itself (not what it
     // holds) to an existing archive: the default packing options leave folder
     // entries out, and some readers look for an archive's folder by its entry.

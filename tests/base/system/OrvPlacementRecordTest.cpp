@@ -264,9 +264,6 @@ TEST_F(OrvPlacementRecordTest, NextRunDeletesOnlyWhatTheRecordNames)
         {"an escaped NUL", "leg\ntarget b.prt\nobsolete keep.txt\\x00zz {ID}\ncommit\n", nullptr,
          "line 4 cannot be read"},
         {"a path not in its normal form", "leg\ntarget sub/../b.prt\ncommit\n", nullptr, "line 3 cannot be read"},
-        {"a folder named as the run's own that is another one now", "own sub {ID}\n",
-         [](const std::string& w) { std::filesystem::create_directory(w + "/sub"); },
-         "sub< is named as made by the ended run for itself, but it is another file now"},
     };
     for (const Case& c : cases)
     {
@@ -300,6 +297,42 @@ TEST_F(OrvPlacementRecordTest, NextRunDeletesOnlyWhatTheRecordNames)
         EXPECT_TRUE(Exists(Path("w/.orvplacement_Forged")));
         EXPECT_EQ(Read(Path("elsewhere/notes.txt")), "N");
     }
+}
+
+// What an ended run made for itself goes with the next run: a folder named
+// once made, one named before it was made (nobody's but this user's can be
+// there), a file; what is another folder or a link now stays, named.
+TEST_F(OrvPlacementRecordTest, WhatAnEndedRunMadeForItselfGoes)
+{
+    Write(Path("w/unpacked/x.sim"), "x");
+    Write(Path("w/tmp_zip_AbC123/part.zip"), "z");
+    Write(Path("w/own.txt"), "o");
+    Write(Path("w/replaced/user.txt"), "u");
+    Write(Path("elsewhere/keep.txt"), "k");
+    std::filesystem::create_symlink(Path("elsewhere"), Path("w/linked"));
+    std::string reason;
+    {
+        OrvPlacementRecord record;
+        ASSERT_TRUE(record.Open(Path("w"), reason)) << reason;
+        ASSERT_TRUE(record.AddOwn(Path("w/unpacked"), reason));
+        ASSERT_TRUE(record.AddOwn(Path("w/own.txt"), reason));
+        ASSERT_TRUE(record.AddOwn(Path("w/pending"), reason));
+        ASSERT_TRUE(record.AddOwn(Path("w/replaced"), reason));
+        ASSERT_TRUE(record.AddOwn(Path("w/linked"), reason, Path("elsewhere")));
+    }
+    Write(Path("w/pending/made.txt"), "m");
+    std::filesystem::remove_all(Path("w/replaced"));
+    Write(Path("w/replaced/user.txt"), "a user's folder of that name");
+    const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+    EXPECT_TRUE(finishing.problems.empty()) << finishing.problems.front();
+    EXPECT_TRUE(Holds(finishing.done, "Removed >" + Path("w/unpacked") + "<, a folder the ended run made for itself"));
+    EXPECT_TRUE(Holds(finishing.done, "Removed >" + Path("w/own.txt") + "<, a file the ended run made for itself"));
+    EXPECT_TRUE(Holds(finishing.done, "Removed >" + Path("w/pending") + "<, a folder the ended run made for itself"));
+    EXPECT_TRUE(Holds(finishing.done, "Kept >" + Path("w/replaced") + "<, not what the ended run made for itself"));
+    EXPECT_TRUE(Holds(finishing.done, "Kept >" + Path("w/linked") + "<, a link"));
+    EXPECT_TRUE(Holds(finishing.done, "the record of what an ended run made for itself"));
+    EXPECT_EQ(Names(Path("w")), (std::vector<std::string>{"linked", "replaced", "tmp_zip_AbC123"}));
+    EXPECT_EQ(Read(Path("elsewhere/keep.txt")), "k");
 }
 
 // Another account's file where the record names an old file is never

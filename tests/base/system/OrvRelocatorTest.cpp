@@ -30,7 +30,7 @@ protected:
     OrvRelocator::Settings Given() const
     {
         return {mOptions->Get("QuorelWorkLocally"), mOptions->Get("QuorelWorkLocallyIn"), mOptions->Get("InFile"),
-                &OrvHooks::ReplaceOptionValues};
+                &OrvHooks::ReplaceOptionValues, {}};
     }
 };
 
