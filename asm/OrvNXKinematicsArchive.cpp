@@ -140,8 +140,8 @@ void OrvNXKinematics::Unzip(const std::map<std::string, std::string>& entries)
     // Extracted into a fresh folder beside the kinematics directory and swapped
     // in only when complete: an interrupted run leaves the old directory whole.
     const std::string parent = dir.substr(0, dir.find_last_of('/'));
-    ExtractionFolder fresh(OrvFolderTools::CreatePrivateDir(parent, "tmp_unzip_" + name, [](const std::string& path)
-                                                            { OrvStagedPlacement::RecordOwn(path); }));
+    ExtractionFolder fresh(OrvFolderTools::CreatePrivateDir(
+        parent, "tmp_unzip_" + name, [](const std::string& path) { OrvStagedPlacement::RecordOwn(path); }));
     if (fresh.Path().empty())
     {
         OrvQuorel::AbortWithCode(297, "Cannot create temporary directory >" + parent + "/tmp_unzip_" + name + "<", 1);
@@ -198,7 +198,7 @@ void OrvNXKinematics::Zip(const std::string& archive, const std::string& modeOf)
         OrvQuorel::Print(">" + archive + "< exists, replacing...");
     CheckValidity();
     OrvTmpDir packaging("tmp_archive_packaging", OrvHooks::GetWorkingDir(), 1);
-    if (packaging.Create() != 0)
+    if (packaging.Create([](const std::string& path) { OrvStagedPlacement::RecordOwn(path); }) != 0)
     {
         OrvQuorel::AbortWithCode(297, "Cannot create temporary directory >" + packaging.GetPath() + "<", 1);
         return;
@@ -208,6 +208,8 @@ void OrvNXKinematics::Zip(const std::string& archive, const std::string& modeOf)
     // A kinematics archive holds its folder's own entry too, whatever the
     // packing options leave out: readers of such archives look for it.
     OrvZipTools::ZipInPlace(archive, packaging.GetPath(), name, modeOf);
+    // Gone while it is still the run's own: a signal on the way takes the rest.
+    OrvRunTempFolder::RemoveTree(packaging.GetPath());
     OrvQuorel::DebugOutput(kMethod, "Exiting  for >" + name + "<");
 }
 
@@ -234,6 +236,8 @@ std::unique_ptr<OrvZipTools::PackedArchive> OrvNXKinematics::Pack(const std::str
     const KinPackingRegistration registered(packaging.GetPath());
     CopyTo(packaging.GetPath());
     std::unique_ptr<OrvZipTools::PackedArchive> packed = OrvZipTools::Pack(archive, packaging.GetPath(), name);
+    // Gone while it is still the run's own: a signal on the way takes the rest.
+    OrvRunTempFolder::RemoveTree(packaging.GetPath());
     OrvQuorel::DebugOutput(kMethod, "Exiting  for >" + name + "<");
     return packed;
 }

@@ -486,8 +486,11 @@ bool OrvPlacementRecord::CommitLeg(const std::vector<Move>& moves, std::string& 
 {
     std::string text;
     for (const Move& move : moves)
-        text += std::string(move.runFile ? "runmove " : move.runWritten ? "logmove " : "move ") + Field(move.staged) +
-                " " + Field(move.target) + " " + IdText(move.stagedId) + " " + IdText(move.oldId) + "\n";
+        text += std::string(move.runFile      ? "runmove "
+                            : move.runWritten ? "logmove "
+                                              : "move ") +
+                Field(move.staged) + " " + Field(move.target) + " " + IdText(move.stagedId) + " " + IdText(move.oldId) +
+                "\n";
     text += "commit\n";
     if (!WriteAll(text, reason) || !Sync(reason))
         return false;

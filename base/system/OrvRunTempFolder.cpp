@@ -356,8 +356,9 @@ OrvRunTempFolder::RemoveEndedRunsFolders(const std::string& folder,
     return removed;
 }
 
-std::vector<std::string> OrvRunTempFolder::RemoveEndedRunsFiles(const std::string& folder,
-                                                                const std::function<bool(const std::string&)>& isRunFile)
+std::vector<std::string>
+OrvRunTempFolder::RemoveEndedRunsFiles(const std::string& folder,
+                                       const std::function<bool(const std::string&)>& isRunFile)
 {
     std::vector<std::string> removed;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

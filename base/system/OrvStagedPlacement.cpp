@@ -1111,8 +1111,8 @@ std::size_t OrvStagedPlacement::AddTree(const std::string& sourceRoot, const std
     for (const std::string& rel : files)
     {
         auto from = renamedFrom.find(rel);
-        Add(sourceRoot + delim + rel, targetRoot + delim + rel, from != renamedFrom.end() ? from->second : std::string(),
-            runFiles.count(rel) != 0);
+        Add(sourceRoot + delim + rel, targetRoot + delim + rel,
+            from != renamedFrom.end() ? from->second : std::string(), runFiles.count(rel) != 0);
     }
     return files.size();
 }

@@ -300,7 +300,7 @@ OrvZipTools::PackedArchive::~PackedArchive()
 }
 
 std::unique_ptr<OrvZipTools::PackedArchive> OrvZipTools::Pack(const std::string& archive, const std::string& sourceDir,
-                                                               const std::string& folderEntry)
+                                                              const std::string& folderEntry)
 {
     const std::string context = "OrvZipTools::Zip";
     const std::string dir = DirPart(archive);
@@ -329,9 +329,8 @@ std::unique_ptr<OrvZipTools::PackedArchive> OrvZipTools::Pack(const std::string&
     // The tool writes into a folder of its own beside the archive (its
     // temporary files too), on the archive's file system, so that the
     // archive goes in by one rename.
-    ZipPackingFolder packing(OrvFolderTools::CreatePrivateDir(dir, "tmp_zip_" + FileName(archive),
-                                                              [](const std::string& path)
-                                                              { OrvStagedPlacement::RecordOwn(path); }));
+    ZipPackingFolder packing(OrvFolderTools::CreatePrivateDir(
+        dir, "tmp_zip_" + FileName(archive), [](const std::string& path) { OrvStagedPlacement::RecordOwn(path); }));
     if (packing.Path().empty())
     {
         OrvHooks::AbortWithCode(213, "Cannot create temporary directory >" + dir + "tmp_zip_" + FileName(archive) +

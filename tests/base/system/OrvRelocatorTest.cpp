@@ -29,8 +29,11 @@ protected:
     // What the driver hands over: the options of the moment and their rewrite.
     OrvRelocator::Settings Given() const
     {
-        return {mOptions->Get("QuorelWorkLocally"), mOptions->Get("QuorelWorkLocallyIn"), mOptions->Get("InFile"),
-                &OrvHooks::ReplaceOptionValues, {}};
+        return {mOptions->Get("QuorelWorkLocally"),
+                mOptions->Get("QuorelWorkLocallyIn"),
+                mOptions->Get("InFile"),
+                &OrvHooks::ReplaceOptionValues,
+                {}};
     }
 };
 
