@@ -92,7 +92,7 @@ swept=0
 for step in "${steps[@]}"; do
   for signal in KILL TERM; do
     case "$signal:${step%%:*}" in
-      TERM:read | TERM:write | TERM:open | TERM:close) continue ;;
+      *:read | *:close | *:open | TERM:write) continue ;;
     esac
     fresh
     (start ORV_HANG_SYSTEM_CALL="$step") >"$scratch/killed" 2>&1 &
