@@ -5,8 +5,10 @@
 # second holds what one run that was never interrupted leaves: every product,
 # JT file and archive in the one file the assembly names, nothing beside
 # them; and no run crashed. SIGTERM ends the run at each step that changes
-# the folder (the reads and writes of files between them leave nothing the
-# signal handler treats differently), kill -9 at every step.
+# the folder (the writes of files between them leave nothing the signal
+# handler treats differently), kill -9 at those and at each write (a file
+# half written); reading, opening and closing a file change nothing the next
+# run finds.
 #   kill-sweep.sh <case folder with command, environment, input/> <build folder>
 set -u
 case_dir=$(cd "$1" && pwd)
