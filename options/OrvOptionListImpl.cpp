@@ -144,9 +144,7 @@ std::string NoHyphenLine(const std::string& word)
     return "@@ INFO    : Option >>" + word + "<< does not begin with the hyphen - (ASCII 45), ignored";
 }
 
-// Hyphens of other code points that look like the ASCII one, and what an
-// editor puts unseen at the start of a line: a no-break or zero-width space,
-// or the byte-order mark of a second file joined to the first with cat.
+// Hyphens of other code points that look like the ASCII one.
 constexpr std::string_view kLookAlikeHyphens[] = {
     "\xE2\x80\x90", // U+2010 hyphen
     "\xE2\x80\x91", // U+2011 non-breaking hyphen
@@ -154,6 +152,9 @@ constexpr std::string_view kLookAlikeHyphens[] = {
     "\xEF\xBC\x8D", // U+FF0D fullwidth hyphen-minus
 };
 
+// What an editor puts unseen before a hyphen, among blanks and tabs: a
+// no-break or zero-width space, or the byte-order mark of a second file
+// joined to the first with cat.
 constexpr std::string_view kUnseenMarks[] = {
     " ",
     "\t",
@@ -530,7 +531,8 @@ void OrvOptionListImpl::NameUnknownVariables()
     for (const std::string& name : unknown)
     {
         std::string meant;
-        if (const OrvOption* option = MatchWordName(name.substr(kVariablePrefix.size())))
+        const std::string rest = name.substr(kVariablePrefix.size());
+        if (const OrvOption* option = rest.empty() ? nullptr : MatchWordName(rest))
             meant = " (the option " + option->GetName() + " is set by " + kVariablePrefix + option->GetName() + ")";
         WordLine("@@ INFO    : Envvar >" + name + "< names no option, ignored" + meant);
     }

@@ -577,6 +577,7 @@ TEST_F(OrvOptionListImplTest, EnvironmentOverrideNamesTheOptionExactly)
     ScopedEnv plain("QUOREL_GenericTestSwitch", "Ignored");
     ScopedEnv lower("QUOREL_quorelqlnexport", "Yes");
     ScopedEnv typo("QUOREL_QuorelQlnExprt", "Yes");
+    ScopedEnv bare("QUOREL_", "Yes");
     ScopedEnv cheat("QUOREL_CHEAT_SHEET", "");
     ScopedEnv cheatReverse("QUOREL_CHEAT_SHEET_REVERSE", "");
     ScopedEnv dump("QUOREL_DUMP_ENV", "1");
@@ -587,7 +588,8 @@ TEST_F(OrvOptionListImplTest, EnvironmentOverrideNamesTheOptionExactly)
     smpFileLog->SetStream(capture);
     EXPECT_EQ(Value("QuorelGenericTestSwitch"), "FromEnv");
     EXPECT_FALSE(mList.GetOption("QuorelQlnExport")->IsSet());
-    const std::string lines = "@@ INFO    : Envvar >QUOREL_GenericTestSwitch< names no option, ignored (the option "
+    const std::string lines = "@@ INFO    : Envvar >QUOREL_< names no option, ignored\n"
+                              "@@ INFO    : Envvar >QUOREL_GenericTestSwitch< names no option, ignored (the option "
                               "QuorelGenericTestSwitch is set by QUOREL_QuorelGenericTestSwitch)\n"
                               "@@ INFO    : Envvar >QUOREL_QuorelQlnExprt< names no option, ignored\n"
                               "@@ INFO    : Envvar >QUOREL_quorelqlnexport< names no option, ignored (the option "
