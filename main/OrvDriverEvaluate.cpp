@@ -580,11 +580,10 @@ std::string OrvDriver::GetMappedOptName(const std::string& key)
 
 void OrvDriver::ReadCheatSheet()
 {
-    std::string path = OrvOptionList::GetCheatSheetFile(false);
     // Only a reverse run without a reverse variable falls back to the forward
     // cheat sheet; one set to the empty text reads none.
-    if (OrvRunState::IsReverseActive() && OrvOptionList::CheatSheetIsNamed(true))
-        path = OrvOptionList::GetCheatSheetFile(true);
+    const bool reverse = OrvRunState::IsReverseActive() && OrvOptionList::CheatSheetIsNamed(true);
+    std::string path = OrvOptionList::GetCheatSheetFile(reverse);
     // A piece of a run reads none: its parent read the sheet, and the option
     // file it wrote for the piece holds the sheet's values, where the piece
     // needs its own (no send-to in a structure piece, its own log).
@@ -601,7 +600,7 @@ void OrvDriver::ReadCheatSheet()
     {
         try
         {
-            OrvOptionList::Get()->ProcessOptFile(path, 1);
+            OrvOptionList::Get()->ProcessCheatSheet(path, OrvOptionList::GetCheatSheetVariable(reverse));
         }
         catch (const OrvOptError& error)
         {

@@ -29,11 +29,15 @@ void OrvOptionList::Set(OrvOptionListItf* list)
 
 std::string OrvOptionList::GetCheatSheetFile(bool reverse)
 {
+    return OrvSystemTools::GetEnvVar(GetCheatSheetVariable(reverse));
+}
+
+std::string OrvOptionList::GetCheatSheetVariable(bool reverse)
+{
     const std::string suffix = reverse ? "_CHEAT_SHEET_REVERSE" : "_CHEAT_SHEET";
-    std::string file = OrvSystemTools::GetEnvVar("QUOREL" + suffix);
-    if (file.empty())
-        file = OrvSystemTools::GetEnvVar("DRAVONEL" + suffix);
-    return file;
+    if (!OrvSystemTools::GetEnvVar("QUOREL" + suffix).empty())
+        return "QUOREL" + suffix;
+    return "DRAVONEL" + suffix;
 }
 
 bool OrvOptionList::CheatSheetIsNamed(bool reverse)

@@ -25,6 +25,8 @@ public:
     // DRAVONEL_ variant; empty when none is named. A fixed file in a shared
     // folder would let any local user lock the options of every run.
     static std::string GetCheatSheetFile(bool reverse);
+    // The variable whose file GetCheatSheetFile gives.
+    static std::string GetCheatSheetVariable(bool reverse);
     // Whether one of the two variables is set, also to the empty text: a
     // reverse run whose variable names no file reads no cheat sheet.
     static bool CheatSheetIsNamed(bool reverse);

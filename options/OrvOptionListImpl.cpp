@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <span>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvLogFileStream.h"
+#include "base/system/OrvMemoryPort.h"
 #include "base/system/OrvSignalNote.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTime.h"
@@ -32,10 +34,19 @@
 #include "options/OrvOptionListData.h"
 #include "options/OrvOptionS.h"
 
+extern char** environ;
+
 namespace
 {
 
 const std::string kPrefix = "Quorel";
+// The prefix of the variable that overrides an option.
+const std::string kVariablePrefix = "QUOREL_";
+// The QUOREL_ variables that the program reads for itself: the cheat sheets,
+// the environment dump of the start (main) and the caller's GLIBC_TUNABLES
+// that the restart on a huge-page heap carries.
+const std::string_view kOwnVariables[] = {"QUOREL_CHEAT_SHEET", "QUOREL_CHEAT_SHEET_REVERSE", "QUOREL_DUMP_ENV",
+                                          OrvMemoryPort::kSavedTunablesName};
 
 void Warning(const std::string& message)
 {
@@ -131,6 +142,57 @@ std::string DashLine(const std::string& word, const DashRow& dash)
 std::string NoHyphenLine(const std::string& word)
 {
     return "@@ INFO    : Option >>" + word + "<< does not begin with the hyphen - (ASCII 45), ignored";
+}
+
+// Hyphens of other code points that look like the ASCII one.
+constexpr std::string_view kLookAlikeHyphens[] = {
+    "\xE2\x80\x90", // U+2010 hyphen
+    "\xE2\x80\x91", // U+2011 non-breaking hyphen
+    "\xEF\xB9\xA3", // U+FE63 small hyphen-minus
+    "\xEF\xBC\x8D", // U+FF0D fullwidth hyphen-minus
+};
+
+// What an editor puts unseen before a hyphen, among blanks and tabs: a
+// no-break or zero-width space, or the byte-order mark of a second file
+// joined to the first with cat.
+constexpr std::string_view kUnseenMarks[] = {
+    " ",
+    "\t",
+    "\xC2\xA0",     // U+00A0 no-break space
+    "\xE2\x80\xAF", // U+202F narrow no-break space
+    "\xE2\x80\x8B", // U+200B zero-width space
+    "\xE2\x81\xA0", // U+2060 word joiner
+    "\xEF\xBB\xBF", // U+FEFF byte-order mark
+};
+
+bool StartsWithAnyOf(std::string_view text, std::span<const std::string_view> prefixes)
+{
+    return std::ranges::any_of(prefixes, [text](std::string_view prefix) { return text.starts_with(prefix); });
+}
+
+// The line that names a word meant as an option word that is none: one that
+// begins with another dash, or whose hyphen stands behind unseen marks;
+// empty for any other word.
+std::string LookAlikeLine(const std::string& word)
+{
+    if (const DashRow* dash = LeadingDash(word))
+        return DashLine(word, *dash);
+    std::string_view rest = word;
+    bool unseen = false;
+    for (bool cut = true; cut;)
+    {
+        cut = false;
+        for (std::string_view mark : kUnseenMarks)
+            if (rest.starts_with(mark))
+            {
+                rest.remove_prefix(mark.size());
+                unseen = cut = true;
+            }
+    }
+    const bool hyphen = rest.starts_with('-') || LeadingDash(rest) != nullptr;
+    if (StartsWithAnyOf(rest, kLookAlikeHyphens) || (unseen && hyphen))
+        return NoHyphenLine(word);
+    return std::string();
 }
 
 // A value shown in a line: a tab or another control character, invisible in
@@ -423,7 +485,7 @@ void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
         names.push_back(entry.first);
     for (const std::string& name : names)
     {
-        std::string variable = "QUOREL_" + name;
+        std::string variable = kVariablePrefix + name;
         const char* value = getenv(variable.c_str());
         if (value == nullptr)
             continue;
@@ -447,9 +509,49 @@ void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
             OrvQuorel::PrintSevereWarning("Cannot perform the optval switch for " + name);
         }
     }
+    NameUnknownVariables();
+}
+
+// The variable's name is "QUOREL_" and the option's name exactly: one that
+// is near it ("QUOREL_QlnExport") sets nothing, and the run would go on with
+// the default. Each is named, with the variable that was meant.
+void OrvOptionListImpl::NameUnknownVariables()
+{
+    std::vector<std::string> unknown;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+    {
+        const std::string_view text = *entry;
+        const std::string name(text.substr(0, text.find('=')));
+        if (!name.starts_with(kVariablePrefix) || mOptionMap.count(name.substr(kVariablePrefix.size())) != 0 ||
+            std::ranges::find(kOwnVariables, name) != std::end(kOwnVariables))
+            continue;
+        unknown.push_back(name);
+    }
+    std::ranges::sort(unknown);
+    for (const std::string& name : unknown)
+    {
+        std::string meant;
+        const std::string rest = name.substr(kVariablePrefix.size());
+        if (const OrvOption* option = rest.empty() ? nullptr : MatchWordName(rest))
+            meant = " (the option " + option->GetName() + " is set by " + kVariablePrefix + option->GetName() + ")";
+        WordLine("@@ INFO    : Envvar >" + name + "< names no option, ignored" + meant);
+    }
 }
 
 void OrvOptionListImpl::ProcessOptFile(std::string& fileName, int lock)
+{
+    ReadOptionLines(fileName, lock, "option file", fileName);
+}
+
+void OrvOptionListImpl::ProcessCheatSheet(std::string& fileName, const std::string& variable)
+{
+    ReadOptionLines(fileName, 1, "cheat sheet", fileName + " (named by " + variable + ")");
+}
+
+// What the file is to the user ("option file", "cheat sheet") and how a
+// refusal of the whole file names it.
+void OrvOptionListImpl::ReadOptionLines(const std::string& fileName, int lock, const std::string& kind,
+                                        const std::string& named)
 {
     mWordCount = 0;
     std::string text;
@@ -459,38 +561,55 @@ void OrvOptionListImpl::ProcessOptFile(std::string& fileName, int lock)
     if (!OrvFilePort::ReadRegularFile(fileName, text, reason))
     {
         if (OrvFileTools::FileExists(fileName) == 0)
-            throw OrvOptError("option file cannot be read: " + fileName + ", execution stopped !");
-        throw OrvOptError("option file cannot be read: " + fileName + ", " + reason + ", execution stopped !");
+            throw OrvOptError(kind + " cannot be read: " + named + ", execution stopped !");
+        throw OrvOptError(kind + " cannot be read: " + named + ", " + reason + ", execution stopped !");
     }
     if (IsUtf16OrBinary(text))
-        throw OrvOptError("option file cannot be read: " + fileName +
+        throw OrvOptError(kind + " cannot be read: " + named +
                           " is written in UTF-16 or holds NUL bytes, save it as UTF-8, execution stopped !");
     if (text.starts_with(kUtf8ByteOrderMark))
         text.erase(0, kUtf8ByteOrderMark.size());
     // A refused value or an unread line names the file and line it stands in.
     struct PlaceGuard
     {
-        std::string& place;
-        ~PlaceGuard() { place.clear(); }
-    } guard{mWordPlace};
+        OrvOptionListImpl& list;
+        ~PlaceGuard()
+        {
+            list.mWordPlace.clear();
+            list.mWordFile.clear();
+            list.mWordLine = 0;
+        }
+    } guard{*this};
+    mWordFile = " of " + kind + " >" + fileName + "<";
+    mWordLine = 0;
     std::istringstream in(text);
     std::string line;
-    int lineNumber = 0;
     while (std::getline(in, line))
     {
-        ++lineNumber;
+        ++mWordLine;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         // The whole line counts, however long: a cut value would be another value.
         size_t end = line.find_last_not_of(' ');
         line.erase(end == std::string::npos ? 0 : end + 1);
         CutIndentation(line);
-        mWordPlace = " (line " + std::to_string(lineNumber) + " of option file >" + fileName + "<)";
+        mWordPlace = " (line " + std::to_string(mWordLine) + mWordFile + ")";
         const std::string unread = UnreadLineText(line);
         if (!unread.empty())
             WordLine(unread + mWordPlace);
         ProcessWord(line.c_str(), lock);
     }
+}
+
+// A word that a lock keeps from its option; the line that locked it, when a
+// file's line did.
+std::string OrvOptionListImpl::LockedLine(const std::string& word, const OrvOption& option) const
+{
+    std::string by;
+    if (const auto found = mLockedBy.find(option.GetName()); found != mLockedBy.end())
+        by = " by line " + std::to_string(found->second.line) +
+             (found->second.file == mWordFile ? "" : found->second.file);
+    return "@@ INFO    : Option >>" + word + "<< ignored, " + option.GetName() + " is locked" + by + mWordPlace;
 }
 
 // The option a word's name sets: its name, the name with the prefix, or its
@@ -511,8 +630,8 @@ OrvOption* OrvOptionListImpl::MatchWordName(const std::string& name)
 
 std::string OrvOptionListImpl::UnreadWordLine(const std::string& word)
 {
-    if (const DashRow* dash = LeadingDash(word))
-        return DashLine(word, *dash);
+    if (const std::string lookAlike = LookAlikeLine(word); !lookAlike.empty())
+        return lookAlike;
     if (word.starts_with('$'))
         return "@@ INFO    : Word >>" + word + "<< ignored, a $NAME=value word is read in option files only";
     if (OrvFileTools::FileExists(word) != 0 && OrvFolderTools::IsDir(word) == 0)
@@ -523,15 +642,15 @@ std::string OrvOptionListImpl::UnreadWordLine(const std::string& word)
 }
 
 // An option-file line that is no word of its own but looks like a setting:
-// one that begins with another dash than those read, or "Name=Value" of an
-// option without the hyphen. Any other such line is a comment.
+// one that begins with another dash than those read or with unseen marks
+// before its hyphen, or "Name=Value" of an option without the hyphen. Any
+// other such line is a comment.
 std::string OrvOptionListImpl::UnreadLineText(const std::string& line)
 {
-    if (line.empty() || line[0] == '-' || line[0] == '$')
+    if (line.empty() || StartsOptionWord(line) || line[0] == '$')
         return std::string();
-    const DashRow* dash = LeadingDash(line);
-    if (dash != nullptr)
-        return StartsOptionWord(line) ? std::string() : DashLine(line, *dash);
+    if (const std::string lookAlike = LookAlikeLine(line); !lookAlike.empty())
+        return lookAlike;
     const size_t equal = line.find('=');
     if (equal == std::string::npos || equal == 0 || MatchWordName(line.substr(0, equal)) == nullptr)
         return std::string();
@@ -596,6 +715,10 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     }
     result = 1;
 
+    // Said, not only traced: of a cheat sheet that gives an option twice, the
+    // first line holds and the second would look as if it did.
+    if (option->IsLocked())
+        WordLine(LockedLine(text, *option));
     std::string value = OrvSystemTools::ReplaceEnvVars(text.substr(equal + 1));
     value = OrvStringTools::Trim(value, "\"", 0);
     const std::string refusal = RefusalOf(*option, value);
@@ -603,8 +726,12 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
         RefuseValue(WithPlace(refusal, mWordPlace));
     else if (!option->SetBaseValue(value))
         RefuseValue(WithPlace(RefusalText(*option, value), mWordPlace));
-    if (lock != 0)
+    if (lock != 0 && !option->IsLocked())
+    {
         option->Lock();
+        if (mWordLine > 0)
+            mLockedBy[option->GetName()] = {mWordFile, mWordLine};
+    }
 
     if (option->GetName() == "InFile")
     {

@@ -27,6 +27,7 @@ public:
     void PrintExit() override;
     void PrintOnlineHelp() override;
     void ProcessCmdLine(int argc, char* const* argv) override;
+    void ProcessCheatSheet(std::string& fileName, const std::string& variable) override;
     void PerformChecks(int mode) override;
     void SetInFileMustExist(bool mustExist) override;
     void SetInputFormatByImport(int importType) override;
@@ -56,11 +57,15 @@ public:
 
 private:
     void ProcessOptFile(std::string& fileName, int lock) override;
+    void ReadOptionLines(const std::string& fileName, int lock, const std::string& kind, const std::string& named);
+    std::string LockedLine(const std::string& word, const OrvOption& option) const;
     void CheckLogFileOption(int mode);
     void PrintHeader(OrvLog* log);
     void printOptionGroup(const std::string& format, int group);
     std::string GetStringOf(const std::string& name);
     OrvOption* MatchWordName(const std::string& name);
+    // One line for each QUOREL_ variable that names no option.
+    void NameUnknownVariables();
     // The line that names a command-line word the list does not read.
     std::string UnreadWordLine(const std::string& word);
     // The line that names an option-file line that looks like a setting but
@@ -77,6 +82,16 @@ private:
     // Where the word being read stands: " (line 3 of option file >x.opt<)",
     // empty for a command-line word.
     std::string mWordPlace;
+    // Of that place: " of option file >x.opt<" and the line, 0 for a command-line word.
+    std::string mWordFile;
+    int32_t mWordLine = 0;
+    // The place of the line that locked an option.
+    struct LockPlace
+    {
+        std::string file;
+        int32_t line = 0;
+    };
+    std::map<std::string, LockPlace> mLockedBy;
     // The file the log was opened in, empty when it went to the standard error stream.
     std::string mOpenedLogName;
     bool mLogOpened = false;

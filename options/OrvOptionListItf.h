@@ -29,6 +29,9 @@ public:
     // option word are read as if absent. Throws OrvOptError for a file that
     // cannot be read, is in UTF-16 or holds NUL bytes, before any line counts.
     virtual void ProcessOptFile(std::string& fileName, int lock) = 0;
+    // The cheat sheet that the variable names: an option file whose options
+    // it sets are locked; what stops the run names it as the cheat sheet.
+    virtual void ProcessCheatSheet(std::string& fileName, const std::string& variable) = 0;
     virtual void PerformChecks(int mode) = 0;
     virtual void SetInFileMustExist(bool mustExist) = 0;
     // The driver's import type (OrvImportType: 1 STEP ... 19 NX) as its number.

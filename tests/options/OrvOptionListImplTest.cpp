@@ -286,6 +286,55 @@ TEST_F(OrvOptionListImplTest, OptionFileLinesThatSetNothingAreNamed)
     EXPECT_EQ(mLog.Console().find("Remark"), std::string::npos);
 }
 
+// A line meant as an option word whose hyphen is another code point that
+// looks like it, or stands behind a mark an editor wrote unseen (a byte-order
+// mark of a second file joined with cat), sets nothing and is named with its
+// place, in an option file and in the cheat sheet alike.
+TEST_F(OrvOptionListImplTest, LookAlikeHyphenLinesAreNamedWithTheirPlace)
+{
+    const char* const lines[] = {
+        "\xE2\x80\x90QuorelQlnExport=Yes",         // U+2010 hyphen
+        "\xE2\x80\x91QuorelQlnExport=Yes",         // U+2011 non-breaking hyphen
+        "\xEF\xB9\xA3QuorelQlnExport=Yes",         // U+FE63 small hyphen-minus
+        "\xEF\xBC\x8DQuorelQlnExport=Yes",         // U+FF0D fullwidth hyphen-minus
+        "\xC2\xA0-QuorelQlnExport=Yes",            // no-break space
+        "\xE2\x80\x8B-QuorelQlnExport=Yes",        // zero-width space
+        "\xEF\xBB\xBF-QuorelQlnExport=Yes",        // byte-order mark of a joined file
+        "\xEF\xBB\xBF\xE2\x80\x94QuorelQlnExport", // an em dash behind it, no '='
+        " \xC2\xA0\t-QuorelQlnExport=Yes",         // among blanks and tabs
+    };
+    TempDir dir;
+    std::string content = "-OutFormat=NX\n";
+    for (const char* line : lines)
+        content += std::string(line) + "\n";
+    const std::string path = dir.Write("joined.opt", content);
+    for (const bool cheatSheet : {false, true})
+    {
+        LogCapture log;
+        OrvOptionListImpl list;
+        OrvOptionList::Set(&list);
+        std::string file = path;
+        if (cheatSheet)
+            list.ProcessCheatSheet(file, "QUOREL_CHEAT_SHEET");
+        else
+            static_cast<OrvOptionListItf&>(list).ProcessOptFile(file, 0);
+        EXPECT_EQ(list.GetOption("OutFormat")->GetValue(), "NX");
+        EXPECT_FALSE(list.GetOption("QuorelQlnExport")->IsSet());
+        const std::string place =
+            std::string(" of ") + (cheatSheet ? "cheat sheet" : "option file") + " >" + path + "<)";
+        int number = 1;
+        for (const char* line : lines)
+        {
+            const std::string named = "@@ INFO    : Option >>" + std::string(line) +
+                                      "<< does not begin with the hyphen - (ASCII 45), ignored (line " +
+                                      std::to_string(++number) + place + "\n";
+            EXPECT_NE(log.Console().find(named), std::string::npos) << named;
+            EXPECT_NE(log.File().find(named), std::string::npos) << named;
+        }
+        OrvOptionList::Set(&mList);
+    }
+}
+
 // A value that its option refuses names the file and line it stands in and
 // shows what the log would not: a tab after "Yes" is no blank that is cut.
 TEST_F(OrvOptionListImplTest, RefusedValueOfAnOptionFileNamesItsPlace)
@@ -340,6 +389,19 @@ TEST_F(OrvOptionListImplTest, OptionFileThatIsNoReadableFileIsRefused)
             {
                 EXPECT_EQ(error.GetMessage(), c.message);
             }
+        }
+        // The cheat sheet is named as such, with the variable that named it.
+        try
+        {
+            mList.ProcessCheatSheet(c.path, "QUOREL_CHEAT_SHEET_REVERSE");
+            ADD_FAILURE() << "no error for " << c.path;
+        }
+        catch (const OrvOptError& error)
+        {
+            std::string message = c.message;
+            message.replace(0, std::string("option file cannot be read: " + c.path).size(),
+                            "cheat sheet cannot be read: " + c.path + " (named by QUOREL_CHEAT_SHEET_REVERSE)");
+            EXPECT_EQ(error.GetMessage(), message);
         }
     }
 }
@@ -405,6 +467,11 @@ TEST_F(OrvOptionListImplTest, OnlyTheFirstWordNamesAnOptionFileAndOtherWordsAreN
          "(ASCII 45), ignored"},
         {{"-OutFormat=NX", "QuorelQlnExport=Yes"},
          "@@ INFO    : Option >>QuorelQlnExport=Yes<< does not begin with the hyphen - (ASCII 45), ignored"},
+        {{"-OutFormat=NX", "\xE2\x80\x90QuorelQlnExport=Yes"},
+         "@@ INFO    : Option >>\xE2\x80\x90QuorelQlnExport=Yes<< does not begin with the hyphen - (ASCII 45), "
+         "ignored"},
+        {{"-OutFormat=NX", "\xC2\xA0-QuorelQlnExport"},
+         "@@ INFO    : Option >>\xC2\xA0-QuorelQlnExport<< does not begin with the hyphen - (ASCII 45), ignored"},
         {{"-OutFormat=NX", "$QUOREL_QuorelQlnExport=Yes"},
          "@@ INFO    : Word >>$QUOREL_QuorelQlnExport=Yes<< ignored, a $NAME=value word is read in option files only"},
         {{"-QuorelQlnExport", "Yes"}, "@@ INFO    : Word >>Yes<< is no option word (-Name=Value), ignored"},
@@ -502,12 +569,77 @@ TEST_F(OrvOptionListImplTest, APieceTakesNoEnvironmentOverride)
     EXPECT_EQ(mLog.Console().find("Envvar >"), std::string::npos) << mLog.Console();
 }
 
+// A QUOREL_ variable sets the option of exactly its name; every other one,
+// but those the program reads for itself, is named, with the one meant.
 TEST_F(OrvOptionListImplTest, EnvironmentOverrideNamesTheOptionExactly)
 {
     ScopedEnv exact("QUOREL_QuorelGenericTestSwitch", "FromEnv");
     ScopedEnv plain("QUOREL_GenericTestSwitch", "Ignored");
+    ScopedEnv lower("QUOREL_quorelqlnexport", "Yes");
+    ScopedEnv typo("QUOREL_QuorelQlnExprt", "Yes");
+    ScopedEnv bare("QUOREL_", "Yes");
+    ScopedEnv cheat("QUOREL_CHEAT_SHEET", "");
+    ScopedEnv cheatReverse("QUOREL_CHEAT_SHEET_REVERSE", "");
+    ScopedEnv dump("QUOREL_DUMP_ENV", "1");
+    std::ostream* capture = smpFileLog->GetStream();
+    smpFileLog->HoldUntilOpened();
     Run({});
+    const std::string held = smpFileLog->TakeHeld();
+    smpFileLog->SetStream(capture);
     EXPECT_EQ(Value("QuorelGenericTestSwitch"), "FromEnv");
+    EXPECT_FALSE(mList.GetOption("QuorelQlnExport")->IsSet());
+    const std::string lines = "@@ INFO    : Envvar >QUOREL_< names no option, ignored\n"
+                              "@@ INFO    : Envvar >QUOREL_GenericTestSwitch< names no option, ignored (the option "
+                              "QuorelGenericTestSwitch is set by QUOREL_QuorelGenericTestSwitch)\n"
+                              "@@ INFO    : Envvar >QUOREL_QuorelQlnExprt< names no option, ignored\n"
+                              "@@ INFO    : Envvar >QUOREL_quorelqlnexport< names no option, ignored (the option "
+                              "QuorelQlnExport is set by QUOREL_QuorelQlnExport)\n";
+    EXPECT_NE(mLog.Console().find(lines), std::string::npos) << mLog.Console();
+    EXPECT_NE(held.find(lines), std::string::npos) << held;
+    for (const char* own : {">QUOREL_CHEAT_SHEET", ">QUOREL_DUMP_ENV", ">QUOREL_QuorelGenericTestSwitch<"})
+        EXPECT_EQ(mLog.Console().find(std::string("Envvar ") + own + "< names"), std::string::npos) << own;
+
+    // A piece takes no variable, and says nothing of them.
+    LogCapture log;
+    OrvOptionListImpl piece;
+    OrvOptionList::Set(&piece);
+    TempDir dir;
+    std::vector<std::string> words = {"ORVNXMain", dir.Write("piece.opt", "-QuorelSubProcLevel=1\n")};
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    piece.ProcessCmdLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(log.Console().find("Envvar"), std::string::npos) << log.Console();
+    OrvOptionList::Set(&mList);
+}
+
+// Of a cheat sheet that gives an option twice the first line holds, and the
+// second is named, as is a later word that the lock keeps out.
+TEST_F(OrvOptionListImplTest, LinesThatALockOverridesAreNamed)
+{
+    TempDir dir;
+    const std::string path = dir.Write("cheat.txt", "-LogFile=central.log\n-QuorelVerbosity=Info\n"
+                                                    "-logfile=second.log\n");
+    std::string file = path;
+    mList.ProcessCheatSheet(file, "QUOREL_CHEAT_SHEET");
+    EXPECT_EQ(Value("LogFile"), "central.log");
+    EXPECT_TRUE(mList.GetOption("LogFile")->IsLocked());
+    const std::string twice = "@@ INFO    : Option >>-logfile=second.log<< ignored, LogFile is locked by line 1 "
+                              "(line 3 of cheat sheet >" +
+                              path + "<)\n";
+    EXPECT_NE(mLog.Console().find(twice), std::string::npos) << mLog.Console();
+    EXPECT_NE(mLog.File().find(twice), std::string::npos) << mLog.File();
+    EXPECT_EQ(mLog.Console().find("-LogFile=central.log<< ignored"), std::string::npos);
+    EXPECT_EQ(mLog.Console().find("-QuorelVerbosity=Info<< ignored"), std::string::npos);
+
+    mLog.Clear();
+    mList.ProcessWord("-QuorelVerbosity=Trace", 0);
+    EXPECT_EQ(Value("QuorelVerbosity"), "Info");
+    EXPECT_NE(mLog.Console().find("@@ INFO    : Option >>-QuorelVerbosity=Trace<< ignored, QuorelVerbosity is locked "
+                                  "by line 2 of cheat sheet >" +
+                                  path + "<\n"),
+              std::string::npos)
+        << mLog.Console();
 }
 
 TEST(OrvOptionListTest, CheatSheetOnlyFromNamedFiles)
@@ -517,9 +649,12 @@ TEST(OrvOptionListTest, CheatSheetOnlyFromNamedFiles)
     ScopedEnv d("DRAVONEL_CHEAT_SHEET", "/cfg/dravonel.txt");
     ScopedEnv dr("DRAVONEL_CHEAT_SHEET_REVERSE", nullptr);
     EXPECT_EQ(OrvOptionList::GetCheatSheetFile(false), "/cfg/dravonel.txt");
+    EXPECT_EQ(OrvOptionList::GetCheatSheetVariable(false), "DRAVONEL_CHEAT_SHEET");
     EXPECT_EQ(OrvOptionList::GetCheatSheetFile(true), "");
     ScopedEnv q2("QUOREL_CHEAT_SHEET", "/cfg/quorel.txt");
     ScopedEnv qr2("QUOREL_CHEAT_SHEET_REVERSE", "/cfg/reverse.txt");
     EXPECT_EQ(OrvOptionList::GetCheatSheetFile(false), "/cfg/quorel.txt");
+    EXPECT_EQ(OrvOptionList::GetCheatSheetVariable(false), "QUOREL_CHEAT_SHEET");
     EXPECT_EQ(OrvOptionList::GetCheatSheetFile(true), "/cfg/reverse.txt");
+    EXPECT_EQ(OrvOptionList::GetCheatSheetVariable(true), "QUOREL_CHEAT_SHEET_REVERSE");
 }
