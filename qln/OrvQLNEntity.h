@@ -241,8 +241,7 @@ public:
     std::string GetOrigFileName() const;
 
     // Relation navigation. The unique searches take the first fitting relation
-    // in file order and report when another one fits as well; the child search
-    // then answers 2.
+    // in file order; an INFO line names a second one that fits as well.
     int GetUniqueChildEntity(const OrvQLNEntityList& list, int category, const std::string& childClass,
                              OrvQLNEntity** relation, OrvQLNEntity** child);
     int GetUniqueFatherEntity(const OrvQLNEntityList& list, int category, OrvQLNEntity** father);
