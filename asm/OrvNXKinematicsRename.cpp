@@ -180,7 +180,8 @@ std::string OrvNXKinematics::ApplyRenameScheme(const std::string& text) const
         {
             result += newLower;
             at += oldLower.size();
-            lowerCase = true;
+            // Told only where the lower-case pass changed the name.
+            lowerCase = lowerCase || newLower != oldLower;
         }
         else
         {

@@ -106,6 +106,29 @@ std::string IdKey(const std::string& id)
     return key;
 }
 
+// Whether the master names a version besides the one its lookup took: the
+// relation lookup answers with the first in file order, so an instance would
+// place whichever version the file happens to give first.
+bool NamesOtherVersion(OrvQLNEntity* master, const OrvQLNEntityList& entities, const OrvQLNEntity* version)
+{
+    const std::string versionKey = IdKey(version->GetPrefixedId());
+    for (OrvQLNEntity* relation : master->GetAllFatherOrChildRelEntities(entities, 0, ""))
+    {
+        if (relation->HasRelCategory(ORV_QLN_CAT_REL_MASTER_TO_VERSION, entities) == 0)
+            continue;
+        const std::string end = relation->GetRightId();
+        if (IdKey(end) == versionKey)
+            continue;
+        // Asked quietly: a relation to an entity the file lacks names no version.
+        OrvQLNEntity* other = OrvQLNEntity::GetEntityByPrefixedId(end);
+        if (other == nullptr && OrvQLNEntity::UsesEntityGrid() != 0)
+            other = OrvQLNEntityGrid::GetInstance()->FindEntityByPrefixedId(end);
+        if (other != nullptr && other != version)
+            return true;
+    }
+    return false;
+}
+
 bool QLNImportSwitch(const char* name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
@@ -1339,7 +1362,7 @@ bool OrvQLNImport::RelationEndIds(OrvQLNEntity* relation, const OrvQLNEntityList
         // Asked for every instance: the class text is made once.
         static const std::string anyClass = "<undef>";
         master->GetUniqueChildEntity(entities, ORV_QLN_CAT_REL_MASTER_TO_VERSION, anyClass, &toVersion, &version);
-        if (version == nullptr)
+        if (version == nullptr || NamesOtherVersion(master, entities, version))
         {
             OrvQuorel::AbortWithCode(
                 299, "Internal error in GetFatherOrChildNodeById - no (unique) version of master (of assy rel child) " +

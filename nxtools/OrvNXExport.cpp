@@ -907,14 +907,16 @@ void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
         OrvSTLTools::DumpMap(keys, "[MATCH-ATTRMAP]", true);
     }
     const std::string key = part->ShortCharacteristicName() + "_" + uid;
-    if (gNXExportStatics.handledTCLinks.count(key) != 0)
+    // A part and identifier are handled once a run, however the first
+    // attempt ends: without a file, without components or with a failed
+    // replacement.
+    if (!gNXExportStatics.handledTCLinks.insert(key).second)
     {
         OrvQuorel::Print("Skip     " + text + " (already done)");
         return;
     }
     if (!OrvFileTools::FileExists(newPath))
     {
-        gNXExportStatics.handledTCLinks.insert(key);
         OrvQuorel::DebugOutput(kMethod, newPath + " does not exist");
         return;
     }
@@ -929,7 +931,6 @@ void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
     comparator.SetLeftMarker(WAS_REPLCOMP_PROCESSED, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
     for (const auto& [name, value] : keys)
         comparator.SetLeftAttributeC(name.c_str(), value.c_str());
-    bool failed = false;
     const std::uint64_t size = children->Size();
     for (std::uint64_t i = 0; i < size; ++i)
     {
@@ -959,19 +960,16 @@ void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
         ORVNXComponent::ReplaceComponentCPP(component, newPath.c_str(), 0);
         if (part->DumpChildComponentsOneLine() == childrenBefore)
         {
-            // Not replaced: neither counted nor closed for a later attempt.
+            // Not replaced: told and not counted.
             OrvQuorel::PrintSevereWarning("Cannot replace the TC-based link >" + partName + "< by >" +
                                           OrvFileTools::GetFileName(newPath) + "<");
             component->UnsetMarker(WAS_REPLCOMP_PROCESSED);
             gNXExportStatics.replacedTags.erase(tag);
-            failed = true;
             continue;
         }
         OrvQuorelStats::AddStats(OrvNXPDMTools::GetFullPath(part), QUOR_STATS_C_STRUCT_CHANGED_REPL);
     }
     ORVNXObjectList::Tidy(children);
-    if (!failed)
-        gNXExportStatics.handledTCLinks.insert(key);
 }
 
 void OrvNXExport::RemoveInstanceLinks()

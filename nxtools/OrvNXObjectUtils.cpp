@@ -131,27 +131,52 @@ std::map<std::string, std::string> OrvNXObjectUtils::GetAllProperties(ORVNXObjec
                                                                       std::map<std::string, std::string>& categories)
 {
     std::map<std::string, std::string> values;
-    int i = 0;
-    for (const auto& [name, unused] : object->GetAttributeNames())
+    const bool trace = UtilsTrace();
+    const int count = object->GetAttributeCount();
+    if (count <= 0)
+        return values;
+    // One wrapper call for all attributes, into buffers sized from the
+    // object's longest title and value: one block per kind, each
+    // attribute's buffer at its place in it.
+    int maxName = 0;
+    int maxValue = 0;
+    object->GetMaxAttrLengths(maxName, maxValue);
+    const auto size = static_cast<size_t>(count);
+    const size_t nameSize = static_cast<size_t>(std::max(maxName, 0)) + 1;
+    const size_t valueSize = static_cast<size_t>(std::max(maxValue, 0)) + 1;
+    const auto textSize = static_cast<size_t>(ORVNXObject::kTypeNameBuffer);
+    std::vector<char> nameBlock(size * nameSize, '\0');
+    std::vector<char> valueBlock(size * valueSize, '\0');
+    std::vector<char> typeBlock(size * textSize, '\0');
+    std::vector<char> categoryBlock(size * textSize, '\0');
+    std::vector<char*> names(size + 1, nullptr);
+    std::vector<char*> texts(size + 1, nullptr);
+    std::vector<char*> typeNames(size + 1, nullptr);
+    std::vector<char*> categoryNames(size + 1, nullptr);
+    for (size_t i = 0; i < size; ++i)
     {
+        names[i] = nameBlock.data() + i * nameSize;
+        texts[i] = valueBlock.data() + i * valueSize;
+        typeNames[i] = typeBlock.data() + i * textSize;
+        categoryNames[i] = categoryBlock.data() + i * textSize;
+    }
+    object->GetAllAttributesC(names.data(), texts.data(), typeNames.data(), categoryNames.data());
+    for (size_t i = 0; i < size; ++i)
+    {
+        const std::string name(names[i]);
         if (name.empty())
             continue;
-        std::string value;
-        ReadOnce(object, name, value);
-        values[name] = value;
-        std::vector<char> type(32, '\0');
-        ORVNXObject::GetAttributeTypeAsString(object->GetAttributeTypeC(name.c_str()), type.data());
-        types[name] = type.data();
-        std::vector<char> category(ORVNXObject::kTypeNameBuffer, '\0');
-        object->GetAttributeCategoryC(name.c_str(), category.data());
-        categories[name] = category[0] == '\0' ? std::string("<No Category>") : std::string(category.data());
-        if (UtilsTrace())
+        const std::string& value = values[name] = texts[i];
+        const std::string& type = types[name] = typeNames[i];
+        const std::string& category = categories[name] =
+            categoryNames[i][0] == '\0' ? std::string("<No Category>") : std::string(categoryNames[i]);
+        if (trace)
         {
-            const std::string index = std::to_string(i++);
+            const std::string index = std::to_string(i);
             OrvQuorel::Print("ppNames [" + index + "] = >" + name + "<");
             OrvQuorel::Print("ppValues[" + index + "] = >" + value + "<");
-            OrvQuorel::Print("ppTypes [" + index + "] = >" + types[name] + "<");
-            OrvQuorel::Print("ppCats  [" + index + "] = >" + categories[name] + "<");
+            OrvQuorel::Print("ppTypes [" + index + "] = >" + type + "<");
+            OrvQuorel::Print("ppCats  [" + index + "] = >" + category + "<");
         }
     }
     return values;

@@ -272,8 +272,8 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
             }
             else
             {
-                // NX shows a component by its file's base name.
-                record->referencedPartName = child->DisplayName().str() + ".prt";
+                // The name NX shows; a path made of it gets the suffix.
+                record->referencedPartName = child->DisplayName().str();
             }
             record->referencingPartName = mRootName;
             record->linkFeatureName = "<component>";

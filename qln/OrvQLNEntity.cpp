@@ -514,6 +514,10 @@ void OrvQLNEntity::CopyFrom(const OrvQLNEntity& other)
     mAttributes = other.mAttributes;
     if (const Extras::Rare* rare = other.RareExtras(); rare != nullptr && !rare->looseValTypes.empty())
         GetRareExtras().looseValTypes = rare->looseValTypes;
+    if (Extras::Rare* own = RareExtras())
+        own->otherActivations.clear();
+    if (const Extras::Rare* rare = other.RareExtras(); rare != nullptr && !rare->otherActivations.empty())
+        GetRareExtras().otherActivations = rare->otherActivations;
     mOutputActivation = other.mOutputActivation;
 }
 

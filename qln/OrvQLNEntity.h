@@ -241,8 +241,7 @@ public:
     std::string GetOrigFileName() const;
 
     // Relation navigation. The unique searches take the first fitting relation
-    // in file order and report when another one fits as well; the child search
-    // then answers 2.
+    // in file order; an INFO line names a second one that fits as well.
     int GetUniqueChildEntity(const OrvQLNEntityList& list, int category, const std::string& childClass,
                              OrvQLNEntity** relation, OrvQLNEntity** child);
     int GetUniqueFatherEntity(const OrvQLNEntityList& list, int category, OrvQLNEntity** father);
@@ -456,6 +455,9 @@ private:
         uint32_t valType : 2 = ORV_QLN_ATTR_VAL_PLAIN;
         uint32_t encoding : 2 = ORV_QLN_ATTR_ENCODING_UTF8;
         uint32_t active : 1 = 1;
+        // The activation is neither 0 nor 1: its value is kept in the rare
+        // extras, "active" says only whether the attribute is written.
+        uint32_t otherActivation : 1 = 0;
     };
     // The records of one entity: one block, which a scanned entity takes
     // from its file's arena and leaves for the heap only when it grows.
@@ -518,6 +520,8 @@ private:
     uint32_t mGridSlot = kNoGridSlot;
     AttrList mAttributes;
     static const std::string& AttrName(const Attribute& attribute);
+    // The activation as it was set: 0, 1 or another value.
+    int ActivationOf(const Attribute& attribute) const;
     // The records ordered by name, for walks whose order shows.
     std::vector<const Attribute*> AttrsByName() const;
     const Attribute* FindAttrById(uint32_t id) const;
@@ -554,6 +558,8 @@ private:
         {
             // Value types set for names that are no attribute (yet).
             std::map<std::string, OrvQLNAttrValType> looseValTypes;
+            // Activations other than 0 and 1, by attribute position.
+            std::map<size_t, int> otherActivations;
             std::set<OrvQLNSerializationMode> shadowSerializationModes;
             std::unique_ptr<OrvQLNEntity> shadowCopy;
         };

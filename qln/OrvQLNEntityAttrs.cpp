@@ -60,7 +60,18 @@ int OrvQLNEntity::HasAttr(const std::string& name) const
 int OrvQLNEntity::IsAttrActive(const std::string& name) const
 {
     const Attribute* attribute = FindRawAttr(name);
-    return attribute == nullptr ? 0 : attribute->active;
+    return attribute == nullptr ? 0 : ActivationOf(*attribute);
+}
+
+int OrvQLNEntity::ActivationOf(const Attribute& attribute) const
+{
+    if (attribute.otherActivation == 0)
+        return attribute.active;
+    const Extras::Rare* rare = RareExtras();
+    if (rare == nullptr)
+        return attribute.active;
+    const auto found = rare->otherActivations.find(static_cast<size_t>(&attribute - mAttributes.data()));
+    return found != rare->otherActivations.end() ? found->second : attribute.active;
 }
 
 int OrvQLNEntity::GetAttrPosition(const std::string& name)
@@ -318,7 +329,7 @@ std::map<std::string, int> OrvQLNEntity::GetAttrActivations() const
 {
     std::map<std::string, int> result;
     for (const Attribute& attribute : mAttributes)
-        result.emplace(AttrName(attribute), attribute.active);
+        result.emplace(AttrName(attribute), ActivationOf(attribute));
     return result;
 }
 
@@ -856,7 +867,20 @@ void OrvQLNEntity::SetActivationAttr(const std::string& name, int activation)
         Warn("Trying to de/activate non-existing attribute " + name + " from entity " + GetPrefixedId());
         return;
     }
+    // Stored as given: only 0 keeps the attribute from being written.
     attribute->active = activation != 0 ? 1 : 0;
+    const size_t position = static_cast<size_t>(attribute - mAttributes.data());
+    if (activation == 0 || activation == 1)
+    {
+        if (attribute->otherActivation != 0)
+            GetRareExtras().otherActivations.erase(position);
+        attribute->otherActivation = 0;
+    }
+    else
+    {
+        attribute->otherActivation = 1;
+        GetRareExtras().otherActivations[position] = activation;
+    }
     if (mDebugLevel >= 1)
     {
         Trace(context, "exiting");

@@ -238,9 +238,16 @@ OrvPLMXMLAsmBuilder::OrvPLMXMLAsmBuilder(OrvPLMXMLReader* reader, std::string fi
     for (size_t i = 0; i < parts.size(); ++i)
         mRepeatedIds[i] = !mPartIndex.Add(parts[i].mId);
     mInstanceIndex.Reserve(instances.size());
+    std::unordered_set<size_t> repeated;
     for (size_t i = 0; i < instances.size(); ++i)
-        if (!mInstanceIndex.Add(instances[i].mId))
-            mInstanceIdsUnique = false;
+    {
+        if (mInstanceIndex.Add(instances[i].mId))
+            continue;
+        mInstanceIdsUnique = false;
+        const size_t first = mInstanceIndex.Find(instances[i].mId);
+        if (repeated.insert(first).second)
+            mRepeatedInstances.emplace_back(first, i);
+    }
 }
 
 const OrvPLMXMLPartRecord* OrvPLMXMLAsmBuilder::FindPart(const std::string& id, AsmNode*& node) const
@@ -624,6 +631,22 @@ bool OrvPLMXMLAsmBuilder::ServerNamesAgree(const std::vector<NodeDescription>& d
     for (const std::string_view id : mRepeatedRevisionIds)
     {
         OrvMessageCatalogue::Report(kPLMXMLError, "ProductRevision with id [" + std::string(id) + "] given twice!");
+        agree = false;
+    }
+    // A reference and the list of roots reach the records of one id alike:
+    // the parts placed and the files named would depend on the file's order.
+    const auto& instances = mpReader->GetInstances();
+    for (const auto& [first, later] : mRepeatedInstances)
+    {
+        const OrvPLMXMLInstanceRecord& one = instances[first];
+        const OrvPLMXMLInstanceRecord& other = instances[later];
+        const std::string& oneFile = one.mUserValues.Value("catiaFileName");
+        const std::string& otherFile = other.mUserValues.Value("catiaFileName");
+        std::string text = "Instance with id [" + one.mId + "] given twice";
+        if (one.mPartRef != other.mPartRef || oneFile != otherFile)
+            text += ", placing part with id [" + one.mPartRef + "] as >" + oneFile + "< and part with id [" +
+                    other.mPartRef + "] as >" + otherFile + "<";
+        OrvMessageCatalogue::Report(kPLMXMLError, text + "!");
         agree = false;
     }
     const auto& parts = mpReader->GetParts();

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "asm/AsmNode.h"
@@ -104,8 +105,8 @@ private:
     bool RevisionNamesGiven(const OrvPLMXMLPartRecord& part);
     // Whether a server-written document names each part's number and file
     // once: a value of an instance or product revision given twice with two
-    // texts, a product revision id given twice and two parts of different
-    // numbers with one file are reported.
+    // texts, a product revision id or an instance id given twice and two
+    // parts of different numbers with one file are reported.
     bool ServerNamesAgree(const std::vector<NodeDescription>& descriptions);
     // Whether the parts' files are there to be updated; reports each that is not.
     bool FindPartFiles(const std::vector<NodeDescription>& descriptions, const std::vector<bool>& plainNames,
@@ -124,6 +125,9 @@ private:
     // guessed place counts only while every id is given once.
     IdIndex mInstanceIndex;
     bool mInstanceIdsUnique = true;
+    // The first two records of each instance id given more than once, by
+    // position, in the order of the second.
+    std::vector<std::pair<size_t, size_t>> mRepeatedInstances;
     // The rotation switch, read once for the links of a BuildLinks call.
     bool mTransposeRotation = false;
     // The first instance found to place a part inside itself, and that part.

@@ -418,12 +418,15 @@ void OrvXPDMImport::IndexKeyedList(KeyedList list)
         else
         {
             // The key must outlive this pass: the child's text in the
-            // document, or the empty text of a missing child.
+            // document, or the empty text of a missing child. A missing
+            // representation owner is warned of by every lookup.
             const Element child = mpDocument->GetUniqueChild(element, OrvXPDMDocument::kOwned);
-            if (child == kNone)
+            if (child != kNone)
+                key.text = mpDocument->GetCData(child);
+            else if (list == kInstsByOwner)
                 mpDocument->GetChildCDataView(element, OrvXPDMDocument::kOwned, 0);
             else
-                key.text = mpDocument->GetCData(child);
+                table.withoutOwner.push_back(element);
         }
         key.used = true;
         key.hash = OrvXPDMTextIndex::Hash(key.text);

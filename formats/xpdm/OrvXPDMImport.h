@@ -140,6 +140,9 @@ private:
     {
         bool indexed = false;
         std::vector<Element> elements;
+        // The representations without <Owned>, in document order: every
+        // lookup by owner reads the owner of each, and so warns of each.
+        std::vector<Element> withoutOwner;
     };
     // The list's elements with that key text, in document order.
     std::span<const Element> Matches(KeyedList list, std::string_view text);
@@ -189,6 +192,10 @@ private:
     AsmNode* ReadRep3DInst(uint32_t slot, std::string_view productId, const std::string& identifier);
     // The slot of the product id for a lookup by owner in that list.
     uint32_t OwnerSlot(KeyedList list, std::string_view productId);
+    // Warns of the representations without <Owned> that stand before the
+    // element (kNone: all), from the told-th on, as a walk of the list in
+    // document order reaches them; told counts them.
+    void WarnOfMissingOwners(KeyedList list, Element before, size_t& told);
     // An instance before its child product is read (false: not to go on),
     // and after; owned and instancing are texts of the document, the slots
     // those of the father's and the child's ids.

@@ -71,13 +71,22 @@ uint32_t OrvXPDMImport::OwnerSlot(KeyedList list, std::string_view productId)
     return slot;
 }
 
+void OrvXPDMImport::WarnOfMissingOwners(KeyedList list, Element before, size_t& told)
+{
+    const std::vector<Element>& missing = mKeyed[list].withoutOwner;
+    for (; told < missing.size() && (before == kNone || missing[told] < before); ++told)
+        mpDocument->GetChildCDataView(missing[told], OrvXPDMDocument::kOwned, 0);
+}
+
 std::vector<AsmNode*> OrvXPDMImport::ReadRep3DAggr(uint32_t slot, std::string_view productId,
                                                    const std::string& identifier, int& ignored)
 {
     std::vector<AsmNode*> nodes;
     const std::span<const Element> matches = MatchesOf(kAggrsByOwner, slot);
+    size_t told = 0;
     for (size_t i = 0; i < matches.size(); ++i)
     {
+        WarnOfMissingOwners(kAggrsByOwner, matches[i], told);
         if (i > 0)
         {
             const Element owner = mSlots[slot].product;
@@ -97,6 +106,7 @@ std::vector<AsmNode*> OrvXPDMImport::ReadRep3DAggr(uint32_t slot, std::string_vi
         }
         nodes.push_back(ReadRep3DAggr(matches[i], identifier, ignored));
     }
+    WarnOfMissingOwners(kAggrsByOwner, kNone, told);
     if (matches.empty())
         DebugIndented({"Did not find a <Rep3DAggr> with <Owned> = ", productId});
     return nodes;
@@ -162,12 +172,15 @@ AsmNode* OrvXPDMImport::ReadRep3DInst(uint32_t slot, std::string_view productId,
 {
     const std::span<const Element> matches = MatchesOf(kRepInstsByOwner, slot);
     AsmNode* node = nullptr;
+    size_t told = 0;
     for (size_t i = 0; i < matches.size(); ++i)
     {
+        WarnOfMissingOwners(kRepInstsByOwner, matches[i], told);
         if (i > 0)
             OrvQuorel::Print("Found (at least) two Rep3DInst entities with owner >" + std::string(productId) + "<");
         node = ReadRep3DInst(matches[i], identifier);
     }
+    WarnOfMissingOwners(kRepInstsByOwner, kNone, told);
     if (matches.empty())
         DebugIndented({"Did not find a <Rep3DInst> with <Owned> = ", productId});
     return node;

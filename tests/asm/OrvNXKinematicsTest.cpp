@@ -326,6 +326,9 @@ TEST_F(OrvNXKinematicsTest, RenameScheme)
         {"cell", "cell_2", "cell_x.sim", "cell_2_x.sim", false},
         {"Cell", "Cell_2", "cell_x.sim", "cell_2_x.sim", true},
         {"XY", "Z", "no match", "no match", false},
+        // Names that differ in case alone: the lower-case pass changes nothing.
+        {"Cell", "CELL", "cell_x.sim", "cell_x.sim", false},
+        {"Cell", "CELL", "Cell_cell.sim", "CELL_cell.sim", false},
     };
     for (const Case& c : cases)
     {

@@ -476,6 +476,65 @@ TEST_F(QlnImportTest, RelationEndsResolveByIdWithTheFirstNodeWinning)
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
 }
 
+// The child end of an assembly relation is the one version of its master: a
+// master of two versions ends the run, with the entity grid and without it; a
+// second relation to the same version or to an entity the file lacks names
+// no second version.
+TEST_F(QlnImportTest, AssemblyRelationToAMasterOfTwoVersionsEndsTheRun)
+{
+    const auto itemRev = [](int id, int version)
+    {
+        return "<Itemrev x-id=\"ID" + std::to_string(id) +
+               "\"\n  Class=\"ItemRev\"\n  Left-r=\"ID201\"\n  Right-r=\"ID" + std::to_string(version) +
+               "\"\n  Class1=\"j0PrtMst\"\n  Class2=\"j0PrtVer\"\n/>\n";
+    };
+    const std::string secondVersion = "<J0prtver x-id=\"ID210\"\n  Class=\"j0PrtVer\"\n  Partnumber=\"P210\"\n/>\n";
+    const struct
+    {
+        const char* what;
+        std::string more;
+        bool aborts;
+    } cases[] = {
+        {"another version", secondVersion + itemRev(211, 210), true},
+        {"another version, in lower case", secondVersion + itemRev(211, 210) + itemRev(212, 202), true},
+        {"the same version again", itemRev(211, 202), false},
+        {"the same version in lower case",
+         "<Itemrev x-id=\"ID211\"\n  Class=\"ItemRev\"\n  Left-r=\"ID201\"\n"
+         "  Right-r=\"id202\"\n  Class1=\"j0PrtMst\"\n  Class2=\"j0PrtVer\"\n/>\n",
+         false},
+        {"an entity the file lacks", itemRev(211, 999), false},
+    };
+    for (const bool grid : {true, false})
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (grid ? ", grid" : ", no grid"));
+            OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+            ResetQln();
+            SetTestSwitch(grid ? "" : "DontUseEntityGrid");
+            const OrvQLNEntityList& entities =
+                Scan(Version(101, "A") + Version(201, "P") + c.more + QlnImportTest::AssyRel(301, 102, 201));
+            ASSERT_EQ(OrvQLNEntity::UsesEntityGrid(), grid ? 1 : 0);
+            AsmNode* father = new AsmNodeNXProd(mDir / "a.prt");
+            AsmNode* child = new AsmLeafNXPart(mDir / "p.prt");
+            father->SetId("ID102");
+            child->SetId("ID202");
+            g_MasterAsmStruct.AppendNode(father);
+            g_MasterAsmStruct.AppendNode(child);
+            if (c.aborts)
+            {
+                EXPECT_ABORT(OrvQLNImport::GetFatherOrChildNodeById(Entity("ID301"), entities, 0),
+                             "Internal error in GetFatherOrChildNodeById - no (unique) version of master (of assy rel "
+                             "child) ID201");
+                EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
+                continue;
+            }
+            EXPECT_EQ(OrvQLNImport::GetFatherOrChildNodeById(Entity("ID301"), entities, 0), child);
+            EXPECT_EQ(OrvQLNImport::GetFatherOrChildNodeById(Entity("ID301"), entities, 1), father);
+        }
+    }
+}
+
 TEST_F(QlnImportTest, RelationToAnEntityTheFileLacksIsASevereWarning)
 {
     const std::string dangling = "<J2pbidti x-id=\"ID500\"\n  Class=\"j2PbiDti\"\n  Left-r=\"ID102\"\n"

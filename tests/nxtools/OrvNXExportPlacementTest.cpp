@@ -372,7 +372,7 @@ TEST_F(OrvNXExportPlacementTest, TCBasedLinkKeysComeFromTheChildNode)
     EXPECT_NE(Record("tc_AB12.prt"), "");
 }
 
-TEST_F(OrvNXExportPlacementTest, FailedTCReplacementIsNeitherCountedNorClosed)
+TEST_F(OrvNXExportPlacementTest, FailedTCReplacementIsToldNotCountedAndNotTriedAgain)
 {
     WritePart("bolt.prt");
     WritePart("asm.prt", {"tc_AB12.prt"});
@@ -387,10 +387,27 @@ TEST_F(OrvNXExportPlacementTest, FailedTCReplacementIsNeitherCountedNorClosed)
     EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 0);
     EXPECT_EQ(Count("Cannot replace the TC-based link >"), 1) << All();
 
-    // The next attempt in the run tries again instead of skipping.
+    // The pair is handled once a run, also after a failure.
     OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
-    EXPECT_EQ(Count("(already done)"), 0);
-    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 1);
+    EXPECT_EQ(Count("Skip     to replace TC-based links from >AB12< to >bolt.prt< (already done)"), 1);
+    EXPECT_EQ(Count("Cannot replace the TC-based link >"), 1);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 0);
+}
+
+// A part without components is handled once as well: a second call skips it.
+TEST_F(OrvNXExportPlacementTest, TCBasedLinkOfAPartWithoutComponentsIsHandledOnce)
+{
+    WritePart("bolt.prt");
+    WritePart("asm.prt");
+    mRoot = Node("asm.prt");
+    AsmNode* bolt = Node("bolt.prt");
+    bolt->AddMetaAttribute(std::make_shared<OrvMetaAttribute>("ORV_TC_UID", "AB12", 2, 2, 0));
+    Link(mRoot, bolt, 0);
+    ORVNXPart* part = OpenPart("asm.prt");
+    for (int call = 0; call < 2; ++call)
+        OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
+    EXPECT_EQ(Count("Start    to replace TC-based links from >AB12< to >bolt.prt<"), 2);
+    EXPECT_EQ(Count("Skip     to replace TC-based links from >AB12< to >bolt.prt< (already done)"), 1);
 }
 
 // Two failed replacements in one part are both told; the part is not held
@@ -416,10 +433,11 @@ TEST_F(OrvNXExportPlacementTest, EveryFailedTCReplacementInAPartIsToldAndThePart
     EXPECT_EQ(Count("Cannot replace the TC-based link >"), 2) << All();
     EXPECT_EQ(part->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 0);
 
-    // Both are tried again later in the run.
+    // Neither is tried again later in the run.
     OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
-    EXPECT_EQ(Count("(already done)"), 0);
-    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 1);
+    EXPECT_EQ(Count("(already done)"), 2);
+    EXPECT_EQ(Count("Cannot replace the TC-based link >"), 2);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 0);
 }
 
 TEST_F(OrvNXExportPlacementTest, PreProcessingShowsHiddenAndUnsuppressesComponentsOncePerPart)

@@ -1,8 +1,11 @@
 // Attribute access on NX objects, and object tracking set up from the options.
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "nxtools/OrvNXObjectUtils.h"
 #include "nxtools/OrvNXPDMTools.h"
@@ -34,6 +37,103 @@ TEST_F(OrvObjectTrackingTest, EmptyOptionsTrackNothing)
     ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
     EXPECT_EQ(manager.IsTrackedTag(12), 0);
     EXPECT_FALSE(manager.HasTrackedPtrs());
+}
+
+// An object whose attributes the test gives: it answers the listing calls
+// as the wrapper does, filling the caller's buffers up to their sizes, and
+// counts the reads of single attributes.
+class ListedObject : public ORVNXObject
+{
+public:
+    struct Attribute
+    {
+        std::string value;
+        std::string type;
+        std::string category;
+    };
+    explicit ListedObject(std::map<std::string, Attribute> attributes) : mAttributes(std::move(attributes)) {}
+    void ObjectManagerDump(int) override {}
+    std::string CharacteristicName() override { return "listed"; }
+    std::string ShortCharacteristicName() override { return "listed"; }
+    int GetAttributeCount() override { return static_cast<int>(mAttributes.size()); }
+    void GetMaxAttrLengths(int& nameLength, int& valueLength) override
+    {
+        ++mMaxima;
+        nameLength = 0;
+        valueLength = 0;
+        for (const auto& [name, attribute] : mAttributes)
+        {
+            nameLength = std::max(nameLength, static_cast<int>(name.size()));
+            valueLength = std::max(valueLength, static_cast<int>(attribute.value.size()));
+        }
+    }
+    void GetAllAttributesC(char** names, char** values, char** types, char** categories) override
+    {
+        ++mListings;
+        size_t i = 0;
+        for (const auto& [name, attribute] : mAttributes)
+        {
+            std::memcpy(names[i], name.c_str(), name.size() + 1);
+            std::memcpy(values[i], attribute.value.c_str(), attribute.value.size() + 1);
+            std::memcpy(types[i], attribute.type.c_str(), attribute.type.size() + 1);
+            std::memcpy(categories[i], attribute.category.c_str(), attribute.category.size() + 1);
+            ++i;
+        }
+    }
+    std::map<std::string, int> GetAttributeNames() override
+    {
+        ++mSingleReads;
+        return ORVNXObject::GetAttributeNames();
+    }
+    int GetAttributeAsStringC(const char*, char*, int) override
+    {
+        ++mSingleReads;
+        return -1;
+    }
+    orv_attr_type GetAttributeTypeC(const char*) override
+    {
+        ++mSingleReads;
+        return ORV_ATTR_TYPE_UNKNOWN;
+    }
+    void GetAttributeCategoryC(const char*, char* category) override
+    {
+        ++mSingleReads;
+        category[0] = '\0';
+    }
+    int mMaxima = 0;
+    int mListings = 0;
+    int mSingleReads = 0;
+
+private:
+    std::map<std::string, Attribute> mAttributes;
+};
+
+// All attributes come from one listing into buffers sized from the maxima,
+// also a value far longer than a single read's buffer; an attribute without
+// a name is left out.
+using OrvNXObjectUtilsListingTest = NXToolsTest;
+
+TEST_F(OrvNXObjectUtilsListingTest, AllPropertiesAreReadInOneListing)
+{
+    const std::string longValue(200000, 'v');
+    ListedObject object({{"", {"x", "string", ""}},
+                         {"Mass", {"12.5", "double", "Physics"}},
+                         {"Note", {longValue, "string", ""}},
+                         {"PartNumber", {"P100", "string", "PDM"}}});
+    std::map<std::string, std::string> types = {{"Kept", "int"}};
+    std::map<std::string, std::string> categories;
+    const auto values = OrvNXObjectUtils::GetAllProperties(&object, types, categories);
+    EXPECT_EQ(object.mListings, 1);
+    EXPECT_EQ(object.mMaxima, 1);
+    EXPECT_EQ(object.mSingleReads, 0);
+    using Map = std::map<std::string, std::string>;
+    EXPECT_EQ(values, (Map{{"Mass", "12.5"}, {"Note", longValue}, {"PartNumber", "P100"}}));
+    EXPECT_EQ(types, (Map{{"Kept", "int"}, {"Mass", "double"}, {"Note", "string"}, {"PartNumber", "string"}}));
+    EXPECT_EQ(categories, (Map{{"Mass", "Physics"}, {"Note", "<No Category>"}, {"PartNumber", "PDM"}}));
+
+    ListedObject empty({});
+    EXPECT_TRUE(OrvNXObjectUtils::GetAllProperties(&empty, types, categories).empty());
+    EXPECT_EQ(empty.mListings, 0);
 }
 
 class OrvNXObjectUtilsTest : public NXToolsTest

@@ -131,7 +131,8 @@ TEST_F(DependenciesTest, ComponentWalkListsDeeperLevelsFirstAndSkipsDraftingComp
         EXPECT_EQ("<component>", e->linkFeatureName);
         EXPECT_EQ(nullptr, e->part);
     }
-    EXPECT_EQ((std::vector<std::string>{"leaf", "sub", "plate", "missing.prt"}), names);
+    // An unloaded component is named as NX shows it, without a suffix.
+    EXPECT_EQ((std::vector<std::string>{"leaf", "sub", "plate", "missing"}), names);
     EXPECT_TRUE(LogHas("Omitting drafting component [dwg]["));
     EXPECT_EQ(dir_ / "leaf.prt", deps.GetElements()[0]->referencedPartNameFull);
     EXPECT_EQ("", deps.GetElements()[3]->referencedPartNameFull);
@@ -140,7 +141,8 @@ TEST_F(DependenciesTest, ComponentWalkListsDeeperLevelsFirstAndSkipsDraftingComp
     EXPECT_EQ((std::vector<std::string>{dir_ / "leaf.prt=COMPONENT", dir_ / "plate.prt=COMPONENT",
                                         dir_ / "sub.prt=COMPONENT"}),
               Keys(deps, 1, 1, 0, 0, ORV_NXPART_REF_TYPE_ANY));
-    EXPECT_EQ(4u, Keys(deps, 1, 0, 1, 1, ORV_NXPART_REF_TYPE_ANY).size());
+    EXPECT_EQ((std::vector<std::string>{"leaf=COMPONENT", "missing=COMPONENT", "plate=COMPONENT", "sub=COMPONENT"}),
+              Keys(deps, 1, 0, 1, 1, ORV_NXPART_REF_TYPE_ANY));
     std::vector<std::string> withMissing = Keys(deps, 1, 1, 1, 1, ORV_NXPART_REF_TYPE_ANY);
     ASSERT_EQ(4u, withMissing.size());
     EXPECT_EQ("<unknown path>/missing.prt=COMPONENT", withMissing.back());
@@ -360,7 +362,8 @@ TEST_F(DependenciesTest, NamesFromPartFilesDoNotLeadOutOfTheRootFolder)
 
 TEST_F(DependenciesTest, CStringFormAndItsLimits)
 {
-    std::string longName(507, 'n');
+    // Unloaded components are named without a suffix.
+    std::string longName(511, 'n');
     WriteFile(dir_ / "root.prt", Part("comp 1|A|" + longName + ".prt" + kComponentTail + "\ncomp 2|B|" + longName +
                                       "x.prt" + kComponentTail + "\n"));
     ORVNXPartDependencies deps((dir_ / "root.prt").c_str());
@@ -372,7 +375,7 @@ TEST_F(DependenciesTest, CStringFormAndItsLimits)
     char* refPtrs[] = {refs[0].data(), refs[1].data()};
     // 511 characters fit, 512 do not: the first entry is copied, then 210.
     EXPECT_EQ(210, deps.Get(filePtrs, refPtrs, 1, 0, 1, 1, ORV_NXPART_TYPE_ANY, ORV_NXPART_REF_TYPE_ANY));
-    EXPECT_EQ(longName + ".prt", std::string(files[0].data()));
+    EXPECT_EQ(longName, std::string(files[0].data()));
     EXPECT_STREQ("root", refs[0].data());
     EXPECT_STREQ("", files[1].data());
     EXPECT_TRUE(LogHas("List entry for dependent files exceeds maximum size of 512"));

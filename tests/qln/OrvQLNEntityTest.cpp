@@ -523,6 +523,38 @@ TEST_F(OrvQLNEntityTest, MergeMoveAndExclusions)
     EXPECT_EQ(target.IsAttrActive("Name"), 1);
 }
 
+// An activation is kept as it was set, also one other than 0 and 1; only 0
+// keeps the attribute out of the written entity, and a copy keeps the value.
+TEST_F(OrvQLNEntityTest, ActivationIsStoredAsGiven)
+{
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+    const auto written = [](const OrvQLNEntity& entity)
+    {
+        std::ostringstream out;
+        entity.Serialize(out);
+        return out.str().find("Keep=\"k\"") != std::string::npos;
+    };
+    for (const int activation : {2, -1, 10, 1, 0})
+    {
+        OrvQLNEntity entity("J0prtver", ORV_QLN_SOURCE_INTERNAL);
+        entity.SetId("7", 0);
+        entity.SetAttrVal("Keep", "k", ORV_QLN_ATTR_ENCODING_UTF8);
+        entity.SetAttrVal("Other", "o", ORV_QLN_ATTR_ENCODING_UTF8);
+        entity.SetActivationAttr("Keep", activation);
+        EXPECT_EQ(entity.IsAttrActive("Keep"), activation);
+        EXPECT_EQ(entity.GetAttrActivations()["Keep"], activation);
+        EXPECT_EQ(entity.IsAttrActive("Other"), 1);
+        EXPECT_EQ(written(entity), activation != 0) << activation;
+        const OrvQLNEntity copy(entity);
+        EXPECT_EQ(copy.IsAttrActive("Keep"), activation);
+        // Set again, the new value replaces the kept one.
+        entity.SetActivationAttr("Keep", 1);
+        EXPECT_EQ(entity.IsAttrActive("Keep"), 1);
+        EXPECT_EQ(copy.IsAttrActive("Keep"), activation);
+    }
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_UNDEFINED);
+}
+
 TEST_F(OrvQLNEntityTest, CategoriesAndClassTests)
 {
     OrvQLNEntity master("J0prtmst", ORV_QLN_SOURCE_INFILE);

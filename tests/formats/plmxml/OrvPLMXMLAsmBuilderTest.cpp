@@ -394,8 +394,8 @@ TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenPartsWithoutNumberOrOneFileAreRefus
 }
 
 // A server-written document that names a part's number or file twice with
-// two texts is refused before any node is made, naming both; the same text
-// given twice is no contradiction.
+// two texts, or gives an instance id twice, is refused before any node is
+// made, naming both; the same text given twice is no contradiction.
 TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenDocumentNamingOneThingTwiceIsRefused)
 {
     const auto value = [](const std::string& title, const std::string& text)
@@ -432,6 +432,15 @@ TEST_F(OrvPLMXMLAsmBuilderTest, ServerWrittenDocumentNamingOneThingTwiceIsRefuse
         {top + revision("id22", number("BOLT-7") + number("BOLT-9")) + revision("id23", number("BOLT-8")) +
              instance("i1", "id2", file("bolt7.prt")) + instance("i2", "id3", file("bolt8.prt")) + views,
          "ProductRevision with id [id22] gives current_id twice, >BOLT-7< and >BOLT-9<!"},
+        // A second root record of the root's id, for another part and file.
+        {top + bolts + instance("i1", "id2", file("bolt7.prt")) + instance("i2", "id2", file("bolt7.prt")) +
+             instance("r", "id3", file("bolt8.prt")) + views,
+         "Instance with id [r] given twice, placing part with id [id1] as >top.prt< and part with id [id3] as "
+         ">bolt8.prt<!"},
+        // The same part and file: which record's placement counts is still open.
+        {top + bolts + instance("i1", "id2", file("bolt7.prt")) + instance("i2", "id3", file("bolt8.prt")) +
+             instance("i1", "id2", file("bolt7.prt")) + views,
+         "Instance with id [i1] given twice!"},
         {top + bolts + instance("i1", "id2", file("bolt7.prt") + file("bolt7.prt")) +
              instance("i2", "id3", file("bolt8.prt")) + views,
          ""},

@@ -130,6 +130,46 @@ TEST_F(XPDMImportTest, RepresentationsAreFoundByTheirOwnersId)
     EXPECT_NE(Log().find("Did not find a <Rep3DInst> with <Owned> = p1"), std::string::npos);
 }
 
+// A representation without <Owned> is warned of, with its dump, at every
+// lookup of its kind, where a walk of the list in document order reaches it.
+TEST_F(XPDMImportTest, RepresentationWithoutOwnerIsWarnedOfAtEveryLookup)
+{
+    Parse(Document("p2",
+                   Product("p2", "PART-200", "", "3DPart") + Product("p3", "BOLT-300") +
+                       "<Rep3DAggr id=\"rx\"><ID>X</ID><FileRef>f1</FileRef></Rep3DAggr>" +
+                       Aggregate("ra2", "p2", "f1") +
+                       "<Rep3DInst id=\"rix\"><Instancing>r3</Instancing><ID>X</ID></Rep3DInst>" +
+                       "<Rep3DInst id=\"ri3\"><Owned>p3</Owned><Instancing>r3</Instancing><ID>RI3</ID>"
+                       "</Rep3DInst>" +
+                       "<Rep3D id=\"r3\"><ID>REP-300</ID><FileRef>f2</FileRef></Rep3D>",
+                   File("f1", "wheel.CATPart") + File("f2", "bolt.CATPart")));
+    const auto count = [this](const std::string& text)
+    {
+        size_t found = 0;
+        const std::string log = FileLog();
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    const std::string aggregate = "@@ WARNING!: <Rep3DAggr> has no <Owned> child";
+    const std::string instance = "@@ WARNING!: <Rep3DInst> has no <Owned> child";
+    int ignored = 0;
+    mImport->SetProductType(1);
+    ASSERT_EQ(mImport->ReadRep3DAggr("p2", "PART-200", ignored).size(), 1u);
+    EXPECT_EQ(count(aggregate), 1u) << FileLog();
+    // Told before the element behind it is read.
+    EXPECT_LT(FileLog().find(aggregate), FileLog().find("wheel.CATPart"));
+    EXPECT_TRUE(mImport->ReadRep3DAggr("p9", "X", ignored).empty());
+    EXPECT_EQ(count(aggregate), 2u);
+    EXPECT_EQ(count(instance), 0u);
+
+    mImport->SetProductType(0);
+    ASSERT_NE(mImport->ReadRep3DInst("p3", "BOLT-300"), nullptr);
+    EXPECT_EQ(mImport->ReadRep3DInst("p2", "PART-200"), nullptr);
+    EXPECT_EQ(count(instance), 2u);
+    EXPECT_EQ(count(aggregate), 2u);
+}
+
 TEST_F(XPDMImportTest, RootRefsSplitAtEverySingleBlank)
 {
     // The XML parser reads a line break in an attribute as a blank.
