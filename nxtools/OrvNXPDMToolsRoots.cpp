@@ -85,6 +85,9 @@ bool IsNewToTheRun(const std::string& path, const std::string& baseName)
 
 void RecordFatherChanges(const std::string& path, std::initializer_list<std::pair<bool, QUOR_STATS_TYPE>> changes)
 {
+    // Saved by now: the file was not there before.
+    if (OrvQuorelStats::FindFileStats(path) == nullptr)
+        OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS_NOT);
     for (const auto& [changed, value] : changes)
         if (changed)
             OrvQuorelStats::AddStats(path, value);

@@ -32,7 +32,8 @@ bool IsPlainName(const std::string& name)
                         [](char c) { return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
 }
 
-// "10 11 30": the values with a flag, each once, ascending.
+// "10 11 30": the values with a flag, each once, ascending, each written as
+// the writer writes it (no leading zero).
 bool ParseValues(const std::string& text, std::vector<int>& values)
 {
     values.clear();
@@ -42,8 +43,8 @@ bool ParseValues(const std::string& text, std::vector<int>& values)
     {
         int value = 0;
         const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-        if (error != std::errc() || end != word.data() + word.size() || !OrvFileStats::HasPair(value) ||
-            (!values.empty() && value <= values.back()))
+        if (error != std::errc() || end != word.data() + word.size() || word != std::to_string(value) ||
+            !OrvFileStats::HasPair(value) || (!values.empty() && value <= values.back()))
             return false;
         values.push_back(value);
     }
