@@ -5,7 +5,8 @@
 // is one line that starts with its tag; written to the file it is the one
 // line a reader gets back; split, it gives the tag, the same fields and the
 // empty piece after the last separator; an error record parses into the same
-// four fields.
+// four fields; a file-statistics record that is taken is the one its fields
+// give.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -16,12 +17,13 @@
 #include "base/log/OrvSevereWarning.h"
 #include "base/log/OrvSubProcInfoFile.h"
 #include "fuzz/FuzzSupport.h"
+#include "run/OrvQuorelStats.h"
 #include "tests/support/OrvLogTestState.h"
 
 namespace
 {
 constexpr const char* kTags[] = {"<ERROR         >", "<INSTANCES INFO>", "<MML       INFO>", "<MIRRORMML INFO>",
-                                 "<DT        INFO>", "<DRW      ASSOC>", "<DRW       INFO>"};
+                                 "<DT        INFO>", "<DRW      ASSOC>", "<DRW       INFO>", "<FILESTATS INFO>"};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -66,6 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(OrvQuorel::ParseErrorInfoLine(line, record) == 0);
         FUZZ_CHECK(record.mTimeStamp == fields[0] && record.mConsolePrefix == fields[1] && record.mText == fields[2] &&
                    record.mDetail == fields[3]);
+    }
+    OrvQuorelStats::PieceFileRecord record;
+    if (tag == kTags[7] && OrvQuorelStats::ParsePieceFileRecord(line, record) == 0)
+    {
+        FUZZ_CHECK(fields.size() == 6 && record.pieceId == fields[0] && record.file == fields[1] &&
+                   record.partType == fields[3]);
+        FUZZ_CHECK(OrvQuorelStats::FormatPieceFileRecord(record) == line);
     }
     OrvLogTestState::ResetQuorel();
     return 0;

@@ -24,6 +24,7 @@
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXMMLTools.h"
+#include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 
 namespace
@@ -232,7 +233,7 @@ void OrvMMLTools::AddAllMMLConnectors(AsmStruct* structure, int useNewNames)
     {
         info->close();
         OrvQuorel::Print("Info file >" + infoPath + "< after MML analysis");
-        OrvFileTools::AppendFileToLog(infoPath, "[INFOFILE-MML]", nullptr, "", 1, 0);
+        OrvFileTools::AppendFileToLog(infoPath, "[INFOFILE-MML]", nullptr, "", 1, 0, OrvQuorelStats::PieceFileTag);
     }
     if (gMMLToolsStatics.trace.On())
     {

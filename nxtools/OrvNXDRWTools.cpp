@@ -28,6 +28,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartDependencies.h"
 #include "nxwrapper/ORVNXSession.h"
+#include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 
 namespace
@@ -345,7 +346,7 @@ void OrvNXDRWTools::AddDrawingsToAsmStruct(AsmStruct& asmStruct, bool standalone
     {
         stream->close();
         OrvQuorel::Print("Info file >" + infoPath + "< after Drawing assoc analysis");
-        OrvFileTools::AppendFileToLog(infoPath, "[INFOFILE-DRA]", nullptr, "", 0, 0);
+        OrvFileTools::AppendFileToLog(infoPath, "[INFOFILE-DRA]", nullptr, "", 0, 0, OrvQuorelStats::PieceFileTag);
     }
     if (asmStruct.GetNumNodes() < 500 || OrvSystemTools::TestSwitchIsSetTo("EnforceAsmDump") != 0)
     {

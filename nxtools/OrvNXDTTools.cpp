@@ -183,7 +183,7 @@ void OrvNXDTTools::AddDesignTablesToGlobalAsm(AsmStruct* asmStruct, int useNewNa
     {
         info->close();
         OrvQuorel::Print("Info file >" + infoFile + "< after DT analysis");
-        OrvFileTools::AppendFileToLog(infoFile, "[INFOFILE-DT] ", nullptr, "", 0, 0);
+        OrvFileTools::AppendFileToLog(infoFile, "[INFOFILE-DT] ", nullptr, "", 0, 0, OrvQuorelStats::PieceFileTag);
     }
     DumpStructure(context, "Asm after checking for attached design tables", asmStruct);
     OrvQuorel::Print("Finished checking for design table associations");

@@ -255,7 +255,7 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
         own->close();
         own.reset();
         OrvQuorel::DebugOutput(kInstancesContext, "Info file >" + recordFile + "< after instance analysis");
-        OrvFileTools::AppendFileToLog(recordFile, "[INFOFILE-INST]", nullptr, "", 0, 0);
+        OrvFileTools::AppendFileToLog(recordFile, "[INFOFILE-INST]", nullptr, "", 0, 0, OrvQuorelStats::PieceFileTag);
     }
 }
 

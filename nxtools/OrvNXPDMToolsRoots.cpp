@@ -24,6 +24,7 @@
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
+#include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 
 namespace
@@ -68,6 +69,28 @@ AsmLink* ArtificialRootLinkTo(const std::string& path)
             return link;
     }
     return nullptr;
+}
+
+// A father new to the run got its children, their names and its attributes
+// from this run, as the father a run in one process makes does. One of an
+// earlier run is built anew, so what changed in it is not known; the father
+// that the reroute builds under a passing name replaces one already counted.
+bool IsNewToTheRun(const std::string& path, const std::string& baseName)
+{
+    if (baseName != kArtificialRoot)
+        return false;
+    const OrvFileStats* known = OrvQuorelStats::FindFileStats(path);
+    return known != nullptr ? !known->file_exists : OrvFileTools::FileExists(path) == 0;
+}
+
+void RecordFatherChanges(const std::string& path, std::initializer_list<std::pair<bool, QUOR_STATS_TYPE>> changes)
+{
+    // Saved by now: the file was not there before.
+    if (OrvQuorelStats::FindFileStats(path) == nullptr)
+        OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS_NOT);
+    for (const auto& [changed, value] : changes)
+        if (changed)
+            OrvQuorelStats::AddStats(path, value);
 }
 
 std::string WorkingDirFile(const std::string& name)
@@ -138,6 +161,7 @@ std::string OrvNXPDMTools::CreateArtificialNXFather(const std::list<std::string>
         return std::string();
 
     const std::string path = OrvFileTools::GetDirPath(children.front()) + baseName + ".prt";
+    const bool newToRun = IsNewToTheRun(path, baseName);
     // NX makes the new father only under a name no file holds.
     std::string built = path;
     if (OrvFileTools::FileExists(path) != 0 && !IsLoadedInSession(path))
@@ -169,6 +193,10 @@ std::string OrvNXPDMTools::CreateArtificialNXFather(const std::list<std::string>
         return std::string();
     }
     father->SetTZRType(ORV_NXPART_TYPE_PRODUCT);
+    // What the father got, for the run's table.
+    bool childAdded = false;
+    bool instanceNamed = false;
+    bool attributeSet = false;
 
     for (const std::string& childPath : children)
     {
@@ -191,6 +219,7 @@ std::string OrvNXPDMTools::CreateArtificialNXFather(const std::list<std::string>
             OrvQuorel::Abort("Could not add child to the artificial father", 1);
             return std::string();
         }
+        childAdded = true;
         if (tracing)
             Debug(context, "Successfully added ref to : " + childPath);
     }
@@ -203,19 +232,28 @@ std::string OrvNXPDMTools::CreateArtificialNXFather(const std::list<std::string>
             static_cast<ORVNXComponent*>(father->GetDirectChild(i, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST));
         ORVNXPart* child = instance != nullptr ? instance->GetPrototype() : nullptr;
         if (AsmLink* link = child != nullptr ? ArtificialRootLinkTo(GetFullPath(child)) : nullptr)
-            OrvNXMetaDataMgr(instance).SynchFromLink(link);
+            instanceNamed = OrvNXMetaDataMgr(instance).SynchFromLink(link) != 0 || instanceNamed;
     }
 
     // The father carries the part number, label and revision of the
     // structure's artificial root, as the father a conversion writes does.
     if (AsmNode* root = g_MasterAsmStruct.HasArtificialRoot() != 0 ? g_MasterAsmStruct.GetRootNode() : nullptr)
     {
-        if (!root->GetProductIdentifier().empty())
+        if (!root->GetProductIdentifier().empty() && father->GetPartNumber() != root->GetProductIdentifier())
+        {
             father->SetPartNumber(root->GetProductIdentifier());
-        if (!root->GetProductLabel().empty())
+            attributeSet = true;
+        }
+        if (!root->GetProductLabel().empty() && father->GetNomenclature() != root->GetProductLabel())
+        {
             father->SetNomenclature(root->GetProductLabel());
-        if (!root->GetProductRevision().empty())
+            attributeSet = true;
+        }
+        if (!root->GetProductRevision().empty() && father->GetRevision() != root->GetProductRevision())
+        {
             father->SetRevision(root->GetProductRevision());
+            attributeSet = true;
+        }
     }
     if (father->Save() != 0 || OrvFileTools::FileExists(built) == 0)
     {
@@ -224,6 +262,10 @@ std::string OrvNXPDMTools::CreateArtificialNXFather(const std::list<std::string>
     }
     OrvQuorel::Print("Successfully saved the artificial top node");
     father->SetMarker(PART_IS_DIRTY);
+    if (newToRun)
+        RecordFatherChanges(path, {{childAdded, QUOR_STATS_C_STRUCT_CHANGED_ADD},
+                                   {instanceNamed, QUOR_STATS_ATTRINST_CHANGED},
+                                   {attributeSet, QUOR_STATS_ATTR_CHANGED}});
 
     const int count = father->GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST);
     if (count != static_cast<int>(children.size()))

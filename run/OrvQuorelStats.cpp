@@ -58,6 +58,9 @@ void OrvQuorelStats::Init()
     mByPath.clear();
     mFileStats.clear();
     mPartNumbers.clear();
+    mPieceTypes.clear();
+    mPieceUnsaved.clear();
+    mInfoFileRead = 0;
     mCategoryGroup = {QUOR_STATS_C_STRUCT_CHANGED_ADD,
                       QUOR_STATS_C_STRUCT_CHANGED_REM,
                       QUOR_STATS_C_STRUCT_CHANGED_ADD_COMP,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -128,6 +129,43 @@ public:
     static void DumpRenamedFiles(const std::string& rootPath, std::map<std::string, std::string> renamed,
                                  const std::string& listFile, const std::string& excludedPath);
 
+    // ---- Pieces of a split run ---------------------------------------------
+    // What a piece hands its parent about one of its files, so that the
+    // parent's table is the one a run in one process writes: a
+    // "<FILESTATS INFO>" record of the sub-process info file.
+    static const char* const PieceFileTag; // "<FILESTATS INFO>"
+    struct PieceFileRecord
+    {
+        // QuorelSubProcID of the piece that wrote it.
+        std::string pieceId;
+        // The bare name of a file of the piece's folder, else the full path.
+        std::string file;
+        // Whether the file was there at its first recording (U), or not (N).
+        bool exists = false;
+        // The part type the piece knows of the file, before the guesses its
+        // table makes for a type it does not know.
+        std::string partType;
+        // The recorded values that have a flag in the record, ascending.
+        std::vector<int> values;
+        // The piece's save of it failed (tolerated or not).
+        bool unsaved = false;
+    };
+    // The record line, fields escaped, without the line end.
+    static std::string FormatPieceFileRecord(const PieceFileRecord& record);
+    // 0 on success; 1 for a line that is no such record, with a severe warning.
+    static int ParsePieceFileRecord(const std::string& line, PieceFileRecord& record);
+    // In a piece: the record of every recorded file and every file whose
+    // save failed, appended to the sub-process info file.
+    static void WritePieceFileRecords();
+    // In the parent, once the piece of that id succeeded: its records join
+    // the store. The type a piece gives a file stands in the table unless
+    // this process saved the file itself; a file whose save failed in a
+    // piece is left out of it, as the piece left it out of its own.
+    static void TakePieceFileRecords(const std::string& pieceId);
+    // The info file starts anew (its set-up removes an old one): the next
+    // records are read from its beginning.
+    static void RestartPieceFileRecords();
+
     // ---- Check report -----------------------------------------------------
     // "Sarnic_<root name>.txt" in the output file's folder: the recorded
     // inconsistencies of products and NX parts by category, by document, as
@@ -209,5 +247,11 @@ private:
     };
     std::unordered_map<int, std::set<const FileKey*, KeyOrder>> mByValue;
     PartNumberMap mPartNumbers;
+    // From the pieces' records, by full path: the part type a piece gave the
+    // file, the files whose save failed in a piece.
+    std::unordered_map<std::string, std::string> mPieceTypes;
+    std::set<std::string> mPieceUnsaved;
+    // How far the parent has read the info file: pieces only append to it.
+    std::uintmax_t mInfoFileRead = 0;
     Hooks mHooks;
 };

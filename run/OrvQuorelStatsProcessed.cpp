@@ -1,6 +1,8 @@
 // The processed-files report of the statistics store: every recorded file in
 // the file log, with its new-or-updated mark, part type and change letters.
 #include <algorithm>
+#include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -21,6 +23,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "run/OrvQuorelStats.h"
+#include "run/OrvSubAssManager.h"
 
 namespace
 {
@@ -133,9 +136,12 @@ private:
     std::unordered_map<std::string, AsmNode*> mPhysical;
 };
 
+// pieceType: the type the piece that worked on the file gave it, or null.
 std::string PartType(AsmNode* node, const std::string& name, const std::string& oldPath, const std::string& newName,
-                     const std::string& newPath)
+                     const std::string& newPath, const std::string* pieceType)
 {
+    if (pieceType != nullptr)
+        return *pieceType;
     const std::string type = OrvQuorelStats::InstalledHooks().partType(oldPath, node);
     if (type != "[UNDEFINED PARTTYPE]" && type != "<PARTTYPE : NOT_RETRIEVABLE>")
         return type;
@@ -207,11 +213,60 @@ void OrvQuorelStats::DumpProcessedFiles()
     }
     // A part whose save failed, also where that was tolerated, left its file
     // as it was: listed, it would read as updated.
+    // So is one whose save failed in a piece: the piece left it out of its own.
     std::set<std::string> unsaved;
     if (!OrvRunState::IsReverseActive())
+    {
         for (const std::string& path : ORVNXPart::GetUnsavedFiles())
             unsaved.insert(KeyOf(path).path);
+        unsaved.insert(Instance().mPieceUnsaved.begin(), Instance().mPieceUnsaved.end());
+    }
     WriteFilesTable("processed the following file(s)", "processed no files", nullptr, &unsaved);
+    // A piece's parent writes the table of the whole run from these.
+    if (!OrvRunState::IsReverseActive())
+        WritePieceFileRecords();
+}
+
+void OrvQuorelStats::WritePieceFileRecords()
+{
+    if (OrvOpt::QuorelSubProcLevel() <= 0 || !OrvOpt::IsSet(OrvOptId::QuorelLogSubProcInfoFile))
+        return;
+    std::string path;
+    const std::unique_ptr<std::ofstream> out = OrvSubAssManager::OpenSubProcInfoFile("file statistics", path);
+    if (out == nullptr)
+        return;
+    const std::string workDir = OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(0), 0) + "/";
+    const std::string pieceId = OrvOpt::QuorelSubProcID();
+    const NodesOfFiles nodes;
+    std::set<std::string> unsaved;
+    for (const std::string& file : ORVNXPart::GetUnsavedFiles())
+        unsaved.insert(KeyOf(file).path);
+    const auto write = [&](const FileKey& key, const OrvFileStats* stats)
+    {
+        PieceFileRecord record;
+        record.pieceId = pieceId;
+        // The piece works on copies in a folder of its own: its parent knows
+        // the files by name.
+        record.file = key.path == workDir + key.name ? key.name : key.path;
+        record.exists = stats == nullptr || stats->file_exists;
+        // The type the table gives before it guesses: the parent guesses itself.
+        record.partType = InstalledHooks().partType(key.path, nodes.Find(key));
+        if (stats != nullptr)
+            for (int value = 0; value <= QUOR_STATS_WAS_EXTRACTED; ++value)
+                if (const bool* flag = stats->GetFlag(value); flag != nullptr && *flag)
+                    record.values.push_back(value);
+        record.unsaved = unsaved.count(key.path) != 0;
+        *out << FormatPieceFileRecord(record) << '\n';
+    };
+    for (const auto& [key, stats] : GetFileStatsMap())
+        if (!key.name.empty())
+            write(key, &stats);
+    for (const std::string& file : unsaved)
+        if (Instance().mByPath.count(file) == 0)
+            write(KeyOf(file), nullptr);
+    out->close();
+    if (!*out)
+        OrvQuorel::PrintSevereWarning("Cannot write the file statistics into >" + path + "<");
 }
 
 void OrvQuorelStats::DumpSavedFiles(const std::vector<SavedFile>& saved)
@@ -292,6 +347,12 @@ void OrvQuorelStats::WriteFilesTable(const std::string& headline, const std::str
     const std::string workDir = OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(0), 0) + "/";
     const bool dumpLocks = OrvSystemTools::TestSwitchIsSetTo("DumpLocks") != 0;
     const NodesOfFiles nodes;
+    // A part this process saved is typed as this process holds it; one only
+    // a piece worked on, as that piece saw it.
+    std::set<std::string> savedHere;
+    for (const ORVNXPart::SavedFile& saved : ORVNXPart::GetSavedFiles())
+        savedHere.insert(KeyOf(saved.path).path);
+    const auto& pieceTypes = Instance().mPieceTypes;
     // The files of each group, sorted out in one walk over the records.
     std::vector<const FileStatsMap::value_type*> groups[3];
     for (const auto& entry : *listed)
@@ -333,8 +394,10 @@ void OrvQuorelStats::WriteFilesTable(const std::string& headline, const std::str
             if (!listed)
                 continue;
             AsmNode* node = nodes.Find(file);
-            const std::string type =
-                OrvStringTools::FillUp("[" + PartType(node, name, oldPath, newName, newPath) + "]", 10, false, ' ');
+            const auto fromPiece = savedHere.count(file.path) != 0 ? pieceTypes.end() : pieceTypes.find(file.path);
+            const std::string* pieceType = fromPiece != pieceTypes.end() ? &fromPiece->second : nullptr;
+            const std::string type = OrvStringTools::FillUp(
+                "[" + PartType(node, name, oldPath, newName, newPath, pieceType) + "]", 10, false, ' ');
             std::string nameColumn = name;
             if (rootMark != 0)
                 nameColumn += " (" + std::string(static_cast<size_t>(rootMark), '*') + ") ";

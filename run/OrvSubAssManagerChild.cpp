@@ -24,6 +24,7 @@
 #include "options/OrvOptionValue.h"
 #include "options/OrvRunInputs.h"
 #include "run/OrvBatchJob.h"
+#include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "nxwrapper/ORVNXSession.h"
 
@@ -284,6 +285,8 @@ void OrvSubAssManager::RunChild(OrvBatchJob& job, const std::string& shortText, 
         return;
     }
     OrvQuorel::Print("Successfully processed subprocess " + (rootName.empty() ? "" : "with root : " + rootName));
+    // What the piece did to its files belongs to this run's table.
+    OrvQuorelStats::TakePieceFileRecords(job.GetOption(OrvOptId::QuorelSubProcID));
 }
 
 int OrvSubAssManager::CheckSuccess(OrvBatchJob& job)
@@ -385,6 +388,7 @@ void OrvSubAssManager::SetupSubProcInfoFile()
     }
     MarkInfoFileSetUp();
     OrvFileTools::RemoveFile(path);
+    OrvQuorelStats::RestartPieceFileRecords();
     if (OrvOpt::QuorelSubProcLevel() == 0 && !OrvSystemTools::TestSwitchIsSetTo("KeepSubProcInfoFile"))
         OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
 }

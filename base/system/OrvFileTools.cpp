@@ -1209,7 +1209,8 @@ template <typename Sink> bool ReadAllLines(const std::string& file, Sink sink)
 } // namespace
 
 int64_t OrvFileTools::AppendFileToLog(const std::string& file, const std::string& prefix, int* lastLength,
-                                      const std::string& filter, int numbering, int taskList)
+                                      const std::string& filter, int numbering, int taskList,
+                                      const std::string& without)
 {
     if (!FileExists(file))
     {
@@ -1228,12 +1229,17 @@ int64_t OrvFileTools::AppendFileToLog(const std::string& file, const std::string
     int64_t lastMemory = -1;
     std::string pending;
     std::string line;
+    bool first = true;
     while (std::getline(in, line))
     {
-        ++counter;
         StripCR(line);
-        if (counter == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
             line.erase(0, 3);
+        first = false;
+        // Left out as if the file did not hold it, also from the numbering.
+        if (!without.empty() && line.find(without) != std::string::npos)
+            continue;
+        ++counter;
         if (!filter.empty() && line.find(filter) == std::string::npos)
             continue;
         std::string number = numbering ? OrvStringTools::FillUp(std::to_string(counter) + " ", 3, true, ' ') : "";

@@ -115,8 +115,11 @@ public:
     static int CloseFileHandle(OrvFileHandle handle);
 
     // Reading text files and appending files to the log
+    // filter: only lines holding it (all when empty); without: the file is
+    // read as if it held no line holding it (none left out when empty).
     static int64_t AppendFileToLog(const std::string& file, const std::string& prefix, int* lastLength,
-                                   const std::string& filter, int numbering, int taskList);
+                                   const std::string& filter, int numbering, int taskList,
+                                   const std::string& without = std::string());
     static std::map<std::string, int> ReadLinesToMap(const std::string& file);
     static std::list<std::string> ReadLines(const std::string& file);
     static int CountMatchingLines(const std::string& file, const std::string& text, int prefix);

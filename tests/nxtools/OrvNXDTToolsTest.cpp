@@ -288,11 +288,15 @@ TEST_F(OrvNXDTToolsTest, SubProcessRecordsAndTheirReader)
     const std::string info = mDir + "/info.txt";
     SetOption("QuorelLogSubProcInfoFile", info);
     SetOption("QuorelSubProcLevel", "1");
+    // An earlier piece's file statistics are no part of the file's copy in the log.
+    const std::string statistics = "<FILESTATS INFO>|%|1_X|%|a.prt|%|U|%|PART|%|10|%||%|\n";
+    std::ofstream(info) << statistics;
     OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 1);
     const std::string record = "<DT        INFO>|%|" + mDir + "/top.prt|%|" + mDir + "/t.xls|%|d1|%|1";
-    EXPECT_EQ(ReadFile(info), record + "\n");
+    EXPECT_EQ(ReadFile(info), statistics + record + "\n");
     EXPECT_EQ(product->GetDTDocs(), (std::map<std::string, int>{{mDir + "/t.xls", 1}}));
     EXPECT_EQ(Count("[INFOFILE-DT] "), 1);
+    EXPECT_EQ(Count("<FILESTATS INFO>"), 0);
 
     // The reader: equal records once, in text order; a tag inside another
     // record is no record; unknown nodes and broken records are reported.

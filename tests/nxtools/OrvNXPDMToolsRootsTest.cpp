@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <map>
 #include <set>
 
@@ -19,6 +20,8 @@
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXSession.h"
+#include "run/AsmStructPasses.h"
+#include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
@@ -147,6 +150,42 @@ TEST_F(OrvNXPDMToolsRootsTest, ArtificialFatherInventsNoChildAndLeavesNoCopyOfAF
             EXPECT_EQ(std::filesystem::status(father).permissions(), std::filesystem::perms(0640));
         }
     }
+}
+
+// A father new to the run is listed with what it got, as the one a run in
+// one process makes; one found from an earlier run, or the reroute's father
+// under its passing name, gets nothing recorded.
+TEST_F(OrvNXPDMToolsRootsTest, NewArtificialFatherIsListedWithItsChildrenTheirNamesAndItsAttributes)
+{
+    OrvRunTestState::ResetStats();
+    WritePart("left.prt");
+    WritePart("right.prt");
+    OrvNXScannerPDM scanner;
+    scanner.CreateAsmStruct(mDir + "/left.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
+    scanner.CreateAsmStruct(mDir + "/right.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
+    g_MasterAsmStruct.MarkOrigRoots();
+    AsmStructPasses::CreateArtificialRoot(g_MasterAsmStruct);
+    const std::list<std::string> roots{mDir + "/left.prt", mDir + "/right.prt"};
+
+    const std::string father = OrvNXPDMTools::CreateArtificialNXFather(roots);
+    const OrvFileStats* stats = OrvQuorelStats::FindFileStats(father);
+    ASSERT_NE(stats, nullptr);
+    EXPECT_FALSE(stats->file_exists);
+    EXPECT_TRUE(stats->changed_add);
+    EXPECT_TRUE(stats->attrinst_changed);
+    EXPECT_TRUE(stats->attr_changed);
+
+    OrvRunTestState::ResetStats();
+    OrvQuorelStats::AddStats(father, QUOR_STATS_FILEEXISTS);
+    OrvNXPDMTools::CreateArtificialNXFather(roots);
+    stats = OrvQuorelStats::FindFileStats(father);
+    ASSERT_NE(stats, nullptr);
+    EXPECT_FALSE(stats->changed_add || stats->attrinst_changed || stats->attr_changed);
+
+    OrvRunTestState::ResetStats();
+    const std::string passing = OrvNXPDMTools::CreateArtificialNXFather(roots, "TMP_ARR00000000");
+    EXPECT_EQ(OrvQuorelStats::FindFileStats(passing), nullptr);
+    OrvRunTestState::ResetStats();
 }
 
 TEST_F(OrvNXPDMToolsRootsTest, CheckForRootFindsTheOneCandidateThatHoldsAllOthers)

@@ -28,6 +28,11 @@ void ORVNXTestState::RecordSavedFile(const std::string& path, bool created)
     ORVNXPart::RecordSavedFile(path, created);
 }
 
+void ORVNXTestState::RecordUnsavedFile(const std::string& path)
+{
+    ORVNXPart::State().unsavedFiles.insert(path);
+}
+
 void ORVNXTestState::ResetPartClassificator()
 {
     ORVNXPartClassificator::State() = ORVNXPartClassificator::Statics();

@@ -13,6 +13,8 @@ public:
     static void ResetPart();
     // Lists a file as one a save of this process wrote.
     static void RecordSavedFile(const std::string& path, bool created);
+    // Lists a file as one whose save failed.
+    static void RecordUnsavedFile(const std::string& path);
     static void ResetPartClassificator();
     static void ResetPartDependencies();
     static void ResetSetup();

@@ -802,6 +802,13 @@ TEST_F(OrvFileToolsTest, AppendFileToLog)
     EXPECT_EQ(FT::AppendFileToLog(file, "TL", nullptr, "", 0, 1), 124456);
     EXPECT_TRUE(Logged("TL my prog.exe   " + pid + " Console 1 123.456 K <--- this is me"));
 
+    // Lines left out are not counted either: the others keep their numbers.
+    ClearLog();
+    Write(file, "<OTHER>a\n<THIS>b\n<THIS>c\n<OTHER>d\n");
+    FT::AppendFileToLog(file, "P", nullptr, "", 1, 0, "<OTHER>");
+    EXPECT_TRUE(Logged("P  1 <THIS>b\nP  2 <THIS>c\n"));
+    EXPECT_FALSE(Logged("<OTHER>"));
+
     ClearLog();
     length = -1;
     EXPECT_EQ(FT::AppendFileToLog(Path("missing"), "", &length, "", 0, 0), 0);
