@@ -34,8 +34,6 @@
 #include "options/OrvOptionListData.h"
 #include "options/OrvOptionS.h"
 
-extern char** environ;
-
 namespace
 {
 
@@ -518,10 +516,8 @@ void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
 void OrvOptionListImpl::NameUnknownVariables()
 {
     std::vector<std::string> unknown;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+    for (const std::string& name : OrvSystemTools::GetEnvVarNames())
     {
-        const std::string_view text = *entry;
-        const std::string name(text.substr(0, text.find('=')));
         if (!name.starts_with(kVariablePrefix) || mOptionMap.count(name.substr(kVariablePrefix.size())) != 0 ||
             std::ranges::find(kOwnVariables, name) != std::end(kOwnVariables))
             continue;

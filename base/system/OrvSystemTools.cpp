@@ -919,6 +919,17 @@ bool OrvSystemTools::IsSecretName(const std::string& name)
     return false;
 }
 
+std::vector<std::string> OrvSystemTools::GetEnvVarNames()
+{
+    std::vector<std::string> names;
+    for (char** e = environ; e && *e; ++e)
+    {
+        const std::string entry = *e;
+        names.push_back(entry.substr(0, entry.find('=')));
+    }
+    return names;
+}
+
 std::string OrvSystemTools::DumpEnvironment()
 {
     std::vector<std::string> lines;

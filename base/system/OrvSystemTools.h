@@ -178,6 +178,8 @@ public:
     static std::string ReplaceEnvVars(const std::string& text);
     static int SetEnvVar(const std::string& name, const std::string& value);
     static std::string GetEnvVar(const std::string& name);
+    // The names of the variables of the environment, in its order.
+    static std::vector<std::string> GetEnvVarNames();
     // Whether the variable is set, also to the empty text.
     static bool IsEnvVarDefined(const std::string& name);
     // Removes a variable without a message; nothing when it is not set.
