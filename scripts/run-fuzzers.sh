@@ -15,7 +15,7 @@ if ! command -v clang++ >/dev/null; then
   apt-get install -y -qq --no-install-recommends clang libclang-rt-dev 2>/dev/null ||
     apt-get install -y -qq --no-install-recommends clang
 fi
-targets=(fuzz_qln_scanner fuzz_qln_import fuzz_qln_patch fuzz_qln_escape fuzz_mapping_cfg fuzz_nxsim_partfile fuzz_option_lines fuzz_unicode fuzz_lies_in fuzz_xml_reader fuzz_xpdm_reader fuzz_plmxml_reader fuzz_plmxml_round_trip fuzz_input_policy fuzz_zip_entries fuzz_subproc_info_records fuzz_product_creation_list fuzz_staged_placement)
+targets=(fuzz_qln_scanner fuzz_qln_import fuzz_qln_patch fuzz_qln_escape fuzz_mapping_cfg fuzz_nxsim_partfile fuzz_option_lines fuzz_unicode fuzz_lies_in fuzz_xml_reader fuzz_xpdm_reader fuzz_plmxml_reader fuzz_plmxml_round_trip fuzz_input_policy fuzz_zip_entries fuzz_subproc_info_records fuzz_product_creation_list fuzz_staged_placement fuzz_placement_record)
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "base/strings/OrvHooks.h"
@@ -208,23 +209,38 @@ std::string WhyNotDeletable(const std::string& folder, const OrvPlacementRecord:
     return std::string();
 }
 
+// Names the program gives what it makes for itself: the folders it extracts,
+// packs and works in, the B-rep stripper's output, the run's temporary folder.
+bool IsRunMadeName(const std::string& name)
+{
+    static const std::regex shapes(R"((tmp_unzip_|tmp_zip_|quorel_).+_[A-Za-z0-9]{6})"
+                                   R"(|(tmp_archive_packaging|tmpWorkDir)_[0-9]+_[0-9]+(_[A-Za-z0-9]{6})?)"
+                                   R"(|tmp_[0-9]+_to_be_stripped_by_dravonel\.jt)");
+    return std::regex_match(name, shapes);
+}
+
 // Why the next run leaves what a record names as made by the ended run for
 // itself: it is not that folder or file (a user's of the same name, another
 // account's, a link); empty when it goes (or is gone already). An entry
 // named before it was made (no identity yet) is taken for the run's when it
-// is this user's.
-std::string WhyNotRemovable(const OrvPlacementRecord::Named& own)
+// is this user's and has the name the program gives such a thing; outside
+// the record's folder only such a name with its identity goes.
+std::string WhyNotRemovable(const std::string& folder, const OrvPlacementRecord::Named& own)
 {
     struct stat st;
     if (::lstat(own.path.c_str(), &st) != 0)
         return std::string();
     const std::string head = "Kept >" + own.path + "<, ";
+    const bool identified = !(own.id == OrvPlacementRecord::FileId{});
+    const bool runName = IsRunMadeName(LeafOf(own.path));
     if (S_ISLNK(st.st_mode))
         return head + "a link, not what the ended run made for itself";
     if (st.st_uid != ::geteuid())
         return head + "another account's, not what the ended run made for itself";
-    if (!(own.id == OrvPlacementRecord::FileId{}) && !OrvPlacementRecord::IdOf(own.path).SameObject(own.id))
+    if (identified ? !OrvPlacementRecord::IdOf(own.path).SameObject(own.id) : !runName)
         return head + "not what the ended run made for itself";
+    if (!IsBelow(folder, OrvPlacementRecord::NormalPath(own.path)) && (!identified || !runName))
+        return head + "it lies outside >" + folder + "< and is not what the ended run made for itself";
     return std::string();
 }
 
@@ -886,7 +902,8 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
         {
             const Leg& leg = record.content.legs[l];
             for (const std::string& target : leg.targets)
-                placeFolders.insert(OrvFilePort::FolderOf(target));
+                if (IsBelow(normalFolder, NormalPath(OrvFilePort::FolderOf(target))))
+                    placeFolders.insert(OrvFilePort::FolderOf(target));
             if (!leg.Open())
             {
                 // Every file of that leg is old: its new files go, and the
@@ -894,7 +911,12 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
                 std::set<std::string> removed;
                 for (const std::string& target : leg.targets)
                 {
+                    // Beside a place outside the folder (a link's target) another
+                    // run may be at work: its files are not this run's to remove.
                     const std::string targetFolder = OrvFilePort::FolderOf(target);
+                    const std::string normalTargetFolder = NormalPath(targetFolder);
+                    if (normalTargetFolder != normalFolder && !IsBelow(normalFolder, normalTargetFolder))
+                        continue;
                     for (const std::string& name : NamesIn(targetFolder))
                     {
                         const std::string path = (targetFolder == "/" ? "" : targetFolder) + "/" + name;
@@ -992,7 +1014,7 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
             struct stat st;
             if (::lstat(own.path.c_str(), &st) != 0)
                 continue;
-            const std::string why = WhyNotRemovable(own);
+            const std::string why = WhyNotRemovable(normalFolder, own);
             if (!why.empty())
             {
                 result.done.push_back(why);

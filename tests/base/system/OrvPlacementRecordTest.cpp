@@ -300,8 +300,9 @@ TEST_F(OrvPlacementRecordTest, NextRunDeletesOnlyWhatTheRecordNames)
 }
 
 // What an ended run made for itself goes with the next run: a folder named
-// once made, one named before it was made (nobody's but this user's can be
-// there), a file; what is another folder or a link now stays, named.
+// once made, one named before it was made under a name the program gives
+// such folders, a file; what is another folder or a link now stays, named,
+// and so does what a record names before it was made under another name.
 TEST_F(OrvPlacementRecordTest, WhatAnEndedRunMadeForItselfGoes)
 {
     Write(Path("w/unpacked/x.sim"), "x");
@@ -316,22 +317,26 @@ TEST_F(OrvPlacementRecordTest, WhatAnEndedRunMadeForItselfGoes)
         ASSERT_TRUE(record.Open(Path("w"), reason)) << reason;
         ASSERT_TRUE(record.AddOwn(Path("w/unpacked"), reason));
         ASSERT_TRUE(record.AddOwn(Path("w/own.txt"), reason));
+        ASSERT_TRUE(record.AddOwn(Path("w/tmp_unzip_KIN_AbC123"), reason));
         ASSERT_TRUE(record.AddOwn(Path("w/pending"), reason));
         ASSERT_TRUE(record.AddOwn(Path("w/replaced"), reason));
         ASSERT_TRUE(record.AddOwn(Path("w/linked"), reason, Path("elsewhere")));
     }
-    Write(Path("w/pending/made.txt"), "m");
+    Write(Path("w/tmp_unzip_KIN_AbC123/made.txt"), "m");
+    Write(Path("w/pending/a user's.txt"), "u");
     std::filesystem::remove_all(Path("w/replaced"));
     Write(Path("w/replaced/user.txt"), "a user's folder of that name");
     const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
     EXPECT_TRUE(finishing.problems.empty()) << finishing.problems.front();
     EXPECT_TRUE(Holds(finishing.done, "Removed >" + Path("w/unpacked") + "<, a folder the ended run made for itself"));
     EXPECT_TRUE(Holds(finishing.done, "Removed >" + Path("w/own.txt") + "<, a file the ended run made for itself"));
-    EXPECT_TRUE(Holds(finishing.done, "Removed >" + Path("w/pending") + "<, a folder the ended run made for itself"));
+    EXPECT_TRUE(Holds(finishing.done,
+                      "Removed >" + Path("w/tmp_unzip_KIN_AbC123") + "<, a folder the ended run made for itself"));
+    EXPECT_TRUE(Holds(finishing.done, "Kept >" + Path("w/pending") + "<, not what the ended run made for itself"));
     EXPECT_TRUE(Holds(finishing.done, "Kept >" + Path("w/replaced") + "<, not what the ended run made for itself"));
     EXPECT_TRUE(Holds(finishing.done, "Kept >" + Path("w/linked") + "<, a link"));
     EXPECT_TRUE(Holds(finishing.done, "the record of what an ended run made for itself"));
-    EXPECT_EQ(Names(Path("w")), (std::vector<std::string>{"linked", "replaced", "tmp_zip_AbC123"}));
+    EXPECT_EQ(Names(Path("w")), (std::vector<std::string>{"linked", "pending", "replaced", "tmp_zip_AbC123"}));
     EXPECT_EQ(Read(Path("elsewhere/keep.txt")), "k");
 }
 
