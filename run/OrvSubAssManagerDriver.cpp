@@ -104,8 +104,21 @@ std::vector<AsmNode*> NodeList(int mode, std::string& rule)
 
 // With send-to, a file whose new name differs from its current one goes at
 // the end of the run; names that differ only in case stay.
-void RegisterRenamedFiles()
+// Old files the switches that keep obsolete files keep are no old files of
+// a placement.
+std::vector<std::string> KeptObsolete(const std::vector<std::string>& oldFiles)
 {
+    if (OrvSystemTools::TestSwitchIsSetTo("OmitDeleteObsoleteFiles") != 0 ||
+        OrvSystemTools::TestSwitchIsSetTo("KeepEverything") != 0 || OrvOpt::QuorelActivateMetaDataOnly())
+        return {};
+    return oldFiles;
+}
+
+// The old files of the renames: they go at the end of the run, and the
+// placement of the pieces' results names them for a next run.
+std::vector<std::string> RegisterRenamedFiles()
+{
+    std::vector<std::string> oldFiles;
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);
@@ -124,8 +137,13 @@ void RegisterRenamedFiles()
             OrvQuorel::Print("TGT = >" + renamed + "<", "", ORV_OUT_WARNING);
         }
         else
+        {
             AddDeleteCandidate(current);
+            if (OrvFileTools::FileExists(current) != 0)
+                oldFiles.push_back(current);
+        }
     }
+    return oldFiles;
 }
 } // namespace
 
@@ -369,6 +387,7 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
 
     proceed = 0;
     const bool sendTo = OrvOpt::QuorelActivateSendTo();
+    std::vector<std::string> renamedOldFiles;
     const std::string workingDir = OrvSystemTools::TrimPathDelim(OrvRunState::GetWorkingDir(0));
     if (sendTo)
     {
@@ -382,7 +401,7 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
             OrvQuorel::Abort(collision, 1);
             return 1;
         }
-        RegisterRenamedFiles();
+        renamedOldFiles = RegisterRenamedFiles();
     }
     OrvQuorel::Print(std::string("Gather the") + (mode == SUBASS_MODE_PER_CLASSIFIED_ROOTS ? " [RFC] and" : "") +
                          " [ASM-MD] subproc results in a common result dir",
@@ -408,7 +427,7 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
     // whole before the first replaces anything. The common result folder is
     // removed right after: its files are handed over.
     OrvStagedPlacement::PutTreeInPlace(resultDir, workingDir, OrvFolderTools::RemovesDirs(), {}, {},
-                                       "the results of the pieces");
+                                       "the results of the pieces", KeptObsolete(renamedOldFiles), true);
     // Only now are the product files the run made part of its results: a
     // refused copy-back leaves every part as it was, and them gone.
     OrvRunMadeFiles::Keep();
