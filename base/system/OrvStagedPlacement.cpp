@@ -1090,7 +1090,9 @@ std::size_t OrvStagedPlacement::AddTree(const std::string& sourceRoot, const std
         std::string real = OrvSystemTools::GetUniquePath(folder, 0);
         if (OrvFilePort::IsSymLink(folder) || !entered.insert(real).second)
             return;
-        const std::list<std::string> names = OrvFolderTools::ScanDir(folder, "*", 1, 1, nullptr);
+        std::list<std::string> names = OrvFolderTools::ScanDir(folder, "*", 1, 1, nullptr);
+        // A record names paths of its own folder: it never goes elsewhere.
+        names.remove_if([](const std::string& name) { return OrvPlacementRecord::IsRecordName(name); });
         int counter = 0;
         for (const std::string& name : names)
         {
