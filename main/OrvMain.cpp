@@ -137,7 +137,8 @@ public:
         // The record of the run's renames goes with its last old file; a
         // run that failed before it deleted them leaves them to the next.
         for (const std::string& record : OrvStagedPlacement::EndRun(mFailed))
-            OrvQuorel::PrintInfoForced("The next run in >" + OrvFileTools::GetDirectory(record) +
+            OrvQuorel::PrintInfoForced("The next run in >" +
+                                       OrvSystemTools::TrimPathDelim(OrvFileTools::GetDirectory(record)) +
                                        "< finishes the renames this run recorded in >" + record + "<");
         OrvMeasuredTaskMgr::GetInstance()->WriteTachometerFile(100);
         if (!KeepsTemporaryFiles())
