@@ -15,6 +15,7 @@
 #include "base/log/OrvQuorel.h"
 #include "options/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvRunTempFolder.h"
