@@ -537,12 +537,13 @@ bool OrvPlacementRecord::AbandonLeg(std::string& reason)
 
 bool OrvPlacementRecord::LegPlaced(std::string& reason)
 {
-    if (!WriteAll("placed\n", reason) || !Sync(reason))
-        return false;
+    // Every file of the leg is in whether or not the line reaches the disk:
+    // the run no longer keeps the record for it.
+    const bool written = WriteAll("placed\n", reason) && Sync(reason);
     if (mLegCommitted)
         --mOpenLegs;
     mLegCommitted = false;
-    return true;
+    return written;
 }
 
 bool OrvPlacementRecord::Begin(const std::string& folder, const std::vector<std::string>& targets,
