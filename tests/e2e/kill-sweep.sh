@@ -99,13 +99,20 @@ for step in "${steps[@]}"; do
     fresh
     (start ORV_HANG_SYSTEM_CALL="$step") >"$scratch/killed" 2>&1 &
     pid=$!
-    i=0
-    while ! grep -q "waits for a signal" "$scratch/killed" 2>/dev/null && [ $i -lt 3000 ]; do
+    # A run takes a second or two; on a loaded machine one now and then
+    # starts half a minute late, so the wait is by the clock and long.
+    limit=$((SECONDS + 120))
+    while ! grep -q "waits for a signal" "$scratch/killed" 2>/dev/null && [ $SECONDS -lt $limit ] &&
+      kill -0 $pid 2>/dev/null; do
       sleep 0.01
-      i=$((i + 1))
     done
     if ! grep -q "waits for a signal" "$scratch/killed"; then
-      echo "$step: the run did not reach the step"
+      if kill -0 $pid 2>/dev/null; then
+        echo "$step: the run did not reach the step in time, it still runs"
+      else
+        echo "$step: the run ended before the step"
+      fi
+      tail -15 "$scratch/killed"
       failures=$((failures + 1))
       kill -KILL $pid 2>/dev/null
       wait $pid 2>/dev/null
