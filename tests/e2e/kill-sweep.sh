@@ -96,15 +96,24 @@ for step in "${steps[@]}"; do
     case "$signal:${step%%:*}" in
       *:read | *:close | *:open | TERM:write) continue ;;
     esac
-    fresh
-    (start ORV_HANG_SYSTEM_CALL="$step") >"$scratch/killed" 2>&1 &
-    pid=$!
-    # A run takes a second or two; on a loaded machine one now and then
-    # starts half a minute late, so the wait is by the clock and long.
-    limit=$((SECONDS + 120))
-    while ! grep -q "waits for a signal" "$scratch/killed" 2>/dev/null && [ $SECONDS -lt $limit ] &&
-      kill -0 $pid 2>/dev/null; do
-      sleep 0.01
+    # A run takes a second or two. Beside the other tests one run in some
+    # hundred now and then neither reaches its step nor says why (it starts
+    # half a minute late or is gone without a line), which alone the sweep
+    # never saw: such a run is started again, twice at most.
+    for try in 1 2 3; do
+      fresh
+      (start ORV_HANG_SYSTEM_CALL="$step") >"$scratch/killed" 2>&1 &
+      pid=$!
+      limit=$((SECONDS + 120))
+      while ! grep -q "waits for a signal" "$scratch/killed" 2>/dev/null && [ $SECONDS -lt $limit ] &&
+        kill -0 $pid 2>/dev/null; do
+        sleep 0.01
+      done
+      grep -q "waits for a signal" "$scratch/killed" && break
+      [ $try -lt 3 ] || break
+      echo "$step ($signal): the run did not reach the step, started again ($(wc -l <"$scratch/killed") lines)"
+      kill -KILL $pid 2>/dev/null
+      wait $pid 2>/dev/null
     done
     if ! grep -q "waits for a signal" "$scratch/killed"; then
       if kill -0 $pid 2>/dev/null; then
