@@ -164,6 +164,10 @@ public:
     void Cleanup(int now, const std::function<void(const std::string&)>& registerForDeletion);
 
 private:
+    // Copies the directory into a packing folder of the run's own and hands
+    // that folder to `pack`; false where the run's abort returned first.
+    bool PackFromCopy(const std::string& archive, const std::function<void(const std::string&)>& pack);
+
     OrvZipFile* mpZipFile = nullptr;
     std::string mRootPartFullName;
     std::string mRenameOld;

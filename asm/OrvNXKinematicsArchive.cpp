@@ -182,7 +182,7 @@ void OrvNXKinematics::Zip()
     Zip(GetZipFullName(), std::string());
 }
 
-void OrvNXKinematics::Zip(const std::string& archive, const std::string& modeOf)
+bool OrvNXKinematics::PackFromCopy(const std::string& archive, const std::function<void(const std::string&)>& pack)
 {
     static const std::string kMethod = "OrvNXKinematics::Zip";
     const std::string name = GetKinDirName();
@@ -191,7 +191,7 @@ void OrvNXKinematics::Zip(const std::string& archive, const std::string& modeOf)
     if (OrvFolderTools::IsDir(dir) == 0)
     {
         OrvQuorel::AbortWithCode(297, InternalError(kMethod, __LINE__, ">" + dir + "< does not exist"), 1);
-        return;
+        return false;
     }
     // The archive there is replaced only by a complete new one.
     if (OrvFileTools::FileExists(archive) != 0)
@@ -201,44 +201,30 @@ void OrvNXKinematics::Zip(const std::string& archive, const std::string& modeOf)
     if (packaging.Create([](const std::string& path) { OrvStagedPlacement::RecordOwn(path); }) != 0)
     {
         OrvQuorel::AbortWithCode(297, "Cannot create temporary directory >" + packaging.GetPath() + "<", 1);
-        return;
+        return false;
     }
     const KinPackingRegistration registered(packaging.GetPath());
     CopyTo(packaging.GetPath());
-    // A kinematics archive holds its folder's own entry too, whatever the
-    // packing options leave out: readers of such archives look for it.
-    OrvZipTools::ZipInPlace(archive, packaging.GetPath(), name, modeOf);
+    pack(packaging.GetPath());
     // Gone while it is still the run's own: a signal on the way takes the rest.
     OrvRunTempFolder::RemoveTree(packaging.GetPath());
     OrvQuorel::DebugOutput(kMethod, "Exiting  for >" + name + "<");
+    return true;
+}
+
+void OrvNXKinematics::Zip(const std::string& archive, const std::string& modeOf)
+{
+    const std::string name = GetKinDirName();
+    // A kinematics archive holds its folder's own entry too, whatever the
+    // packing options leave out: readers of such archives look for it.
+    PackFromCopy(archive, [&](const std::string& packing) { OrvZipTools::ZipInPlace(archive, packing, name, modeOf); });
 }
 
 std::unique_ptr<OrvZipTools::PackedArchive> OrvNXKinematics::Pack(const std::string& archive)
 {
-    static const std::string kMethod = "OrvNXKinematics::Zip";
     const std::string name = GetKinDirName();
-    const std::string dir = GetKinDirFullName();
-    OrvQuorel::DebugOutput(kMethod, "Entering for >" + name + "<");
-    if (OrvFolderTools::IsDir(dir) == 0)
-    {
-        OrvQuorel::AbortWithCode(297, InternalError(kMethod, __LINE__, ">" + dir + "< does not exist"), 1);
-        return nullptr;
-    }
-    if (OrvFileTools::FileExists(archive) != 0)
-        OrvQuorel::Print(">" + archive + "< exists, replacing...");
-    CheckValidity();
-    OrvTmpDir packaging("tmp_archive_packaging", OrvHooks::GetWorkingDir(), 1);
-    if (packaging.Create([](const std::string& path) { OrvStagedPlacement::RecordOwn(path); }) != 0)
-    {
-        OrvQuorel::AbortWithCode(297, "Cannot create temporary directory >" + packaging.GetPath() + "<", 1);
-        return nullptr;
-    }
-    const KinPackingRegistration registered(packaging.GetPath());
-    CopyTo(packaging.GetPath());
-    std::unique_ptr<OrvZipTools::PackedArchive> packed = OrvZipTools::Pack(archive, packaging.GetPath(), name);
-    // Gone while it is still the run's own: a signal on the way takes the rest.
-    OrvRunTempFolder::RemoveTree(packaging.GetPath());
-    OrvQuorel::DebugOutput(kMethod, "Exiting  for >" + name + "<");
+    std::unique_ptr<OrvZipTools::PackedArchive> packed;
+    PackFromCopy(archive, [&](const std::string& packing) { packed = OrvZipTools::Pack(archive, packing, name); });
     return packed;
 }
 

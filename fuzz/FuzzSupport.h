@@ -2,8 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -85,3 +89,41 @@ inline const std::string& FuzzFolder()
             __builtin_trap();                                                                                          \
         }                                                                                                              \
     } while (0)
+
+// The fuzzer's bytes taken as choices one at a time; none left chooses 0.
+struct FuzzBytes
+{
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+    unsigned Next(unsigned range) { return at < size ? data[at++] % range : 0; }
+    bool Done() const { return at >= size; }
+};
+
+inline std::string FuzzReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What the tree holds: for each path its kind and content (a link's target).
+inline std::map<std::string, std::string> FuzzSnapshot(const std::string& root)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> tree;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); it != fs::recursive_directory_iterator();
+         it.increment(error))
+    {
+        const std::string path = it->path().string();
+        if (it->is_symlink(error))
+            tree[path] = "link:" + fs::read_symlink(it->path(), error).string();
+        else if (it->is_directory(error))
+            tree[path] = "folder";
+        else
+            tree[path] = "file:" + FuzzReadAll(path);
+    }
+    return tree;
+}

@@ -26,41 +26,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-struct Bytes
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    unsigned Next(unsigned range) { return at < size ? data[at++] % range : 0; }
-    bool Done() const { return at >= size; }
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::map<std::string, std::string> Snapshot(const std::string& root)
-{
-    std::map<std::string, std::string> tree;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(root, error); it != fs::recursive_directory_iterator();
-         it.increment(error))
-    {
-        const std::string path = it->path().string();
-        if (it->is_symlink(error))
-            tree[path] = "link:" + fs::read_symlink(it->path(), error).string();
-        else if (it->is_directory(error))
-            tree[path] = "folder";
-        else
-            tree[path] = "file:" + ReadAll(path);
-    }
-    return tree;
-}
-
 std::string IdText(const OrvPlacementRecord::FileId& id)
 {
     return std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" + std::to_string(id.size) + ":" +
@@ -76,7 +41,7 @@ bool Below(const std::string& folder, const std::string& path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzQuietLogs();
-    Bytes in{data, size};
+    FuzzBytes in{data, size};
     const std::string root = FuzzFolder() + "/record";
     const std::string w = root + "/w";
     const std::string elsewhere = root + "/else";
@@ -171,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string recordPath = w + "/.orvplacement_Fuzz01";
     std::ofstream(recordPath, std::ios::binary) << text;
 
-    std::map<std::string, std::string> before = Snapshot(root);
+    std::map<std::string, std::string> before = FuzzSnapshot(root);
     std::map<std::string, OrvPlacementRecord::FileId> ids;
     for (const auto& [p, what] : before)
         ids[p] = OrvPlacementRecord::IdOf(p);
@@ -180,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool readable = OrvPlacementRecord::Read(recordPath, content, reason);
 
     const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(w, in.Next(2) == 0);
-    const std::map<std::string, std::string> after = Snapshot(root);
+    const std::map<std::string, std::string> after = FuzzSnapshot(root);
 
     // Nothing outside the folder changes.
     for (const auto& [p, what] : before)

@@ -29,41 +29,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-struct Bytes
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    unsigned Next(unsigned range) { return at < size ? data[at++] % range : 0; }
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// What the tree holds: for each path its kind and content (a link's target).
-std::map<std::string, std::string> Snapshot(const std::string& root)
-{
-    std::map<std::string, std::string> tree;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(root, error); it != fs::recursive_directory_iterator();
-         it.increment(error))
-    {
-        const std::string path = it->path().string();
-        if (it->is_symlink(error))
-            tree[path] = "link:" + fs::read_symlink(it->path(), error).string();
-        else if (it->is_directory(error))
-            tree[path] = "folder";
-        else
-            tree[path] = "file:" + ReadAll(path);
-    }
-    return tree;
-}
-
 bool HoldsLeftovers(const std::map<std::string, std::string>& tree)
 {
     for (const auto& [path, what] : tree)
@@ -93,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)quiet;
-    Bytes in{data, size};
+    FuzzBytes in{data, size};
     const std::string root = FuzzFolder() + "/run";
     std::error_code error;
     fs::remove_all(root, error);
@@ -146,12 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                  "rename", "place-move",  "write",   "link",  "mkdir"};
     const std::string call = calls[in.Next(10)];
     const long at = 1 + static_cast<long>(in.Next(6));
-    const std::map<std::string, std::string> before = Snapshot(root);
+    const std::map<std::string, std::string> before = FuzzSnapshot(root);
 
     if (!placement->Check().empty())
     {
         placement.reset();
-        FUZZ_CHECK(Snapshot(root) == before);
+        FUZZ_CHECK(FuzzSnapshot(root) == before);
         return 0;
     }
     if (!call.empty())
@@ -163,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     placement.reset();
     if (!placed)
     {
-        const std::map<std::string, std::string> after = Snapshot(root);
+        const std::map<std::string, std::string> after = FuzzSnapshot(root);
         if (!staged || after == before)
         {
             // Nothing went in: every file as it was, the sources too.
@@ -187,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(finishing.problems.empty());
     FUZZ_CHECK(!placed || finishing.done.empty());
 
-    const std::map<std::string, std::string> after = Snapshot(root);
+    const std::map<std::string, std::string> after = FuzzSnapshot(root);
     FUZZ_CHECK(!HoldsLeftovers(after));
     std::set<std::string> changed;
     for (const Entry& entry : entries)
@@ -205,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             hop = to.is_absolute() ? to : hop.parent_path() / to;
         }
         if (!entry.runFile)
-            FUZZ_CHECK(ReadAll(entry.place) == entry.content);
+            FUZZ_CHECK(FuzzReadAll(entry.place) == entry.content);
     }
     // The old files go once every new file is in; a placement of files only
     // the run reads has nothing to finish: its old files stay.

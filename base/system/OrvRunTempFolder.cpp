@@ -324,9 +324,12 @@ bool OrvRunTempFolder::RemoveTree(const std::string& path)
     return RemoveTreeAt(AT_FDCWD, path.c_str(), 0);
 }
 
-std::vector<std::string>
-OrvRunTempFolder::RemoveEndedRunsFolders(const std::string& folder,
-                                         const std::function<bool(const std::string&)>& isWorkFolder)
+namespace
+{
+// Removes the entries of a folder whose names match, in name order: this
+// user's folders (wholly) or plain files, never a link of such a name.
+std::vector<std::string> RemoveMatchingEntries(const std::string& folder,
+                                               const std::function<bool(const std::string&)>& matches, bool folders)
 {
     std::vector<std::string> removed;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -336,7 +339,7 @@ OrvRunTempFolder::RemoveEndedRunsFolders(const std::string& folder,
     if (DIR* dir = ::fdopendir(::dup(fd)))
     {
         while (const dirent* entry = ::readdir(dir))
-            if (!IsDotOrDotDot(entry->d_name) && isWorkFolder(entry->d_name))
+            if (!IsDotOrDotDot(entry->d_name) && matches(entry->d_name))
                 names.emplace_back(entry->d_name);
         ::closedir(dir);
     }
@@ -344,47 +347,31 @@ OrvRunTempFolder::RemoveEndedRunsFolders(const std::string& folder,
     OrvStatCache::Forget();
     for (const std::string& name : names)
     {
-        // A link of that name, or another account's folder, is not this user's work folder.
+        // A link of that name, or another account's entry, is not this user's.
         struct stat st;
-        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != ::geteuid())
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !(folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) || st.st_uid != ::geteuid())
             continue;
-        if (RemoveTreeAt(fd, name.c_str(), 0))
+        if (folders ? RemoveTreeAt(fd, name.c_str(), 0) : ::unlinkat(fd, name.c_str(), 0) == 0)
             removed.push_back(name);
     }
     ::close(fd);
     return removed;
+}
+} // namespace
+
+std::vector<std::string>
+OrvRunTempFolder::RemoveEndedRunsFolders(const std::string& folder,
+                                         const std::function<bool(const std::string&)>& isWorkFolder)
+{
+    return RemoveMatchingEntries(folder, isWorkFolder, true);
 }
 
 std::vector<std::string>
 OrvRunTempFolder::RemoveEndedRunsFiles(const std::string& folder,
                                        const std::function<bool(const std::string&)>& isRunFile)
 {
-    std::vector<std::string> removed;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return removed;
-    std::vector<std::string> names;
-    if (DIR* dir = ::fdopendir(::dup(fd)))
-    {
-        while (const dirent* entry = ::readdir(dir))
-            if (!IsDotOrDotDot(entry->d_name) && isRunFile(entry->d_name))
-                names.emplace_back(entry->d_name);
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    OrvStatCache::Forget();
-    for (const std::string& name : names)
-    {
-        struct stat st;
-        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid())
-            continue;
-        if (::unlinkat(fd, name.c_str(), 0) == 0)
-            removed.push_back(name);
-    }
-    ::close(fd);
-    return removed;
+    return RemoveMatchingEntries(folder, isRunFile, false);
 }
 
 void OrvRunTempFolder::SetWaitedChild(int pid)

@@ -49,6 +49,14 @@ PlacementView s_view;
 volatile sig_atomic_t s_viewSet = 0;
 volatile sig_atomic_t s_movesBegun = 0;
 
+// The signal handler no longer sees the record: the placement is done with it.
+void HideRecordFromSignals()
+{
+    const OrvEndingSignalsBlocked blocked;
+    s_view.record = nullptr;
+    s_view.recordFd = -1;
+}
+
 std::string& RecordFolder()
 {
     static std::string folder;
@@ -514,11 +522,7 @@ void OrvStagedPlacement::AbandonRecord()
 {
     if (mRecord == nullptr)
         return;
-    {
-        const OrvEndingSignalsBlocked blocked;
-        s_view.record = nullptr;
-        s_view.recordFd = -1;
-    }
+    HideRecordFromSignals();
     // Every file of the leg is as it was: the record no longer asks the next
     // run to put its files in place.
     std::string reason;
@@ -539,11 +543,7 @@ void OrvStagedPlacement::CompleteRecord()
 {
     if (mRecord == nullptr)
         return;
-    {
-        const OrvEndingSignalsBlocked blocked;
-        s_view.record = nullptr;
-        s_view.recordFd = -1;
-    }
+    HideRecordFromSignals();
     std::string reason;
     static_cast<void>(mRecord->LegPlaced(reason));
     // Old files left for the end of the run keep the record: a run ended
