@@ -121,8 +121,8 @@ TEST_F(OrvRunTempFolderTest, RunEndedBySignalRemovesItsFolderFirst)
         ASSERT_GE(pid, 0);
         if (pid == 0)
         {
-            if (c.ignored)
-                ::signal(c.signal, SIG_IGN);
+            // Not what the test's own parent left: a shell's background job ignores SIGINT.
+            ::signal(c.signal, c.ignored ? SIG_IGN : SIG_DFL);
             if (!OrvRunTempFolder::Create())
                 ::_exit(2);
             OrvRunTempFolder::RemoveOnSignals();
