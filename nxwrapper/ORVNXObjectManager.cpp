@@ -340,6 +340,29 @@ std::size_t ORVNXObjectManager::Release(const std::vector<ORVNXObject*>& objects
     return released;
 }
 
+std::size_t ORVNXObjectManager::ForgetObjectsNXLetGo()
+{
+    // The address alone is no identity once NX has freed the object: the
+    // tag NX gave it must still lead to it.
+    std::vector<std::pair<void*, ORVNXObject*>> gone;
+    for (const auto& [handle, entry] : m_objectOfHandle)
+    {
+        ORVNXObject* object = entry.Object();
+        if (object && NXOpen::NXObjectManager::Get(object->GetTag()) != static_cast<NXOpen::TaggedObject*>(handle))
+            gone.emplace_back(handle, object);
+    }
+    for (const auto& [handle, object] : gone)
+    {
+        Unindex(handle, m_objectOfHandle.find(handle), object);
+        m_objectsByTag.EraseIf(object->GetTag(), object);
+        object->m_wasRemoved = true;
+        Retire(object);
+    }
+    if (!gone.empty())
+        NoteStructureChange();
+    return gone.size();
+}
+
 // ---------------------------------------------------------------- factory and lookups
 
 int ORVNXObjectManager::CanFactor(ORV_NXOBJECT_CLASSID classId)

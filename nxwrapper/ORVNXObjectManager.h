@@ -96,6 +96,13 @@ public:
     // refers to; NX gives the same answers to wrappers made for the objects
     // later. The caller makes sure nothing else holds them. Returns how many went.
     std::size_t Release(const std::vector<ORVNXObject*>& objects);
+    // Takes out of the registry the wrappers whose NX object is gone (NX
+    // frees the objects of a part it closes and hands their addresses to
+    // the objects it makes later, where a wrapper left behind would answer
+    // for the new object with the old one's tag and answers). Callers may
+    // still hold them: they are kept to the end, marked removed. Returns
+    // how many went.
+    std::size_t ForgetObjectsNXLetGo();
     // A wrapper whose characteristic name changed tells the name index here.
     void NameChanged(ORVNXObject* object);
     ORVNXSession* GetSession();

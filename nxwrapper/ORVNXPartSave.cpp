@@ -688,6 +688,8 @@ int ORVNXPart::Close()
         SetMarker(WAS_CLOSED);
         // The registry no longer owns the wrapper; keep it alive for the callers that hold it.
         State().retiredParts.push_back(this);
+        // Its components and the occurrences below it went with it.
+        ORVNXObjectManager::GetInstance().ForgetObjectsNXLetGo();
     }
     return 0;
 }

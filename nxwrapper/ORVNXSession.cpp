@@ -364,6 +364,8 @@ void ORVNXSession::CloseAll()
         wrappers.Get(i)->SetMarker(WAS_CLOSED);
         ORVNXObjectManager::GetInstance().Retire(wrappers.Get(i));
     }
+    // And so did every component and every other object of the parts.
+    ORVNXObjectManager::GetInstance().ForgetObjectsNXLetGo();
 }
 
 void ORVNXSession::CheckLoadConflicts()

@@ -131,6 +131,41 @@ TEST_F(ORVNXPartTest, OpenLoadsOnceAndReusesTheWrapperAlsoUnderAnotherSpelling)
     EXPECT_NE(again, part);
 }
 
+// NX frees a closed part's components and may give their addresses to the
+// objects it makes next: a wrapper left registered under such an address
+// answered for the new object with the old tag (no children at all).
+TEST_F(ORVNXPartTest, ClosingAPartTakesTheWrappersOfItsComponentsOutOfTheRegistry)
+{
+    WritePart(dir_ / "asm.prt", {"child.prt"});
+    WritePart(dir_ / "child.prt");
+    const ORV_NXOBJECT_CHILDTYPE local = ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL;
+    ORVNXPart* assembly = Open(dir_ / "asm.prt");
+    ASSERT_NE(assembly, nullptr);
+    ASSERT_EQ(assembly->GetNumDirectChildren(local), 1);
+    ORVNXComponent* root = assembly->GetRootComponent();
+    auto* occurrence = static_cast<ORVNXComponent*>(assembly->GetDirectChild(0, local));
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(occurrence, nullptr);
+    ORVNXPart* child = occurrence->GetPrototype();
+    ASSERT_NE(child, nullptr);
+    void* const rootHandle = root->GetHandle(1);
+    void* const occurrenceHandle = occurrence->GetHandle(1);
+
+    EXPECT_EQ(assembly->Close(), 0);
+    ORVNXObjectManager& registry = ORVNXObjectManager::GetInstance();
+    EXPECT_EQ(registry.Find(rootHandle), nullptr);
+    EXPECT_EQ(registry.Find(occurrenceHandle), nullptr);
+    EXPECT_NE(root->WasRemoved(), 0);
+    EXPECT_NE(occurrence->WasRemoved(), 0);
+    // What NX still holds keeps its wrapper.
+    EXPECT_TRUE(registry.IsRegistered(child));
+
+    ORVNXPart* again = Open(dir_ / "asm.prt");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetNumDirectChildren(local), 1);
+    EXPECT_NE(again->GetRootComponent(), root);
+}
+
 TEST_F(ORVNXPartTest, OpenBindsAPartThatNXAlreadyHas)
 {
     WritePart(dir_ / "asm.prt", {"child.prt"});

@@ -8,6 +8,7 @@
 #include "nxsim/PartCollection.h"
 #include "nxsim/PartLoadStatus.h"
 #include "nxsim/Session.h"
+#include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSetup.h"
@@ -218,6 +219,26 @@ TEST_F(ORVNXSessionTest, CloseAllKeepsTheClosedPartWrappersOwned)
                                                                    static_cast<ORV_NXOBJECT_MARKER>(0),
                                                                    static_cast<ORV_NXOBJECT_MARKER_FILTERING>(0)),
               0);
+}
+
+// As for one closed part (see ORVNXPartTest): no wrapper stays registered
+// under the address of a component NX let go.
+TEST_F(ORVNXSessionTest, CloseAllTakesTheComponentWrappersOutOfTheRegistry)
+{
+    WritePart(dir_ / "asm.prt", {"child.prt"});
+    WritePart(dir_ / "child.prt");
+    ORVNXPart* assembly = ORVNXPart::Open((dir_ / "asm.prt").c_str(), nullptr, 0, 0,
+                                          static_cast<ORV_CLASSIFY_VALIDATE_MODE>(1), nullptr,
+                                          ORV_NXPART_TYPE_UNDEFINED);
+    ASSERT_NE(assembly, nullptr);
+    ASSERT_EQ(assembly->GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL), 1);
+    ORVNXObject* occurrence = assembly->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL);
+    ASSERT_NE(occurrence, nullptr);
+    void* const handle = occurrence->GetHandle(1);
+    ORVNXSession::CloseAll();
+    EXPECT_EQ(ORVNXObjectManager::GetInstance().Find(handle), nullptr);
+    EXPECT_NE(occurrence->WasRemoved(), 0);
+    EXPECT_EQ(ORVNXObjectManager::GetInstance().GetRegistrySize(), 0u);
 }
 
 } // namespace
