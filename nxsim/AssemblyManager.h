@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "nxsim/NXObject.h"
+#include "nxsim/PartLoadStatus.h"
 
 namespace NXOpen
 {
 class BasePart;
-class PartLoadStatus;
 
 class SelectDisplayableObjectList
 {

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "qln/OrvQLNAttrEncoding.h"
-
-class OrvQLNEntity;
+#include "qln/OrvQLNEntity.h"
 
 // The process-wide records of OrvQLNEntity: the registry of ids and the
 // type names entities point to. Only the entity's code and the tests'

@@ -7,6 +7,7 @@
 #include "base/system/OrvSystemFault.h"
 #include "tests/support/OrvSystemTestState.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
