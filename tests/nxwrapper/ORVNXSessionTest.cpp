@@ -227,9 +227,9 @@ TEST_F(ORVNXSessionTest, CloseAllTakesTheComponentWrappersOutOfTheRegistry)
 {
     WritePart(dir_ / "asm.prt", {"child.prt"});
     WritePart(dir_ / "child.prt");
-    ORVNXPart* assembly = ORVNXPart::Open((dir_ / "asm.prt").c_str(), nullptr, 0, 0,
-                                          static_cast<ORV_CLASSIFY_VALIDATE_MODE>(1), nullptr,
-                                          ORV_NXPART_TYPE_UNDEFINED);
+    ORVNXPart* assembly =
+        ORVNXPart::Open((dir_ / "asm.prt").c_str(), nullptr, 0, 0, static_cast<ORV_CLASSIFY_VALIDATE_MODE>(1), nullptr,
+                        ORV_NXPART_TYPE_UNDEFINED);
     ASSERT_NE(assembly, nullptr);
     ASSERT_EQ(assembly->GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL), 1);
     ORVNXObject* occurrence = assembly->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL);
