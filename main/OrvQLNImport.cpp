@@ -109,14 +109,18 @@ std::string IdKey(const std::string& id)
 // Whether the master names a version besides the one its lookup took: the
 // relation lookup answers with the first in file order, so an instance would
 // place whichever version the file happens to give first.
-bool NamesOtherVersion(OrvQLNEntity* master, const OrvQLNEntityList& entities, const OrvQLNEntity* version)
+// Whether a relation of the category from (towards) the entity names a
+// version other than the one found: the entity then has two versions, where
+// two fitting relations to one version stay one answer in file order.
+bool NamesOtherVersion(OrvQLNEntity* entity, const OrvQLNEntityList& entities, const OrvQLNEntity* version,
+                       int category, bool towardsChildren)
 {
     const std::string versionKey = IdKey(version->GetPrefixedId());
-    for (OrvQLNEntity* relation : master->GetAllFatherOrChildRelEntities(entities, 0, ""))
+    for (OrvQLNEntity* relation : entity->GetAllFatherOrChildRelEntities(entities, towardsChildren ? 0 : 1, ""))
     {
-        if (relation->HasRelCategory(ORV_QLN_CAT_REL_MASTER_TO_VERSION, entities) == 0)
+        if (relation->HasRelCategory(category, entities) == 0)
             continue;
-        const std::string end = relation->GetRightId();
+        const std::string end = towardsChildren ? relation->GetRightId() : relation->GetLeftId();
         if (IdKey(end) == versionKey)
             continue;
         // Asked quietly: a relation to an entity the file lacks names no version.
@@ -127,6 +131,13 @@ bool NamesOtherVersion(OrvQLNEntity* master, const OrvQLNEntityList& entities, c
             return true;
     }
     return false;
+}
+
+void AbortMasterWithoutUniqueVersion(OrvQLNEntity* master)
+{
+    OrvQuorel::AbortWithCode(
+        299, "Internal error in GetFatherOrChildNodeById - no (unique) version of master (of assy rel child) " +
+                 master->GetPrefixedId());
 }
 
 bool QLNImportSwitch(const char* name)
@@ -881,6 +892,25 @@ int OrvQLNImport::CreateAsmStruct(const std::string& fileName, const OrvQLNEntit
             g_MasterAsmStruct.Dump(1);
         }
     }
+    // A child master of two versions ended the run at its relation; a master
+    // no relation places would put both versions at the top side by side.
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        OrvQLNEntity* master = node->IsRoot() != 0 ? node->GetQlnMasterEntity() : nullptr;
+        OrvQLNEntity* version = node->GetQlnVersionEntity();
+        if (master == nullptr || version == nullptr)
+            continue;
+        OrvQLNEntity* toVersion = nullptr;
+        OrvQLNEntity* first = nullptr;
+        // Names the two relations, as for a child master.
+        master->GetUniqueChildEntity(entities, ORV_QLN_CAT_REL_MASTER_TO_VERSION, "<undef>", &toVersion, &first);
+        if (NamesOtherVersion(master, entities, version, ORV_QLN_CAT_REL_MASTER_TO_VERSION, true))
+        {
+            AbortMasterWithoutUniqueVersion(master);
+            return 0;
+        }
+    }
     // Set up: the id index is made again should a relation be looked up
     // later, and its memory serves what comes next.
     Index() = NodeIndex{};
@@ -1362,11 +1392,9 @@ bool OrvQLNImport::RelationEndIds(OrvQLNEntity* relation, const OrvQLNEntityList
         // Asked for every instance: the class text is made once.
         static const std::string anyClass = "<undef>";
         master->GetUniqueChildEntity(entities, ORV_QLN_CAT_REL_MASTER_TO_VERSION, anyClass, &toVersion, &version);
-        if (version == nullptr || NamesOtherVersion(master, entities, version))
+        if (version == nullptr || NamesOtherVersion(master, entities, version, ORV_QLN_CAT_REL_MASTER_TO_VERSION, true))
         {
-            OrvQuorel::AbortWithCode(
-                299, "Internal error in GetFatherOrChildNodeById - no (unique) version of master (of assy rel child) " +
-                         master->GetPrefixedId());
+            AbortMasterWithoutUniqueVersion(master);
             return false;
         }
         childId = version->GetPrefixedId();
@@ -1386,7 +1414,8 @@ bool OrvQLNImport::RelationEndIds(OrvQLNEntity* relation, const OrvQLNEntityList
         }
         OrvQLNEntity* version = nullptr;
         folder->GetUniqueFatherEntity(entities, ORV_QLN_CAT_REL_VERSION_TO_FOLDER, &version);
-        if (version == nullptr)
+        if (version == nullptr ||
+            NamesOtherVersion(folder, entities, version, ORV_QLN_CAT_REL_VERSION_TO_FOLDER, false))
         {
             const std::string text =
                 "GetFatherOrChildNodeById - no (unique) father version entity for folder(?) entity " +

@@ -535,6 +535,121 @@ TEST_F(QlnImportTest, AssemblyRelationToAMasterOfTwoVersionsEndsTheRun)
     }
 }
 
+// A master that no relation places, of two versions, would put both at the
+// top: the structure ends the run as for a child master, before any link
+// or part; one version named twice stays one node.
+TEST_F(QlnImportTest, TopMasterOfTwoVersionsEndsTheRun)
+{
+    const std::string secondVersion = "<J0prtver x-id=\"ID110\"\n  Class=\"j0PrtVer\"\n  Partnumber=\"A110\"\n/>\n";
+    const auto itemRev = [](int version)
+    {
+        return "<Itemrev x-id=\"ID111\"\n  Class=\"ItemRev\"\n  Left-r=\"ID101\"\n  Right-r=\"ID" +
+               std::to_string(version) + "\"\n  Class1=\"j0PrtMst\"\n  Class2=\"j0PrtVer\"\n/>\n";
+    };
+    const struct
+    {
+        const char* what;
+        std::string more;
+        bool aborts;
+    } cases[] = {
+        {"another version", secondVersion + itemRev(110), true},
+        {"the same version again", itemRev(102), false},
+    };
+    for (const bool grid : {true, false})
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (grid ? ", grid" : ", no grid"));
+            OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+            ResetQln();
+            SetTestSwitch(grid ? "" : "DontUseEntityGrid");
+            const OrvQLNEntityList& entities = Scan(Version(101, "A") + c.more);
+            if (c.aborts)
+            {
+                EXPECT_ABORT(OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", entities),
+                             "Internal error in GetFatherOrChildNodeById - no (unique) version of master (of assy rel "
+                             "child) ID101");
+                EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
+                EXPECT_TRUE(Logged("Found more than one (REL_MASTER_TO_VERSION) child relation for entity ID101 "
+                                   "(ID103, ID111), taking the first"));
+                continue;
+            }
+            OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", entities);
+            EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 1);
+        }
+    }
+}
+
+// The father end of a folder-to-file relation is the one version above the
+// folder: a folder of two versions ends the run (a note below it is only
+// warned about); two relations from one version resolve in file order.
+TEST_F(QlnImportTest, FolderOfTwoVersionsEndsTheRun)
+{
+    const auto toFolder = [](int id, int version)
+    {
+        return "<J2pprodc x-id=\"ID" + std::to_string(id) + "\"\n  Class=\"j2PProDc\"\n  Left-r=\"ID" +
+               std::to_string(version) + "\"\n  Right-r=\"ID401\"\n  Class1=\"j0PrtVer\"\n  Class2=\"j0ProDoc\"\n/>\n";
+    };
+    const auto attached = [](const char* cls)
+    {
+        return "<J0prodoc x-id=\"ID401\"\n  Class=\"j0ProDoc\"\n/>\n<J0cdi2d x-id=\"ID404\"\n  Class=\"" +
+               std::string(cls) +
+               "\"\n  Relativepath=\"a_drw.prt\"\n/>\n<J2attach x-id=\"ID405\"\n  Class=\"j2Attach\"\n"
+               "  Left-r=\"ID401\"\n  Right-r=\"ID404\"\n  Class1=\"j0ProDoc\"\n  Class2=\"" +
+               cls + "\"\n/>\n";
+    };
+    enum class Outcome
+    {
+        Found,
+        Aborts,
+        Warned
+    };
+    const struct
+    {
+        const char* what;
+        std::string more;
+        Outcome outcome;
+    } cases[] = {
+        {"two versions", attached("j0Cdi2D") + toFolder(402, 102) + toFolder(403, 202), Outcome::Aborts},
+        {"two versions, a note", attached("j0Note") + toFolder(402, 102) + toFolder(403, 202), Outcome::Warned},
+        {"one version twice", attached("j0Cdi2D") + toFolder(402, 102) + toFolder(403, 102), Outcome::Found},
+    };
+    const std::string text =
+        "GetFatherOrChildNodeById - no (unique) father version entity for folder(?) entity ID401, relation = >ID405<";
+    for (const bool grid : {true, false})
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (grid ? ", grid" : ", no grid"));
+            OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+            ResetQln();
+            SetTestSwitch(grid ? "" : "DontUseEntityGrid");
+            const OrvQLNEntityList& entities = Scan(Version(101, "A") + Version(201, "P") + c.more);
+            AsmNode* first = new AsmNodeNXProd(mDir / "a.prt");
+            AsmNode* second = new AsmNodeNXProd(mDir / "p.prt");
+            first->SetId("ID102");
+            second->SetId("ID202");
+            g_MasterAsmStruct.AppendNode(first);
+            g_MasterAsmStruct.AppendNode(second);
+            if (c.outcome == Outcome::Aborts)
+            {
+                EXPECT_ABORT(OrvQLNImport::GetFatherOrChildNodeById(Entity("ID405"), entities, 1),
+                             "Internal error " + text);
+                EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
+                continue;
+            }
+            AsmNode* father = OrvQLNImport::GetFatherOrChildNodeById(Entity("ID405"), entities, 1);
+            if (c.outcome == Outcome::Warned)
+            {
+                EXPECT_EQ(father, nullptr);
+                EXPECT_TRUE(Logged(text)) << Log();
+                continue;
+            }
+            EXPECT_EQ(father, first);
+        }
+    }
+}
+
 TEST_F(QlnImportTest, RelationToAnEntityTheFileLacksIsASevereWarning)
 {
     const std::string dangling = "<J2pbidti x-id=\"ID500\"\n  Class=\"j2PbiDti\"\n  Left-r=\"ID102\"\n"
