@@ -147,6 +147,10 @@ private:
     };
     using ScannedEntity = std::unique_ptr<OrvQLNEntity, ScannedDelete>;
     void HandleScannedEntity(int pass, ScannedEntity entity, int startLine, int endLine);
+    // Whether a kept entity holds the id already. The same entity again
+    // counts once (true: the copy is not kept); another one under the id
+    // ends the run, naming the id and the lines of both.
+    bool IsGivenBefore(OrvQLNEntity* entity, int startLine, int endLine);
     // Tells the arena about how much the entities after this place of the
     // text will take.
     void ExpectArenaUse(size_t readUpTo);
@@ -315,6 +319,8 @@ private:
     };
     // They own the entities they name: these live in the arena.
     std::vector<EntitySpan> m_entitySpans;
+    // The span of the kept entity of each id number, plus one (0: none yet).
+    std::vector<uint32_t> m_spanOfIdNumber;
     // m_entities only ever grows, and the entities of a scan follow each
     // other there: a span's entity stands as far after the entity of the
     // last span noted here (first span, its entity's place) as the span

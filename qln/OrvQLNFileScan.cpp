@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <new>
+#include <string>
 #include <cstring>
 #include <system_error>
 #include <unordered_map>
@@ -892,6 +894,10 @@ void OrvQLNFile::HandleScannedEntity(int pass, ScannedEntity entity, int startLi
                                        "< has an empty/unset J0masterfileclass/J0inflationsourceclass, this entity "
                                        "does not get added to the master structure");
     }
+    else if (IsGivenBefore(raw, startLine, endLine))
+    {
+        // The copy goes with its registration: the id leads to the kept one.
+    }
     else
     {
         if (m_debugLevel >= 2)
@@ -962,12 +968,59 @@ size_t OrvQLNFile::SecondElementAt(std::string_view line) const
     return std::string_view::npos;
 }
 
+namespace
+{
+std::string LinesText(int firstLine, int lastLine)
+{
+    return firstLine == lastLine ? "line " + std::to_string(firstLine)
+                                 : "lines " + std::to_string(firstLine) + " to " + std::to_string(lastLine);
+}
+} // namespace
+
+bool OrvQLNFile::IsGivenBefore(OrvQLNEntity* entity, int startLine, int endLine)
+{
+    if (entity->GetId() == OrvQLNEntity::GetPlaceholderId())
+        return false;
+    const uint32_t number = entity->GetIdNumber();
+    if (number >= m_spanOfIdNumber.size())
+        m_spanOfIdNumber.resize(static_cast<size_t>(number) + 1, 0);
+    if (m_spanOfIdNumber[number] == 0)
+    {
+        m_spanOfIdNumber[number] = static_cast<uint32_t>(m_entitySpans.size()) + 1;
+        return false;
+    }
+    const size_t span = m_spanOfIdNumber[number] - 1;
+    const OrvQLNEntity* earlier = EntityOfSpan(span);
+    // Two exports joined give an entity twice; relations naming its id mean
+    // the one entity either way.
+    const std::string places =
+        LinesText(m_entitySpans[span].startLine, m_entitySpans[span].endLine) + " and " + LinesText(startLine, endLine);
+    std::map<std::string, std::string> before = earlier->GetAttributes();
+    std::map<std::string, std::string> again = entity->GetAttributes();
+    // The id is the same, maybe written in the other case.
+    before.erase("x-id");
+    again.erase("x-id");
+    if (earlier->GetType() == entity->GetType() && before == again)
+    {
+        // A patch writes every copy's lines anew: each stays an entity,
+        // the grid names the id.
+        if (OrvQLNRunModes::GetQlnMode() == kFileModeImportPatch)
+            return false;
+        OrvQuorel::Output("QLN entity id >" + entity->GetId() + "< is given twice, the same in " + places +
+                              ": it counts once",
+                          "", ORV_OUT_WARNING);
+        return true;
+    }
+    m_errorOccurred = 1;
+    OrvQuorel::AbortWithCode(299, "QLN entity id >" + entity->GetId() + "< is given twice, differently in " + places +
+                                      " of the qln file >" + m_inFileName + "<: nothing is changed");
+    return true;
+}
+
 void OrvQLNFile::RefuseLayout(int firstLine, int lastLine)
 {
     m_errorOccurred = 1;
-    const std::string lines = firstLine == lastLine
-                                  ? "line " + std::to_string(firstLine)
-                                  : "lines " + std::to_string(firstLine) + " to " + std::to_string(lastLine);
+    const std::string lines = LinesText(firstLine, lastLine);
     OrvQuorel::AbortWithCode(299, "The qln file >" + m_inFileName + "< holds two elements on " + lines +
                                       ": this layout cannot be read, nothing is changed");
 }

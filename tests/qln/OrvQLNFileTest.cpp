@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "qln/OrvQLNRunModes.h"
 #include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "options/OrvOptionE.h"
 #include "qln/OrvQLNIdTable.h"
@@ -727,6 +729,55 @@ TEST_F(OrvQLNFileTest, IdsGoWithTheLastEntity)
     OrvQLNFile* file = Scan(kHead + std::string(kEntities) + kTail);
     EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID102"), file->GetEntities()[1]);
     EXPECT_EQ(OrvQLNEntityGrid::GetInstance()->FindEntityByPrefixedId("id101"), file->GetEntities()[0]);
+}
+
+// An id given twice: the same entity again (two exports joined) counts once,
+// in whatever layout; another entity under the id ends the run before
+// anything is read into the structure, naming the id and both places. A
+// patch writes each copy anew and keeps both.
+TEST_F(OrvQLNFileTest, AnIdGivenTwiceIsOneEntityOrEndsTheRun)
+{
+    const std::string version = "<J0prtver x-id=\"ID102\"\n  Class=\"j0PrtVer\"\n  Partnumber=\"A100\"\n"
+                                "  Nomenclature=\"A &amp; B &lt;C&gt;\"\n/>\n";
+    const struct
+    {
+        const char* what;
+        std::string again;
+        bool same;
+    } cases[] = {
+        {"byte for byte", version, true},
+        {"on one line",
+         "<J0prtver x-id=\"id102\" Class=\"j0PrtVer\" Nomenclature=\"A &amp; B &lt;C&gt;\" Partnumber=\"A100\"/>\n",
+         true},
+        {"another value", OrvStringTools::ReplaceSubString(version, "A100", "A101"), false},
+        {"one attribute more", OrvStringTools::ReplaceSubString(version, "/>", "  Revision=\"B\"\n/>"), false},
+        {"a relation under the id",
+         "<Itemrev x-id=\"ID102\"\n  Class=\"ItemRev\"\n  Left-r=\"ID101\"\n  Right-r=\"ID101\"\n/>\n", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string input = kHead + std::string(kEntities) + c.again + kTail;
+        const std::string lastLine = std::to_string(25 + std::count(c.again.begin(), c.again.end(), '\n'));
+        const std::string places = "lines 14 to 18 and " + (lastLine == "26" ? "line 26" : "lines 26 to " + lastLine);
+        if (!c.same)
+        {
+            EXPECT_ABORT(Scan(input), "QLN entity id >102< is given twice, differently in " + places +
+                                          " of the qln file >" + mDir / "in.qln" + "<: nothing is changed");
+            EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
+            continue;
+        }
+        OrvQLNFile* file = Scan(input);
+        ASSERT_EQ(file->GetEntities().size(), 3u);
+        EXPECT_TRUE(Logged("QLN entity id >102< is given twice, the same in " + places + ": it counts once")) << Log();
+        EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID102"), file->GetEntities()[1]);
+        EXPECT_EQ(OrvQLNEntityGrid::GetInstance()->FindEntityByPrefixedId("ID102"), file->GetEntities()[1]);
+
+        const int mode = OrvQLNRunModes::GetQlnMode();
+        OrvQLNRunModes::SetQlnMode(3);
+        EXPECT_EQ(Scan(input)->GetEntities().size(), 4u);
+        OrvQLNRunModes::SetQlnMode(mode);
+    }
 }
 
 TEST_F(OrvQLNFileTest, ChangeRewritesOnlyThatEntity)
