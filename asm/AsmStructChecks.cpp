@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -47,35 +48,26 @@ void DumpMasterWithLine(const std::string& line)
 
 } // namespace
 
-void AsmStruct::PropagateComponentNames()
-{
-    const bool traced = AsmStructSwitch("PropagateComponentNames");
-    if (traced)
-        DumpMasterWithLine("Asm in the beginning of PropagateComponentNames");
-    for (int i = 0; i < g_MasterAsmStruct.GetNumRootNodes(); ++i)
-        PropagateComponentNamesFrom(g_MasterAsmStruct.GetRootNode(i));
-    if (traced)
-        DumpMasterWithLine("Asm in the end of PropagateComponentNames");
-}
-
 namespace
 {
 
-// Physical nodes whose sub-tree is done: their names do not depend on the
-// father they are reached from, so a shared sub-assembly is handled once.
-// Components take their father's names and are handled once per father.
-void PropagateFrom(AsmNode* node, std::set<AsmNode*>& open, std::set<AsmNode*>& physicalDone)
+// Walking every path, roots and children in order, the last path that
+// reaches a component decides its names: a physical sub-assembly is walked
+// anew from each father that reaches it. That path is the one a walk in
+// reverse order (roots and children from the last) finds first, so each node
+// is reached once, its father's names final by then. An additional
+// representation stops being a component where it is first reached and
+// keeps the names it got there: a walk in order, before, gives those.
+void PropagateFrom(AsmNode* node, std::set<AsmNode*>& reached, bool lastPath)
 {
     if (node->IsComponent() != 0 && node->IsAdditionalRep() != 0)
         node->SetIsComponent(0);
-    if (node->IsComponent() == 0 && !physicalDone.insert(node).second)
-        return;
-    open.insert(node);
-    std::set<AsmNode*> handled;
-    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+    const uint64_t count = node->GetNumChildren();
+    for (uint64_t k = 0; k < count; ++k)
     {
-        AsmNode* child = node->GetChildLink(i)->GetChild();
-        if (child == nullptr || !handled.insert(child).second || open.count(child) != 0)
+        AsmLink* link = node->GetChildLink(lastPath ? count - 1 - k : k);
+        AsmNode* child = link != nullptr ? link->GetChild() : nullptr;
+        if (child == nullptr || !reached.insert(child).second)
             continue;
         if (child->IsComponent() != 0)
         {
@@ -86,20 +78,42 @@ void PropagateFrom(AsmNode* node, std::set<AsmNode*>& open, std::set<AsmNode*>& 
             child->SetExternalNameNew(node->GetExternalNameNew(), 0);
             child->SetExternalPathNew(node->GetExternalPathNew(), 0);
         }
-        PropagateFrom(child, open, physicalDone);
+        PropagateFrom(child, reached, lastPath);
     }
-    open.erase(node);
+}
+
+void PropagateFromRoots(const std::vector<AsmNode*>& roots)
+{
+    for (const bool lastPath : {false, true})
+    {
+        std::set<AsmNode*> reached;
+        for (size_t k = 0; k < roots.size(); ++k)
+        {
+            AsmNode* root = roots[lastPath ? roots.size() - 1 - k : k];
+            if (root != nullptr && reached.insert(root).second)
+                PropagateFrom(root, reached, lastPath);
+        }
+    }
 }
 
 } // namespace
 
+void AsmStruct::PropagateComponentNames()
+{
+    const bool traced = AsmStructSwitch("PropagateComponentNames");
+    if (traced)
+        DumpMasterWithLine("Asm in the beginning of PropagateComponentNames");
+    std::vector<AsmNode*> roots;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumRootNodes(); ++i)
+        roots.push_back(g_MasterAsmStruct.GetRootNode(i));
+    PropagateFromRoots(roots);
+    if (traced)
+        DumpMasterWithLine("Asm in the end of PropagateComponentNames");
+}
+
 void AsmStruct::PropagateComponentNamesFrom(AsmNode* node)
 {
-    if (node == nullptr)
-        return;
-    std::set<AsmNode*> open;
-    std::set<AsmNode*> physicalDone;
-    PropagateFrom(node, open, physicalDone);
+    PropagateFromRoots({node});
 }
 
 void AsmStruct::ChangeSendtoName()

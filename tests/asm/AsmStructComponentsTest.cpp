@@ -56,6 +56,52 @@ TEST_F(AsmStructComponentsTest, NamePropagationOverSharedAndLoopedComponents)
     EXPECT_EQ(rep->IsComponent(), 0); // an additional representation is never a component
 }
 
+// Every path counts, in order: a product file reached a second time (S
+// through T) names its components again, where a walk that passes a sub-tree
+// once left them to the father reached between (T). Below a component the
+// same path goes on; an additional representation keeps what it was given
+// first.
+TEST_F(AsmStructComponentsTest, TheLastPathToAComponentNamesIt)
+{
+    AsmNode* root = Add("R.prt");
+    AsmNode* s = Add("S.prt");
+    AsmNode* t = Add("T.prt");
+    AsmNode* component = Add("C.prt");
+    AsmNode* below = Add("D.prt");
+    AsmNode* rep = Add("rep.prt");
+    for (AsmNode* node : {component, below, rep})
+        node->SetIsComponent(1);
+    rep->SetIsAdditionalRep(1);
+    Link(root, s);
+    Link(root, t);
+    Link(s, component);
+    Link(s, rep);
+    Link(t, component);
+    Link(t, rep);
+    Link(t, s);
+    Link(component, below);
+
+    g_MasterAsmStruct.PropagateComponentNames();
+    EXPECT_EQ(component->GetExternalName(), "S.prt");
+    EXPECT_EQ(component->IsComponent(), 1);
+    EXPECT_EQ(below->GetExternalName(), "S.prt");
+    EXPECT_EQ(below->IsComponent(), 2);
+    EXPECT_EQ(rep->GetExternalName(), "S.prt");
+    EXPECT_EQ(rep->IsComponent(), 0);
+
+    // From T alone, as a product file made of it names what lies below it.
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+    AsmNode* top = Add("T.prt");
+    AsmNode* inner = Add("S.prt");
+    AsmNode* part = Add("C.prt");
+    part->SetIsComponent(1);
+    Link(top, inner);
+    Link(inner, part);
+    Link(top, part);
+    AsmStruct::PropagateComponentNamesFrom(top);
+    EXPECT_EQ(part->GetExternalName(), "T.prt");
+}
+
 TEST_F(AsmStructComponentsTest, SendtoSwapAndArtificialNames)
 {
     AsmNode* node = Add("a.prt");
