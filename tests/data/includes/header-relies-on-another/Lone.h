@@ -1,0 +1,3 @@
+#pragma once
+// Uses std::vector without including <vector>.
+inline int Count(const std::vector<int>& values) { return static_cast<int>(values.size()); }

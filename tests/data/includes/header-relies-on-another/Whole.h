@@ -1,0 +1,3 @@
+#pragma once
+#include <vector>
+inline int Count(const std::vector<int>& values) { return static_cast<int>(values.size()); }
