@@ -25,6 +25,7 @@
 #include "base/system/OrvTmpDir.h"
 #include "base/system/OrvZipTools.h"
 #include "nxtools/OrvJtCloneMgr.h"
+#include "nxtools/OrvNXDTTools.h"
 #include "nxtools/OrvNXRenameToolsState.h"
 #include "nxwrapper/ORVNXAssemblyClone.h"
 #include "nxwrapper/ORVNXUtils.h"
@@ -249,6 +250,7 @@ int OrvNXRenameTools::PlaceGlobalCloneResults(AsmStruct& structure, OrvTmpDir*& 
     if (AddGlobalCloneResults(resultsDir, whole, packedDirs, oldFiles) != 0)
         return 1;
     dtMap = AddRenamedDTs(structure, whole);
+    OrvNXDTTools::AddTableRenamesTo(whole);
     OrvJtCloneMgr::AddJTRenamesTo(whole);
     const std::size_t placed = whole.Run("the renamed files");
     OrvQuorel::Print(RenameCopyCountText(placed));
