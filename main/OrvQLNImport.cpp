@@ -1144,6 +1144,10 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
         if (cls != "j0TBPar")
         {
             QLNImportWarning("QLN entity >" + id + "< shows file names >" + source + "|" + target + "<,", kOmitRemark);
+            // The user asked for the table's new name and does not get it.
+            if (cls == "j0NXDt" && source != target && OrvOpt::QuorelActivateSendTo())
+                QLNImportWarning("The design table >" + source + "< is not renamed to >" + target +
+                                 "<: files without a suffix are not processed");
             return nullptr;
         }
         QLNImportWarning("TBSV QLN entity >" + id + "< shows file names >" + source + "|" + target + "<,",

@@ -286,9 +286,11 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
         return OrvQuorel::DebugOutput(kMethod, "Do not add a child of type 'KIN'");
     if (AsmStructUtils::IsXLSNode(child) != 0)
         return OrvQuorel::DebugOutput(kMethod, "Do not add a child of type 'MS Excel'");
+    // The user's structure loses the component (a CATProduct made for an XPDM
+    // product, a CATPart representation): the run says so.
     if (OrvNXPDMTools::CanBeOpened(childPath, 0) == 0)
-        return OrvQuorel::DebugOutput(kMethod, ">" + childName() +
-                                                   "< cannot be opened in NX (as per type), do not add as child");
+        return OrvQuorel::Output(">" + childName() + "< cannot be opened in NX (as per type), do not add as child",
+                                 ">" + fatherName() + "< does not place it", ORV_OUT_WARNING);
     if (father->IsArtificial() == 0 && child->GetClassId() == ASMNODE_LEAF_NXDRW &&
         OrvNXPDMTools::CanBeOpened(childPath, 1) != 0)
     {
