@@ -1353,7 +1353,20 @@ void OrvNXExport::CheckPartsCanBeSaved()
     if (OrvOpt::QuorelActivateSendTo())
     {
         const std::string workingDir = OrvRunState::GetWorkingDir();
-        const std::map<std::string, std::string> renames = AsmStructUtils::GetPlannedRenames(g_MasterAsmStruct);
+        std::map<std::string, std::string> renames = AsmStructUtils::GetPlannedRenames(g_MasterAsmStruct);
+        // The wrapper part a renamed JT file is saved through follows it.
+        for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        {
+            AsmNode* node = g_MasterAsmStruct.GetNode(i);
+            const std::string path = node->GetUniqueExternalFullPath();
+            ORVNXPart* part = node->GetNXPart();
+            if (renames.count(path) == 0 || part == nullptr || part->IsJTWrapper() != ORV_JT_WRAPPER_TYPE_WRAPPER ||
+                !OrvStringTools::EndsWith(path, ".jt", false) ||
+                !OrvStringTools::EndsWith(node->GetExternalNameNew(), ".jt", false))
+                continue;
+            const std::string newName = node->GetExternalNameNew();
+            renames[path.substr(0, path.size() - 3) + "_jt.prt"] = newName.substr(0, newName.size() - 3) + "_jt.prt";
+        }
         const std::string collision = AsmStructUtils::FindRenameCollision(renames, workingDir);
         if (!collision.empty())
             OrvQuorel::Abort(collision, 1);
