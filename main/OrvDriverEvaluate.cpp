@@ -582,7 +582,7 @@ void OrvDriver::ReadCheatSheet()
 {
     // Only a reverse run without a reverse variable falls back to the forward
     // cheat sheet; one set to the empty text reads none.
-    const bool reverse = OrvRunState::IsReverseActive() && OrvOptionList::CheatSheetIsNamed(true);
+    const bool reverse = OrvOptionList::ReadsReverseCheatSheet(OrvRunState::IsReverseActive());
     std::string path = OrvOptionList::GetCheatSheetFile(reverse);
     // A piece of a run reads none: its parent read the sheet, and the option
     // file it wrote for the piece holds the sheet's values, where the piece
@@ -638,10 +638,8 @@ void OrvDriver::EvaluateOptions()
     self.mOptionsEvaluated = true;
     StoreSubProcess();
 
-    if (OrvOpt::QuorelReverse() || OrvOpt::QuorelScanDisallowed() == OrvOptEnum::QuorelScanDisallowed::Only)
-    {
+    if (OrvOptionList::AsksForReverse())
         OrvRunState::SetDirections(false, true);
-    }
     ReadCheatSheet();
     // With both switches the new attribute wins.
     if (EvaluateSwitch("UseOldInflationClass"))
