@@ -608,8 +608,8 @@ void OrvDriver::ReadCheatSheet()
             // a word of their own: the reason is said here.
             OrvQuorel::Abort(error.GetMessage(), 1);
         }
-        OrvQuorel::Print("I detected+parsed a " + Product() + " cheat sheet : " + path, "", ORV_OUT_WARNING, 1, 0, 0,
-                         0);
+        OrvQuorel::Print("I detected+parsed a " + Product() + " cheat sheet : " + OrvStringTools::Visible(path), "",
+                         ORV_OUT_WARNING, 1, 0, 0, 0);
         OrvFileTools::AppendFileToLog(path, "[CHEAT SHEET CONTENTS]", nullptr, "", 0, 0);
         // A piece keeps the log its parent gave it: the caller's cheat sheet
         // names the parent's own log, which the piece must not empty.
