@@ -65,6 +65,7 @@ private:
     void printOptionGroup(const std::string& format, int group);
     std::string GetStringOf(const std::string& name);
     OrvOption* MatchWordName(const std::string& name);
+    // The option whose name a text holds, whatever stands around it.
     OrvOption* NamedOption(std::string_view text);
     // The QUOREL_ variables of the options, over every word.
     void ApplyVariables();
@@ -75,14 +76,17 @@ private:
         int32_t line = 0;
         std::string value;
     };
+    // What the run's cheat sheet will lock, read ahead; path: the sheet.
     std::map<std::string, SheetLock> LocksOfCheatSheet(std::string& path);
     static std::string WordValue(const std::string& text);
+    // Keeps a value the user gave, or names the lock that replaces it.
     void NoteGivenValue(const std::string& word, const OrvOption& option, int lock);
     // The line that names a command-line word the list does not read.
     std::string UnreadWordLine(const std::string& word);
-    // The line that names an option-file line that looks like a setting but
-    // is none; empty for a word or a comment.
+    // The line that names an option-file line that holds an option's name
+    // or a file's and is no option word; empty for a word or a comment.
     std::string UnreadLineText(const std::string& line);
+    // The line that names a $NAME=value line that sets no option it names.
     std::string VariableOnlyText(const std::string& line);
     static std::string RefusalOf(const OrvOption& option, const std::string& value);
     static std::string RefusalText(const OrvOption& option, const std::string& value);
