@@ -590,7 +590,7 @@ void OrvDriver::ReadCheatSheet()
 {
     // Only a reverse run without a reverse variable falls back to the forward
     // cheat sheet; one set to the empty text reads none.
-    const bool reverse = OrvRunState::IsReverseActive() && OrvOptionList::CheatSheetIsNamed(true);
+    const bool reverse = OrvOptionList::ReadsReverseCheatSheet(OrvRunState::IsReverseActive());
     std::string path = OrvOptionList::GetCheatSheetFile(reverse);
     // A piece of a run reads none: its parent read the sheet, and the option
     // file it wrote for the piece holds the sheet's values, where the piece
@@ -616,8 +616,8 @@ void OrvDriver::ReadCheatSheet()
             // a word of their own: the reason is said here.
             OrvQuorel::Abort(error.GetMessage(), 1);
         }
-        OrvQuorel::Print("I detected+parsed a " + Product() + " cheat sheet : " + path, "", ORV_OUT_WARNING, 1, 0, 0,
-                         0);
+        OrvQuorel::Print("I detected+parsed a " + Product() + " cheat sheet : " + OrvStringTools::Visible(path), "",
+                         ORV_OUT_WARNING, 1, 0, 0, 0);
         OrvFileTools::AppendFileToLog(path, "[CHEAT SHEET CONTENTS]", nullptr, "", 0, 0);
         // A piece keeps the log its parent gave it: the caller's cheat sheet
         // names the parent's own log, which the piece must not empty.
@@ -646,10 +646,8 @@ void OrvDriver::EvaluateOptions()
     self.mOptionsEvaluated = true;
     StoreSubProcess();
 
-    if (OrvOpt::QuorelReverse() || OrvOpt::QuorelScanDisallowed() == OrvOptEnum::QuorelScanDisallowed::Only)
-    {
+    if (OrvOptionList::AsksForReverse())
         OrvRunState::SetDirections(false, true);
-    }
     ReadCheatSheet();
     // With both switches the new attribute wins.
     if (EvaluateSwitch("UseOldInflationClass"))
