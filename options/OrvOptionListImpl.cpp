@@ -93,6 +93,18 @@ bool IsUtf16OrBinary(std::string_view text)
     return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") || text.find('\0') != std::string_view::npos;
 }
 
+// An editor that ends lines with a carriage return alone makes the whole
+// file one line, whose first option would take every later line as its
+// value. A carriage return that begins a line (LF CR line ends) stays a
+// character of that line, which is named as a line not read.
+bool EndsLinesWithCarriageReturn(std::string_view text)
+{
+    for (size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+        if (at > 0 && text[at - 1] != '\n' && at + 1 < text.size() && text[at + 1] != '\n')
+            return true;
+    return false;
+}
+
 // Where the name of an option word begins: behind its hyphen, or behind an
 // en dash (byte 0x96 or its UTF-8 form), which ProcessWord warns about and
 // reads; 0 for a text that is no option word.
@@ -602,6 +614,10 @@ void OrvOptionListImpl::ReadOptionLines(const std::string& fileName, int lock, c
     if (IsUtf16OrBinary(text))
         throw OrvOptError(kind + " cannot be read: " + Visible(named) +
                           " is written in UTF-16 or holds NUL bytes, save it as UTF-8, execution stopped !");
+    if (EndsLinesWithCarriageReturn(text))
+        throw OrvOptError(kind + " cannot be read: " + Visible(named) +
+                          " ends its lines with a carriage return alone, save it with LF or CR LF line ends, "
+                          "execution stopped !");
     // A refused value or an unread line names the file and line it stands in.
     struct PlaceGuard
     {

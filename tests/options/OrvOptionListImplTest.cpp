@@ -566,6 +566,47 @@ TEST_F(OrvOptionListImplTest, OptionFileInUtf16OrWithNulBytesIsRefused)
     }
 }
 
+// A file whose lines end with a carriage return alone would read as one
+// line, its first option taking every later line as its value: refused.
+// CR LF and LF CR line ends are read line by line.
+TEST_F(OrvOptionListImplTest, OptionFileWithCarriageReturnLineEndsIsRefused)
+{
+    struct Case
+    {
+        std::string content;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"-OutFormat=QLN\r-QuorelQlnExport=Yes\r", true},
+        {"-OutFormat=QLN\r-QuorelQlnExport=Yes", true},
+        {"-OutFormat=QLN\r\n-QuorelQlnExport=Yes\r\n", false},
+        {"-OutFormat=QLN\n\r-QuorelQlnExport=Yes\n\r", false},
+    };
+    for (const Case& c : cases)
+    {
+        OrvOptionListImpl list;
+        OrvOptionList::Set(&list);
+        TempDir dir;
+        const std::string path = dir.Write("opts.txt", c.content);
+        std::string file = path;
+        try
+        {
+            static_cast<OrvOptionListItf&>(list).ProcessOptFile(file, 0);
+            EXPECT_FALSE(c.refused) << c.content;
+            EXPECT_EQ(list.GetOption("OutFormat")->GetValue(), "QLN");
+        }
+        catch (const OrvOptError& error)
+        {
+            EXPECT_TRUE(c.refused) << c.content;
+            EXPECT_EQ(error.GetMessage(), "option file cannot be read: " + path +
+                                              " ends its lines with a carriage return alone, save it with LF or "
+                                              "CR LF line ends, execution stopped !");
+            EXPECT_FALSE(list.GetOption("OutFormat")->IsSet());
+        }
+        OrvOptionList::Set(&mList);
+    }
+}
+
 // A command-line word that the list does not read is named, in the log file
 // too, and sets nothing: the run would go on without the setting it meant.
 TEST_F(OrvOptionListImplTest, OnlyTheFirstWordNamesAnOptionFileAndOtherWordsAreNamed)
