@@ -21,6 +21,7 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStatCache.h"
+#include "base/system/OrvSystemFault.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvDriverOptions.h"
 #include "nxtools/OrvNXSingleton.h"
@@ -135,8 +136,15 @@ void CallbackMonitorExit(const char* function, int line, const char* file)
     OrvMonitor::GetInstance()->Exit(Text(file), line, Text(function));
 }
 
+// The library's file calls are counted with the program's own.
+int CallbackFileCall(const char* call)
+{
+    return OrvSystemFault::Fails(call) ? 1 : 0;
+}
+
 void RegisterCallbacks()
 {
+    ORVNXSysUtils_SetFileCall(CallbackFileCall, &OrvSystemFault::Done);
     ORVNXSysUtils_SetFileExists(CallbackFileExists);
     ORVNXSysUtils_SetFileIsDirectory(CallbackFileIsDirectory);
     ORVNXSysUtils_SetFileSize(CallbackFileSize);
@@ -582,7 +590,7 @@ void OrvDriver::ReadCheatSheet()
 {
     // Only a reverse run without a reverse variable falls back to the forward
     // cheat sheet; one set to the empty text reads none.
-    const bool reverse = OrvRunState::IsReverseActive() && OrvOptionList::CheatSheetIsNamed(true);
+    const bool reverse = OrvOptionList::ReadsReverseCheatSheet(OrvRunState::IsReverseActive());
     std::string path = OrvOptionList::GetCheatSheetFile(reverse);
     // A piece of a run reads none: its parent read the sheet, and the option
     // file it wrote for the piece holds the sheet's values, where the piece
@@ -608,8 +616,8 @@ void OrvDriver::ReadCheatSheet()
             // a word of their own: the reason is said here.
             OrvQuorel::Abort(error.GetMessage(), 1);
         }
-        OrvQuorel::Print("I detected+parsed a " + Product() + " cheat sheet : " + path, "", ORV_OUT_WARNING, 1, 0, 0,
-                         0);
+        OrvQuorel::Print("I detected+parsed a " + Product() + " cheat sheet : " + OrvStringTools::Visible(path), "",
+                         ORV_OUT_WARNING, 1, 0, 0, 0);
         OrvFileTools::AppendFileToLog(path, "[CHEAT SHEET CONTENTS]", nullptr, "", 0, 0);
         // A piece keeps the log its parent gave it: the caller's cheat sheet
         // names the parent's own log, which the piece must not empty.
@@ -638,10 +646,8 @@ void OrvDriver::EvaluateOptions()
     self.mOptionsEvaluated = true;
     StoreSubProcess();
 
-    if (OrvOpt::QuorelReverse() || OrvOpt::QuorelScanDisallowed() == OrvOptEnum::QuorelScanDisallowed::Only)
-    {
+    if (OrvOptionList::AsksForReverse())
         OrvRunState::SetDirections(false, true);
-    }
     ReadCheatSheet();
     // With both switches the new attribute wins.
     if (EvaluateSwitch("UseOldInflationClass"))
