@@ -1,3 +1,6 @@
 #pragma once
 // Uses std::vector without including <vector>.
-inline int Count(const std::vector<int>& values) { return static_cast<int>(values.size()); }
+inline int Count(const std::vector<int>& values)
+{
+    return static_cast<int>(values.size());
+}
