@@ -319,7 +319,8 @@ private:
     };
     // They own the entities they name: these live in the arena.
     std::vector<EntitySpan> m_entitySpans;
-    // The span of the kept entity of each id number, plus one (0: none yet).
+    // The span of the kept entity of each id number in the file being
+    // scanned, plus one (0: none yet).
     std::vector<uint32_t> m_spanOfIdNumber;
     // m_entities only ever grows, and the entities of a scan follow each
     // other there: a span's entity stands as far after the entity of the

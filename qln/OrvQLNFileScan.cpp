@@ -531,6 +531,9 @@ void OrvQLNFile::ScanInFile()
         OrvFileTools::AppendFileToLog(m_inFileName, "[INPUT QLN FILE]", nullptr, "", 0, 0);
     m_hasBeenScanned = 1;
     m_lastEndClasses = EndClasses{};
+    // An id given twice is one file's fault: a file scanned after another
+    // gives the ids anew.
+    m_spanOfIdNumber.clear();
     ReadLines();
     if (m_debugLevel >= 2)
         Debug(context, "#m_inLines = " + std::to_string(LineCount()));
