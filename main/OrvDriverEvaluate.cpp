@@ -539,7 +539,12 @@ std::string OrvDriver::GetProgramDir()
 
 void OrvDriver::SetWorkingDir()
 {
-    const std::string dir = UniqueDirOf(EvaluateAbsolute(OrvRunInputs::InFile()));
+    const std::string in = EvaluateAbsolute(OrvRunInputs::InFile());
+    // Only a reverse run scans a folder: a forward input that is one (and
+    // is refused as such) lies in its folder as a file would.
+    const bool scanned = OrvRunState::IsReverseActive() || OrvFolderTools::IsDir(in) == 0;
+    const std::string dir =
+        scanned ? UniqueDirOf(in) : OrvSystemTools::GetUniquePath(OrvSystemTools::TrimPathDelim(in) + "/..");
     OrvRunState::SetWorkingDir(dir);
     const bool sub = OrvStringTools::Contains(dir, "subassy_") || OrvStringTools::Contains(dir, "tmp_");
     OrvQuorel::DebugOutput("", "Working     dir = " + (sub ? std::string("<subdir>") : dir));

@@ -571,6 +571,10 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
     if (OrvFileTools::FileExists(name) == 0)
         OrvQuorel::AbortWithCode(299, "Quellin master file >" + name + "< does not exist");
     const uint64_t size = OrvFileTools::GetFileSize(name);
+    // A folder, or a file this user may not read, ends the run as a missing
+    // one does, before anything is read from it.
+    if (const std::string why = OrvFilePort::WhyNoReadableFile(name); !why.empty() && size != 0)
+        OrvQuorel::AbortWithCode(299, "Quellin master file >" + name + "< cannot be read: " + why);
     if (size == 0)
         OrvQuorel::AbortWithCode(299, "Quellin master file >" + name + "< exists, but is empty");
 
