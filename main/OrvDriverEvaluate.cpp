@@ -30,6 +30,7 @@
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "options/OrvOptError.h"
 #include "options/OrvOptionList.h"
+#include "options/OrvOutputFiles.h"
 #include "options/OrvRunInputs.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
@@ -616,6 +617,9 @@ void OrvDriver::ReadCheatSheet()
         OrvQuorel::Print("I detected+parsed a " + Product() + " cheat sheet : " + path, "", ORV_OUT_WARNING, 1, 0, 0,
                          0);
         OrvFileTools::AppendFileToLog(path, "[CHEAT SHEET CONTENTS]", nullptr, "", 0, 0);
+        // The outputs the sheet names are checked as those of the command
+        // line were, before the log moves or an old error file goes.
+        OrvOutputFiles::CheckAtStart(*OrvOptionList::Get(), OrvSystemTools::CorrectPathDelim(OrvOpt::LogFile()));
         // A piece keeps the log its parent gave it: the caller's cheat sheet
         // names the parent's own log, which the piece must not empty.
         if (OrvOpt::QuorelSubProcLevel() == 0)
