@@ -43,19 +43,20 @@ std::string InFile(OrvOptionListItf& options)
 }
 
 // Where the error file goes: a bare name into the working folder, the
-// input's folder (the input itself when a reverse run scans a folder).
-std::string ErrorFile(OrvOptionListItf& options)
+// input's folder (the input itself when a reverse run scans a folder). Until
+// that folder is known, an abort writes it into the current folder.
+std::vector<std::string> ErrorFiles(OrvOptionListItf& options)
 {
     const std::string value = OrvSystemTools::CorrectPathDelim(Value(options, "QuorelErrorFile"));
     if (value.empty() || value.find('/') != std::string::npos)
-        return value;
-    std::string folder = OrvHooks::GetWorkingDir(0);
-    if (folder.empty())
-    {
-        const std::string in = InFile(options);
-        folder = ReverseRun(options) && OrvFolderTools::IsDir(in) != 0 ? in : OrvFileTools::GetDirPath(in);
-    }
-    return folder.empty() ? value : OrvSystemTools::GetUniquePath(folder + "/" + value);
+        return {value};
+    const std::string folder = OrvHooks::GetWorkingDir(0);
+    if (!folder.empty())
+        return {OrvSystemTools::GetUniquePath(folder + "/" + value)};
+    const std::string in = InFile(options);
+    const std::string inputFolder =
+        ReverseRun(options) && OrvFolderTools::IsDir(in) != 0 ? in : OrvFileTools::GetDirPath(in);
+    return {OrvSystemTools::GetUniquePath(inputFolder + "/" + value), value};
 }
 
 bool TopLevel(OrvOptionListItf& options)
@@ -69,8 +70,15 @@ void StopWriting(OrvOptionListItf& options, const OrvOutputFiles::Output& output
 {
     if (output.option == "-QuorelErrorFile")
     {
+        // Also where a cheat sheet locked it.
         if (OrvOption* option = options.FindOption("QuorelWriteErrorFile"))
+        {
+            const bool locked = option->IsLocked();
+            option->Unlock();
             option->SwitchValue("No");
+            if (locked)
+                option->Lock();
+        }
     }
     else if (output.option == "-QuorelWriteTachometerFile")
     {
@@ -109,7 +117,8 @@ std::vector<OrvOutputFiles::Output> OrvOutputFiles::Named(OrvOptionListItf& opti
                                                      : OrvSystemTools::GetUniquePath(
                                                            OrvFileTools::GetDirPath(Absolute(logFile)) + ".." + "/" +
                                                            "compressed_" + OrvFileTools::ExtractFileName(logFile)));
-    add("QuorelErrorFile", ErrorFile(options));
+    for (const std::string& errorFile : ErrorFiles(options))
+        add("QuorelErrorFile", errorFile);
     add("QuorelWriteTachometerFile", Value(options, "QuorelWriteTachometerFile"));
     add("QuorelWriteQlnFile", Value(options, "QuorelWriteQlnFile"));
     add("QuorelNewFiles", Value(options, "QuorelNewFiles"));
@@ -132,6 +141,10 @@ void OrvOutputFiles::CheckAtStart(OrvOptionListItf& options, const std::string& 
     const std::string input = InFile(options);
     for (const Output& output : Named(options, logFile))
     {
+        // Its name is settled by the checks that follow, and it is written
+        // only after the structure is read: it is checked then.
+        if (output.option == "-OutFile")
+            continue;
         if (OrvFilePort::SamePlace(output.path, input))
             return Refuse(options, output, "the input file of the run");
         // The structure is not read yet: a file of the kinds its files have

@@ -27,7 +27,8 @@ public:
     // order; the log under logFile, the name it opens (or opened) under.
     static std::vector<Output> Named(OrvOptionListItf& options, const std::string& logFile);
 
-    // Before the first output is written or removed.
+    // Before the first output is written or removed (a reverse run's output
+    // file, whose name the option checks settle, waits for the structure).
     static void CheckAtStart(OrvOptionListItf& options, const std::string& logFile);
     // Once the run knows the files of its structure, before it writes any of
     // them or an output: structureFiles are the paths of its parts, JT

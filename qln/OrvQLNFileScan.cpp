@@ -513,25 +513,15 @@ void CloseGatheredText(GatheredText& entityText, Pieces& pieces, std::string_vie
     }
 }
 
-// A QLN file is XML in a byte encoding (ISO 8859-1 or UTF-8). A file in
-// UTF-16, or one that is no text or no XML at all, holds no line the scan
-// reads as an element: it would be taken for a file cut before its end.
-std::string WhyNoQlnText(std::string_view text)
+// A QLN file is written in a byte encoding (ISO 8859-1 or UTF-8). One in
+// UTF-16 holds no line the scan reads as an element: it would be taken for
+// a file cut before its end, and a patch would write its lines in another
+// encoding.
+bool IsUtf16(std::string_view text)
 {
     const auto zero = [&text](size_t at) { return text[at] == '\0'; };
-    const bool utf16 = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
-                       (text.size() >= 4 && zero(0) != zero(1) && zero(0) == zero(2) && zero(1) == zero(3));
-    if (utf16)
-        return "it is written in UTF-16, save it as UTF-8";
-    if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
-        return "it is no text file, byte " + std::to_string(nul) + " of it is a NUL byte";
-    std::string_view rest = text;
-    if (rest.starts_with("\xEF\xBB\xBF"))
-        rest.remove_prefix(3);
-    const size_t first = rest.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && rest[first] != '<')
-        return "it is no XML file, it does not begin with '<'";
-    return std::string();
+    return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+           (text.size() >= 4 && zero(0) != zero(1) && zero(0) == zero(2) && zero(1) == zero(3));
 }
 
 } // namespace
@@ -553,9 +543,10 @@ void OrvQLNFile::ScanInFile()
     m_hasBeenScanned = 1;
     m_lastEndClasses = EndClasses{};
     ReadLines();
-    if (const std::string why = WhyNoQlnText(std::string_view(m_inText.data(), m_inText.size())); !why.empty())
+    if (IsUtf16(std::string_view(m_inText.data(), m_inText.size())))
     {
-        OrvQuorel::AbortWithCode(299, "Quellin master file >" + m_inFileName + "< cannot be read: " + why);
+        OrvQuorel::AbortWithCode(299, "Quellin master file >" + m_inFileName +
+                                          "< cannot be read: it is written in UTF-16, save it as UTF-8");
         return;
     }
     if (m_debugLevel >= 2)

@@ -202,8 +202,9 @@ bool SameFile(const std::string& a, const std::string& b)
 
 std::optional<FileId> IdentityOf(const std::string& path)
 {
+    // Asked for every file of a structure: through the answers the run keeps.
     struct stat st = {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+    if (path.empty() || OrvStatCache::Stat(path, st) != 0)
         return std::nullopt;
     return FileId{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
