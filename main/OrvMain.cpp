@@ -135,11 +135,21 @@ public:
         if (!KeepsTemporaryFiles())
             OrvRunTempFolder::RemoveOwnFolders();
         // The record of the run's renames goes with its last old file; a
-        // run that failed before it deleted them leaves them to the next.
-        for (const std::string& record : OrvStagedPlacement::EndRun(mFailed))
-            OrvQuorel::PrintInfoForced("The next run in >" +
-                                       OrvSystemTools::TrimPathDelim(OrvFileTools::GetDirectory(record)) +
-                                       "< finishes the renames this run recorded in >" + record + "<");
+        // run that failed before it deleted them leaves them to the next, as
+        // does one that could not remove what it made for itself.
+        for (const OrvStagedPlacement::KeptRecord& record : OrvStagedPlacement::EndRun(mFailed, KeepsTemporaryFiles()))
+        {
+            const std::string folder = OrvSystemTools::TrimPathDelim(OrvFileTools::GetDirectory(record.path));
+            if (record.renames)
+            {
+                OrvQuorel::PrintInfoForced("The next run in >" + folder +
+                                           "< finishes the renames this run recorded in >" + record.path + "<");
+                continue;
+            }
+            for (const std::string& path : record.left)
+                Warning("Could not remove >" + path + "<, which this run made for itself; the next run in >" + folder +
+                        "< removes it, as >" + record.path + "< records");
+        }
         OrvMeasuredTaskMgr::GetInstance()->WriteTachometerFile(100);
         if (!KeepsTemporaryFiles())
             OrvRunTempFolder::Remove();
@@ -199,13 +209,14 @@ void RemoveStaleSaveCopies(const std::string& folder)
 
 // The folders a run makes for itself in its folder, by the names their
 // makers give them: the clone folders of a rename (a temporary folder's name,
-// the process id and a number), the folders that hold replaced files until
+// the process id and a number, and in a folder others may write a random
+// tail), the folders that hold replaced files until
 // their space is given back, and the work folders, the common result folder
 // and the children's folder of a run in pieces.
 bool IsWorkFolderOfARun(const std::string& name)
 {
     static const std::regex shapes(
-        R"(tmp_clone_dir_.*_[0-9]+_[0-9]+|\.orvrelease_[A-Za-z0-9]{6})"
+        R"(tmp_clone_dir_.*_[0-9]+_[0-9]+(_[A-Za-z0-9]{6})?|\.orvrelease_[A-Za-z0-9]{6})"
         R"(|subassy_(workdir__|cmn_rdir_)_.*_l[0-9]+_c[0-9]+_p.+|QuorSubProc_[A-Za-z0-9]{6})");
     return std::regex_match(name, shapes);
 }

@@ -1,4 +1,5 @@
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 
@@ -508,11 +509,12 @@ std::string OrvFolderTools::CreatePrivateDir(const std::string& parent, const st
             continue;
         if (beforeMaking)
             beforeMaking(path);
-        if (OrvSystemFault::Fails("mkdtemp"))
-            return std::string();
-        if (::mkdir(path.c_str(), 0700) == 0)
+        if (!OrvSystemFault::Fails("mkdtemp") && ::mkdir(path.c_str(), 0700) == 0)
             return OrvSystemTools::GetUniquePath(path, 0);
-        if (errno != EEXIST)
+        // Not made: what has that name is not this run's.
+        const int error = errno;
+        OrvRunTempFolder::ForgetOwnFolder(path);
+        if (error != EEXIST)
             return std::string();
     }
     return std::string();
@@ -538,19 +540,9 @@ int OrvFolderTools::SwapInDir(const std::string& fresh, const std::string& targe
     const std::string aside = CreatePrivateDir(parent, keepPrefix);
     if (aside.empty())
         return 1;
-    if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0)
-    {
-        // `fresh` names the former directory now; the empty one takes its name.
-        if (::rename(fresh.c_str(), aside.c_str()) != 0)
-        {
-            ::rmdir(aside.c_str());
-            kept = fresh;
-            return 0;
-        }
-        kept = aside;
-        return 0;
-    }
-    // Without an atomic exchange: the old directory aside first, then the new in.
+    // The old directory aside first, then the new in. Never exchanged: for a
+    // moment the old one would lie where the fresh one was, inside a folder
+    // of the run's that a signal removes.
     if (::rename(target.c_str(), aside.c_str()) != 0)
     {
         ::rmdir(aside.c_str());

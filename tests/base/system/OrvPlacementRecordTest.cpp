@@ -423,7 +423,7 @@ TEST_F(OrvPlacementRecordTest, OldFilesLeftForTheEndOfTheRunKeepTheRecord)
             ASSERT_EQ(placement.Run("the renamed files"), 1u);
         }
         ASSERT_EQ(Matching(Path("w"), ".orvplacement_").size(), 1u);
-        const std::vector<std::string> kept = OrvStagedPlacement::EndRun(failed);
+        const std::vector<OrvStagedPlacement::KeptRecord> kept = OrvStagedPlacement::EndRun(failed);
         if (!failed)
         {
             EXPECT_TRUE(kept.empty());
