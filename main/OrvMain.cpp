@@ -410,9 +410,13 @@ extern "C" int OrvMain(int argc, char** argv)
         }
         // The next run in the folder looks for the records of placements here.
         OrvStagedPlacement::SetRecordFolder(lockedFolder);
-        // Without a temporary folder of its own the run still takes the
-        // other folders it makes along when a signal ends it, and says why
-        // its temporary files lie in the shared folder.
+        // The signals are taken before the temporary folder is made: one that
+        // comes right after takes it along. Without a temporary folder of its
+        // own the run still takes the other folders it makes along when a
+        // signal ends it, and says why its temporary files lie in the shared
+        // folder.
+        OrvSignalNote::SetProductName(OrvProcessorInfo::GetInstance()->GetProductName(0));
+        OrvRunTempFolder::RemoveOnSignals(KeepsTemporaryFiles());
         if (!OrvRunTempFolder::Create())
         {
             const std::string reason = std::strerror(errno);
@@ -420,8 +424,6 @@ extern "C" int OrvMain(int argc, char** argv)
                                   "< (" + reason + "), its temporary files go into that folder",
                               "", ORV_OUT_WARNING);
         }
-        OrvSignalNote::SetProductName(OrvProcessorInfo::GetInstance()->GetProductName(0));
-        OrvRunTempFolder::RemoveOnSignals(KeepsTemporaryFiles());
         optList.SwitchAsmMap();
         optList.PerformChecks(0);
         optList.SetLogStream(2);
