@@ -1,7 +1,7 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStatCache.h"
-#include "base/system/OrvSystemFault.h"
+#include "base/system/OrvSystemCall.h"
 
 #include "base/strings/OrvBaseSettings.h"
 #include "base/strings/OrvError.h"
@@ -388,7 +388,7 @@ void OrvFolderTools::Win32RemoveDir(const char* directory, int keepDir)
     // lies outside the tree.
     if (OrvFilePort::IsSymLink(dir))
     {
-        if (!keepDir && ::unlink(dir.c_str()) != 0)
+        if (!keepDir && OrvSystemCall::Unlink(dir.c_str()) != 0)
             PrintLastOSError();
         return;
     }
@@ -409,11 +409,11 @@ void OrvFolderTools::Win32RemoveDir(const char* directory, int keepDir)
         {
             if (entry.second)
                 Win32RemoveDir(entry.first.c_str(), 0);
-            else if (::unlink(entry.first.c_str()) != 0)
+            else if (OrvSystemCall::Unlink(entry.first.c_str()) != 0)
                 PrintLastOSError();
         }
     }
-    if (!keepDir && ::rmdir(dir.c_str()) != 0)
+    if (!keepDir && OrvSystemCall::Rmdir(dir.c_str()) != 0)
         PrintLastOSError();
 }
 
@@ -471,12 +471,18 @@ int OrvFolderTools::CreateDir(const std::string& path)
         first = path.find(OrvFilePort::kAltDelim);
     if (first == std::string::npos)
         return 0;
-    if (OrvSystemFault::Fails("mkdir"))
-        return 0;
-    for (size_t i = first + 1; i < path.size(); ++i)
-        if (path[i] == '/' || path[i] == '\\')
-            ::mkdir(path.substr(0, i).c_str(), 0777);
-    ::mkdir(path.c_str(), 0777);
+    // Only the folders missing are made: each mkdir is one the run may be ended at.
+    for (size_t i = first + 1; i <= path.size(); ++i)
+    {
+        if (i < path.size() && path[i] != '/' && path[i] != '\\')
+            continue;
+        const std::string folder = path.substr(0, i);
+        struct stat st;
+        if ((i < path.size() && path[i - 1] == path[i]) || ::lstat(folder.c_str(), &st) == 0)
+            continue;
+        if (OrvSystemCall::Mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+            return 0;
+    }
     // A path given with a trailing delimiter is made by the loop already.
     return IsDir(path);
 }
@@ -486,7 +492,7 @@ std::string OrvFolderTools::CreatePrivateDir(const std::string& parent, const st
     std::string pattern = OrvSystemTools::TrimPathDelim(parent) + OrvSystemTools::PathDelimStr() + prefix + "_XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr)
+    if (OrvSystemCall::MakeTempFolder(buffer.data()) == nullptr)
         return std::string();
     return OrvSystemTools::GetUniquePath(buffer.data(), 0);
 }
@@ -509,7 +515,7 @@ std::string OrvFolderTools::CreatePrivateDir(const std::string& parent, const st
             continue;
         if (beforeMaking)
             beforeMaking(path);
-        if (!OrvSystemFault::Fails("mkdtemp") && ::mkdir(path.c_str(), 0700) == 0)
+        if (OrvSystemCall::Mkdir(path.c_str(), 0700, "mkdtemp") == 0)
             return OrvSystemTools::GetUniquePath(path, 0);
         // Not made: what has that name is not this run's.
         const int error = errno;
@@ -524,14 +530,14 @@ int OrvFolderTools::SwapInDir(const std::string& fresh, const std::string& targe
                               std::string& kept)
 {
     kept.clear();
-    if (!IsDir(fresh) || OrvSystemFault::Fails("rename"))
+    if (!IsDir(fresh))
         return 1;
     OrvStatCache::Forget();
     struct stat status
     {
     };
     if (::lstat(target.c_str(), &status) != 0)
-        return ::rename(fresh.c_str(), target.c_str()) == 0 ? 0 : 1;
+        return OrvSystemCall::Rename(fresh.c_str(), target.c_str()) == 0 ? 0 : 1;
     if (!S_ISDIR(status.st_mode))
         return 1; // a file or a link in its place is someone else's: left alone
     const std::string trimmed = OrvSystemTools::TrimPathDelim(target);
@@ -543,15 +549,15 @@ int OrvFolderTools::SwapInDir(const std::string& fresh, const std::string& targe
     // The old directory aside first, then the new in. Never exchanged: for a
     // moment the old one would lie where the fresh one was, inside a folder
     // of the run's that a signal removes.
-    if (::rename(target.c_str(), aside.c_str()) != 0)
+    if (OrvSystemCall::Rename(target.c_str(), aside.c_str()) != 0)
     {
-        ::rmdir(aside.c_str());
+        OrvSystemCall::Rmdir(aside.c_str());
         return 1;
     }
     kept = aside;
-    if (::rename(fresh.c_str(), target.c_str()) != 0)
+    if (OrvSystemCall::Rename(fresh.c_str(), target.c_str()) != 0)
     {
-        ::rename(aside.c_str(), target.c_str());
+        OrvSystemCall::Rename(aside.c_str(), target.c_str());
         kept.clear();
         return 1;
     }
@@ -620,7 +626,7 @@ void OrvFolderTools::CreateCDALibDir()
         OrvHooks::PrintSevereWarning("Cannot create directory " + temp);
         failed = true;
     }
-    if (::mkdir(dir.c_str(), 0700) != 0 && !(errno == EEXIST && OwnedDirectory(dir)))
+    if (OrvSystemCall::Mkdir(dir.c_str(), 0700) != 0 && !(errno == EEXIST && OwnedDirectory(dir)))
     {
         OrvHooks::PrintSevereWarning("Cannot create directory " + dir);
         failed = true;

@@ -4,12 +4,13 @@
 #include "base/system/OrvSignalNote.h"
 #include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvStatCache.h"
-#include "base/system/OrvSystemFault.h"
+#include "base/system/OrvSystemCall.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,13 +88,26 @@ bool IsDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// The calls of a removal: straight from the signal handler, through the
+// seam (counted, and ended or failed there in a test) everywhere else.
+int OpenFolderAt(int parent, const char* name, bool counted)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    return counted ? OrvSystemCall::OpenAt(parent, name, flags) : ::openat(parent, name, flags);
+}
+
+int UnlinkAt(int parent, const char* name, int flags, bool counted)
+{
+    return counted ? OrvSystemCall::UnlinkAt(parent, name, flags) : ::unlinkat(parent, name, flags);
+}
+
 // Removes `name` below the open folder `parent` with all it holds; links are
 // removed, never followed. True when it is gone.
-bool RemoveTreeAt(int parent, const char* name, int depth)
+bool RemoveTreeAt(int parent, const char* name, int depth, bool counted = false)
 {
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = OpenFolderAt(parent, name, counted);
     if (fd < 0)
-        return ::unlinkat(parent, name, 0) == 0;
+        return UnlinkAt(parent, name, 0, counted) == 0;
     // Removing entries while reading may skip some: read again from the
     // start until a pass removes nothing more.
     for (bool removed = depth < kMaxDepth; removed;)
@@ -109,15 +123,27 @@ bool RemoveTreeAt(int parent, const char* name, int depth)
                 at += entry->reclen;
                 if (IsDotOrDotDot(entry->name))
                     continue;
-                if (entry->type != DT_DIR && ::unlinkat(fd, entry->name, 0) == 0)
+                if (entry->type != DT_DIR && UnlinkAt(fd, entry->name, 0, counted) == 0)
                     removed = true;
-                else if ((entry->type == DT_DIR || errno == EISDIR) && RemoveTreeAt(fd, entry->name, depth + 1))
+                else if ((entry->type == DT_DIR || errno == EISDIR) &&
+                         RemoveTreeAt(fd, entry->name, depth + 1, counted))
                     removed = true;
             }
         }
     }
     ::close(fd);
-    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
+    return UnlinkAt(parent, name, AT_REMOVEDIR, counted) == 0;
+}
+
+// The same outside the signal handler, through the seam. A call that fails
+// once (a file system busy for a moment) does not leave the tree behind: what
+// is still there gets a second try.
+bool RemoveWholeTreeAt(int parent, const char* name)
+{
+    if (RemoveTreeAt(parent, name, 0, true))
+        return true;
+    struct stat st;
+    return ::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && RemoveTreeAt(parent, name, 0, true);
 }
 
 // Ends the waited child's process group: a polite signal, some seconds to
@@ -148,7 +174,7 @@ void EndWaitedChild()
 
 // Removes the folder or file of the i-th slot while it is what the run made;
 // false when something of it is still there. Async-signal-safe.
-bool RemoveOwnSlot(int i)
+bool RemoveOwnSlot(int i, bool counted = false)
 {
     struct stat st;
     if (::lstat(s_ownFolders[i], &st) != 0)
@@ -160,7 +186,9 @@ bool RemoveOwnSlot(int i)
     // does the run's record of it.
     if (!ours)
         return true;
-    return RemoveTreeAt(AT_FDCWD, s_ownFolders[i], 0) || ::lstat(s_ownFolders[i], &st) != 0;
+    const bool removed =
+        counted ? RemoveWholeTreeAt(AT_FDCWD, s_ownFolders[i]) : RemoveTreeAt(AT_FDCWD, s_ownFolders[i], 0);
+    return removed || ::lstat(s_ownFolders[i], &st) != 0;
 }
 
 void RemoveOnSignal(int signalNumber)
@@ -186,7 +214,9 @@ void RemoveOnSignal(int signalNumber)
                 if (!RemoveOwnSlot(i))
                     ownLeft = true;
             }
-            if (s_signalFolderSet != 0)
+            // Named before it was made: only while it is this user's.
+            struct stat st;
+            if (s_signalFolderSet != 0 && ::lstat(s_signalFolder, &st) == 0 && st.st_uid == ::geteuid())
                 RemoveTreeAt(AT_FDCWD, s_signalFolder, 0);
             // What the run made for itself in its working folder goes too.
             OrvRunMadeFiles::RemoveUnchangedOnSignal();
@@ -233,23 +263,46 @@ bool OrvRunTempFolder::Create()
     if (!state.folder.empty())
         return true;
     state.shared = SharedTempFolder();
-    std::string pattern = state.shared + "/quorel_" + OrvSystemTools::GetLoginNameForFileName() + "_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (OrvSystemFault::Fails("mkdtemp"))
-        return false;
+    // Named for the signal handler before it is made (mkdtemp's own way: a
+    // name nobody can guess, made exclusively): a signal that comes right
+    // after takes it along.
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string stem = state.shared + "/quorel_" + OrvSystemTools::GetLoginNameForFileName() + "_";
+    std::string made;
+    for (int attempt = 0; attempt < 100 && made.empty(); ++attempt)
     {
-        // A signal that comes right after the folder is made finds it named.
-        const OrvEndingSignalsBlocked blocked;
-        if (::mkdtemp(buffer.data()) == nullptr)
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
             return false;
-        if (std::strlen(buffer.data()) < sizeof s_signalFolder)
+        std::string path = stem;
+        for (const unsigned char byte : random)
+            path += kLetters[byte % (sizeof kLetters - 1)];
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0)
+            continue;
+        if (path.size() < sizeof s_signalFolder)
         {
-            std::memcpy(s_signalFolder, buffer.data(), std::strlen(buffer.data()) + 1);
+            const OrvEndingSignalsBlocked blocked;
+            std::memcpy(s_signalFolder, path.c_str(), path.size() + 1);
             s_signalFolderSet = 1;
         }
+        if (OrvSystemCall::Mkdir(path.c_str(), 0700, "mkdtemp") == 0)
+        {
+            made = path;
+            break;
+        }
+        const int error = errno;
+        {
+            const OrvEndingSignalsBlocked blocked;
+            s_signalFolderSet = 0;
+        }
+        errno = error;
+        if (error != EEXIST)
+            return false;
     }
-    state.folder.assign(buffer.data());
+    if (made.empty())
+        return false;
+    state.folder = made;
     const char* old = std::getenv("TMPDIR");
     state.hadTmpDir = old != nullptr;
     state.oldTmpDir = old != nullptr ? old : "";
@@ -368,7 +421,7 @@ void OrvRunTempFolder::RemoveOwnFolders()
     {
         if (s_ownFolderUsed[i] == 0)
             continue;
-        static_cast<void>(RemoveOwnSlot(i));
+        static_cast<void>(RemoveOwnSlot(i, true));
         s_ownFolderUsed[i] = 0;
     }
 }
@@ -376,7 +429,7 @@ void OrvRunTempFolder::RemoveOwnFolders()
 bool OrvRunTempFolder::RemoveTree(const std::string& path)
 {
     OrvStatCache::Forget();
-    return RemoveTreeAt(AT_FDCWD, path.c_str(), 0);
+    return RemoveWholeTreeAt(AT_FDCWD, path.c_str());
 }
 
 namespace
@@ -407,7 +460,7 @@ std::vector<std::string> RemoveMatchingEntries(const std::string& folder,
         if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !(folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) || st.st_uid != ::geteuid())
             continue;
-        if (folders ? RemoveTreeAt(fd, name.c_str(), 0) : ::unlinkat(fd, name.c_str(), 0) == 0)
+        if (folders ? RemoveWholeTreeAt(fd, name.c_str()) : OrvSystemCall::UnlinkAt(fd, name.c_str(), 0) == 0)
             removed.push_back(name);
     }
     ::close(fd);
@@ -451,9 +504,8 @@ void OrvRunTempFolder::Remove()
     }
     // The folder was made by this run under a name of its own: all of it is
     // ours. A signal while it goes takes the rest along.
-    std::error_code ignored;
     OrvStatCache::Forget();
-    std::filesystem::remove_all(state.folder, ignored);
+    RemoveWholeTreeAt(AT_FDCWD, state.folder.c_str());
     {
         const OrvEndingSignalsBlocked blocked;
         s_signalFolderSet = 0;
