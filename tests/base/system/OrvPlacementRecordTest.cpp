@@ -5,6 +5,7 @@
 #include "base/system/OrvPlacementRecord.h"
 #include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemFault.h"
+#include "tests/common/AsNobody.h"
 #include "tests/support/OrvSystemTestState.h"
 
 #include <sys/stat.h>
@@ -492,16 +493,27 @@ TEST_F(OrvPlacementRecordTest, AnOldFileThatCannotBeDeletedKeepsTheRecord)
 // gives the ended run up.
 TEST_F(OrvPlacementRecordTest, AnOldFileInAFolderThatLetsNothingBeDeletedStopsTheNextRun)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root deletes in a read-only folder";
-    CutChainShort();
-    ASSERT_EQ(::chmod(Path("w").c_str(), 0555), 0);
-    const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
-    ::chmod(Path("w").c_str(), 0755);
-    ASSERT_FALSE(finishing.problems.empty());
-    EXPECT_TRUE(Holds(finishing.problems, "a.prt< is an old file of that placement, but its folder >"));
-    EXPECT_TRUE(finishing.done.empty());
-    EXPECT_EQ(Read(Path("w/b.prt")), "B");
+    // Root deletes in a read-only folder: the account nobody tries it.
+    const auto check = [this]()
+    {
+        CutChainShort();
+        if (::chmod(Path("w").c_str(), 0555) != 0)
+            return false;
+        const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+        ::chmod(Path("w").c_str(), 0755);
+        return Holds(finishing.problems, "a.prt< is an old file of that placement, but its folder >" + Path("w") +
+                                             "< lets nothing be deleted") &&
+               finishing.done.empty() && Read(Path("w/b.prt")) == "B";
+    };
+    if (::geteuid() != 0)
+    {
+        EXPECT_TRUE(check());
+        return;
+    }
+    const asnobody::Outcome outcome = asnobody::Run(mDir, check);
+    if (outcome == asnobody::Outcome::NotHere)
+        GTEST_SKIP() << "no account nobody to try it as";
+    EXPECT_EQ(outcome, asnobody::Outcome::Passed);
 }
 
 // A record of an earlier version, with identities of four numbers (the
