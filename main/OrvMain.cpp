@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -233,7 +234,11 @@ void FinishWhatEndedRunsLeft(const std::string& folder)
     if (folder.empty())
         return;
     const bool keep = KeepsTemporaryFiles();
-    OrvPlacementRecord::FinishEndedRuns(folder, !keep);
+    // The run's log is open already: no record's move may go into it.
+    std::set<std::string> written;
+    if (!OrvOpt::LogFile().empty())
+        written.insert(OrvSystemTools::GetUniquePath(OrvOpt::LogFile(), 0));
+    OrvPlacementRecord::FinishEndedRuns(folder, !keep, written);
     RemoveStaleSaveCopies(folder);
     if (keep)
         return;

@@ -807,7 +807,8 @@ bool OrvPlacementRecord::Read(const std::string& path, Content& content, std::st
     return true;
 }
 
-OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& folderGiven, bool removeLeftovers)
+OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& folderGiven, bool removeLeftovers,
+                                                           const std::set<std::string>& writtenHere)
 {
     Finishing result;
     std::string folder = AbsoluteOf(folderGiven);
@@ -840,6 +841,14 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
         struct stat st;
         if (::lstat(found.path.c_str(), &st) == 0)
             found.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        // A place this run has written already is no place to put a file in.
+        std::set<std::string> written;
+        for (const std::string& path : writtenHere)
+            written.insert(NormalPath(path));
+        for (Leg& leg : found.content.legs)
+            for (Move& move : leg.moves)
+                if (!move.runFile && written.count(NormalPath(move.target)) != 0)
+                    move.runWritten = true;
         records.push_back(std::move(found));
     }
     // The oldest first: should runs have left several, they go in the order they were cut short.
@@ -1183,11 +1192,12 @@ std::vector<std::string> OrvPlacementRecord::WayOut(const Finishing& finishing)
     return lines;
 }
 
-void OrvPlacementRecord::FinishEndedRuns(const std::string& folder, bool removeLeftovers)
+void OrvPlacementRecord::FinishEndedRuns(const std::string& folder, bool removeLeftovers,
+                                         const std::set<std::string>& writtenHere)
 {
     if (folder.empty())
         return;
-    const Finishing finishing = FinishIn(folder, removeLeftovers);
+    const Finishing finishing = FinishIn(folder, removeLeftovers, writtenHere);
     for (const std::string& line : finishing.done)
         OrvHooks::PrintInfoForced(line);
     for (const std::string& line : finishing.warnings)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,7 +190,11 @@ public:
     // records) are removed. Every step is checked before the first: where a
     // record cannot be finished whole, nothing is done and problems names the
     // files.
-    static Finishing FinishIn(const std::string& folder, bool removeLeftovers);
+    // writtenHere: files this run writes itself before it looks (its log): a
+    // move a record names into one of them is taken as one of a file only the
+    // ended run wrote, whatever version wrote the record.
+    static Finishing FinishIn(const std::string& folder, bool removeLeftovers,
+                              const std::set<std::string>& writtenHere = {});
     // What the next run would find to do in the record at path if the run
     // that writes it ended now: the old files of its renames still there,
     // and the files only the run read and the folders and files it made for
@@ -206,7 +211,8 @@ public:
     // FinishIn, with a line for each step in the log; a placement it cannot
     // finish ends the run (240) before the run reads anything, naming the
     // way out.
-    static void FinishEndedRuns(const std::string& folder, bool removeLeftovers);
+    static void FinishEndedRuns(const std::string& folder, bool removeLeftovers,
+                                const std::set<std::string>& writtenHere = {});
 
 private:
     bool WriteAll(const std::string& text, std::string& reason);

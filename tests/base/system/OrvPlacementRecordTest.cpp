@@ -537,22 +537,28 @@ TEST_F(OrvPlacementRecordTest, RecordOfAnEarlierVersionIsFinishedWhereItIdentifi
         return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
                std::to_string(static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ULL + st.st_mtim.tv_nsec);
     };
+    // The run's log, which the next run writes before it looks: the earlier
+    // version named it as any other place.
+    Write(Path("w/run.log"), "the next run's log");
+    Write(Path("w/.run.log.orvtmp_Lg0001"), "the ended run's log");
     // Killed after its third move: the clone log, asm.prt and c.prt are in.
     std::ofstream(Path("w/.orvplacement_VXDqPt"))
         << "ORV-PLACEMENT 1\ntarget NXSIM1X1.log\ntarget asm.prt\ntarget c.prt\ntarget b.prt\nobsolete a.prt\n"
+        << "move .run.log.orvtmp_Lg0001 run.log " << id(Path("w/.run.log.orvtmp_Lg0001")) << " 1:2:3:4\n"
         << "runmove .NXSIM1X1.log.orvtmp_o4FkHg NXSIM1X1.log " << id(Path("w/NXSIM1X1.log")) << " 0:0:0:0\n"
         << "move .asm.prt.orvtmp_aeYwsI asm.prt " << id(Path("w/asm.prt")) << " 1:2:3:4\n"
         << "move .c.prt.orvtmp_oZ8QXE c.prt " << id(Path("w/c.prt")) << " 0:0:0:0\n"
         << "move .b.prt.orvtmp_F0C9ez b.prt " << id(Path("w/.b.prt.orvtmp_F0C9ez")) << " " << id(Path("w/b.prt"))
         << "\ncommit\n";
-    const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+    const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true, {Path("w/run.log")});
     EXPECT_TRUE(finishing.problems.empty()) << finishing.problems.front();
     EXPECT_EQ(Read(Path("w/b.prt")), "A'");
     EXPECT_EQ(Read(Path("w/a.prt")), "A");
+    EXPECT_EQ(Read(Path("w/run.log")), "the next run's log");
     EXPECT_TRUE(Holds(finishing.done, "Removed >" + Path("w/NXSIM1X1.log") + "<, a file only the ended run read"));
     EXPECT_TRUE(Holds(finishing.done, "Kept >" + Path("w/a.prt") + "<, an old file of that placement"));
     EXPECT_TRUE(Holds(finishing.warnings, "names it by its path alone"));
-    EXPECT_EQ(Names(Path("w")), (std::vector<std::string>{"a.prt", "asm.prt", "b.prt", "c.prt"}));
+    EXPECT_EQ(Names(Path("w")), (std::vector<std::string>{"a.prt", "asm.prt", "b.prt", "c.prt", "run.log"}));
 }
 
 // A place whose folder is a link to a folder elsewhere: the clean-up of its
