@@ -944,6 +944,9 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
     {
         const Found& record = records[r];
         bool anyOpen = false;
+        // What this run could not take away although it was the ended run's:
+        // named in a record of its own for the run after it.
+        std::vector<std::string> leftover;
         for (std::size_t l = 0; l < record.content.legs.size(); ++l)
         {
             const Leg& leg = record.content.legs[l];
@@ -1005,9 +1008,14 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
             // The new file of a file only the ended run wrote goes: this run
             // wrote its own in its place already.
             for (const Move& move : leg.moves)
-                if (move.runWritten && IsOwnPlainFile(move.staged) && IdOf(move.staged) == move.stagedId &&
-                    OrvSystemCall::Unlink(move.staged.c_str()) == 0)
+            {
+                if (!move.runWritten || !IsOwnPlainFile(move.staged) || !(IdOf(move.staged) == move.stagedId))
+                    continue;
+                if (OrvSystemCall::Unlink(move.staged.c_str()) == 0)
                     steps.push_back("Removed >" + move.staged + "<, the new file of a file only the ended run wrote");
+                else
+                    leftover.push_back(move.staged);
+            }
             // The files only the ended run read go with it, new or in place.
             for (const Move& move : leg.moves)
             {
@@ -1020,8 +1028,12 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
                          IsBelow(normalFolder, NormalPath(move.target)))
                     // Only a file the ended run made: one it replaced is gone already.
                     gone = move.target;
-                if (!gone.empty() && OrvSystemCall::Unlink(gone.c_str()) == 0)
+                if (gone.empty())
+                    continue;
+                if (OrvSystemCall::Unlink(gone.c_str()) == 0)
                     steps.push_back("Removed >" + gone + "<, a file only the ended run read");
+                else
+                    leftover.push_back(gone);
             }
             const std::set<std::string> later = placedLater(r, l);
             for (const Named& old : leg.obsolete)
@@ -1102,10 +1114,32 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
                 result.done.push_back("Removed >" + own.path + "<, a " + (folderOfRun ? "folder" : "file") +
                                       " the ended run made for itself");
             else
+            {
                 result.done.push_back("Kept >" + own.path +
                                       "<, which the ended run made for itself, it cannot be "
                                       "removed (" +
                                       std::strerror(errno) + ")");
+                leftover.push_back(own.path);
+            }
+        }
+        // A removal that failed is finished as a kill's leftovers are: the
+        // run after this one removes what a record of its own names.
+        if (!leftover.empty())
+        {
+            OrvPlacementRecord rest;
+            std::string reason;
+            bool named = rest.Open(folder, reason);
+            for (const std::string& path : leftover)
+                named = named && rest.AddOwn(path, reason);
+            if (named && rest.Sync(reason))
+                result.done.push_back("Named what could not be removed in >" + rest.Path() +
+                                      "<, for the next run to remove");
+            else
+            {
+                rest.Remove();
+                result.done.push_back("Cannot name what could not be removed in a record of its own (" + reason +
+                                      "), it stays");
+            }
         }
         OrvSystemCall::Unlink(record.path.c_str());
         if (!anyOpen && !record.content.legs.empty())

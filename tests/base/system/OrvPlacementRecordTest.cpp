@@ -627,4 +627,34 @@ TEST_F(OrvPlacementRecordTest, WhatTheRunCouldNotRemoveKeepsTheRecord)
     OrvStagedPlacement::SetRecordFolder("");
 }
 
+// What the next run fails to take away of an ended run's (a file only that
+// run read) is named in a record of its own, and the run after removes it.
+TEST_F(OrvPlacementRecordTest, WhatTheNextRunCannotRemoveIsLeftToTheRunAfter)
+{
+    Write(Path("w/b.prt"), "B'");
+    Write(Path("w/NXSIM1X1.log"), "clone log");
+    const auto id = [](const std::string& path)
+    {
+        const OrvPlacementRecord::FileId fileId = OrvPlacementRecord::IdOf(path);
+        return std::to_string(fileId.device) + ":" + std::to_string(fileId.inode) + ":" + std::to_string(fileId.size) +
+               ":" + std::to_string(fileId.modified) + ":" + std::to_string(fileId.born);
+    };
+    std::ofstream(Path("w/.orvplacement_Ended1")) << "ORV-PLACEMENT 2\nleg\ntarget b.prt\ntarget NXSIM1X1.log\n"
+                                                  << "runmove .NXSIM1X1.log.orvtmp_AbC123 NXSIM1X1.log "
+                                                  << id(Path("w/NXSIM1X1.log")) << " 0:0:0:0:0\ncommit\nplaced\n";
+    OrvSystemFault::FailNamedCall("unlink", 1);
+    const OrvPlacementRecord::Finishing failed = OrvPlacementRecord::FinishIn(Path("w"), true);
+    OrvSystemTestState::ResetSystemFault();
+    EXPECT_TRUE(failed.problems.empty()) << failed.problems.front();
+    EXPECT_TRUE(Holds(failed.done, "Named what could not be removed in >")) << failed.done.size();
+    const std::vector<std::string> records = Matching(Path("w"), ".orvplacement_");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0], ".orvplacement_Ended1");
+    EXPECT_TRUE(Exists(Path("w/NXSIM1X1.log")));
+
+    const OrvPlacementRecord::Finishing after = OrvPlacementRecord::FinishIn(Path("w"), true);
+    EXPECT_TRUE(Holds(after.done, "Removed >" + Path("w/NXSIM1X1.log") + "<, a file the ended run made for itself"));
+    EXPECT_EQ(Names(Path("w")), std::vector<std::string>{"b.prt"});
+}
+
 } // namespace
