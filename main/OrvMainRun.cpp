@@ -21,6 +21,7 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvRelocator.h"
 #include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvConverter.h"
@@ -220,6 +221,7 @@ void OrvFinishRun(const std::string& inputPath, int statistics)
 {
     if (OrvRunState::GetCustMode() != 1)
         OrvDriver::DeleteOldFiles();
+    OrvEndIfOldFilesStay();
     if (statistics != 0 && OrvMDManager::GetQlnMode() != ORV_QLN_MODE_IMPORT_PATCH)
         OrvQuorelStats::DumpProcessedFiles();
     OrvQuorelUtils::LogTaskList(1);
@@ -314,6 +316,22 @@ int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args)
     const int retCode = OrvQuorel::GetErrorCode() != 0 ? OrvQuorel::GetReturnCode() : childCode;
     OrvWriteExitBanner(retCode);
     return retCode;
+}
+
+void OrvEndIfOldFilesStay()
+{
+    if (OrvSystemTools::TestSwitchIsSetTo("OmitDeleteObsoleteFiles") != 0 ||
+        OrvSystemTools::TestSwitchIsSetTo("KeepEverything") != 0 || OrvOpt::QuorelActivateMetaDataOnly())
+        return;
+    const std::vector<std::string> left = OrvStagedPlacement::OldFilesLeft();
+    if (left.empty())
+        return;
+    for (std::size_t i = 1; i < left.size(); ++i)
+        OrvQuorel::PrintSevereWarning("The old file >" + left[i] + "< of the renames cannot be deleted");
+    OrvQuorel::AbortWithCode(240,
+                             "The renames are not complete: the old file >" + left.front() +
+                                 "< cannot be deleted; the next run in its folder deletes it",
+                             1);
 }
 
 void OrvProcessMetaDataOnly()
