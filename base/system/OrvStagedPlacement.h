@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "base/system/OrvRunMadeFiles.h"
 
 class OrvPlacementRecord;
 class OrvReplacingFile;
@@ -208,6 +211,8 @@ private:
         State state = State::Pending;
         bool existed = false;
         std::unique_ptr<OrvReplacingFile> file;
+        // What the run had registered its place as, until the moves began.
+        std::optional<OrvRunMadeFiles::Kind> released;
     };
     bool StageOne(std::size_t index, std::string& reason);
     std::vector<std::size_t> MoveOrder() const;
