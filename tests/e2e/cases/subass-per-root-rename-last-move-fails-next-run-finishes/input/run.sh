@@ -9,7 +9,7 @@ holds() {
   for f in ARR00000000.prt p1.prt p1n.prt; do
     [ -e $f ] && echo "$1: $f holds $(sed -n 's/^attr DB_PART_NO|String|0|-|//p' $f | grep . || echo "no part number"), $(grep '^comp ' $f | cut -d'|' -f3 | tr '\n' ' ' | grep . || echo "no components")"
   done
-  echo "$1: left: $(ls -A | grep -v -e '\.qln' -e '\.txt$' -e '^run\.sh$' -e '^\.orvplacement_' -e '^\.p1n\.prt\.orvtmp_' | tr '\n' ' ')"
+  echo "$1: left: $(ls -A | grep -v -e '\.qln' -e '^DravonelError\.txt$' -e '^\.orvplacement_' -e '^\.p1n\.prt\.orvtmp_' | tr '\n' ' ')"
   ls -A | grep -e '^\.orvplacement_' -e '^\.p1n\.prt\.orvtmp_' | sed "s/_.*/_XXXXXX/; s/^/$1: kept: /"
 }
 options() {
@@ -17,11 +17,14 @@ options() {
     -QuorelNXASMTemplateName=$PWD/asm_template.prt -QuorelSubAssHandling=PerRoot -QuorelActivateSendTo=Yes \
     -QuorelRenameMethod=UF_Clone -QuorelClassifyAndValidatePrts=Never
 }
-ORV_FAIL_SYSTEM_CALL=place-move:6 "$ORV_BINARY_DIR/ORVNXMain" $(options rename.qln) >failed.txt 2>&1
+# The run's console goes beside its folder: a text file in it would go to the
+# pieces as a design table.
+mkdir run && cp asm_template.prt p1.prt p2.prt r1.prt r2.prt rename.qln after.qln run/ && cd run
+ORV_BREAK_SYSTEM_CALL=place-move:6:EIO "$ORV_BINARY_DIR/ORVNXMain" $(options rename.qln) >../failed.txt 2>&1
 echo "failed: exit $?"
-grep -e "^@@ ERROR   : Cannot put all" -e "^@@ WARNING!: >.*< is new" -e "finishes the renames" failed.txt | sed 's/^/failed: /'
+grep -e "^@@ ERROR   : Cannot put all" -e "^@@ WARNING!: >.*< is new" -e "finishes the renames" ../failed.txt | sed 's/^/failed: /'
 holds failed
-"$ORV_BINARY_DIR/ORVNXMain" $(options after.qln) >next.txt 2>&1
+"$ORV_BINARY_DIR/ORVNXMain" $(options after.qln) >../next.txt 2>&1
 echo "next: exit $?"
-grep -e "Finishing the placement" -e "Finished that placement" -e "an old file of that placement" next.txt | sed 's/^/next: /'
+grep -e "Finishing the placement" -e "Finished that placement" -e "an old file of that placement" ../next.txt | sed 's/^/next: /'
 holds next
