@@ -631,8 +631,13 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
             // run's record leaves them to the next run should this one end
             // before.
             if (mode == SUBPROC_MODE_FN)
+            {
                 for (const std::string& oldFile : State().renamedOldFiles)
                     placement.AddObsolete(oldFile, true);
+                // Once the renamed files begin to go in, the father the pass
+                // went through is one of the results.
+                placement.PlacesAreResults();
+            }
             placement.Run(mode == SUBPROC_MODE_FN ? "the renamed files" : "the results of the piece");
         }
         else

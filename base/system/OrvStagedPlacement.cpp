@@ -757,11 +757,11 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
         const OrvEndingSignalsBlocked blocked;
         mMovesBegun = true;
         s_movesBegun = 1;
-        // From now on the leg is finished, by this run or the next: a file the
-        // run made that is in one of its places (the father of a rename pass,
-        // left as it is) is a result, which a run ended now keeps.
+        // From now on the leg is finished, by this run or the next: where the
+        // places are results, a file the run made in one of them is one too,
+        // which a run ended now keeps.
         for (Entry& entry : mEntries)
-            if (!entry.runFile && entry.existed && !entry.target.empty())
+            if (mPlacesAreResults && !entry.runFile && entry.existed && !entry.target.empty())
                 entry.released = OrvRunMadeFiles::Release(entry.target);
     }
     // The files a move replaces give their space back together, after the

@@ -76,6 +76,11 @@ public:
     // may still fail and need them. Only a placement cut short leaves them
     // to the next run, which its record tells.
     void DeferObsolete() { mObsoleteDeferred = true; }
+    // Every place is one of the run's results once the moves begin (the
+    // files of a rename pass): a file the run made for itself there (the
+    // father the pass goes through) then stays however the run ends, unless
+    // the first move fails.
+    void PlacesAreResults() { mPlacesAreResults = true; }
     // Where the placements of this process record themselves (empty: in the
     // folder that holds a placement's files); the folder the run holds.
     static void SetRecordFolder(const std::string& folder);
@@ -229,6 +234,7 @@ private:
 
     bool mSourcesDropped;
     bool mObsoleteDeferred = false;
+    bool mPlacesAreResults = false;
     bool mMovesBegun = false;
     bool mAnyPlaced = false;
     std::vector<Entry> mEntries;

@@ -182,10 +182,11 @@ TEST_F(OrvStagedPlacementTest, MadeFilesCountAmongTheRunsFilesAndAreNeverKept)
     EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.jt", "b.jt"}));
 }
 
-// A file the run made for itself that stands in a place of the placement (the
-// father of a rename pass) is a result once the moves begin: the next run
-// finishes them, so a run that ends now keeps it. A placement whose first
-// move fails put nothing in, and the file goes with the run again.
+// Where the places are results, a file the run made for itself that stands in
+// one of them (the father of a rename pass) is a result once the moves begin:
+// the next run finishes them, so a run that ends now keeps it. A placement
+// whose first move fails put nothing in, and the file goes with the run again;
+// elsewhere (a JT file the run rewrites) it stays the run's own.
 TEST_F(OrvStagedPlacementTest, AFileTheRunMadeInAPlaceIsAResultOnceTheMovesBegin)
 {
     struct Case
@@ -194,12 +195,14 @@ TEST_F(OrvStagedPlacementTest, AFileTheRunMadeInAPlaceIsAResultOnceTheMovesBegin
         bool fatherChanges; // the father has a new file too, which goes in after r.prt
         long failingMove;   // 0: none
         bool fatherStays;
+        bool results = true;
     };
     const Case cases[] = {
         {"its place left as it is", false, 0, true},
         {"its place left as it is, the first move fails", false, 1, false},
         {"its own move fails after the first", true, 2, true},
         {"the first move fails", true, 1, false},
+        {"the places are no results", false, 0, false, false},
     };
     for (const Case& c : cases)
     {
@@ -215,6 +218,8 @@ TEST_F(OrvStagedPlacementTest, AFileTheRunMadeInAPlaceIsAResultOnceTheMovesBegin
             OrvStagedPlacement placement(false);
             placement.Add(Path("new/r.prt"), Path("r.prt"));
             placement.Add(Path("new/father.prt"), Path("father.prt"));
+            if (c.results)
+                placement.PlacesAreResults();
             ASSERT_TRUE(placement.Check().empty());
             std::string reason;
             ASSERT_TRUE(placement.Stage(reason)) << reason;
