@@ -245,15 +245,16 @@ void AddVacuumCleaners(EndOfProcess& end, const std::string& vacopt)
             tmpDir = OrvRunTempFolder::Get();
         if (OrvFileTools::FileExists(tmpDir) != 0)
         {
-            std::string text = "Adding a vacuum cleaner for directory >" + tmpDir + "<";
+            std::string text = "Adding a vacuum cleaner for directory >" + OrvStringTools::Visible(tmpDir) + "<";
             if (item != tmpDir)
-                text += " (" + item + ")";
+                text += " (" + OrvStringTools::Visible(item) + ")";
             Warning(text);
             end.AddCleaner(tmpDir);
         }
         else
         {
-            Warning("Option -CleanupTempDirs=>" + vacopt + "< references non-existing directory >" + tmpDir +
+            Warning("Option -CleanupTempDirs=>" + OrvStringTools::Visible(vacopt) +
+                    "< references non-existing directory >" + OrvStringTools::Visible(tmpDir) +
                     "<, this will be ignored");
         }
     }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "base/strings/OrvError.h"
@@ -14,6 +15,7 @@
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
 #include "options/OrvOpt.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -25,6 +27,7 @@
 #include "main/OrvExportRegistry.h"
 #include "main/OrvImportRegistry.h"
 #include "main/OrvMain.h"
+#include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "asm/OrvSpecExport.h"
@@ -34,6 +37,7 @@
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListItf.h"
+#include "options/OrvOutputFiles.h"
 #include "options/OrvRunInputs.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
@@ -61,6 +65,35 @@ struct ExportRegistryScope
 {
     ~ExportRegistryScope() { OrvExportRegistry::DestroyInstance(); }
 };
+
+// Once the structure is read, before the run writes any part or output:
+// no file an option names for the run to write may be one of the
+// structure's files (a part, its JT file or wrapper, a drawing, an archive),
+// under its current name or its new one.
+void RefuseOutputsOverStructure()
+{
+    std::set<std::string> files;
+    const auto add = [&files](const std::string& path)
+    {
+        if (path.empty())
+            return;
+        files.insert(path);
+        // A JT file and its wrapper part go together.
+        if (OrvStringTools::EndsWith(path, "_jt.prt", false))
+            files.insert(path.substr(0, path.size() - 7) + ".jt");
+        else if (OrvStringTools::EndsWith(path, ".jt", false))
+            files.insert(path.substr(0, path.size() - 3) + "_jt.prt");
+    };
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        if (const AsmNode* node = g_MasterAsmStruct.GetNode(i))
+        {
+            add(node->GetExternalFullPath());
+            add(node->GetExternalFullPathNew());
+        }
+    }
+    OrvOutputFiles::CheckAgainstStructure(*OrvOptionList::Get(), std::vector<std::string>(files.begin(), files.end()));
+}
 } // namespace
 
 void OrvMainRun()
@@ -97,12 +130,14 @@ void OrvMainRun()
         else
         {
             myImport.Read();
+            RefuseOutputsOverStructure();
             exporter->PostProcessClosed();
         }
     }
     else if (OrvOpt::QuorelActivateMetaDataOnly())
     {
         myImport.Read();
+        RefuseOutputsOverStructure();
         OrvProcessMetaDataOnly();
     }
     else if (OrvOpt::QuorelJTInstantiation() == OrvOptEnum::QuorelJTInstantiation::JtAsWrapperOnly)
@@ -111,11 +146,14 @@ void OrvMainRun()
     }
     else if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH)
     {
+        // The pre-processing read the structure of the file to patch.
+        RefuseOutputsOverStructure();
         OrvDriver::PatchQLNFile();
     }
     else
     {
         myImport.Read();
+        RefuseOutputsOverStructure();
         // Whatever the importer, the walks that follow go through the structure level by level.
         AsmStructUtils::EndRunWhenTooDeep(g_MasterAsmStruct, OrvRunInputs::InFile());
         int proceedMainProc = 1;

@@ -228,6 +228,23 @@ void StepLine(const std::string& text)
 
 // A cut file is detected by its frame: the scanner skips an entity that never
 // ends, so without this a truncated file would read as a smaller structure.
+// A QLN file is XML: its first character other than blanks and a UTF-8
+// byte-order mark is a "<". A file that is no XML at all (random bytes, a
+// text) is named so, not taken for one cut before its end.
+bool BeginsAsXml(const OrvQLNFile& file)
+{
+    for (size_t index = 0; index < file.GetLineCount(); ++index)
+    {
+        std::string_view text = file.GetLine(index);
+        if (index == 0 && text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        const size_t start = text.find_first_not_of(" \t\r");
+        if (start != std::string_view::npos)
+            return text[start] == '<';
+    }
+    return true;
+}
+
 bool EndsWithClosingFrame(const OrvQLNFile& file)
 {
     for (size_t index = file.GetLineCount(); index > 0; --index)
@@ -446,7 +463,8 @@ bool OtherDecimal(std::string_view value, double* number)
     const double parsed = std::strtod(begin, &end);
     while (end != nullptr && (*end == ' ' || *end == '\t'))
         ++end;
-    if (end == begin || *end != '\0' || errno == ERANGE)
+    // strtod also reads "inf" and "nan": no place of a part can be written so.
+    if (end == begin || *end != '\0' || errno == ERANGE || !std::isfinite(parsed))
         return false;
     *number = parsed;
     return true;
@@ -463,7 +481,9 @@ struct LastCell
     double number = 0;
 };
 
-// A decimal matrix value; a text that is not wholly a number counts as 0.
+// A decimal matrix value. A text that is not wholly a number is bad input:
+// a component placed at 0 for it would be saved so, and the run ends once the
+// structure has shown what else is wrong with the file.
 double MatrixValue(RelationValues& values, int slot, double fallback)
 {
     std::string_view value;
@@ -479,7 +499,8 @@ double MatrixValue(RelationValues& values, int slot, double fallback)
         OrvQuorel::PrintSevereWarning("Attribute >" + RelationValues::Key(slot).Name() + "< of QLN entity " +
                                           values.Relation()->GetPrefixedId() + " holds no number >" +
                                           std::string(value) + "<",
-                                      "0 is taken instead");
+                                      "the component cannot be placed");
+        OrvQuorel::SetErrorCodeIfUnset(299);
         return 0.0;
     }
     if (value.size() <= LastCell::kLongest)
@@ -571,6 +592,10 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
     if (OrvFileTools::FileExists(name) == 0)
         OrvQuorel::AbortWithCode(299, "Quellin master file >" + name + "< does not exist");
     const uint64_t size = OrvFileTools::GetFileSize(name);
+    // A folder, or a file this user may not read, ends the run as a missing
+    // one does, before anything is read from it.
+    if (const std::string why = OrvFilePort::WhyNoReadableFile(name); !why.empty() && size != 0)
+        OrvQuorel::AbortWithCode(299, "Quellin master file >" + name + "< cannot be read: " + why);
     if (size == 0)
         OrvQuorel::AbortWithCode(299, "Quellin master file >" + name + "< exists, but is empty");
 
@@ -593,6 +618,9 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
         if ((size < kLogCopyLimit && subProcLevel == 0) || QLNImportSwitch("AlwaysDumpQlnInputFile"))
             OrvFileTools::AppendFileToLog(name, "@@ INFO    : [QLN INPUT FILE]", nullptr, "", 0, 0);
         qlnFile->ScanInFile();
+        if (!BeginsAsXml(*qlnFile))
+            OrvQuorel::AbortWithCode(299, "Quellin master file >" + name +
+                                              "< cannot be read: it is no XML file, it does not begin with '<'");
         if (!EndsWithClosingFrame(*qlnFile))
         {
             OrvQuorel::AbortWithCode(299, "Quellin master file >" + name +
@@ -1140,6 +1168,10 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
         if (cls != "j0TBPar")
         {
             QLNImportWarning("QLN entity >" + id + "< shows file names >" + source + "|" + target + "<,", kOmitRemark);
+            // The user asked for the table's new name and does not get it.
+            if (cls == "j0NXDt" && source != target && OrvOpt::QuorelActivateSendTo())
+                QLNImportWarning("The design table >" + source + "< is not renamed to >" + target +
+                                 "<: files without a suffix are not processed");
             return nullptr;
         }
         QLNImportWarning("TBSV QLN entity >" + id + "< shows file names >" + source + "|" + target + "<,",

@@ -183,6 +183,13 @@ ORVNXObjectList ExportManagedParts(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARK
 {
     return ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXPART, marker, filtering);
 }
+
+// The end of a line about a part NX gave no part for: why, where that is known.
+std::string CannotBeOpened(const std::string& path)
+{
+    const std::string why = OrvNXPDMTools::WhyNotOpened(path);
+    return why.empty() ? std::string() : ": >" + OrvFileTools::GetFileName(path) + "< cannot be opened, " + why;
+}
 } // namespace
 
 const char* OrvNXExport::CopyName(const char* name)
@@ -225,7 +232,7 @@ int OrvNXExport::OutOpen(AsmNode* root, const std::string&)
     loading.reset();
     if (part == nullptr)
     {
-        const std::string text = "Failed to open >" + path + "<";
+        const std::string text = "Failed to open >" + path + "<" + CannotBeOpened(path);
         if (OrvNXPDMTools::CheckLoadFailureToleration(path) != 0)
         {
             OrvQuorel::PrintSevereWarning(text);
@@ -286,9 +293,11 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
         return OrvQuorel::DebugOutput(kMethod, "Do not add a child of type 'KIN'");
     if (AsmStructUtils::IsXLSNode(child) != 0)
         return OrvQuorel::DebugOutput(kMethod, "Do not add a child of type 'MS Excel'");
+    // The user's structure loses the component (a CATProduct made for an XPDM
+    // product, a CATPart representation): the run says so.
     if (OrvNXPDMTools::CanBeOpened(childPath, 0) == 0)
-        return OrvQuorel::DebugOutput(kMethod, ">" + childName() +
-                                                   "< cannot be opened in NX (as per type), do not add as child");
+        return OrvQuorel::Output(">" + childName() + "< cannot be opened in NX (as per type), do not add as child",
+                                 ">" + fatherName() + "< does not place it", ORV_OUT_WARNING);
     if (father->IsArtificial() == 0 && child->GetClassId() == ASMNODE_LEAF_NXDRW &&
         OrvNXPDMTools::CanBeOpened(childPath, 1) != 0)
     {
@@ -314,7 +323,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
                                static_cast<ORV_NXPART_TYPE>(father->GetExpectedNXPartType()));
         if (part == nullptr)
         {
-            const std::string text = "Failed to (re)open >" + fatherPath + "<";
+            const std::string text = "Failed to (re)open >" + fatherPath + "<" + CannotBeOpened(fatherPath);
             if (OrvNXPDMTools::CheckLoadFailureToleration(fatherPath) != 0)
             {
                 OrvQuorel::PrintSevereWarning(text);
@@ -408,7 +417,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
             {
                 if (OrvNXPDMTools::CheckLoadFailureToleration(childPath) == 0)
                 {
-                    OrvQuorel::Abort("Cannot " + action);
+                    OrvQuorel::Abort("Cannot " + action + CannotBeOpened(childPath));
                     EndTask(task, 0);
                     return;
                 }
@@ -1351,7 +1360,20 @@ void OrvNXExport::CheckPartsCanBeSaved()
     if (OrvOpt::QuorelActivateSendTo())
     {
         const std::string workingDir = OrvRunState::GetWorkingDir();
-        const std::map<std::string, std::string> renames = AsmStructUtils::GetPlannedRenames(g_MasterAsmStruct);
+        std::map<std::string, std::string> renames = AsmStructUtils::GetPlannedRenames(g_MasterAsmStruct);
+        // The wrapper part a renamed JT file is saved through follows it.
+        for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        {
+            AsmNode* node = g_MasterAsmStruct.GetNode(i);
+            const std::string path = node->GetUniqueExternalFullPath();
+            ORVNXPart* part = node->GetNXPart();
+            if (renames.count(path) == 0 || part == nullptr || part->IsJTWrapper() != ORV_JT_WRAPPER_TYPE_WRAPPER ||
+                !OrvStringTools::EndsWith(path, ".jt", false) ||
+                !OrvStringTools::EndsWith(node->GetExternalNameNew(), ".jt", false))
+                continue;
+            const std::string newName = node->GetExternalNameNew();
+            renames[path.substr(0, path.size() - 3) + "_jt.prt"] = newName.substr(0, newName.size() - 3) + "_jt.prt";
+        }
         const std::string collision = AsmStructUtils::FindRenameCollision(renames, workingDir);
         if (!collision.empty())
             OrvQuorel::Abort(collision, 1);
