@@ -31,6 +31,7 @@
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "options/OrvOptError.h"
 #include "options/OrvOptionList.h"
+#include "options/OrvOutputFiles.h"
 #include "options/OrvRunInputs.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
@@ -547,7 +548,12 @@ std::string OrvDriver::GetProgramDir()
 
 void OrvDriver::SetWorkingDir()
 {
-    const std::string dir = UniqueDirOf(EvaluateAbsolute(OrvRunInputs::InFile()));
+    const std::string in = EvaluateAbsolute(OrvRunInputs::InFile());
+    // Only a reverse run scans a folder: a forward input that is one (and
+    // is refused as such) lies in its folder as a file would.
+    const bool scanned = OrvRunState::IsReverseActive() || OrvFolderTools::IsDir(in) == 0;
+    const std::string dir =
+        scanned ? UniqueDirOf(in) : OrvSystemTools::GetUniquePath(OrvSystemTools::TrimPathDelim(in) + "/..");
     OrvRunState::SetWorkingDir(dir);
     const bool sub = OrvStringTools::Contains(dir, "subassy_") || OrvStringTools::Contains(dir, "tmp_");
     OrvQuorel::DebugOutput("", "Working     dir = " + (sub ? std::string("<subdir>") : dir));
@@ -619,6 +625,9 @@ void OrvDriver::ReadCheatSheet()
         OrvQuorel::Print("I detected+parsed a " + Product() + " cheat sheet : " + OrvStringTools::Visible(path), "",
                          ORV_OUT_WARNING, 1, 0, 0, 0);
         OrvFileTools::AppendFileToLog(path, "[CHEAT SHEET CONTENTS]", nullptr, "", 0, 0);
+        // The outputs the sheet names are checked as those of the command
+        // line were, before the log moves or an old error file goes.
+        OrvOutputFiles::CheckAtStart(*OrvOptionList::Get(), OrvSystemTools::CorrectPathDelim(OrvOpt::LogFile()));
         // A piece keeps the log its parent gave it: the caller's cheat sheet
         // names the parent's own log, which the piece must not empty.
         if (OrvOpt::QuorelSubProcLevel() == 0)

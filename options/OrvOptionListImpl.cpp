@@ -34,6 +34,7 @@
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListData.h"
 #include "options/OrvOptionS.h"
+#include "options/OrvOutputFiles.h"
 
 namespace
 {
@@ -979,7 +980,13 @@ void OrvOptionListImpl::CheckLogFileOption(int mode)
     std::string log = logOption->GetValue();
     if (log.empty())
     {
-        log = (OrvFolderTools::IsDir(in) != 0) ? in + "/" + "result.log" : in + ".result.log";
+        // Only a reverse run reads a folder: a forward input that is one
+        // gets its log beside it, as a missing input does.
+        const bool scanned = (GetStringOf("QuorelReverse") == "Yes" || GetStringOf("QuorelScanDisallowed") == "Only") &&
+                             OrvFolderTools::IsDir(in) != 0;
+        std::string beside = in;
+        CutTrailingPathDelim(beside);
+        log = scanned ? in + "/" + "result.log" : beside + ".result.log";
         logOption->SetValue(log);
     }
     int d = CutTrailingPathDelim(log);
@@ -988,6 +995,9 @@ void OrvOptionListImpl::CheckLogFileOption(int mode)
         log = log + (d == 1 ? "/" : "") + NameWithoutExtension(in) + ".log";
         logOption->SetValue(log);
     }
+    // Creating the log empties it: no output the options name may replace
+    // a file the run reads.
+    OrvOutputFiles::CheckAtStart(*this, log);
     // The log is emptied here (it must exist and be empty afterwards), but
     // never when it is the input file.
     bool created = false;

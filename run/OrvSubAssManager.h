@@ -91,6 +91,11 @@ public:
     // copied from the product template (QuorelCPTemplate) when nothing is
     // there; marks the node as a new file and returns the path.
     static std::string RetrieveDummyProduct(AsmNode* node);
+    // The product template -QuorelCPTemplate names. A value beginning with
+    // "." is taken from the program's folder, but never from below the
+    // temporary folder, where others may write: then the result is empty and
+    // refusal says why. An empty value stays empty (a missing template).
+    static std::string GetProductTemplate(std::string& refusal);
     // A component becomes a physical product file named after its part
     // number, which must make a plain file name; its component children take
     // the new names. Always 0.
@@ -304,6 +309,9 @@ public:
         // The option generation a "no" for tracing was read at (0: never).
         unsigned traceGeneration = 0;
         std::string runFolder;
+        // The old files of the send-to renames: the rename pass's placement
+        // names them, and they go at the end of the run.
+        std::vector<std::string> renamedOldFiles;
     };
     // The classification's, defined with its code; dropped, the next use
     // makes a fresh one.

@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvDeferredRelease.h"
@@ -160,6 +161,14 @@ std::vector<OrvStagedPlacement::PlacedFile>& PlacedList()
 {
     static std::vector<OrvStagedPlacement::PlacedFile> list;
     return list;
+}
+
+// The places of the list: a file two placements put in (a piece's result
+// that the rename pass replaces) is listed once, as it first went in.
+std::set<std::string>& PlacedPaths()
+{
+    static std::set<std::string> paths;
+    return paths;
 }
 
 // The file a save of the place writes: a part reached through a link is
@@ -415,7 +424,8 @@ bool OrvStagedPlacement::Stage(std::string& reason)
             entry.target = WrittenFile(entry.place);
         // A part this run saved before is listed among the saved ones already;
         // a run file goes with a failed run.
-        mSignalListed[i] = !entry.runFile && !ORVNXPart::IsSavedFile(entry.place) ? 1 : 0;
+        mSignalListed[i] =
+            !entry.runFile && !ORVNXPart::IsSavedFile(entry.place) && PlacedPaths().count(entry.place) == 0 ? 1 : 0;
         mSignalCreated[i] = entry.existed ? 0 : 1;
     }
     {
@@ -548,8 +558,9 @@ void OrvStagedPlacement::CompleteRecord()
     std::string reason;
     static_cast<void>(mRecord->LegPlaced(reason));
     // Old files left for the end of the run keep the record: a run ended
-    // before they go leaves them to the next run.
-    if (!DeferredObsoleteFiles().empty())
+    // before they go leaves them to the next run. So does one that could not
+    // be deleted: the next run deletes it.
+    if (!DeferredObsoleteFiles().empty() || mOldFileKept)
         mRecord->MarkOldFilesLeft();
     NoteRecord(mRecord);
     if (!mRecord->NamesAnything())
@@ -590,23 +601,49 @@ void OrvStagedPlacement::RecordKept(const std::string& path)
         static_cast<void>(record->KeepOwn(path, reason));
 }
 
-std::vector<std::string> OrvStagedPlacement::EndRun(bool failed)
+std::vector<OrvStagedPlacement::KeptRecord> OrvStagedPlacement::EndRun(bool failed, bool ownFilesKept)
 {
-    std::vector<std::string> kept;
+    std::vector<KeptRecord> kept;
     for (RecordSlot& slot : Records())
     {
         OrvPlacementRecord* record = slot.record.get();
         if (!record->IsOpen())
             continue;
-        // A run that ended well deleted its old files itself.
+        // A run that ended well deleted its old files itself, or keeps them
+        // on purpose.
         if (failed && (record->HoldsOpenLeg() || record->OldFilesLeft()))
         {
-            kept.push_back(record->Path());
+            kept.push_back(KeptRecord{record->Path(), true, {}});
             continue;
+        }
+        // What the run made for itself and could not remove goes with the
+        // next run, as after a kill.
+        if (!ownFilesKept)
+        {
+            const std::vector<std::string> left = OrvPlacementRecord::LeftIn(record->Path()).runFiles;
+            if (!left.empty())
+            {
+                kept.push_back(KeptRecord{record->Path(), false, left});
+                continue;
+            }
         }
         DropRecord(record);
     }
     return kept;
+}
+
+std::vector<std::string> OrvStagedPlacement::OldFilesLeft()
+{
+    std::vector<std::string> left;
+    for (RecordSlot& slot : Records())
+    {
+        const OrvPlacementRecord* record = slot.record.get();
+        if (!record->IsOpen() || !(record->HoldsOpenLeg() || record->OldFilesLeft()))
+            continue;
+        for (const std::string& path : OrvPlacementRecord::LeftIn(record->Path()).oldFiles)
+            left.push_back(path);
+    }
+    return left;
 }
 
 std::vector<std::string> OrvStagedPlacement::ObsoleteFiles() const
@@ -662,8 +699,11 @@ void OrvStagedPlacement::DeleteObsolete()
             continue;
         OrvHooks::Print("Deleting obsolete file >" + NameOf(path) + "<");
         if (OrvSystemCall::Unlink(path.c_str()) != 0)
+        {
+            mOldFileKept = true;
             OrvHooks::Output("Kept the old file >" + path + "<, it cannot be deleted (" + std::strerror(errno) + ")",
                              "", ORV_OUT_WARNING);
+        }
     }
     OrvStatCache::Forget();
 }
@@ -747,6 +787,12 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
         const OrvEndingSignalsBlocked blocked;
         mMovesBegun = true;
         s_movesBegun = 1;
+        // From now on the leg is finished, by this run or the next: where the
+        // places are results, a file the run made in one of them is one too,
+        // which a run ended now keeps.
+        for (Entry& entry : mEntries)
+            if (mPlacesAreResults && !entry.runFile && entry.existed && !entry.target.empty())
+                entry.released = OrvRunMadeFiles::Release(entry.target);
     }
     // The files a move replaces give their space back together, after the
     // last move: freeing one can cost a round trip to the disk.
@@ -777,7 +823,7 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
         {
             const OrvEndingSignalsBlocked blocked;
             mSignalPlaced[i] = 1;
-            if (mSignalListed[i] != 0)
+            if (mSignalListed[i] != 0 && PlacedPaths().insert(entry.place).second)
                 PlacedList().push_back(PlacedFile{entry.place, !entry.existed});
             // Registered before a signal can come: a run ended now removes it.
             if (entry.made && !entry.existed)
@@ -797,6 +843,10 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
             const OrvEndingSignalsBlocked blocked;
             mMovesBegun = false;
             s_movesBegun = 0;
+            // Nothing is a result: what the run made goes with it again.
+            for (Entry& entry : mEntries)
+                if (entry.released)
+                    OrvRunMadeFiles::Add(entry.target, *std::exchange(entry.released, std::nullopt));
         }
         DiscardStaged();
         Withdraw();
@@ -876,7 +926,8 @@ std::vector<std::string> OrvStagedPlacement::StateLines() const
         if (entry.state == State::Placed)
             lines.push_back(">" + entry.place + "< is new");
         else if (entry.state == State::Staged)
-            lines.push_back(">" + entry.place + "< is old, its new file is kept as >" + entry.file->TempPath() + "<");
+            lines.push_back(">" + entry.place + (entry.existed ? "< is old" : "< has no file yet") +
+                            ", its new file is kept as >" + entry.file->TempPath() + "<");
     }
     return lines;
 }
@@ -934,6 +985,7 @@ void OrvStagedPlacement::ForgetPlacedFiles()
 {
     const OrvEndingSignalsBlocked blocked;
     PlacedList().clear();
+    PlacedPaths().clear();
     // The records stay on disk; the process forgets them.
     Records().clear();
     for (int i = 0; i < kMaxRecords; ++i)

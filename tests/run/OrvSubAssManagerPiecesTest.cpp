@@ -15,12 +15,18 @@
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/OrvSpecExport.h"
+#include "base/system/OrvConfig.h"
+#include "base/system/OrvPlacementRecord.h"
 #include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "qln/OrvQLNEntity.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/asm/AsmTestSupport.h"
+#include "tests/common/ExpectAbort.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
+#include "tests/run/FakeChild.h"
 #include "tests/support/OrvAsmTestState.h"
 #include "tests/support/OrvQLNTestState.h"
 #include "tests/support/OrvRunTestState.h"
@@ -86,7 +92,9 @@ protected:
     {
         AsmTest::SetUp();
         OrvRunTestState::ResetSubAssManager();
+        OrvRunTestState::ResetRunState();
         OrvSystemTestState::ResetRunMadeFiles();
+        OrvSystemTestState::ResetStagedPlacement();
         OrvSubAssManager::GetHooks().getExporter = [this](const std::string& format)
         { return format == "QLN" ? &mExport : nullptr; };
         std::filesystem::create_directories(mDir / "work");
@@ -95,7 +103,9 @@ protected:
     {
         OrvSubAssManager::GetHooks() = OrvSubAssManager::Hooks();
         OrvRunTestState::ResetSubAssManager();
+        OrvRunTestState::ResetRunState();
         OrvSystemTestState::ResetRunMadeFiles();
+        OrvSystemTestState::ResetStagedPlacement();
         AsmTest::TearDown();
     }
 
@@ -412,7 +422,9 @@ TEST_F(OrvSubAssManagerPiecesTest, DummyProductsFromTheTemplate)
     OrvSubAssManager::GetHooks().getProgramDir = [this] { return mDir / "work/bin"; };
     OrvRunTestState::ResetStats();
 
-    // A template given relative to the program folder; an existing file is never overwritten.
+    // A template given relative to the program folder (which lies outside
+    // the temporary folder); an existing file is never overwritten.
+    const ScopedEnv shared("TMPDIR", (mDir / "shared").c_str());
     SetOption("QuorelCPTemplate", "./../empty.prt");
     std::ofstream(Work("kept.prt")) << "the user's\n";
     OrvSubAssManager::RetrieveDummyProductInt(Work("kept.prt"));
@@ -431,15 +443,61 @@ TEST_F(OrvSubAssManagerPiecesTest, DummyProductsFromTheTemplate)
     EXPECT_THAT(Log(),
                 testing::HasSubstr("refused to create >" + Work("../outside.prt") + "< outside the run's folders"));
 
+    // A missing template names the option that points to it.
     SetOption("QuorelCPTemplate", Work("missing.prt"));
     EXPECT_ABORT(OrvSubAssManager::RetrieveDummyProductInt(Work("other.prt")),
-                 "Template prt >" + Work("missing.prt") + "< does not exist");
+                 "Template prt >" + Work("missing.prt") + "< does not exist (-QuorelCPTemplate=" + Work("missing.prt") +
+                     "): name an existing product template with -QuorelCPTemplate=");
 
     // Drop mode touches no file.
     OrvQLNRunModes::SetQlnProcessType(1);
     OrvSubAssManager::RetrieveDummyProductInt(Work("dropped.prt"));
     EXPECT_FALSE(std::filesystem::exists(Work("dropped.prt")));
     OrvQLNTestState::ResetRunModes();
+    OrvRunTestState::ResetStats();
+    OrvRunState::SetWorkingDir("");
+}
+
+// A relative template is taken from the program's folder, but never from
+// below the temporary folder, where others may put a file of that name.
+TEST_F(OrvSubAssManagerPiecesTest, ARelativeTemplateIsNeverTakenFromBelowTheTemporaryFolder)
+{
+    std::ofstream(Work("empty.prt")) << "template\n";
+    OrvRunState::SetWorkingDir(mDir / "work");
+    OrvSubAssManager::GetHooks().getProgramDir = [this] { return mDir / "work/bin"; };
+    struct Case
+    {
+        std::string temporary; // TMPDIR
+        std::string value;     // of QuorelCPTemplate
+        std::string resolved;  // empty: refused
+    };
+    const Case cases[] = {
+        {mDir / "shared", "./../empty.prt", Work("empty.prt")},
+        {mDir.Path(), "./../empty.prt", ""},
+        {mDir / "work", "templates/empty.prt", "templates/empty.prt"}, // not from the program's folder: as given
+        {mDir.Path(), Work("empty.prt"), Work("empty.prt")},           // a full path is the user's choice
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.temporary + " " + c.value);
+        const ScopedEnv temporary("TMPDIR", c.temporary.c_str());
+        SetOption("QuorelCPTemplate", c.value);
+        std::string refusal;
+        EXPECT_EQ(OrvSubAssManager::GetProductTemplate(refusal), c.resolved);
+        if (c.resolved.empty())
+        {
+            EXPECT_THAT(refusal, testing::HasSubstr("Template prt >" + Work("empty.prt") +
+                                                    "< lies in the temporary folder >" + mDir.Path() + "<"));
+            EXPECT_THAT(refusal, testing::HasSubstr("-QuorelCPTemplate=./../empty.prt, taken from the program's "
+                                                    "folder"));
+            EXPECT_ABORT(OrvSubAssManager::RetrieveDummyProductInt(Work("new.prt")), "lies in the temporary folder");
+            EXPECT_FALSE(std::filesystem::exists(Work("new.prt")));
+        }
+        else
+        {
+            EXPECT_EQ(refusal, "");
+        }
+    }
     OrvRunTestState::ResetStats();
     OrvRunState::SetWorkingDir("");
 }
@@ -554,6 +612,45 @@ TEST_F(OrvSubAssManagerPiecesTest, AnalysisFilesGoAlongWithAPieceWhenAsked)
     EXPECT_EQ(OrvSubAssManager::CopyAnalysisFiles(SUBPROC_MODE_FN, Work(""), mDir / "a0"), 1);
     EXPECT_THAT(Log(), testing::HasSubstr("Copying ALL CATParts and/or DT files should not be necessary for "
                                           "subprocessing in this mode"));
+}
+
+// The rename pass puts the renamed files in; their old files go at the end
+// of the run, as in one process, and until then the run's record names them,
+// so that the next run deletes them should this one end before.
+TEST_F(OrvSubAssManagerPiecesTest, TheRenamePassRecordsTheOldFilesOfItsRenames)
+{
+    AsmNode* root = Add<AsmNodeNXProd>("R.prt", "R");
+    AsmNode* part = Add<AsmLeafNXPart>("p.prt", "p");
+    Link(root, part);
+    part->SetExternalNameNew("pn.prt", 0);
+    OrvRunState::SetWorkingDir(Work(""));
+    SetOption("InFile", Work("in.qln"));
+    std::ofstream(Work("in.qln")) << "qln\n";
+    OrvStagedPlacement::SetRecordFolder(Work(""));
+    OrvRunTestState::SetRenamedOldFiles({Work("p.prt")});
+    // The child renames p.prt in its work folder and saves its father.
+    const TempDir child;
+    WriteFakeChild(child.Path(), "mv \"$out/p.prt\" \"$out/pn.prt\"\necho R2 > \"$out/R.prt\"\n");
+
+    EXPECT_EQ(OrvSubAssManager::ProcessSubAssy(root, SUBPROC_MODE_FN, ""), 0);
+    OrvConfig::GetInstance().Add("ORV_EXECUTABLE", "");
+    OrvSubAssManager::RemoveRunFolder();
+    EXPECT_EQ(ReadText(Work("R.prt")), "R2\n");
+    EXPECT_EQ(ReadText(Work("pn.prt")), "p");
+    EXPECT_TRUE(std::filesystem::exists(Work("p.prt")));
+    // A run that fails now leaves the record to the next run.
+    const std::vector<std::string> kept = OrvStagedPlacement::EndRun(true);
+    ASSERT_EQ(kept.size(), 1u);
+    OrvPlacementRecord::Content content;
+    std::string reason;
+    ASSERT_TRUE(OrvPlacementRecord::Read(kept.front(), content, reason)) << reason;
+    ASSERT_EQ(content.legs.size(), 1u);
+    ASSERT_EQ(content.legs.front().obsolete.size(), 1u);
+    EXPECT_EQ(content.legs.front().obsolete.front().path, OrvPlacementRecord::NormalPath(Work("p.prt")));
+    EXPECT_TRUE(content.legs.front().placed);
+    // One that ends well deleted the old files itself: the record goes.
+    EXPECT_TRUE(OrvStagedPlacement::EndRun(false).empty());
+    EXPECT_FALSE(std::filesystem::exists(kept.front()));
 }
 
 } // namespace
