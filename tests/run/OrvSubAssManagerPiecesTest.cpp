@@ -639,18 +639,18 @@ TEST_F(OrvSubAssManagerPiecesTest, TheRenamePassRecordsTheOldFilesOfItsRenames)
     EXPECT_EQ(ReadText(Work("pn.prt")), "p");
     EXPECT_TRUE(std::filesystem::exists(Work("p.prt")));
     // A run that fails now leaves the record to the next run.
-    const std::vector<std::string> kept = OrvStagedPlacement::EndRun(true);
+    const std::vector<OrvStagedPlacement::KeptRecord> kept = OrvStagedPlacement::EndRun(true);
     ASSERT_EQ(kept.size(), 1u);
     OrvPlacementRecord::Content content;
     std::string reason;
-    ASSERT_TRUE(OrvPlacementRecord::Read(kept.front(), content, reason)) << reason;
+    ASSERT_TRUE(OrvPlacementRecord::Read(kept.front().path, content, reason)) << reason;
     ASSERT_EQ(content.legs.size(), 1u);
     ASSERT_EQ(content.legs.front().obsolete.size(), 1u);
     EXPECT_EQ(content.legs.front().obsolete.front().path, OrvPlacementRecord::NormalPath(Work("p.prt")));
     EXPECT_TRUE(content.legs.front().placed);
     // One that ends well deleted the old files itself: the record goes.
     EXPECT_TRUE(OrvStagedPlacement::EndRun(false).empty());
-    EXPECT_FALSE(std::filesystem::exists(kept.front()));
+    EXPECT_FALSE(std::filesystem::exists(kept.front().path));
 }
 
 } // namespace
