@@ -106,12 +106,10 @@ std::string IdKey(const std::string& id)
     return key;
 }
 
-// Whether the master names a version besides the one its lookup took: the
-// relation lookup answers with the first in file order, so an instance would
-// place whichever version the file happens to give first.
-// Whether a relation of the category from (towards) the entity names a
-// version other than the one found: the entity then has two versions, where
-// two fitting relations to one version stay one answer in file order.
+// Whether a relation of the category from the entity (towards it) names a
+// version besides the one its lookup took: the lookup answers with the first
+// in file order, so the structure would hold whichever version the file
+// happens to give first. Two relations to one version stay one answer.
 bool NamesOtherVersion(OrvQLNEntity* entity, const OrvQLNEntityList& entities, const OrvQLNEntity* version,
                        int category, bool towardsChildren)
 {
