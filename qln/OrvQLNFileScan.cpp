@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <new>
-#include <string>
 #include <cstring>
 #include <string>
 #include <string_view>
