@@ -814,11 +814,13 @@ int OrvQLNImport::CreateAsmStruct(const std::string& fileName, const OrvQLNEntit
     const std::string qlnDir = OrvFileTools::GetDirPath(fileName);
     int nodeCount = 0;
     int relationCount = 0;
+    const OrvQLNFile* file = OrvQLNFile::GetInstance();
     for (int pass = 0; pass < 3; ++pass)
     {
         for (OrvQLNEntity* entity : entities)
         {
-            if (entity == nullptr)
+            // An entity the file gives again makes its node or link once, from the copy that answers for its id.
+            if (entity == nullptr || file->IsGivenAgain(entity))
                 continue;
             if (trace)
             {

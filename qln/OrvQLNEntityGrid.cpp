@@ -79,7 +79,7 @@ const OrvQLNEntityGrid::IdRecord* OrvQLNEntityGrid::FindRecord(const std::string
     return number < mIds.size() ? &mIds[number] : nullptr;
 }
 
-void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
+void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity, bool idNamed)
 {
     const char* function = "OrvQLNEntityGrid::AddEntity";
     if (entity == nullptr)
@@ -95,7 +95,7 @@ void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
     const uint32_t number = entity->GetIdNumber();
     IdRecord* record = &RecordAt(number);
     OrvQLNEntity* earlier = record->entity;
-    if (earlier != nullptr && earlier != entity && entity->GetId() != OrvQLNEntity::GetPlaceholderId())
+    if (!idNamed && earlier != nullptr && earlier != entity && entity->GetId() != OrvQLNEntity::GetPlaceholderId())
     {
         // Relations naming this id would silently lead to the later entity only.
         OrvQuorel::Output("QLN entity id >" + entity->GetId() + "< is given twice (types >" + earlier->GetType() +

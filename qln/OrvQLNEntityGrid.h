@@ -25,7 +25,8 @@ public:
     OrvQLNEntityGrid& operator=(const OrvQLNEntityGrid&) = delete;
     virtual ~OrvQLNEntityGrid();
 
-    void AddEntity(OrvQLNEntity* entity);
+    // idNamed: the caller has named an id given twice already.
+    void AddEntity(OrvQLNEntity* entity, bool idNamed = false);
     // Room for about this many entities, so that a large file is indexed
     // without growing the index again and again.
     void Reserve(size_t count);

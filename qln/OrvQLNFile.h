@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,9 @@ public:
     int HasBeenRead();
     int HasErrorOccurred() const { return m_errorOccurred; }
     const std::vector<OrvQLNEntity*>& GetEntities() const { return m_entities; }
+    // Whether the file gives the entity again, the same, later: the later
+    // copy answers for the id, and the structure holds it once.
+    bool IsGivenAgain(const OrvQLNEntity* entity) const { return m_givenAgain.count(entity) != 0; }
     std::vector<OrvQLNEntity*> GetEntitiesOfTypes(const std::map<std::string, std::string>& types) const;
     // The lines as read (and as the authorship note changed them); made on
     // the first call, the scan itself keeps the file in one piece.
@@ -147,9 +151,9 @@ private:
     };
     using ScannedEntity = std::unique_ptr<OrvQLNEntity, ScannedDelete>;
     void HandleScannedEntity(int pass, ScannedEntity entity, int startLine, int endLine);
-    // Whether a kept entity holds the id already. The same entity again
-    // counts once (true: the copy is not kept); another one under the id
-    // ends the run, naming the id and the lines of both.
+    // Whether a kept entity holds the id already (the grid then names no id
+    // of its own). The same entity again is noted as given again; another
+    // one under the id ends the run, naming the id and the lines of both.
     bool IsGivenBefore(OrvQLNEntity* entity, int startLine, int endLine);
     // Tells the arena about how much the entities after this place of the
     // text will take.
@@ -322,6 +326,7 @@ private:
     // The span of the kept entity of each id number in the file being
     // scanned, plus one (0: none yet).
     std::vector<uint32_t> m_spanOfIdNumber;
+    std::unordered_set<const OrvQLNEntity*> m_givenAgain;
     // m_entities only ever grows, and the entities of a scan follow each
     // other there: a span's entity stands as far after the entity of the
     // last span noted here (first span, its entity's place) as the span

@@ -915,12 +915,9 @@ void OrvQLNFile::HandleScannedEntity(int pass, ScannedEntity entity, int startLi
                                        "< has an empty/unset J0masterfileclass/J0inflationsourceclass, this entity "
                                        "does not get added to the master structure");
     }
-    else if (IsGivenBefore(raw, startLine, endLine))
-    {
-        // The copy goes with its registration: the id leads to the kept one.
-    }
     else
     {
+        const bool givenBefore = IsGivenBefore(raw, startLine, endLine);
         if (m_debugLevel >= 2)
             Debug(context, "adding entity " + raw->GetPrefixedId() + " between lines " + std::to_string(startLine) +
                                " and " + std::to_string(endLine));
@@ -936,7 +933,7 @@ void OrvQLNFile::HandleScannedEntity(int pass, ScannedEntity entity, int startLi
             m_spanBases.emplace_back(span, m_entities.size());
         m_entitySpans.push_back(EntitySpan{startLine, endLine});
         m_entities.push_back(raw);
-        OrvQLNEntityGrid::GetInstance()->AddEntity(raw);
+        OrvQLNEntityGrid::GetInstance()->AddEntity(raw, givenBefore);
         m_lastEntityEndLine = endLine;
         SetHighestEntityId(raw->GetIdAsInt());
         // Only pass 1 keeps entities, and it places them in the file's arena:
@@ -1013,7 +1010,8 @@ bool OrvQLNFile::IsGivenBefore(OrvQLNEntity* entity, int startLine, int endLine)
     const size_t span = m_spanOfIdNumber[number] - 1;
     const OrvQLNEntity* earlier = EntityOfSpan(span);
     // Two exports joined give an entity twice; relations naming its id mean
-    // the one entity either way.
+    // the one entity either way. Both stay in the file (a patch writes each
+    // anew); the later answers for the id.
     const std::string places =
         LinesText(m_entitySpans[span].startLine, m_entitySpans[span].endLine) + " and " + LinesText(startLine, endLine);
     std::map<std::string, std::string> before = earlier->GetAttributes();
@@ -1023,13 +1021,11 @@ bool OrvQLNFile::IsGivenBefore(OrvQLNEntity* entity, int startLine, int endLine)
     again.erase("x-id");
     if (earlier->GetType() == entity->GetType() && before == again)
     {
-        // A patch writes every copy's lines anew: each stays an entity,
-        // the grid names the id.
-        if (OrvQLNRunModes::GetQlnMode() == kFileModeImportPatch)
-            return false;
         OrvQuorel::Output("QLN entity id >" + entity->GetId() + "< is given twice, the same in " + places +
                               ": it counts once",
                           "", ORV_OUT_WARNING);
+        m_givenAgain.insert(earlier);
+        m_spanOfIdNumber[number] = static_cast<uint32_t>(m_entitySpans.size()) + 1;
         return true;
     }
     m_errorOccurred = 1;

@@ -590,6 +590,21 @@ TEST_F(QlnImportTest, TopMasterOfTwoVersionsEndsTheRun)
     }
 }
 
+// The same version written twice (two exports joined) is one node, placed
+// once by the relation that names it, not a second root.
+TEST_F(QlnImportTest, AnEntityGivenAgainMakesItsNodeOnce)
+{
+    const std::string version = "<J0prtver x-id=\"ID202\"\n  Class=\"j0PrtVer\"\n  Partnumber=\"P\"\n"
+                                "  Nomenclature=\"Nom P\"\n  Revision=\"B\"\n  Sequence=\"003\"\n/>\n";
+    const OrvQLNEntityList& entities =
+        Scan(Version(101, "A") + Version(201, "P") + version + QlnImportTest::AssyRel(301, 102, 201));
+    OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", entities);
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 2);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 1);
+    EXPECT_EQ(g_MasterAsmStruct.GetNode(1)->GetQlnVersionEntity(), Entity("ID202"));
+    EXPECT_EQ(g_MasterAsmStruct.GetNode(1)->GetNumFathers(), 1u);
+}
+
 // The father end of a folder-to-file relation is the one version above the
 // folder: a folder of two versions ends the run (a note below it is only
 // warned about); two relations from one version resolve in file order.

@@ -733,10 +733,10 @@ TEST_F(OrvQLNFileTest, IdsGoWithTheLastEntity)
     EXPECT_EQ(OrvQLNEntityGrid::GetInstance()->FindEntityByPrefixedId("id101"), file->GetEntities()[0]);
 }
 
-// An id given twice: the same entity again (two exports joined) counts once,
-// in whatever layout; another entity under the id ends the run before
-// anything is read into the structure, naming the id and both places. A
-// patch writes each copy anew and keeps both.
+// An id given twice: the same entity again (two exports joined), in whatever
+// layout, stays in the file (a patch writes both) and the later copy answers
+// for the id; another entity under the id ends the run before anything is
+// read into the structure, naming the id and both places.
 TEST_F(OrvQLNFileTest, AnIdGivenTwiceIsOneEntityOrEndsTheRun)
 {
     const std::string version = "<J0prtver x-id=\"ID102\"\n  Class=\"j0PrtVer\"\n  Partnumber=\"A100\"\n"
@@ -770,15 +770,15 @@ TEST_F(OrvQLNFileTest, AnIdGivenTwiceIsOneEntityOrEndsTheRun)
             continue;
         }
         OrvQLNFile* file = Scan(input);
-        ASSERT_EQ(file->GetEntities().size(), 3u);
+        ASSERT_EQ(file->GetEntities().size(), 4u);
         EXPECT_TRUE(Logged("QLN entity id >102< is given twice, the same in " + places + ": it counts once")) << Log();
-        EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID102"), file->GetEntities()[1]);
-        EXPECT_EQ(OrvQLNEntityGrid::GetInstance()->FindEntityByPrefixedId("ID102"), file->GetEntities()[1]);
-
-        const int mode = OrvQLNRunModes::GetQlnMode();
-        OrvQLNRunModes::SetQlnMode(3);
-        EXPECT_EQ(Scan(input)->GetEntities().size(), 4u);
-        OrvQLNRunModes::SetQlnMode(mode);
+        // Named once: not by the grid as well.
+        EXPECT_FALSE(Logged("the later entity answers for it")) << Log();
+        const std::vector<OrvQLNEntity*> entities = file->GetEntities();
+        EXPECT_TRUE(file->IsGivenAgain(entities[1]));
+        EXPECT_FALSE(file->IsGivenAgain(entities[3]));
+        EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID102"), entities[3]);
+        EXPECT_EQ(OrvQLNEntityGrid::GetInstance()->FindEntityByPrefixedId("ID102"), entities[3]);
     }
 }
 
