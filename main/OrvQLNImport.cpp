@@ -446,7 +446,8 @@ bool OtherDecimal(std::string_view value, double* number)
     const double parsed = std::strtod(begin, &end);
     while (end != nullptr && (*end == ' ' || *end == '\t'))
         ++end;
-    if (end == begin || *end != '\0' || errno == ERANGE)
+    // strtod also reads "inf" and "nan": no place of a part can be written so.
+    if (end == begin || *end != '\0' || errno == ERANGE || !std::isfinite(parsed))
         return false;
     *number = parsed;
     return true;
@@ -463,7 +464,9 @@ struct LastCell
     double number = 0;
 };
 
-// A decimal matrix value; a text that is not wholly a number counts as 0.
+// A decimal matrix value. A text that is not wholly a number is bad input:
+// a component placed at 0 for it would be saved so, and the run ends once the
+// structure has shown what else is wrong with the file.
 double MatrixValue(RelationValues& values, int slot, double fallback)
 {
     std::string_view value;
@@ -479,7 +482,8 @@ double MatrixValue(RelationValues& values, int slot, double fallback)
         OrvQuorel::PrintSevereWarning("Attribute >" + RelationValues::Key(slot).Name() + "< of QLN entity " +
                                           values.Relation()->GetPrefixedId() + " holds no number >" +
                                           std::string(value) + "<",
-                                      "0 is taken instead");
+                                      "the component cannot be placed");
+        OrvQuorel::SetErrorCodeIfUnset(299);
         return 0.0;
     }
     if (value.size() <= LastCell::kLongest)
@@ -1140,6 +1144,10 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
         if (cls != "j0TBPar")
         {
             QLNImportWarning("QLN entity >" + id + "< shows file names >" + source + "|" + target + "<,", kOmitRemark);
+            // The user asked for the table's new name and does not get it.
+            if (cls == "j0NXDt" && source != target && OrvOpt::QuorelActivateSendTo())
+                QLNImportWarning("The design table >" + source + "< is not renamed to >" + target +
+                                 "<: files without a suffix are not processed");
             return nullptr;
         }
         QLNImportWarning("TBSV QLN entity >" + id + "< shows file names >" + source + "|" + target + "<,",

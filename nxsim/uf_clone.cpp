@@ -342,6 +342,9 @@ int UF_CLONE_perform_clone(UF_CLONE_naming_failures_t* failures)
             continue;
         // The copy is the part as the session holds it, attributes included.
         nxsim::PartRecord copy = part->SessionRecord();
+        // A JT's wrapper cloned to a new JT name wraps the JT of that name.
+        if (!copy.jtSource.empty() && nxsim::EndsWithNoCase(output, ".jt"))
+            copy.jtSource = nxsim::LeafOf(output);
         // The copies refer to one another under their new names.
         const auto& instances = part->ComponentAssembly()->Instances();
         for (const auto& instance : instances)

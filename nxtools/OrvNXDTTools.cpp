@@ -1,6 +1,7 @@
 #include "nxtools/OrvNXDTTools.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "run/OrvQuorelStats.h"
@@ -140,6 +142,30 @@ bool DTIsPlainFileName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
            name.find('\0') == std::string::npos;
+}
+
+// A document the repair renames as a design table: a spreadsheet, and no
+// file of the structure. A formula or a String may name a part, a JT file or
+// another file of the structure as well (the reference rule takes any
+// suffix of letters where a path stands); such a file gets its name, if
+// any, with the structure, and copying it here would leave the saved
+// assemblies naming a deleted file.
+bool IsDesignTable(const std::string& fileName)
+{
+    if (OrvFileTools::IsXLSFile(fileName) == 0)
+        return false;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        const AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node != nullptr && (node->GetExternalName() == fileName || node->GetExternalNameNew() == fileName))
+            return false;
+    }
+    return true;
+}
+
+std::string TablePath(const std::string& path)
+{
+    return OrvSystemTools::GetUniquePath(path, 0);
 }
 } // namespace
 
@@ -499,6 +525,11 @@ std::string OrvNXDTTools::ProcessDTFileRename(const std::string& fileName)
         return "";
     }
     OrvQuorel::DebugOutput(context, "DT >" + fileName + "< exists in working dir");
+    if (!IsDesignTable(fileName))
+    {
+        OrvQuorel::DebugOutput(context, "DT >" + fileName + "< is no design table, it is not renamed as one");
+        return "";
+    }
     const std::string newName = AsmStructUtils::GetNewSendtoName(fileName);
     if (newName == fileName)
         return "";
@@ -510,22 +541,90 @@ std::string OrvNXDTTools::ProcessDTFileRename(const std::string& fileName)
                                       "<, the new name is no plain file name");
         return "";
     }
-    OrvQuorel::Print("Rename DT doc >" + fileName + "< to >" + newName + "<");
-    const std::string newPath = OrvSystemTools::GetUniquePath(workDir + delimiter + newName);
-    OrvQuorel::DebugOutput(context, oldPath);
-    OrvQuorel::DebugOutput(context, newPath);
-    OrvFileTools::OrvCopyFile(oldPath, newPath, 0);
-    // The old file goes at the end of the run only when its copy is there in
-    // full; otherwise it stays, and the formulas keep naming it.
-    if (OrvFileTools::FileExists(newPath) == 0 ||
-        OrvFileTools::GetFileSize(newPath) != OrvFileTools::GetFileSize(oldPath))
+    if (!IsDesignTable(newName))
     {
-        OrvQuorel::PrintSevereWarning("Could not copy DT doc >" + oldPath + "< to >" + newPath +
-                                      "<, it keeps its name");
+        OrvQuorel::PrintSevereWarning("Refusing to rename DT doc >" + fileName + "< to >" + newName +
+                                      "<, the new name is no design table");
         return "";
     }
-    OrvRunState::AddDeleteCandidate(oldPath, "DELETE_DEFINTIVELY");
+    const std::string newPath = OrvSystemTools::GetUniquePath(workDir + delimiter + newName);
+    // Two parts may read one table: it is renamed once.
+    for (const AsmStructUtils::FileRename& rename : State().renames)
+        if (TablePath(rename.from) == TablePath(oldPath))
+            return OrvFileTools::GetFileName(rename.to);
+    OrvQuorel::Print("Rename DT doc >" + fileName + "< to >" + newName + "<");
+    OrvQuorel::DebugOutput(context, oldPath);
+    OrvQuorel::DebugOutput(context, newPath);
+    // The copy is made once every part's tables are known (MakeRenamedTables),
+    // the way the run's other renames go in.
+    State().renames.push_back(AsmStructUtils::FileRename{oldPath, newPath});
     return newName;
+}
+
+void OrvNXDTTools::MakeRenamedTables()
+{
+    Statics& state = State();
+    if (state.made == state.renames.size())
+        return;
+    // Checked all at once, before any part is saved: a new name that is a
+    // file no rename of the run takes away ends the run, as does a place
+    // this user may not write.
+    const std::string what = "the renamed design tables";
+    const std::vector<AsmStructUtils::FileRename> fresh(state.renames.begin() + static_cast<std::ptrdiff_t>(state.made),
+                                                        state.renames.end());
+    AsmStructUtils::CheckRenames(fresh, what);
+    std::set<std::string> leaving;
+    for (const AsmStructUtils::FileRename& rename : state.renames)
+        leaving.insert(TablePath(rename.from));
+    // The formulas the saves write name the new tables: where the name is
+    // free, the copy is there before the saves, a file the run made (a run
+    // that fails before its saves removes it). A name another table leaves
+    // (a swap, a chain) takes its copy after the saves, with the run's other
+    // renames, all staged before the first goes in. The old files go at the
+    // end of the run.
+    OrvStagedPlacement placement(false);
+    for (const AsmStructUtils::FileRename& rename : fresh)
+    {
+        if (OrvFileTools::FileExists(rename.to) == 0)
+            placement.AddMade(rename.from, rename.to, rename.from);
+        else if (leaving.count(TablePath(rename.to)) != 0)
+            state.pending.push_back(rename);
+    }
+    state.made = state.renames.size();
+    if (placement.Count() != 0)
+        placement.Run(what);
+}
+
+void OrvNXDTTools::AddTableRenamesTo(OrvStagedPlacement& placement)
+{
+    Statics& state = State();
+    for (const AsmStructUtils::FileRename& rename : state.pending)
+        placement.AddCopy(rename.from, rename.to, rename.from);
+    std::set<std::string> newNames;
+    for (const AsmStructUtils::FileRename& rename : state.renames)
+        newNames.insert(TablePath(rename.to));
+    // An old file goes unless another table took its name; the placement's
+    // record names it until the end of the run deletes it.
+    for (const AsmStructUtils::FileRename& rename : state.renames)
+    {
+        if (newNames.count(TablePath(rename.from)) != 0 || OrvFileTools::FileExists(rename.from) == 0)
+            continue;
+        placement.AddObsolete(rename.from, true);
+        OrvRunState::AddDeleteCandidate(rename.from, "DELETE_DEFINTIVELY");
+    }
+    state.renames.clear();
+    state.made = 0;
+    state.pending.clear();
+}
+
+void OrvNXDTTools::FinishTableRenames()
+{
+    if (State().renames.empty())
+        return;
+    OrvStagedPlacement placement(false);
+    AddTableRenamesTo(placement);
+    if (placement.Count() != 0)
+        placement.Run("the renamed design tables");
 }
 
 void OrvNXDTTools::ProcessDTRepair(AsmNode* node)
@@ -549,17 +648,25 @@ void OrvNXDTTools::ProcessDTRepair(AsmNode* node)
     std::vector<std::string> aliases;
     std::vector<int> activations;
     GetDesignTables(node, 0, documents, aliases, activations);
-    // The copies under the new names come first, so they exist even when the
-    // check below ends the run.
+    // The new names come first, so they are decided even when the check below
+    // ends the run. A document that is no design table is left as the
+    // formula names it, a String the user wrote included.
     std::map<std::string, std::string> renamed;
+    std::set<std::string> otherFiles;
     for (const std::string& document : documents)
     {
         const std::string file = OrvFileTools::GetFileName(document);
+        if (!IsDesignTable(file))
+        {
+            OrvQuorel::DebugOutput(context, ">" + file + "< is no design table, references to it are left alone");
+            otherFiles.insert(file);
+            continue;
+        }
         const std::string newName = ProcessDTFileRename(file);
         if (!newName.empty())
             renamed[file] = newName;
     }
-    if (!documents.empty())
+    if (otherFiles.size() < documents.size())
     {
         const bool adaptable = OrvSystemTools::TestSwitchIsSetTo("OmitCanInternalizeExpressions") != 0 ||
                                part->CanInternalizeExpressions() != 0;
@@ -570,7 +677,7 @@ void OrvNXDTTools::ProcessDTRepair(AsmNode* node)
                                               "<.");
         else
         {
-            const int result = part->InternalizeExpressions(OrvOpt::QuorelVlmDesignTableDir().c_str());
+            const int result = part->InternalizeExpressions(OrvOpt::QuorelVlmDesignTableDir().c_str(), &otherFiles);
             if (result == -1)
             {
                 OrvQuorel::Print("At least one expression within >" + name + "< was changed");

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "asm/AsmStructUtils.h"
+
 class AsmNode;
 class AsmStruct;
+class OrvStagedPlacement;
 
 // Design tables: the spreadsheet documents that the expressions of NX parts
 // reference. They are recorded in the structure (on the referencing node, and
@@ -47,10 +51,21 @@ public:
     // Records the documents of the info file's records on the matching nodes.
     static void GetDesignTablesFromFile(AsmStruct* asmStruct, int useNewNames, int addOnlyDeps);
 
-    // Copies a design table of the working folder to its send-to name; the
-    // new name, or empty when it keeps its name, lies elsewhere or the copy
-    // could not be made.
+    // The send-to name of a design table of the working folder, which the
+    // table takes with MakeRenamedTables; empty when it keeps its name, lies
+    // elsewhere or is no design table (a spreadsheet that is no file of the
+    // structure).
     static std::string ProcessDTFileRename(const std::string& fileName);
+    // Before the saves, once every part's tables are renamed: ends the run
+    // when a new name is a file no rename takes away or a place cannot be
+    // written; then each table whose new name is free is copied there.
+    static void MakeRenamedTables();
+    // After the saves: the copies whose names other tables left, and the old
+    // files (deleted at the end of the run), go into the placement.
+    static void AddTableRenamesTo(OrvStagedPlacement& placement);
+    // The same, in a placement of their own, for a run without the global
+    // rename.
+    static void FinishTableRenames();
     // Rewrites the expressions of the node's part to the environment-variable
     // form and reroutes them to design tables that got a new name.
     static void ProcessDTRepair(AsmNode* node);
@@ -63,6 +78,11 @@ public:
         // The serial numbers of the nodes analysed so far in this process:
         // each node is analysed once, whatever the number of calls.
         std::set<int> visited;
+        // The tables renamed so far, those made (the first made of them) and
+        // those whose new names other tables leave.
+        std::vector<AsmStructUtils::FileRename> renames;
+        std::size_t made = 0;
+        std::vector<AsmStructUtils::FileRename> pending;
     };
 
 private:

@@ -286,9 +286,11 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
         return OrvQuorel::DebugOutput(kMethod, "Do not add a child of type 'KIN'");
     if (AsmStructUtils::IsXLSNode(child) != 0)
         return OrvQuorel::DebugOutput(kMethod, "Do not add a child of type 'MS Excel'");
+    // The user's structure loses the component (a CATProduct made for an XPDM
+    // product, a CATPart representation): the run says so.
     if (OrvNXPDMTools::CanBeOpened(childPath, 0) == 0)
-        return OrvQuorel::DebugOutput(kMethod, ">" + childName() +
-                                                   "< cannot be opened in NX (as per type), do not add as child");
+        return OrvQuorel::Output(">" + childName() + "< cannot be opened in NX (as per type), do not add as child",
+                                 ">" + fatherName() + "< does not place it", ORV_OUT_WARNING);
     if (father->IsArtificial() == 0 && child->GetClassId() == ASMNODE_LEAF_NXDRW &&
         OrvNXPDMTools::CanBeOpened(childPath, 1) != 0)
     {
@@ -1351,7 +1353,20 @@ void OrvNXExport::CheckPartsCanBeSaved()
     if (OrvOpt::QuorelActivateSendTo())
     {
         const std::string workingDir = OrvRunState::GetWorkingDir();
-        const std::map<std::string, std::string> renames = AsmStructUtils::GetPlannedRenames(g_MasterAsmStruct);
+        std::map<std::string, std::string> renames = AsmStructUtils::GetPlannedRenames(g_MasterAsmStruct);
+        // The wrapper part a renamed JT file is saved through follows it.
+        for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        {
+            AsmNode* node = g_MasterAsmStruct.GetNode(i);
+            const std::string path = node->GetUniqueExternalFullPath();
+            ORVNXPart* part = node->GetNXPart();
+            if (renames.count(path) == 0 || part == nullptr || part->IsJTWrapper() != ORV_JT_WRAPPER_TYPE_WRAPPER ||
+                !OrvStringTools::EndsWith(path, ".jt", false) ||
+                !OrvStringTools::EndsWith(node->GetExternalNameNew(), ".jt", false))
+                continue;
+            const std::string newName = node->GetExternalNameNew();
+            renames[path.substr(0, path.size() - 3) + "_jt.prt"] = newName.substr(0, newName.size() - 3) + "_jt.prt";
+        }
         const std::string collision = AsmStructUtils::FindRenameCollision(renames, workingDir);
         if (!collision.empty())
             OrvQuorel::Abort(collision, 1);

@@ -146,6 +146,7 @@ void OrvNXExport::PostProcessClosed()
     if (OrvOpt::QuorelActivateSendTo())
         OrvNXRenameTools::GlobalClone(g_MasterAsmStruct);
     OrvJtCloneMgr::FinishJTRenames();
+    OrvNXDTTools::FinishTableRenames();
     OrvNXRenameTools::AdjustCasing();
     if (OrvQLNExportTypes::IsArtRootInQln())
         OrvNXPDMTools::RerouteArtificialRoot();
@@ -223,6 +224,7 @@ void OrvNXExport::ProcessDTs()
     Phase phase("OrvNXExport::ProcessDTs", "processing design table reroute on all prts");
     for (AsmNode* node : AsmStructUtils::GetNodesOfTypeSorted(g_MasterAsmStruct, 20))
         OrvNXDTTools::ProcessDTRepair(node);
+    OrvNXDTTools::MakeRenamedTables();
 }
 
 void OrvNXExport::ClassifyAndValidateAll()

@@ -25,8 +25,10 @@
 #include "base/system/OrvTmpDir.h"
 #include "base/system/OrvZipTools.h"
 #include "nxtools/OrvJtCloneMgr.h"
+#include "nxtools/OrvNXDTTools.h"
 #include "nxtools/OrvNXRenameToolsState.h"
 #include "nxwrapper/ORVNXAssemblyClone.h"
+#include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXUtils.h"
 #include "run/OrvQuorelStats.h"
 
@@ -48,6 +50,12 @@ std::string RenameCopyCountText(size_t count)
 std::string WorkFile(const std::string& name)
 {
     return OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir() + OrvSystemTools::PathDelimStr() + name, 0);
+}
+
+// The part beside a JT file that wraps it ("a_jt.prt" for "a.jt").
+std::string JtWrapperOf(const std::string& jtPath)
+{
+    return jtPath.substr(0, jtPath.size() - 3) + "_jt.prt";
 }
 
 std::string DirectoryOf(const std::string& path)
@@ -249,6 +257,7 @@ int OrvNXRenameTools::PlaceGlobalCloneResults(AsmStruct& structure, OrvTmpDir*& 
     if (AddGlobalCloneResults(resultsDir, whole, packedDirs, oldFiles) != 0)
         return 1;
     dtMap = AddRenamedDTs(structure, whole);
+    OrvNXDTTools::AddTableRenamesTo(whole);
     OrvJtCloneMgr::AddJTRenamesTo(whole);
     const std::size_t placed = whole.Run("the renamed files");
     OrvQuorel::Print(RenameCopyCountText(placed));
@@ -332,18 +341,35 @@ int OrvNXRenameTools::AddGlobalCloneResults(OrvTmpDir* resultsDir, OrvStagedPlac
     // NX's clone writes the part that wraps a JT file under the JT file's
     // name, without its geometry. A JT file keeps its content: one that gets
     // a new name takes the bytes of its old file, one that keeps its name is
-    // left as it is.
+    // left as it is. The wrapper part this run saved for a renamed JT follows
+    // its JT, as the JT's other files do: the clone's copy of it, which wraps
+    // the JT under its new name, takes the new JT's wrapper name, and the old
+    // wrapper goes with the old JT; no wrapper is left naming a deleted file
+    // or another JT's data.
+    std::set<std::string> newWrappers;
+    std::vector<std::string> oldWrappers;
     for (const std::string& file : OrvFolderTools::ScanDir(resultsDir->GetPath(), "*", 1, 1, nullptr))
     {
         if (!OrvStringTools::EndsWith(file, ".jt", false))
             continue;
         const std::string result = resultsDir->GetPath() + OrvSystemTools::PathDelimStr() + file;
         const auto from = state.renamedFrom.find(file);
-        if (from != state.renamedFrom.end() && OrvStringTools::EndsWith(from->second, ".jt", false) &&
-            OrvFileTools::FileExists(from->second))
-            OrvFileTools::OrvCopyFile(from->second, result, 0);
-        else
+        if (from == state.renamedFrom.end() || !OrvStringTools::EndsWith(from->second, ".jt", false) ||
+            !OrvFileTools::FileExists(from->second))
+        {
             OrvFileTools::RemoveFile(result);
+            continue;
+        }
+        const std::string oldWrapper = JtWrapperOf(from->second);
+        if (ORVNXPart::IsSavedFile(oldWrapper))
+        {
+            const std::string wrapper = OrvFileTools::GetFileName(JtWrapperOf(file));
+            OrvFileTools::OrvCopyFile(result, resultsDir->GetPath() + OrvSystemTools::PathDelimStr() + wrapper, 1);
+            state.renamedFrom[wrapper] = oldWrapper;
+            newWrappers.insert(WorkFile(wrapper));
+            oldWrappers.push_back(OrvSystemTools::GetUniquePath(oldWrapper, 0));
+        }
+        OrvFileTools::OrvCopyFile(from->second, result, 0);
     }
 
     // Only the old file that was really renamed is deleted, and only inside
@@ -360,6 +386,10 @@ int OrvNXRenameTools::AddGlobalCloneResults(OrvTmpDir* resultsDir, OrvStagedPlac
         else
             OrvQuorel::DebugOutput(kMethod, "Keeping >" + path + "<, it does not lie in the working directory");
     }
+    for (const std::string& oldWrapper : oldWrappers)
+        if (newWrappers.count(oldWrapper) == 0 &&
+            DirectoryOf(oldWrapper) == OrvSystemTools::GetUniquePath(workingDir, 0))
+            oldFiles.push_back(oldWrapper);
     // The old files go at the end of the run: a later step of the run may
     // still fail and need them. A run cut short before they go leaves them
     // to the next run in the folder, which the record tells. The switches

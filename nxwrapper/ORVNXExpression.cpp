@@ -52,6 +52,28 @@ std::string ReplaceEvery(const std::string& text, const std::string& search, con
     return result.append(text, from, std::string::npos);
 }
 
+// ReplaceEvery for a quoted folder, but only where the quoted text goes on
+// with the name of a design table the formula reads (tables): another file
+// of that folder keeps its path, a String the user wrote included.
+std::string ReplaceTablePaths(const std::string& text, const std::string& search, const std::string& replacement,
+                              const std::map<std::string, std::string>& tables)
+{
+    if (search.empty())
+        return text;
+    std::string result;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(search); at != std::string::npos; at = text.find(search, from))
+    {
+        const std::size_t name = at + search.size();
+        const std::size_t close = text.find('"', name);
+        const bool table =
+            tables.count(text.substr(name, close == std::string::npos ? std::string::npos : close - name)) != 0;
+        result.append(text, from, at - from).append(table ? replacement : search);
+        from = name;
+    }
+    return result.append(text, from, std::string::npos);
+}
+
 std::string ExpressionBlanks(int count)
 {
     return std::string(static_cast<std::size_t>(count > 0 ? count : 0), ' ');
@@ -404,7 +426,8 @@ void ORVNXExpression::AddXLS(std::map<std::string, std::string>& documents, cons
 int ORVNXExpression::EvaluateExpressionField(const char* prefix, const std::string& field,
                                              std::map<std::string, std::string>& fullPathDirs, int mode,
                                              std::map<std::string, std::string>& active,
-                                             std::map<std::string, std::string>& inactive)
+                                             std::map<std::string, std::string>& inactive,
+                                             const std::set<std::string>* otherFiles)
 {
     const std::string variable = prefix ? prefix : "";
     int suspicious = 0;
@@ -431,6 +454,11 @@ int ORVNXExpression::EvaluateExpressionField(const char* prefix, const std::stri
         {
             xlsName = ORVNXSysUtils_GetFileName(piece);
             xlsPath = piece.substr(0, piece.size() - xlsName.size());
+        }
+        if (otherFiles != nullptr && otherFiles->count(xlsName) != 0)
+        {
+            ORVNXSysUtils_LogTrace(kEvalContext, "is no design table, left as it stands");
+            continue;
         }
         const bool isPreceded = previous == variable;
         const std::string ownerPath = m_pOwner ? m_pOwner->GetFullPath() : std::string();
@@ -478,15 +506,17 @@ int ORVNXExpression::EvaluateExpressionField(const char* prefix, const std::stri
 
 int ORVNXExpression::GetRefdDocInfo(const char* prefix, std::map<std::string, std::string>& fullPathDirs, int mode,
                                     std::map<std::string, std::string>& active,
-                                    std::map<std::string, std::string>& inactive)
+                                    std::map<std::string, std::string>& inactive,
+                                    const std::set<std::string>* otherFiles)
 {
     std::map<std::string, std::string> formulaActive;
     std::map<std::string, std::string> formulaInactive;
-    const int result = EvaluateExpressionField(prefix, m_formula, fullPathDirs, mode, formulaActive, formulaInactive);
+    const int result =
+        EvaluateExpressionField(prefix, m_formula, fullPathDirs, mode, formulaActive, formulaInactive, otherFiles);
     std::map<std::string, std::string> commentDirs;
     std::map<std::string, std::string> commentActive;
     std::map<std::string, std::string> commentInactive;
-    EvaluateExpressionField(prefix, m_comment, commentDirs, mode, commentActive, commentInactive);
+    EvaluateExpressionField(prefix, m_comment, commentDirs, mode, commentActive, commentInactive, otherFiles);
     // A document named only in the comment is never an active reference.
     ORVNXSysUtils_MergeMaps(active, formulaActive, 1);
     ORVNXSysUtils_MergeMaps(inactive, formulaInactive, 1);
@@ -599,13 +629,13 @@ int ORVNXExpression::Invalidate()
     return failed != 0 ? 4711 : -1;
 }
 
-int ORVNXExpression::InternalizeFormula(const char* prefix, bool* frozen)
+int ORVNXExpression::InternalizeFormula(const char* prefix, bool* frozen, const std::set<std::string>* otherFiles)
 {
     std::map<std::string, std::string> fullPathDirs;
     std::map<std::string, std::string> active;
     std::map<std::string, std::string> inactive;
     // A suspicious or missing spreadsheet cannot be rewritten: freeze the value instead.
-    if (GetRefdDocInfo(prefix, fullPathDirs, 0, active, inactive) != 0)
+    if (GetRefdDocInfo(prefix, fullPathDirs, 0, active, inactive, otherFiles) != 0)
     {
         if (frozen != nullptr)
             *frozen = true;
@@ -619,7 +649,7 @@ int ORVNXExpression::InternalizeFormula(const char* prefix, bool* frozen)
         const std::string& dir = entry.first;
         ORVNXSysUtils_LogTrace("ORVNXExpression::InternalizeFormula",
                                "'vlmify' formula >" + oldFormula + "< with >" + dir + "<");
-        newFormula = ReplaceEvery(newFormula, "\"" + dir, "getenv(\"" + variable + "\") + \"");
+        newFormula = ReplaceTablePaths(newFormula, "\"" + dir, "getenv(\"" + variable + "\") + \"", active);
     }
     if (newFormula == oldFormula)
         return 0;
@@ -630,7 +660,7 @@ int ORVNXExpression::InternalizeFormula(const char* prefix, bool* frozen)
     return -1;
 }
 
-int ORVNXExpression::Internalize(const char* prefix)
+int ORVNXExpression::Internalize(const char* prefix, const std::set<std::string>* otherFiles)
 {
     if (ORVNXSysUtils_HasTestSwitch("DontInternalizeNXDTs"))
         return 0;
@@ -645,12 +675,14 @@ int ORVNXExpression::Internalize(const char* prefix)
         return 4711;
     }
     bool frozen = false;
-    const int result = InternalizeFormula(prefix, &frozen);
+    const int result = InternalizeFormula(prefix, &frozen, otherFiles);
     // A frozen expression was written by the freeze, a String value in its
-    // quotes: writing it again would send the value without them. A failed
-    // freeze is a failed repair, not "nothing to do".
+    // quotes: writing it again would send the value without them. A freeze
+    // that failed has said so in its error line and changed nothing; as a
+    // failure of the part it would hide the other expressions' changes,
+    // which the part must be saved with.
     if (frozen)
-        return result;
+        return result == -1 ? -1 : 0;
     if (result != -1)
         return 0;
     if (WriteToNX() != 0)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "nxwrapper/ORVNXObject.h"
@@ -93,7 +94,10 @@ public:
 
     // Design-table repairs: 0 nothing done, -1 changed and written, 4711 failed.
     int Invalidate();
-    int Internalize(const char* prefix);
+    // otherFiles: file names the formulas may name that are no design tables
+    // (parts, JT files, other files of the structure); a reference to one is
+    // left as it stands, neither rewritten nor frozen.
+    int Internalize(const char* prefix, const std::set<std::string>* otherFiles = nullptr);
     int Reroute(const char* oldText, const char* newText);
 
     void Dump(int indent);
@@ -108,14 +112,17 @@ private:
     void ReportNXException(const std::string& attempt, const NXOpen::NXException& exception);
 
     int GetRefdDocInfo(const char* prefix, std::map<std::string, std::string>& fullPathDirs, int mode,
-                       std::map<std::string, std::string>& active, std::map<std::string, std::string>& inactive);
+                       std::map<std::string, std::string>& active, std::map<std::string, std::string>& inactive,
+                       const std::set<std::string>* otherFiles = nullptr);
     int EvaluateExpressionField(const char* prefix, const std::string& field,
                                 std::map<std::string, std::string>& fullPathDirs, int mode,
                                 std::map<std::string, std::string>& active,
-                                std::map<std::string, std::string>& inactive);
+                                std::map<std::string, std::string>& inactive,
+                                const std::set<std::string>* otherFiles = nullptr);
     void AddXLS(std::map<std::string, std::string>& documents, const std::string& xls, int mode);
     // frozen: set when the formula was frozen to its value (and written) instead.
-    int InternalizeFormula(const char* prefix, bool* frozen = nullptr);
+    int InternalizeFormula(const char* prefix, bool* frozen = nullptr,
+                           const std::set<std::string>* otherFiles = nullptr);
     int RerouteFormula(const char* oldText, const char* newText);
 
     ORVNXPart* m_pOwner = nullptr;

@@ -220,7 +220,8 @@ public:
     // 1 when NX delivers the values of all expressions, else 0.
     int CanInternalizeExpressions();
     // 0 nothing changed, -1 changed (part marked dirty), 4711 an expression failed.
-    int InternalizeExpressions(const char* envVarName);
+    // otherFiles: as ORVNXExpression::Internalize.
+    int InternalizeExpressions(const char* envVarName, const std::set<std::string>* otherFiles = nullptr);
     int RerouteExpressions(const char* oldReference, const char* newReference);
     void DumpExpressions(int indent);
     // Constraints displayed in the part (only those it owns when onlyOwnConstraints; only those

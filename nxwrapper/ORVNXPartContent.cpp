@@ -416,11 +416,12 @@ int ORVNXPart::RunOnExpressions(const std::function<int(ORVNXExpression*)>& oper
     return result;
 }
 
-int ORVNXPart::InternalizeExpressions(const char* envVarName)
+int ORVNXPart::InternalizeExpressions(const char* envVarName, const std::set<std::string>* otherFiles)
 {
     // The same default as the design-table lookup, so that no formula gets an empty variable name.
     const char* variable = envVarName ? envVarName : "VLM_DESIGNTABLE_DIR";
-    return RunOnExpressions([variable](ORVNXExpression* expression) { return expression->Internalize(variable); });
+    return RunOnExpressions([variable, otherFiles](ORVNXExpression* expression)
+                            { return expression->Internalize(variable, otherFiles); });
 }
 
 int ORVNXPart::RerouteExpressions(const char* oldReference, const char* newReference)

@@ -199,6 +199,20 @@ int ReadTransformNumbers(const std::string& text, double numbers[16])
     return 0;
 }
 
+// The index-th word of a transform's text.
+std::string OneNumber(const std::string& text, int index)
+{
+    std::string found;
+    int count = 0;
+    ForEachWord(text,
+                [&](size_t at, size_t end)
+                {
+                    if (count++ == index)
+                        found = text.substr(at, end - at);
+                });
+    return found;
+}
+
 // Titles this program writes end in "::" (the colons of the user values);
 // for the names that carry a meta attribute or the node type the colons are
 // no part of the name.
@@ -698,6 +712,17 @@ int OrvPLMXMLReader::AddTransform(const std::string& text)
     {
         // The builder refuses the document for it: a placement kept from
         // before would be applied as if the document had asked for it.
+        mRefusedTransforms.push_back({mpCurInstance->mId, text});
+        result = 1;
+    }
+    // A length in metres may be a number and the same length in millimetres
+    // none: what is checked is the value the part gets.
+    for (int b = 0; b < 3 && result == 0; ++b)
+    {
+        if (std::isfinite(numbers[12 + b] * 1000.0))
+            continue;
+        OrvQuorel::Output("Transform number >" + OneNumber(text, 12 + b) + "< is out of range in millimetres!", "",
+                          ORV_OUT_WARNING);
         mRefusedTransforms.push_back({mpCurInstance->mId, text});
         result = 1;
     }

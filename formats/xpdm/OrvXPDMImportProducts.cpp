@@ -496,8 +496,16 @@ void OrvXPDMImport::ReadProductInstTail(Element instance, std::string_view owned
                 return fail("<ProductInst.RelativeTransformation3D.Translation3D> : >" + translationFields[i] +
                             "< is not a number");
     }
-    for (double& value : translation)
-        value *= 1000.0;
+    // A length in metres may be a number and the same length in millimetres
+    // none: what is checked is the value the part gets.
+    for (int i = 0; i < 3; ++i)
+    {
+        translation[i] *= 1000.0;
+        if (!std::isfinite(translation[i]))
+            return fail("<ProductInst.RelativeTransformation3D.Translation3D> : >" +
+                        NumberFields(std::string(document.GetCData(translationElement)))[i] +
+                        "< is out of range in millimetres");
+    }
     link->SetTransformation(rotation, translation, 1.0);
 
     for (Element property = document.GetFirstChild(instance); property != kNone;

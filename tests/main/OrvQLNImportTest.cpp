@@ -13,6 +13,7 @@
 #include "asm/AsmLinkSerialize.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmNodeSerialize.h"
+#include "base/log/OrvQuorel.h"
 #include "main/OrvExportRegistry.h"
 #include "main/OrvQLNExport.h"
 #include "qln/OrvQLNRunModes.h"
@@ -226,12 +227,15 @@ TEST_F(QlnImportTest, LinkTransformsAndCountsComeFromTheRelation)
         double x, y, z, scale, r11;
         int relCount;
         const char* warning;
+        // A cell that is no number is bad input: the reader ends the run
+        // before any part is changed.
+        bool refused = false;
     } cases[] = {
         {"identity", "", 0, 0, 0, 1, 1, 0, nullptr},
         {"translation", "  Tmatrix41=\"100.5\"\n  Tmatrix42=\"-20\"\n", 100.5, -20, 0, 1, 1, 0, nullptr},
         {"empty counts as missing", "  Tmatrix11=\"\"\n  J0relcount=\"\"\n", 0, 0, 0, 1, 1, 0, nullptr},
-        {"no number", "  Tmatrix11=\"abc\"\n", 0, 0, 0, 1, 0, 0, "Bad determinant >"},
-        {"trailing text", "  Tmatrix41=\"12abc\"\n", 0, 0, 0, 1, 1, 0, "holds no number >12abc<"},
+        {"no number", "  Tmatrix11=\"abc\"\n", 0, 0, 0, 1, 0, 0, "Bad determinant >", true},
+        {"trailing text", "  Tmatrix41=\"12abc\"\n", 0, 0, 0, 1, 1, 0, "holds no number >12abc<", true},
         {"scale", "  Tmatrix44=\"2\"\n  J0relcount=\"3\"\n", 0, 0, 0, 2, 1, 3, "Bad trafo scale >"},
         {"count no number", "  J0relcount=\"3x\"\n", 0, 0, 0, 1, 1, 0, "holds no whole number >3x<"},
         {"trailing blanks", "  Tmatrix43=\"3.5  \"\n", 0, 0, 3.5, 1, 1, 0, nullptr},
@@ -240,13 +244,17 @@ TEST_F(QlnImportTest, LinkTransformsAndCountsComeFromTheRelation)
          nullptr},
         {"zero and tiny", "  Tmatrix41=\"-0.000\"\n  Tmatrix42=\"0.1\"\n  Tmatrix43=\"2.5e-308\"\n", 0, 0.1, 2.5e-308,
          1, 1, 0, nullptr},
-        {"too small", "  Tmatrix41=\"1e-400\"\n", 0, 0, 0, 1, 1, 0, "holds no number >1e-400<"},
-        {"too large", "  Tmatrix42=\"1e400\"\n", 0, 0, 0, 1, 1, 0, "holds no number >1e400<"},
-        {"leading text", "  Tmatrix43=\"x1\"\n", 0, 0, 0, 1, 1, 0, "holds no number >x1<"},
+        {"too small", "  Tmatrix41=\"1e-400\"\n", 0, 0, 0, 1, 1, 0, "holds no number >1e-400<", true},
+        {"too large", "  Tmatrix42=\"1e400\"\n", 0, 0, 0, 1, 1, 0, "holds no number >1e400<", true},
+        {"leading text", "  Tmatrix43=\"x1\"\n", 0, 0, 0, 1, 1, 0, "holds no number >x1<", true},
         // Values longer than a short number are read whole.
         {"long value", "  Tmatrix42=\"" + std::string(70, '0') + "7\"\n", 0, 7, 0, 1, 1, 0, nullptr},
         {"long value, trailing text", "  Tmatrix43=\"" + std::string(70, '1') + "x\"\n", 0, 0, 0, 1, 1, 0,
-         "holds no number >1111111111111111111111111111111111111111111111111111111111111111111111x<"},
+         "holds no number >1111111111111111111111111111111111111111111111111111111111111111111111x<", true},
+        // strtod reads these, but no place can be saved so.
+        {"infinite", "  Tmatrix41=\"inf\"\n", 0, 0, 0, 1, 1, 0, "holds no number >inf<", true},
+        {"not a number", "  Tmatrix12=\"nan\"\n", 0, 0, 0, 1, 1, 0, "holds no number >nan<", true},
+        {"infinite scale", "  Tmatrix44=\"-Infinity\"\n", 0, 0, 0, 0, 1, 0, "holds no number >-Infinity<", true},
     };
     for (const Case& c : cases)
     {
@@ -254,6 +262,7 @@ TEST_F(QlnImportTest, LinkTransformsAndCountsComeFromTheRelation)
         OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         ResetQln();
         ClearLogs();
+        OrvLogTestState::ResetQuorel();
         const OrvQLNEntityList& entities =
             Scan(Version(101, "A100") + Version(201, "P200") + AssyRel(301, 102, 201, c.attributes));
         OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", entities);
@@ -270,6 +279,7 @@ TEST_F(QlnImportTest, LinkTransformsAndCountsComeFromTheRelation)
             EXPECT_TRUE(Logged(c.warning)) << Log();
         else
             EXPECT_FALSE(Logged("WARNING!")) << Log();
+        EXPECT_EQ(OrvQuorel::GetErrorCode() == 299, c.refused);
     }
 }
 

@@ -3,16 +3,24 @@
 // file, copied along with renamed parts and repaired in the formulas.
 
 #include <filesystem>
+#include <cstdint>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "run/OrvRunState.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
+#include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvError.h"
 #include "nxtools/OrvNXDTTools.h"
+#include "nxwrapper/ORVNXExpression.h"
+#include "nxwrapper/ORVNXObjectList.h"
+#include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
@@ -320,27 +328,104 @@ TEST_F(OrvNXDTToolsTest, SubProcessRecordsAndTheirReader)
     EXPECT_EQ(Count("Cannot properly pick up DT info, I lack " + info), 1);
 }
 
-// A renamed design table is copied under its new name; the old file goes at
-// the end of the run only when the copy is there, and a new name never leads
-// out of the working folder.
-TEST_F(OrvNXDTToolsTest, RenameCopiesOnlyToPlainNamesAndKeepsTheOldFileWithoutACopy)
+// A renamed design table takes its new name once every part's tables are
+// known: as a copy beside the old file before the saves, the old file going at
+// the end of the run. A new name never leads out of the working folder.
+TEST_F(OrvNXDTToolsTest, RenameCopiesBeforeTheSavesAndTheOldFileGoesAtTheEnd)
 {
     Touch("t.xls", "cells");
-    Touch("u.xls", "cells");
     Touch("v.xls", "cells");
-    std::filesystem::create_directories(mDir + "/u2.xls/in-the-way");
     AsmStructUtils::AddSendtoMapping("t.xls", "..", 0);
-    AsmStructUtils::AddSendtoMapping("u.xls", "u2.xls", 0);
     AsmStructUtils::AddSendtoMapping("v.xls", "v2.xls", 0);
 
     EXPECT_EQ(OrvNXDTTools::ProcessDTFileRename("t.xls"), "");
     EXPECT_EQ(Count("Refusing to rename DT doc >t.xls< to >..<, the new name is no plain file name"), 1);
-    EXPECT_EQ(OrvNXDTTools::ProcessDTFileRename("u.xls"), "");
     EXPECT_EQ(OrvNXDTTools::ProcessDTFileRename("missing.xls"), "");
-    EXPECT_TRUE(DeleteCandidates().empty());
     EXPECT_EQ(OrvNXDTTools::ProcessDTFileRename("v.xls"), "v2.xls");
+    EXPECT_EQ(OrvNXDTTools::ProcessDTFileRename("v.xls"), "v2.xls"); // a second part reading it
+    EXPECT_EQ(Count("Rename DT doc >v.xls< to >v2.xls<"), 1);
+    EXPECT_FALSE(std::filesystem::exists(mDir + "/v2.xls"));
+
+    OrvNXDTTools::MakeRenamedTables();
     EXPECT_EQ(ReadFile(mDir + "/v2.xls"), "cells");
+    EXPECT_EQ(ReadFile(mDir + "/v.xls"), "cells");
+    EXPECT_TRUE(DeleteCandidates().empty());
+    OrvNXDTTools::FinishTableRenames();
     EXPECT_EQ(DeleteCandidates(), std::vector<std::string>{mDir + "/v.xls"});
+}
+
+// Only a design table is renamed as one: a spreadsheet that is no file of the
+// structure. A part, a JT file or another file of the structure that a
+// formula or a String names keeps its name here, whatever the send-to names.
+TEST_F(OrvNXDTToolsTest, OnlyASpreadsheetOutsideTheStructureIsRenamedAsATable)
+{
+    AsmNode* part = Product("W300.prt", "");
+    part->SetExternalNameNew("W301.prt", 0);
+    AsmNode* table = Product("held.xlsx", "");
+    table->SetExternalNameNew("held2.xlsx", 0);
+    Touch("a.jt", "jt");
+    Touch("notes.txt", "text");
+    Touch("t.xls", "cells");
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{{"W300.prt", "W301.prt"},
+                                                                                   {"a.jt", "b.jt"},
+                                                                                   {"notes.txt", "notes2.txt"},
+                                                                                   {"held.xlsx", "held2.xlsx"},
+                                                                                   {"t.xls", "W301.prt"}})
+    {
+        SCOPED_TRACE(from);
+        AsmStructUtils::AddSendtoMapping(from, to, 1);
+        EXPECT_EQ(OrvNXDTTools::ProcessDTFileRename(from), "");
+    }
+    EXPECT_EQ(Count("Refusing to rename DT doc >t.xls< to >W301.prt<, the new name is no design table"), 1);
+    OrvNXDTTools::MakeRenamedTables();
+    OrvNXDTTools::FinishTableRenames();
+    for (const char* name : {"W301.prt", "b.jt", "notes2.txt", "held2.xlsx"})
+        EXPECT_FALSE(std::filesystem::exists(mDir + "/" + name)) << name;
+    EXPECT_TRUE(DeleteCandidates().empty());
+}
+
+// The renames are one whole, checked before anything is written: a new name
+// that is a file no rename takes away ends the run with every file as it was;
+// names that swap or chain each take the other's content after the saves.
+TEST_F(OrvNXDTToolsTest, RenamedTablesThatSwapChainOrMeetAnotherFile)
+{
+    Touch("a.xls", "A");
+    Touch("b.xls", "B");
+    Touch("c.xls", "C");
+    Touch("x.xls", "X");
+    AsmStructUtils::AddSendtoMapping("x.xls", "a.xls", 0);
+    EXPECT_EQ(OrvNXDTTools::ProcessDTFileRename("x.xls"), "a.xls");
+    EXPECT_THROW(OrvNXDTTools::MakeRenamedTables(), OrvError);
+    EXPECT_GE(Count("Cannot rename >x.xls< to >a.xls<: the file >" + mDir +
+                    "/a.xls< exists and is not renamed itself, it would be overwritten"),
+              1)
+        << FileLog();
+    EXPECT_EQ(ReadFile(mDir + "/a.xls"), "A");
+    EXPECT_EQ(ReadFile(mDir + "/x.xls"), "X");
+
+    OrvLogTestState::ResetQuorel();
+    OrvNXToolsTestState::ResetDTTools();
+    OrvAsmTestState::ResetStructUtils();
+    // a and b swap; e, c and d chain, d a free name.
+    Touch("e.xls", "E");
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"a.xls", "b.xls"}, {"b.xls", "a.xls"}, {"e.xls", "c.xls"}, {"c.xls", "d.xls"}})
+    {
+        AsmStructUtils::AddSendtoMapping(from, to, 0);
+        EXPECT_EQ(OrvNXDTTools::ProcessDTFileRename(from), to);
+    }
+    OrvNXDTTools::MakeRenamedTables();
+    // Before the saves only the free name is taken.
+    EXPECT_EQ(ReadFile(mDir + "/a.xls"), "A");
+    EXPECT_EQ(ReadFile(mDir + "/b.xls"), "B");
+    EXPECT_EQ(ReadFile(mDir + "/c.xls"), "C");
+    EXPECT_EQ(ReadFile(mDir + "/d.xls"), "C");
+    OrvNXDTTools::FinishTableRenames();
+    EXPECT_EQ(ReadFile(mDir + "/a.xls"), "B");
+    EXPECT_EQ(ReadFile(mDir + "/b.xls"), "A");
+    EXPECT_EQ(ReadFile(mDir + "/c.xls"), "E");
+    EXPECT_EQ(ReadFile(mDir + "/d.xls"), "C");
+    EXPECT_EQ(DeleteCandidates(), std::vector<std::string>{mDir + "/e.xls"});
 }
 
 // The repair writes the environment-variable form into the part's formulas,
@@ -354,10 +439,10 @@ TEST_F(OrvNXDTToolsTest, RepairInternalizesAndReroutesToTheRenamedTable)
     AsmStructUtils::AddSendtoMapping("t.xls", "t2.xls", 0);
 
     OrvNXDTTools::ProcessDTRepair(product);
+    OrvNXDTTools::MakeRenamedTables();
 
     EXPECT_TRUE(std::filesystem::exists(mDir + "/t2.xls"));
     EXPECT_TRUE(std::filesystem::exists(mDir + "/t.xls"));
-    EXPECT_EQ(DeleteCandidates(), std::vector<std::string>{mDir + "/t.xls"});
     EXPECT_EQ(Count("Rename DT doc >t.xls< to >t2.xls<"), 1);
     EXPECT_EQ(Count("At least one expression within >top.prt< was changed"), 1);
     EXPECT_EQ(Count("Finished processing design table validation/reroute on >top.prt<"), 1);
@@ -365,6 +450,45 @@ TEST_F(OrvNXDTToolsTest, RepairInternalizesAndReroutesToTheRenamedTable)
     std::map<std::string, std::string> inactive;
     product->GetNXPart()->GetRefdExprDocInfo("VLM_DESIGNTABLE_DIR", 0, active, inactive);
     EXPECT_EQ(active, (std::map<std::string, std::string>{{"t2.xls", "d1"}}));
+    OrvNXDTTools::FinishTableRenames();
+    EXPECT_EQ(DeleteCandidates(), std::vector<std::string>{mDir + "/t.xls"});
+}
+
+// A String the user wrote, naming a part of the structure by a path, counts
+// as a design-table reference by the reference rule: the repair leaves it as
+// it stands, while the table beside it in the same folder is rewritten, and
+// the part keeps its file.
+TEST_F(OrvNXDTToolsTest, RepairLeavesReferencesToFilesThatAreNoTables)
+{
+    Touch("t.xls", "cells");
+    AsmNode* part = Product("W300.prt", "");
+    part->SetExternalNameNew("W301.prt", 0);
+    AsmStructUtils::AddSendtoMapping("W300.prt", "W301.prt", 0);
+    const std::string userText = "\"" + mDir + "/W300.prt\"";
+    const std::string both = "cellread(\"" + mDir + "/t.xls\",\"A1\")+cellread(\"" + mDir + "/W300.prt\",\"A1\")";
+    AsmNode* product = Product("top.prt", "expr 1|model|String|1|1|" + userText + "|" + mDir +
+                                              "/W300.prt|-\n"
+                                              "expr 2|both|Number|1|1|" +
+                                              both + "|1|-\n");
+    OrvNXDTTools::ProcessDTRepair(product);
+    OrvNXDTTools::MakeRenamedTables();
+    OrvNXDTTools::FinishTableRenames();
+
+    ORVNXPart* nxPart = product->GetNXPart();
+    ASSERT_NE(nxPart, nullptr);
+    std::map<std::string, std::string> formulas;
+    ORVNXObjectList* expressions = nxPart->GetExpressions();
+    for (std::uint64_t i = 0; expressions != nullptr && i < expressions->Size(); ++i)
+    {
+        auto* expression = static_cast<ORVNXExpression*>(expressions->Get(i));
+        formulas[expression->GetName()] = expression->GetFormula();
+    }
+    EXPECT_EQ(formulas["model"], userText);
+    EXPECT_EQ(formulas["both"],
+              "cellread(" + kGetenv + " + \"t.xls\",\"A1\")+cellread(\"" + mDir + "/W300.prt\",\"A1\")");
+    EXPECT_FALSE(std::filesystem::exists(mDir + "/W301.prt"));
+    EXPECT_TRUE(DeleteCandidates().empty());
+    EXPECT_EQ(Count("Rename DT doc"), 0);
 }
 
 // An expression whose value NX cannot deliver stops the run (code 293) unless

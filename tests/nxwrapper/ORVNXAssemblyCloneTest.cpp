@@ -95,6 +95,26 @@ TEST_F(AssemblyCloneTest, RunCopiesEveryPartUnderItsMappedOrOwnName)
     EXPECT_EQ(nxsim::Simulator::Get().clone.callback, nullptr);
 }
 
+// With Multi-CAD off a JT file is loaded through a wrapper part: its copy under
+// the JT's new name wraps the JT of that name, with the JT's attributes.
+TEST_F(AssemblyCloneTest, AWrapperClonedToANewJTNameWrapsThatJT)
+{
+    nxwrappertest::WriteFile(dir_ / "cell.prt", "NXSIM-PART 1\npart uid=|units=MM\n"
+                                                "comp 1|J|j.jt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n");
+    nxwrappertest::WriteFile(dir_ / "j.jt", "NXSIM-JT 1\nattr Material|String|0|-|steel\n");
+    const std::string out = dir_ / "out";
+    ORVNXAssemblyClone clone;
+    clone.SetupRootC((dir_ / "cell.prt").c_str());
+    ASSERT_EQ(clone.SetupTargetDirC(out.c_str()), 0);
+    std::map<std::string, std::string> map{{dir_ / "cell.prt", "cell.prt"}, {dir_ / "j.jt", "k.jt"}};
+    ASSERT_EQ(clone.SetupMap(map), 0);
+    EXPECT_EQ(clone.Run(false), 0);
+    const std::string wrapper = nxsimtest::ReadFile(out + "/k.jt");
+    EXPECT_NE(wrapper.find("|jt_source=k.jt|"), std::string::npos) << wrapper;
+    EXPECT_NE(wrapper.find("attr Material|String|0|-|steel\n"), std::string::npos) << wrapper;
+    EXPECT_NE(nxsimtest::ReadFile(out + "/cell.prt").find("comp 1|J|k.jt|"), std::string::npos);
+}
+
 TEST_F(AssemblyCloneTest, RunRefusesOrStopsWithoutLeavingTheTargetDirectory)
 {
     ORVNXAssemblyClone clone;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -273,8 +274,9 @@ TEST_F(ORVNXExpressionTest, InternalizeFreezesSuspiciousReferencesOnce)
         {"s", -1, "\"abc\"", bare},
         {"n", -1, "2.5000000", bare},
         {"useless", 0, "\"t.xls\"", ""},
-        // A point has no value to freeze to: the repair failed, and says so.
-        {"pt", 4711, "cellread(\"t.xls\",\"A1\")", ""},
+        // A point has no value to freeze to: the freeze fails, says so and
+        // changes nothing.
+        {"pt", 0, "cellread(\"t.xls\",\"A1\")", ""},
     };
     for (const Case& c : cases)
     {
@@ -285,7 +287,66 @@ TEST_F(ORVNXExpressionTest, InternalizeFreezesSuspiciousReferencesOnce)
         EXPECT_EQ(again->GetComment(), c.comment);
     }
     EXPECT_TRUE(LogHas("Do not invalidate the expression >useless< within >p.prt<, swap would be useless"));
-    EXPECT_EQ(part->InternalizeExpressions("VLM_DESIGNTABLE_DIR"), 4711);
+    EXPECT_TRUE(LogHas("Setting formula [] on expression [pt] within [p.prt] ) fails or is impossible")) << log_.str();
+}
+
+// A freeze that fails does not hide what the part's other expressions
+// changed: the part counts as changed, so that it is saved with them.
+TEST_F(ORVNXExpressionTest, FailedFreezeKeepsThePartsOtherChanges)
+{
+    nxwrappertest::WriteFile(dir_ / "t.xls", "");
+    const std::string bare = "cellread(\"t.xls\",\"A1\")";
+    ORVNXPart* part = Part("expr 1|n|Number|1|1|" + bare + "|2.5|-\nexpr 2|pt|Point|1|1|" + bare + "|-|-\n");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->InternalizeExpressions("VLM_DESIGNTABLE_DIR"), -1);
+    EXPECT_TRUE(part->IsMarked(PART_IS_DIRTY, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET));
+    EXPECT_EQ(Find(part, "n")->GetFormula(), "2.5000000");
+}
+
+// A file the caller names as no design table is left as the formula names it,
+// neither rewritten nor frozen, although the reference rule takes it for one;
+// a quoted path of the folder of a table that names no table keeps its path.
+TEST_F(ORVNXExpressionTest, InternalizeLeavesFilesThatAreNoTables)
+{
+    nxwrappertest::WriteFile(dir_ / "t.xls", "");
+    nxwrappertest::WriteFile(dir_ / "W300.prt", "");
+    const std::string userText = "\"C:\\models\\W300.prt\"";
+    const std::string frozen = "cellread(\"C:\\x\\gone.dat\",\"A1\")";
+    const std::string sameFolder =
+        "cellread(\"" + Path("t.xls") + "\",\"A1\")+cellread(\"" + Path("W300.prt") + "\",\"A1\")";
+    const std::set<std::string> others = {"W300.prt", "gone.dat"};
+    const struct Case
+    {
+        const char* name;
+        const std::set<std::string>* otherFiles;
+        int result;
+        std::string formula; // as NX holds it afterwards
+    } cases[] = {
+        {"u1", nullptr, -1, "getenv(\"V\") + \"W300.prt\""},
+        {"u2", &others, 0, userText},
+        {"f1", nullptr, -1, "3.0000000"},
+        {"f2", &others, 0, frozen},
+        {"s1", nullptr, -1, "cellread(getenv(\"V\") + \"t.xls\",\"A1\")+cellread(\"" + Path("W300.prt") + "\",\"A1\")"},
+    };
+    // The part file holds a backslash doubled.
+    const auto inFile = [](std::string text)
+    {
+        for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at + 2))
+            text.insert(at, 1, '\\');
+        return text;
+    };
+    const std::string value = inFile("C:\\models\\W300.prt");
+    ORVNXPart* part =
+        Part("expr 1|u1|String|1|1|" + inFile(userText) + "|" + value + "|-\n" + "expr 2|u2|String|1|1|" +
+             inFile(userText) + "|" + value + "|-\n" + "expr 3|f1|Number|1|1|" + inFile(frozen) + "|3|-\n" +
+             "expr 4|f2|Number|1|1|" + inFile(frozen) + "|3|-\n" + "expr 5|s1|Number|1|1|" + sameFolder + "|1|-\n");
+    ASSERT_NE(part, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Find(part, c.name)->Internalize("V", c.otherFiles), c.result);
+        EXPECT_EQ(Find(part, c.name)->GetFormula(), c.formula);
+    }
 }
 
 // A text longer than what replaces it, named twice near the formula's start:

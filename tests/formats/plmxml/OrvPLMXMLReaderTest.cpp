@@ -166,6 +166,20 @@ TEST_F(OrvPLMXMLReaderTest, TransformNumbersReadAsStrtodReadsThem)
     }
 }
 
+// A translation is checked as the part gets it, in millimetres: a number of
+// metres that overflows then is refused like one that is no number.
+TEST_F(OrvPLMXMLReaderTest, TranslationsOutOfRangeInMillimetresAreRefused)
+{
+    const auto& reader = Read(Document("<InstanceGraph rootRefs=\"\"/>\n<Instance id=\"i1\"><Transform>1 0 0 0 0 1 0 "
+                                       "0 0 0 1 0 1e306 0 0.3 1</Transform></Instance>\n"));
+    ASSERT_EQ(reader.GetInstances().size(), 1u);
+    EXPECT_EQ(reader.GetInstances()[0].mTranslation[0], 0);
+    ASSERT_EQ(reader.GetRefusedTransforms().size(), 1u);
+    EXPECT_EQ(reader.GetRefusedTransforms()[0].mInstanceId, "i1");
+    EXPECT_NE(FileLog().find("Transform number >1e306< is out of range in millimetres!"), std::string::npos)
+        << FileLog();
+}
+
 TEST_F(OrvPLMXMLReaderTest, AuthorDecidesTheTypeOfPartsWithoutOne)
 {
     const struct

@@ -283,6 +283,14 @@ TEST_F(XPDMImportTest, BadDocumentsEndTheRun)
          ">inf< is not a number"},
         {"number with a tail", Product("p9", "A") + Product("c", "C") + Instance("p9", "c", "I", rotation, "12abc 0 0"),
          "", ">12abc< is not a number"},
+        // A number of metres that is none in millimetres, in the plain form
+        // and in the form read field by field.
+        {"too long in millimetres",
+         Product("p9", "A") + Product("c", "C") + Instance("p9", "c", "I", rotation, "1e308 0 0.3"), "",
+         "<ProductInst.RelativeTransformation3D.Translation3D> : >1e308< is out of range in millimetres"},
+        {"too long in millimetres, decimal comma",
+         Product("p9", "A") + Product("c", "C") + Instance("p9", "c", "I", rotation, "0,3 -1.7e306 0"), "",
+         ">-1.7e306< is out of range in millimetres"},
     };
     for (const Case& c : cases)
     {
