@@ -140,8 +140,8 @@ void OrvNXKinematics::Unzip(const std::map<std::string, std::string>& entries)
     // Extracted into a fresh folder beside the kinematics directory and swapped
     // in only when complete: an interrupted run leaves the old directory whole.
     const std::string parent = dir.substr(0, dir.find_last_of('/'));
-    ExtractionFolder fresh(OrvFolderTools::CreatePrivateDir(
-        parent, "tmp_unzip_" + name, [](const std::string& path) { OrvStagedPlacement::RecordOwn(path); }));
+    ExtractionFolder fresh(
+        OrvFolderTools::CreatePrivateDir(parent, "tmp_unzip_" + name, &OrvRunTempFolder::BeforeMaking));
     if (fresh.Path().empty())
     {
         OrvQuorel::AbortWithCode(297, "Cannot create temporary directory >" + parent + "/tmp_unzip_" + name + "<", 1);
@@ -155,12 +155,14 @@ void OrvNXKinematics::Unzip(const std::map<std::string, std::string>& entries)
         return;
     }
     // Named as the run's own, as what it is now, before it takes its name:
-    // a run killed right after leaves it to the next run, and a folder of
-    // that name that is a user's (set aside below) is not taken for it.
-    OrvStagedPlacement::RecordOwn(dir, extracted);
+    // a run killed or ended by a signal right after leaves it to go, and a
+    // folder of that name that is a user's (set aside below) is not taken
+    // for it.
+    OrvRunTempFolder::AddOwnFolder(dir, true, extracted);
     std::string kept;
     if (OrvFolderTools::SwapInDir(extracted, dir, name + "_before_unzip", kept) != 0)
     {
+        OrvRunTempFolder::ForgetOwnFolder(dir);
         OrvQuorel::AbortWithCode(297, "Failed to unzip >" + zip + "<", 1);
         return;
     }
@@ -198,7 +200,7 @@ bool OrvNXKinematics::PackFromCopy(const std::string& archive, const std::functi
         OrvQuorel::Print(">" + archive + "< exists, replacing...");
     CheckValidity();
     OrvTmpDir packaging("tmp_archive_packaging", OrvHooks::GetWorkingDir(), 1);
-    if (packaging.Create([](const std::string& path) { OrvStagedPlacement::RecordOwn(path); }) != 0)
+    if (packaging.Create() != 0)
     {
         OrvQuorel::AbortWithCode(297, "Cannot create temporary directory >" + packaging.GetPath() + "<", 1);
         return false;

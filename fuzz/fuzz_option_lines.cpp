@@ -1,7 +1,9 @@
-// Option-file lines and the option hooks of product labels. Property: a
+// Option-file lines and the option hooks of product labels. Properties: a
 // label never changes an option that is not on the list of those input data
-// may set.
+// may set; the lines read as an option file (each judged by the names it
+// holds) and their messages end without a fault.
 #include <cstdint>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,6 +73,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         catch (const OrvError&)
         {
             // Refused lines are reported; the fuzzer goes on.
+        }
+    }
+    // The same lines as an option file, where those that hold an option's
+    // name or a file's are named with their place.
+    {
+        const std::string path = FuzzFolder() + "/lines.opt";
+        {
+            std::ofstream file(path, std::ios::binary | std::ios::trunc);
+            for (const std::string& line : all)
+                if (line.empty() || line[0] != '$')
+                    file << line << '\n';
+        }
+        std::string name = path;
+        try
+        {
+            static_cast<OrvOptionListItf*>(list)->ProcessOptFile(name, 0);
+        }
+        catch (const OrvError&)
+        {
         }
     }
     const std::vector<std::string> before = GuardedValues(*list);

@@ -1,6 +1,7 @@
 // The next run's finishing of a record, on generated records beside a fixed
-// set of files: paths relative, absolute inside and outside the folder, with
-// "." and ".." parts and doubled slashes, escapes (NUL among them), the right
+// set of files: paths relative, absolute inside and outside the folder, through
+// a folder link to outside, with "." and ".." parts and doubled slashes,
+// escapes (NUL among them), the right
 // identity of a file, none, or a wrong one; or bytes as they come. Properties:
 // nothing outside the folder changes; a record that cannot be finished changes
 // nothing; a file of the folder that goes or changes is one the record names
@@ -57,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream(w + "/" + name) << "new-" << name;
     std::ofstream(elsewhere + "/e") << "else-e";
     std::ofstream(elsewhere + "/.e.orvtmp_AbC123") << "else-new-e";
+    // A folder of the places that is a link to the folder beside: what lies
+    // there is outside.
+    fs::create_directory_symlink("../else", w + "/dlink");
 
     const std::vector<std::string> paths = {"a",
                                             "b",
@@ -79,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                             w + "/../else/e",
                                             "a\\x00zz",
                                             "../else/e",
+                                            "dlink/e",
+                                            "dlink/.e.orvtmp_AbC123",
+                                            "dlink",
                                             "sub",
                                             "x\\x20y",
                                             "/"};

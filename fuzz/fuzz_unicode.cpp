@@ -1,6 +1,7 @@
 // The Latin-1 / UTF-8 conversions and the UTF-8 / UTF-16 / UTF-32 converters.
 // Properties: Latin-1 made UTF-8 converts back to the same bytes; valid UTF-8
-// survives UTF-16 and back.
+// survives UTF-16 and back; a word made visible is valid UTF-8 in which
+// every character shows, and stays as it is when made visible again.
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string back = OrvUnicode::UTF16ToUTF8(wide);
     if (valid)
         FUZZ_CHECK(back == text);
+    const std::string shown = OrvStringTools::Visible(text);
+    for (size_t i = 0; i < shown.size();)
+    {
+        char32_t codePoint = 0;
+        const int length = OrvUnicode::ReadUTF8(shown, i, codePoint);
+        FUZZ_CHECK(length > 0 && !OrvUnicode::ShowsNothing(codePoint));
+        i += static_cast<size_t>(length);
+    }
+    FUZZ_CHECK(OrvStringTools::Visible(shown) == shown);
     (void)OrvUnicode::UTF8ToUTF32(text);
     (void)OrvUnicode::DecodeEscapes(text);
     (void)OrvStringTools::UTF8ToWide(text);

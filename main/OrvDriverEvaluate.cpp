@@ -31,6 +31,7 @@
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "options/OrvOptError.h"
 #include "options/OrvOptionList.h"
+#include "options/OrvOutputFiles.h"
 #include "options/OrvRunInputs.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
@@ -547,7 +548,12 @@ std::string OrvDriver::GetProgramDir()
 
 void OrvDriver::SetWorkingDir()
 {
-    const std::string dir = UniqueDirOf(EvaluateAbsolute(OrvRunInputs::InFile()));
+    const std::string in = EvaluateAbsolute(OrvRunInputs::InFile());
+    // Only a reverse run scans a folder: a forward input that is one (and
+    // is refused as such) lies in its folder as a file would.
+    const bool scanned = OrvRunState::IsReverseActive() || OrvFolderTools::IsDir(in) == 0;
+    const std::string dir =
+        scanned ? UniqueDirOf(in) : OrvSystemTools::GetUniquePath(OrvSystemTools::TrimPathDelim(in) + "/..");
     OrvRunState::SetWorkingDir(dir);
     const bool sub = OrvStringTools::Contains(dir, "subassy_") || OrvStringTools::Contains(dir, "tmp_");
     OrvQuorel::DebugOutput("", "Working     dir = " + (sub ? std::string("<subdir>") : dir));
@@ -590,7 +596,7 @@ void OrvDriver::ReadCheatSheet()
 {
     // Only a reverse run without a reverse variable falls back to the forward
     // cheat sheet; one set to the empty text reads none.
-    const bool reverse = OrvRunState::IsReverseActive() && OrvOptionList::CheatSheetIsNamed(true);
+    const bool reverse = OrvOptionList::ReadsReverseCheatSheet(OrvRunState::IsReverseActive());
     std::string path = OrvOptionList::GetCheatSheetFile(reverse);
     // A piece of a run reads none: its parent read the sheet, and the option
     // file it wrote for the piece holds the sheet's values, where the piece
@@ -616,9 +622,12 @@ void OrvDriver::ReadCheatSheet()
             // a word of their own: the reason is said here.
             OrvQuorel::Abort(error.GetMessage(), 1);
         }
-        OrvQuorel::Print("I detected+parsed a " + Product() + " cheat sheet : " + path, "", ORV_OUT_WARNING, 1, 0, 0,
-                         0);
+        OrvQuorel::Print("I detected+parsed a " + Product() + " cheat sheet : " + OrvStringTools::Visible(path), "",
+                         ORV_OUT_WARNING, 1, 0, 0, 0);
         OrvFileTools::AppendFileToLog(path, "[CHEAT SHEET CONTENTS]", nullptr, "", 0, 0);
+        // The outputs the sheet names are checked as those of the command
+        // line were, before the log moves or an old error file goes.
+        OrvOutputFiles::CheckAtStart(*OrvOptionList::Get(), OrvSystemTools::CorrectPathDelim(OrvOpt::LogFile()));
         // A piece keeps the log its parent gave it: the caller's cheat sheet
         // names the parent's own log, which the piece must not empty.
         if (OrvOpt::QuorelSubProcLevel() == 0)
@@ -646,10 +655,8 @@ void OrvDriver::EvaluateOptions()
     self.mOptionsEvaluated = true;
     StoreSubProcess();
 
-    if (OrvOpt::QuorelReverse() || OrvOpt::QuorelScanDisallowed() == OrvOptEnum::QuorelScanDisallowed::Only)
-    {
+    if (OrvOptionList::AsksForReverse())
         OrvRunState::SetDirections(false, true);
-    }
     ReadCheatSheet();
     // With both switches the new attribute wins.
     if (EvaluateSwitch("UseOldInflationClass"))

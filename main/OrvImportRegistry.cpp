@@ -5,6 +5,7 @@
 
 #include "run/OrvRunState.h"
 #include "base/log/OrvQuorel.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "asm/OrvModelList.h"
 
@@ -137,6 +138,11 @@ void OrvInputFile::ReadFile(const std::string& name)
     }
     else
     {
+        // No importer takes a folder, an empty file or one this user may not
+        // read: a forward run names it for what it is.
+        if (OrvRunState::IsActive() != 0 && OrvFileTools::FileExists(fileName) != 0)
+            if (const std::string why = OrvFilePort::WhyNoReadableFile(fileName); !why.empty())
+                OrvQuorel::Abort("Input file >" + fileName + "< cannot be read: " + why, 1);
         OrvQuorel::Output("Import factory failure", "", ORV_OUT_WARNING);
     }
     if (OrvModelList::GetInstance()->GetNumModels() > 0)

@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,11 +136,21 @@ public:
         if (!KeepsTemporaryFiles())
             OrvRunTempFolder::RemoveOwnFolders();
         // The record of the run's renames goes with its last old file; a
-        // run that failed before it deleted them leaves them to the next.
-        for (const std::string& record : OrvStagedPlacement::EndRun(mFailed))
-            OrvQuorel::PrintInfoForced("The next run in >" +
-                                       OrvSystemTools::TrimPathDelim(OrvFileTools::GetDirectory(record)) +
-                                       "< finishes the renames this run recorded in >" + record + "<");
+        // run that failed before it deleted them leaves them to the next, as
+        // does one that could not remove what it made for itself.
+        for (const OrvStagedPlacement::KeptRecord& record : OrvStagedPlacement::EndRun(mFailed, KeepsTemporaryFiles()))
+        {
+            const std::string folder = OrvSystemTools::TrimPathDelim(OrvFileTools::GetDirectory(record.path));
+            if (record.renames)
+            {
+                OrvQuorel::PrintInfoForced("The next run in >" + folder +
+                                           "< finishes the renames this run recorded in >" + record.path + "<");
+                continue;
+            }
+            for (const std::string& path : record.left)
+                Warning("Could not remove >" + path + "<, which this run made for itself; the next run in >" + folder +
+                        "< removes it, as >" + record.path + "< records");
+        }
         OrvMeasuredTaskMgr::GetInstance()->WriteTachometerFile(100);
         if (!KeepsTemporaryFiles())
             OrvRunTempFolder::Remove();
@@ -199,13 +210,14 @@ void RemoveStaleSaveCopies(const std::string& folder)
 
 // The folders a run makes for itself in its folder, by the names their
 // makers give them: the clone folders of a rename (a temporary folder's name,
-// the process id and a number), the folders that hold replaced files until
+// the process id and a number, and in a folder others may write a random
+// tail), the folders that hold replaced files until
 // their space is given back, and the work folders, the common result folder
 // and the children's folder of a run in pieces.
 bool IsWorkFolderOfARun(const std::string& name)
 {
     static const std::regex shapes(
-        R"(tmp_clone_dir_.*_[0-9]+_[0-9]+|\.orvrelease_[A-Za-z0-9]{6})"
+        R"(tmp_clone_dir_.*_[0-9]+_[0-9]+(_[A-Za-z0-9]{6})?|\.orvrelease_[A-Za-z0-9]{6})"
         R"(|subassy_(workdir__|cmn_rdir_)_.*_l[0-9]+_c[0-9]+_p.+|QuorSubProc_[A-Za-z0-9]{6})");
     return std::regex_match(name, shapes);
 }
@@ -222,7 +234,11 @@ void FinishWhatEndedRunsLeft(const std::string& folder)
     if (folder.empty())
         return;
     const bool keep = KeepsTemporaryFiles();
-    OrvPlacementRecord::FinishEndedRuns(folder, !keep);
+    // The run's log is open already: no record's move may go into it.
+    std::set<std::string> written;
+    if (!OrvOpt::LogFile().empty())
+        written.insert(OrvSystemTools::GetUniquePath(OrvOpt::LogFile(), 0));
+    OrvPlacementRecord::FinishEndedRuns(folder, !keep, written);
     RemoveStaleSaveCopies(folder);
     if (keep)
         return;
@@ -245,15 +261,16 @@ void AddVacuumCleaners(EndOfProcess& end, const std::string& vacopt)
             tmpDir = OrvRunTempFolder::Get();
         if (OrvFileTools::FileExists(tmpDir) != 0)
         {
-            std::string text = "Adding a vacuum cleaner for directory >" + tmpDir + "<";
+            std::string text = "Adding a vacuum cleaner for directory >" + OrvStringTools::Visible(tmpDir) + "<";
             if (item != tmpDir)
-                text += " (" + item + ")";
+                text += " (" + OrvStringTools::Visible(item) + ")";
             Warning(text);
             end.AddCleaner(tmpDir);
         }
         else
         {
-            Warning("Option -CleanupTempDirs=>" + vacopt + "< references non-existing directory >" + tmpDir +
+            Warning("Option -CleanupTempDirs=>" + OrvStringTools::Visible(vacopt) +
+                    "< references non-existing directory >" + OrvStringTools::Visible(tmpDir) +
                     "<, this will be ignored");
         }
     }
@@ -399,9 +416,13 @@ extern "C" int OrvMain(int argc, char** argv)
         }
         // The next run in the folder looks for the records of placements here.
         OrvStagedPlacement::SetRecordFolder(lockedFolder);
-        // Without a temporary folder of its own the run still takes the
-        // other folders it makes along when a signal ends it, and says why
-        // its temporary files lie in the shared folder.
+        // The signals are taken before the temporary folder is made: one that
+        // comes right after takes it along. Without a temporary folder of its
+        // own the run still takes the other folders it makes along when a
+        // signal ends it, and says why its temporary files lie in the shared
+        // folder.
+        OrvSignalNote::SetProductName(OrvProcessorInfo::GetInstance()->GetProductName(0));
+        OrvRunTempFolder::RemoveOnSignals(KeepsTemporaryFiles());
         if (!OrvRunTempFolder::Create())
         {
             const std::string reason = std::strerror(errno);
@@ -409,8 +430,6 @@ extern "C" int OrvMain(int argc, char** argv)
                                   "< (" + reason + "), its temporary files go into that folder",
                               "", ORV_OUT_WARNING);
         }
-        OrvSignalNote::SetProductName(OrvProcessorInfo::GetInstance()->GetProductName(0));
-        OrvRunTempFolder::RemoveOnSignals(KeepsTemporaryFiles());
         optList.SwitchAsmMap();
         optList.PerformChecks(0);
         optList.SetLogStream(2);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "base/strings/OrvError.h"
@@ -14,17 +15,20 @@
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
 #include "options/OrvOpt.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvRelocator.h"
 #include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvConverter.h"
 #include "main/OrvExportRegistry.h"
 #include "main/OrvImportRegistry.h"
 #include "main/OrvMain.h"
+#include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "asm/OrvSpecExport.h"
@@ -34,6 +38,7 @@
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListItf.h"
+#include "options/OrvOutputFiles.h"
 #include "options/OrvRunInputs.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
@@ -61,6 +66,35 @@ struct ExportRegistryScope
 {
     ~ExportRegistryScope() { OrvExportRegistry::DestroyInstance(); }
 };
+
+// Once the structure is read, before the run writes any part or output:
+// no file an option names for the run to write may be one of the
+// structure's files (a part, its JT file or wrapper, a drawing, an archive),
+// under its current name or its new one.
+void RefuseOutputsOverStructure()
+{
+    std::set<std::string> files;
+    const auto add = [&files](const std::string& path)
+    {
+        if (path.empty())
+            return;
+        files.insert(path);
+        // A JT file and its wrapper part go together.
+        if (OrvStringTools::EndsWith(path, "_jt.prt", false))
+            files.insert(path.substr(0, path.size() - 7) + ".jt");
+        else if (OrvStringTools::EndsWith(path, ".jt", false))
+            files.insert(path.substr(0, path.size() - 3) + "_jt.prt");
+    };
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        if (const AsmNode* node = g_MasterAsmStruct.GetNode(i))
+        {
+            add(node->GetExternalFullPath());
+            add(node->GetExternalFullPathNew());
+        }
+    }
+    OrvOutputFiles::CheckAgainstStructure(*OrvOptionList::Get(), std::vector<std::string>(files.begin(), files.end()));
+}
 } // namespace
 
 void OrvMainRun()
@@ -97,12 +131,14 @@ void OrvMainRun()
         else
         {
             myImport.Read();
+            RefuseOutputsOverStructure();
             exporter->PostProcessClosed();
         }
     }
     else if (OrvOpt::QuorelActivateMetaDataOnly())
     {
         myImport.Read();
+        RefuseOutputsOverStructure();
         OrvProcessMetaDataOnly();
     }
     else if (OrvOpt::QuorelJTInstantiation() == OrvOptEnum::QuorelJTInstantiation::JtAsWrapperOnly)
@@ -111,11 +147,14 @@ void OrvMainRun()
     }
     else if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH)
     {
+        // The pre-processing read the structure of the file to patch.
+        RefuseOutputsOverStructure();
         OrvDriver::PatchQLNFile();
     }
     else
     {
         myImport.Read();
+        RefuseOutputsOverStructure();
         // Whatever the importer, the walks that follow go through the structure level by level.
         AsmStructUtils::EndRunWhenTooDeep(g_MasterAsmStruct, OrvRunInputs::InFile());
         int proceedMainProc = 1;
@@ -182,6 +221,7 @@ void OrvFinishRun(const std::string& inputPath, int statistics)
 {
     if (OrvRunState::GetCustMode() != 1)
         OrvDriver::DeleteOldFiles();
+    OrvEndIfOldFilesStay();
     if (statistics != 0 && OrvMDManager::GetQlnMode() != ORV_QLN_MODE_IMPORT_PATCH)
         OrvQuorelStats::DumpProcessedFiles();
     OrvQuorelUtils::LogTaskList(1);
@@ -276,6 +316,22 @@ int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args)
     const int retCode = OrvQuorel::GetErrorCode() != 0 ? OrvQuorel::GetReturnCode() : childCode;
     OrvWriteExitBanner(retCode);
     return retCode;
+}
+
+void OrvEndIfOldFilesStay()
+{
+    if (OrvSystemTools::TestSwitchIsSetTo("OmitDeleteObsoleteFiles") != 0 ||
+        OrvSystemTools::TestSwitchIsSetTo("KeepEverything") != 0 || OrvOpt::QuorelActivateMetaDataOnly())
+        return;
+    const std::vector<std::string> left = OrvStagedPlacement::OldFilesLeft();
+    if (left.empty())
+        return;
+    for (std::size_t i = 1; i < left.size(); ++i)
+        OrvQuorel::PrintSevereWarning("The old file >" + left[i] + "< of the renames cannot be deleted");
+    OrvQuorel::AbortWithCode(240,
+                             "The renames are not complete: the old file >" + left.front() +
+                                 "< cannot be deleted; the next run in its folder deletes it",
+                             1);
 }
 
 void OrvProcessMetaDataOnly()

@@ -18,5 +18,11 @@ void OrvFinishRun(const std::string& inputPath, int statistics);
 // (OrvError), and nothing of it comes back.
 int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args);
 
+// The renames are complete only once their old files are gone: an old file
+// that could not be deleted keeps the run's record, and the run ends (240)
+// for the next run in the folder to delete it. A run that keeps old files
+// on purpose (the switches that keep them, a metadata-only run) goes on.
+void OrvEndIfOldFilesStay();
+
 // After the input was read, only metadata and master data are updated.
 void OrvProcessMetaDataOnly();

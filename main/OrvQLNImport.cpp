@@ -228,6 +228,23 @@ void StepLine(const std::string& text)
 
 // A cut file is detected by its frame: the scanner skips an entity that never
 // ends, so without this a truncated file would read as a smaller structure.
+// A QLN file is XML: its first character other than blanks and a UTF-8
+// byte-order mark is a "<". A file that is no XML at all (random bytes, a
+// text) is named so, not taken for one cut before its end.
+bool BeginsAsXml(const OrvQLNFile& file)
+{
+    for (size_t index = 0; index < file.GetLineCount(); ++index)
+    {
+        std::string_view text = file.GetLine(index);
+        if (index == 0 && text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        const size_t start = text.find_first_not_of(" \t\r");
+        if (start != std::string_view::npos)
+            return text[start] == '<';
+    }
+    return true;
+}
+
 bool EndsWithClosingFrame(const OrvQLNFile& file)
 {
     for (size_t index = file.GetLineCount(); index > 0; --index)
@@ -575,6 +592,10 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
     if (OrvFileTools::FileExists(name) == 0)
         OrvQuorel::AbortWithCode(299, "Quellin master file >" + name + "< does not exist");
     const uint64_t size = OrvFileTools::GetFileSize(name);
+    // A folder, or a file this user may not read, ends the run as a missing
+    // one does, before anything is read from it.
+    if (const std::string why = OrvFilePort::WhyNoReadableFile(name); !why.empty() && size != 0)
+        OrvQuorel::AbortWithCode(299, "Quellin master file >" + name + "< cannot be read: " + why);
     if (size == 0)
         OrvQuorel::AbortWithCode(299, "Quellin master file >" + name + "< exists, but is empty");
 
@@ -597,6 +618,9 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
         if ((size < kLogCopyLimit && subProcLevel == 0) || QLNImportSwitch("AlwaysDumpQlnInputFile"))
             OrvFileTools::AppendFileToLog(name, "@@ INFO    : [QLN INPUT FILE]", nullptr, "", 0, 0);
         qlnFile->ScanInFile();
+        if (!BeginsAsXml(*qlnFile))
+            OrvQuorel::AbortWithCode(299, "Quellin master file >" + name +
+                                              "< cannot be read: it is no XML file, it does not begin with '<'");
         if (!EndsWithClosingFrame(*qlnFile))
         {
             OrvQuorel::AbortWithCode(299, "Quellin master file >" + name +

@@ -47,26 +47,44 @@ std::string Join(const std::string& directory, const std::string& name)
     return directory == "/" ? "/" + name : directory + "/" + name;
 }
 
+// What a load status says of a file that gave no part, with its code.
+struct Failure
+{
+    nxsim::ReadResult result;
+    int code;
+    const char* description;
+};
+constexpr Failure kFailures[] = {
+    {nxsim::ReadResult::Missing, UF_err_file_not_found, "Failed to find file using current search options"},
+    {nxsim::ReadResult::Invalid, UF_err_invalid_part_file, "File is not a valid part file"},
+    {nxsim::ReadResult::Newer, UF_err_part_version_newer, "Part version is newer than the current release"},
+    {nxsim::ReadResult::NoAccess, UF_err_file_access_denied, "No read access to the file"},
+    {nxsim::ReadResult::Folder, UF_err_file_is_directory, "File is a directory, not a part file"},
+    {nxsim::ReadResult::Empty, UF_err_file_is_empty, "File is empty, not a valid part file"},
+};
+
 const char* DescriptionOf(nxsim::ReadResult result)
 {
-    switch (result)
-    {
-    case nxsim::ReadResult::Missing: return "Failed to find file using current search options";
-    case nxsim::ReadResult::Invalid: return "File is not a valid part file";
-    case nxsim::ReadResult::Newer: return "Part version is newer than the current release";
-    default: return "";
-    }
+    for (const Failure& failure : kFailures)
+        if (failure.result == result)
+            return failure.description;
+    return "";
 }
 
 int CodeOf(nxsim::ReadResult result)
 {
-    switch (result)
-    {
-    case nxsim::ReadResult::Missing: return UF_err_file_not_found;
-    case nxsim::ReadResult::Invalid: return UF_err_invalid_part_file;
-    case nxsim::ReadResult::Newer: return UF_err_part_version_newer;
-    default: return 0;
-    }
+    for (const Failure& failure : kFailures)
+        if (failure.result == result)
+            return failure.code;
+    return 0;
+}
+
+nxsim::ReadResult ResultOfCode(int code)
+{
+    for (const Failure& failure : kFailures)
+        if (failure.code == code)
+            return failure.result;
+    return nxsim::ReadResult::Missing;
 }
 
 bool RelaxedUpdateSettings()
@@ -371,10 +389,11 @@ void PartCollection::LoadComponents(BasePart* part, PartLoadStatus& status)
                     }
                     catch (const NXException& e)
                     {
-                        failure = e.ErrorCode() == UF_err_invalid_part_file ? nxsim::ReadResult::Invalid
-                                                                            : nxsim::ReadResult::Missing;
+                        failure = ResultOfCode(e.ErrorCode());
                         tried = candidate;
-                        if (failure == nxsim::ReadResult::Invalid)
+                        // A file that is there but gives no part is the answer;
+                        // a missing one leaves the next candidate to try.
+                        if (failure != nxsim::ReadResult::Missing)
                             break;
                         continue;
                     }

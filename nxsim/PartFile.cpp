@@ -618,9 +618,20 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content, std::str
     int fd = sim.FileCallFails("open", path) ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
     {
-        bool missing = errno == ENOENT || errno == ENOTDIR;
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return missing ? ReadResult::Missing : ReadResult::Invalid;
+        const int failure = errno;
+        error = "cannot open " + path + ": " + std::strerror(failure);
+        if (failure == ENOENT || failure == ENOTDIR)
+            return ReadResult::Missing;
+        if (failure == EACCES || failure == EPERM)
+            return ReadResult::NoAccess;
+        return failure == EISDIR ? ReadResult::Folder : ReadResult::Invalid;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+    {
+        ::close(fd);
+        error = path + " is a directory";
+        return ReadResult::Folder;
     }
     content.clear();
     char buffer[65536];
@@ -637,13 +648,19 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content, std::str
             {
                 continue;
             }
-            error = "cannot read " + path + ": " + std::strerror(errno);
+            const int failure = errno;
+            error = "cannot read " + path + ": " + std::strerror(failure);
             ::close(fd);
-            return ReadResult::Invalid;
+            return failure == EISDIR ? ReadResult::Folder : ReadResult::Invalid;
         }
         content.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    if (content.empty())
+    {
+        error = path + " is empty";
+        return ReadResult::Empty;
+    }
     return ReadResult::Ok;
 }
 

@@ -9,12 +9,16 @@
 namespace nxsim
 {
 
+// Why a file gives no part, as NX tells it apart in a load status.
 enum class ReadResult
 {
     Ok,
     Missing,
     Invalid,
-    Newer
+    Newer,
+    NoAccess, // this user may not read it
+    Folder,
+    Empty
 };
 
 ReadResult ParsePartText(const std::string& text, PartRecord& record, std::string& error);

@@ -22,7 +22,10 @@ enum
     UF_err_attribute_not_found = 900006,
     UF_err_locking_disabled = 900007,
     UF_err_bad_parameter = 900008,
-    UF_err_not_initialized = 900009
+    UF_err_not_initialized = 900009,
+    UF_err_file_access_denied = 900010,
+    UF_err_file_is_directory = 900011,
+    UF_err_file_is_empty = 900012
 };
 
 struct UF_ASSEM_options_t

@@ -183,6 +183,13 @@ ORVNXObjectList ExportManagedParts(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARK
 {
     return ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXPART, marker, filtering);
 }
+
+// The end of a line about a part NX gave no part for: why, where that is known.
+std::string CannotBeOpened(const std::string& path)
+{
+    const std::string why = OrvNXPDMTools::WhyNotOpened(path);
+    return why.empty() ? std::string() : ": >" + OrvFileTools::GetFileName(path) + "< cannot be opened, " + why;
+}
 } // namespace
 
 const char* OrvNXExport::CopyName(const char* name)
@@ -225,7 +232,7 @@ int OrvNXExport::OutOpen(AsmNode* root, const std::string&)
     loading.reset();
     if (part == nullptr)
     {
-        const std::string text = "Failed to open >" + path + "<";
+        const std::string text = "Failed to open >" + path + "<" + CannotBeOpened(path);
         if (OrvNXPDMTools::CheckLoadFailureToleration(path) != 0)
         {
             OrvQuorel::PrintSevereWarning(text);
@@ -316,7 +323,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
                                static_cast<ORV_NXPART_TYPE>(father->GetExpectedNXPartType()));
         if (part == nullptr)
         {
-            const std::string text = "Failed to (re)open >" + fatherPath + "<";
+            const std::string text = "Failed to (re)open >" + fatherPath + "<" + CannotBeOpened(fatherPath);
             if (OrvNXPDMTools::CheckLoadFailureToleration(fatherPath) != 0)
             {
                 OrvQuorel::PrintSevereWarning(text);
@@ -410,7 +417,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
             {
                 if (OrvNXPDMTools::CheckLoadFailureToleration(childPath) == 0)
                 {
-                    OrvQuorel::Abort("Cannot " + action);
+                    OrvQuorel::Abort("Cannot " + action + CannotBeOpened(childPath));
                     EndTask(task, 0);
                     return;
                 }

@@ -29,6 +29,7 @@
 #include "nxtools/OrvNXSingleton.h"
 #include "nxtools/OrvNXTraverser.h"
 #include "nxwrapper/ORVNXComponent.h"
+#include "nxwrapper/ORVNXError.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXObjectEnums.h"
@@ -1125,6 +1126,26 @@ std::string OrvNXPDMTools::GetComponentAttribute(ORVNXPart* part, const std::str
 int OrvNXPDMTools::CanBeOpened(const std::string& path, int checkExists)
 {
     return AsmNode::CanBeOpened(path, checkExists);
+}
+
+std::string OrvNXPDMTools::WhyNotOpened(const std::string& path)
+{
+    // What the file system tells is told first: a load status says the
+    // same of such a file in NX's words, or nothing when NX never read it.
+    if (std::string why = OrvFilePort::WhyNoReadableFile(path); !why.empty())
+        return why;
+    std::string reason;
+    if (ORVNXObjectManager::GetInstance().IsUnloadablePart(OrvFileTools::GetFileName(path), &reason) != 0 &&
+        !reason.empty())
+        return "NX reads no part from it (" + reason + ")";
+    // The message of the failed load names the file it was about.
+    const std::string message = ORVNXError::GetLastNXErrorMessage();
+    const std::string named = " >" + path + "<";
+    const size_t from = message.find("= >");
+    const size_t at = message.rfind(named);
+    if (from != std::string::npos && at != std::string::npos && at > from + 3)
+        return "NX reads no part from it (" + message.substr(from + 3, at - from - 3) + ")";
+    return std::string();
 }
 
 // The first answer and every later one come from the same rule, the best

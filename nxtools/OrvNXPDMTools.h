@@ -103,6 +103,10 @@ public:
     // ("prt", "jt", "sim") and, if asked, the file exists; a bare name lies
     // in the working directory.
     static int CanBeOpened(const std::string& path, int checkExists);
+    // Why NX gave no part for the file, in words ("it is a folder", "it is
+    // empty", "this user may not read it", what NX said of it); empty when
+    // nothing tells.
+    static std::string WhyNotOpened(const std::string& path);
     // 1 when the file's best part type is the given type; the file is
     // opened once and its type kept for the process.
     static int IsTypeOf(const std::string& path, ORV_NXPART_TYPE type);

@@ -106,8 +106,7 @@ private:
 // along, as an abort does; a created one is registered for that.
 void DropCloneDir(OrvTmpDir* dir)
 {
-    if (dir != nullptr)
-        OrvRunTempFolder::ForgetOwnFolder(dir->GetPath());
+    // The directory leaves the run's own folders once it is gone.
     delete dir;
 }
 

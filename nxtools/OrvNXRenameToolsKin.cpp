@@ -392,11 +392,30 @@ int OrvNXRenameTools::ManuallyCopyToKinSubdir(OrvTmpDir* cloneDir, OrvNXKinemati
     OrvQuorel::PrintSevereWarning(
         "(please check whether the original simulation can be loaded without broken link errors)");
     OrvFolderTools::CreateDir(subDir);
+    // The clone log is the run's, no file of the kinematics: one that cannot
+    // be removed stays at the top with the other clone logs, never in the
+    // kinematics' archive.
+    const std::string delim = OrvSystemTools::PathDelimStr();
     if (!cloneLogName.empty())
-        OrvFileTools::RemoveFile(cloneDir->GetPath() + OrvSystemTools::PathDelimStr() + cloneLogName);
+        OrvFileTools::RemoveFile(cloneDir->GetPath() + delim + cloneLogName);
     OrvQuorel::Print("Start    to copy ALL (single-)cloned files to " + subDir);
-    const std::list<std::string> moved = OrvFolderTools::CopyDirRec(cloneDir->GetPath(), subDir, "", 0, "*", 1, 1);
-    OrvQuorel::Print(KinCopyCountText(moved.size()));
+    // Each file goes by one rename: a copy whose original could not be
+    // removed would stay at the top and go in among the user's files.
+    std::list<std::string> names = OrvFolderTools::ScanDir(cloneDir->GetPath(), "*", 1, 1, nullptr);
+    names.remove(cloneLogName);
+    int moved = 0;
+    for (const std::string& name : names)
+    {
+        const std::string source = cloneDir->GetPath() + delim + name;
+        OrvFolderTools::PrintCopyLine(++moved, static_cast<int>(names.size()), "", source, 1);
+        if (!OrvFilePort::RenameRegularFile(source, subDir + delim + name))
+        {
+            OrvQuorel::AbortWithCode(297, "Cannot move >" + source + "< into the kinematics directory >" + subDir + "<",
+                                     1);
+            return 0;
+        }
+    }
+    OrvQuorel::Print(KinCopyCountText(static_cast<std::size_t>(moved)));
     OrvQuorel::DebugOutput(kMethod, "Exiting");
     return 0;
 }

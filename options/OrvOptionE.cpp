@@ -6,6 +6,7 @@
 #include "options/OrvOptError.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStrUtils.h"
+#include "base/strings/OrvStringTools.h"
 
 OrvOptionE::OrvOptionE(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
                        uint32_t mask, std::string defaultValue, int32_t group, int32_t position)
@@ -41,7 +42,8 @@ bool OrvOptionE::IsValidValue(const std::string& value) const
 
 std::string OrvOptionE::UnknownValueText(const std::string& value) const
 {
-    std::string message = "Trying to set unknown parameter >" + value + "< for option >" + mName + "<";
+    std::string message =
+        "Trying to set unknown parameter >" + OrvStringTools::Visible(value) + "< for option >" + mName + "<";
     if (mName != "QuorelCustMode")
     {
         message += "\nvalid values are: ";

@@ -6,6 +6,7 @@
 #include "base/strings/OrvOptionGeneration.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvBaseSettingsPush.h"
+#include "options/OrvOpt.h"
 #include "options/OrvOptionValue.h"
 
 OrvOptionListItf* OrvOptionList::smpOptionList = nullptr;
@@ -44,4 +45,14 @@ bool OrvOptionList::CheatSheetIsNamed(bool reverse)
 {
     const std::string suffix = reverse ? "_CHEAT_SHEET_REVERSE" : "_CHEAT_SHEET";
     return OrvSystemTools::IsEnvVarDefined("QUOREL" + suffix) || OrvSystemTools::IsEnvVarDefined("DRAVONEL" + suffix);
+}
+
+bool OrvOptionList::ReadsReverseCheatSheet(bool reverseRun)
+{
+    return reverseRun && CheatSheetIsNamed(true);
+}
+
+bool OrvOptionList::AsksForReverse()
+{
+    return OrvOpt::QuorelReverse() || OrvOpt::QuorelScanDisallowed() == OrvOptEnum::QuorelScanDisallowed::Only;
 }

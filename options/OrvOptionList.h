@@ -30,6 +30,12 @@ public:
     // Whether one of the two variables is set, also to the empty text: a
     // reverse run whose variable names no file reads no cheat sheet.
     static bool CheatSheetIsNamed(bool reverse);
+    // Whether a run of that direction reads the reverse cheat sheet: a
+    // reverse run without a reverse variable reads the forward one.
+    static bool ReadsReverseCheatSheet(bool reverseRun);
+    // The direction the options give the run, decided before its cheat sheet
+    // is read: reverse for QuorelReverse and for a scan only.
+    static bool AsksForReverse();
 
 private:
     static OrvOptionListItf* smpOptionList;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <span>
+#include <map>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -18,6 +18,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/strings/OrvUnicode.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvLogFileStream.h"
@@ -33,6 +34,7 @@
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListData.h"
 #include "options/OrvOptionS.h"
+#include "options/OrvOutputFiles.h"
 
 namespace
 {
@@ -40,11 +42,15 @@ namespace
 const std::string kPrefix = "Quorel";
 // The prefix of the variable that overrides an option.
 const std::string kVariablePrefix = "QUOREL_";
-// The QUOREL_ variables that the program reads for itself: the cheat sheets,
-// the environment dump of the start (main) and the caller's GLIBC_TUNABLES
-// that the restart on a huge-page heap carries.
-const std::string_view kOwnVariables[] = {"QUOREL_CHEAT_SHEET", "QUOREL_CHEAT_SHEET_REVERSE", "QUOREL_DUMP_ENV",
-                                          OrvMemoryPort::kSavedTunablesName};
+// The prefixes of the variables the program reads: QUOREL_ for the options
+// and its own, DRAVONEL_ for the cheat sheets.
+constexpr std::string_view kVariablePrefixes[] = {"QUOREL_", "DRAVONEL_"};
+// The variables with those prefixes that the program reads for itself: the
+// cheat sheets, the environment dump of the start (main) and the caller's
+// GLIBC_TUNABLES that the restart on a huge-page heap carries.
+const std::string_view kOwnVariables[] = {"QUOREL_CHEAT_SHEET",   "QUOREL_CHEAT_SHEET_REVERSE",
+                                          "QUOREL_DUMP_ENV",      OrvMemoryPort::kSavedTunablesName,
+                                          "DRAVONEL_CHEAT_SHEET", "DRAVONEL_CHEAT_SHEET_REVERSE"};
 
 void Warning(const std::string& message)
 {
@@ -88,11 +94,33 @@ bool IsUtf16OrBinary(std::string_view text)
     return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") || text.find('\0') != std::string_view::npos;
 }
 
-// An option word, also one that begins with an en dash (byte 0x96 or its
-// UTF-8 form), which ProcessWord warns about and reads.
+// An editor that ends lines with a carriage return alone makes the whole
+// file one line, whose first option would take every later line as its
+// value. A carriage return that begins a line (LF CR line ends) stays a
+// character of that line, which is named as a line not read.
+bool EndsLinesWithCarriageReturn(std::string_view text)
+{
+    for (size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+        if (at > 0 && text[at - 1] != '\n' && at + 1 < text.size() && text[at + 1] != '\n')
+            return true;
+    return false;
+}
+
+// Where the name of an option word begins: behind its hyphen, or behind an
+// en dash (byte 0x96 or its UTF-8 form), which ProcessWord warns about and
+// reads; 0 for a text that is no option word.
+size_t OptionNameStart(std::string_view text)
+{
+    if (text.starts_with('-') || text.starts_with('\x96'))
+        return 1;
+    if (text.starts_with("\xE2\x80\x93"))
+        return 3;
+    return 0;
+}
+
 bool StartsOptionWord(std::string_view text)
 {
-    return text.starts_with('-') || text.starts_with('\x96') || text.starts_with("\xE2\x80\x93");
+    return OptionNameStart(text) != 0;
 }
 
 // Blanks and tabs before an option word or an environment word ($NAME=value)
@@ -107,117 +135,76 @@ void CutIndentation(std::string& line)
         line.erase(0, start);
 }
 
-// What word processors put in place of the hyphen. A word that begins with
-// one of them is no option word on the command line; an option file reads
-// the en dash (with a warning), as its lines have always been read.
-struct DashRow
+// The lines of an option file or cheat sheet as ProcessWord takes them: a
+// byte-order mark, the carriage return of a CR LF line end, trailing blanks
+// and indentation cut. A line counts whole, however long: a cut value would
+// be another value.
+std::vector<std::string> OptionLinesOf(std::string_view text)
 {
-    std::string_view bytes;
-    const char* name;
-};
-
-constexpr DashRow kDashes[] = {
-    {"\xE2\x80\x93", "an en dash"},
-    {"\x96", "an en dash"},
-    {"\xE2\x80\x94", "an em dash"},
-    {"\xE2\x88\x92", "a minus sign"},
-};
-
-const DashRow* LeadingDash(std::string_view word)
-{
-    for (const DashRow& row : kDashes)
-        if (word.starts_with(row.bytes))
-            return &row;
-    return nullptr;
+    if (text.starts_with(kUtf8ByteOrderMark))
+        text.remove_prefix(kUtf8ByteOrderMark.size());
+    std::vector<std::string> lines;
+    while (!text.empty())
+    {
+        const size_t end = text.find('\n');
+        std::string line(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t last = line.find_last_not_of(' ');
+        line.erase(last == std::string::npos ? 0 : last + 1);
+        CutIndentation(line);
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
-std::string DashLine(const std::string& word, const DashRow& dash)
+std::string Visible(std::string_view text)
 {
-    return "@@ INFO    : Option >>" + word + "<< begins with " + dash.name +
-           " instead of the hyphen - (ASCII 45), ignored";
+    return OrvStringTools::Visible(text);
 }
 
+bool IsNameCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// The line that names a word meant as an option word that does not begin
+// with the hyphen: what it begins with instead, after blanks and tabs.
 std::string NoHyphenLine(const std::string& word)
 {
-    return "@@ INFO    : Option >>" + word + "<< does not begin with the hyphen - (ASCII 45), ignored";
+    const std::string shown = "@@ INFO    : Option >>" + Visible(word) + "<< ";
+    const size_t first = word.find_first_not_of(" \t");
+    if (first == std::string::npos || IsNameCharacter(word[first]) || word[first] == '-')
+        return shown + "does not begin with the hyphen - (ASCII 45), ignored";
+    char32_t codePoint = 0;
+    const int length = std::max(OrvUnicode::ReadUTF8(word, first, codePoint), 1);
+    return shown + "begins with >" + Visible(std::string_view(word).substr(first, static_cast<size_t>(length))) +
+           "< instead of the hyphen - (ASCII 45), ignored";
 }
 
-// Hyphens of other code points that look like the ASCII one.
-constexpr std::string_view kLookAlikeHyphens[] = {
-    "\xE2\x80\x90", // U+2010 hyphen
-    "\xE2\x80\x91", // U+2011 non-breaking hyphen
-    "\xEF\xB9\xA3", // U+FE63 small hyphen-minus
-    "\xEF\xBC\x8D", // U+FF0D fullwidth hyphen-minus
-};
-
-// What an editor puts unseen before a hyphen, among blanks and tabs: a
-// no-break or zero-width space, or the byte-order mark of a second file
-// joined to the first with cat.
-constexpr std::string_view kUnseenMarks[] = {
-    " ",
-    "\t",
-    "\xC2\xA0",     // U+00A0 no-break space
-    "\xE2\x80\xAF", // U+202F narrow no-break space
-    "\xE2\x80\x8B", // U+200B zero-width space
-    "\xE2\x81\xA0", // U+2060 word joiner
-    "\xEF\xBB\xBF", // U+FEFF byte-order mark
-};
-
-bool StartsWithAnyOf(std::string_view text, std::span<const std::string_view> prefixes)
+bool IsDelim(char c)
 {
-    return std::ranges::any_of(prefixes, [text](std::string_view prefix) { return text.starts_with(prefix); });
+    return c == '/' || c == '\\';
 }
 
-// The line that names a word meant as an option word that is none: one that
-// begins with another dash, or whose hyphen stands behind unseen marks;
-// empty for any other word.
-std::string LookAlikeLine(const std::string& word)
+bool IsReadableFile(const std::string& path)
 {
-    if (const DashRow* dash = LeadingDash(word))
-        return DashLine(word, *dash);
-    std::string_view rest = word;
-    bool unseen = false;
-    for (bool cut = true; cut;)
-    {
-        cut = false;
-        for (std::string_view mark : kUnseenMarks)
-            if (rest.starts_with(mark))
-            {
-                rest.remove_prefix(mark.size());
-                unseen = cut = true;
-            }
-    }
-    const bool hyphen = rest.starts_with('-') || LeadingDash(rest) != nullptr;
-    if (StartsWithAnyOf(rest, kLookAlikeHyphens) || (unseen && hyphen))
-        return NoHyphenLine(word);
-    return std::string();
+    return OrvFileTools::FileExists(path) != 0 && OrvFolderTools::IsDir(path) == 0;
 }
 
-// A value shown in a line: a tab or another control character, invisible in
-// the log, is shown as an escape ("Yes\t").
-std::string Visible(const std::string& value)
+// A word that names a file, as an option file is named ("site.opt",
+// "@site.opt", in quotes): as given, or beside the file it stands in.
+bool NamesFile(const std::string& word, const std::string& besideFolder)
 {
-    std::string shown;
-    for (const char c : value)
-    {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\t')
-            shown += "\\t";
-        else if (c == '\r')
-            shown += "\\r";
-        else if (c == '\n')
-            shown += "\\n";
-        else if (byte < 0x20 || byte == 0x7F)
-        {
-            static const char kHex[] = "0123456789ABCDEF";
-            shown += "\\x";
-            shown += kHex[byte >> 4];
-            shown += kHex[byte & 0xF];
-        }
-        else
-            shown += c;
-    }
-    return shown;
+    std::string path = OrvStringTools::Trim(word, "\"", 0);
+    if (path.starts_with('@'))
+        path.erase(0, 1);
+    if (path.empty())
+        return false;
+    if (IsReadableFile(path))
+        return true;
+    return !besideFolder.empty() && !IsDelim(path[0]) && IsReadableFile(besideFolder + "/" + path);
 }
 
 // The place of a word (" (line 3 of option file >site.opt<)") goes at the end
@@ -230,11 +217,6 @@ std::string WithPlace(const std::string& message, const std::string& place)
     if (end == std::string::npos)
         return message + place;
     return message.substr(0, end) + place + message.substr(end);
-}
-
-bool IsDelim(char c)
-{
-    return c == '/' || c == '\\';
 }
 
 // Position of the last path delimiter, npos when there is none.
@@ -459,7 +441,7 @@ void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
         }
         else if (i == 1)
         {
-            WordLine(std::string("@@ INFO    : Processing option file: ") + argv[i]);
+            WordLine("@@ INFO    : Processing option file: " + Visible(argv[i]));
             std::string file = argv[i];
             ProcessOptFile(file, 0);
         }
@@ -478,59 +460,129 @@ void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
         dynamic_cast<OrvOptionI*>(static_cast<OrvOptionListItf*>(this)->GetOption("QuorelSubProcLevel"));
     if (level != nullptr && level->GetIntValue() > 0)
         return;
+    ApplyVariables();
+    mVariablesApplied = true;
+    NameUnknownVariables();
+}
+
+// Each option takes the value of its variable. The lines are written once
+// all are taken: the direction they give chooses the cheat sheet, and a
+// variable's line does not claim a value the sheet's lock replaces.
+void OrvOptionListImpl::ApplyVariables()
+{
+    struct Taken
+    {
+        std::string name;
+        std::string variable;
+        std::string value;
+        std::string refusal;
+        bool switched = false;
+    };
+    std::vector<Taken> taken;
     std::vector<std::string> names;
     for (const auto& entry : mOptionMap)
         names.push_back(entry.first);
     for (const std::string& name : names)
     {
-        std::string variable = kVariablePrefix + name;
+        const std::string variable = kVariablePrefix + name;
         const char* value = getenv(variable.c_str());
         if (value == nullptr)
             continue;
-        Warning("Envvar >" + variable + "< is set, reset the Quorel option >" + name + "< to value >" + value + "<");
+        Taken& one = taken.emplace_back(Taken{name, variable, value, std::string()});
         OrvOption* option = static_cast<OrvOptionListItf*>(this)->GetOption(name);
         if (option == nullptr)
             continue;
-        int type = option->GetType();
-        if (type >= OrvOption::TYPE_BOOL && type <= OrvOption::TYPE_COLOR)
-        {
-            const std::string refusal = RefusalOf(*option, value);
-            if (!refusal.empty())
-                RefuseValue(refusal);
-            else if (!option->SwitchValueAccepted(value))
-                RefuseValue(RefusalText(*option, value));
-            if (name == "QuorelGenericTestSwitch")
-                OrvSystemTools::ResetTestSwitchCache();
-        }
-        else
-        {
-            OrvQuorel::PrintSevereWarning("Cannot perform the optval switch for " + name);
-        }
+        const int type = option->GetType();
+        if (type < OrvOption::TYPE_BOOL || type > OrvOption::TYPE_COLOR)
+            continue;
+        one.switched = true;
+        one.refusal = RefusalOf(*option, value);
+        if (one.refusal.empty() && !option->SwitchValueAccepted(value))
+            one.refusal = RefusalText(*option, value);
+        if (one.refusal.empty() && !option->IsLocked())
+            mGivenBy[name] = {option->GetValue(), "by Envvar >" + Visible(variable) + "<"};
+        if (name == "QuorelGenericTestSwitch")
+            OrvSystemTools::ResetTestSwitchCache();
     }
-    NameUnknownVariables();
+    if (taken.empty())
+        return;
+    std::string sheet;
+    const std::map<std::string, SheetLock> locks = LocksOfCheatSheet(sheet);
+    for (const Taken& one : taken)
+    {
+        const auto lock = locks.find(one.name);
+        if (lock != locks.end() && !OrvStringTools::EqualsIgnoreCase(lock->second.value, one.value))
+            Warning("Envvar >" + one.variable + "< is set, but the Quorel option >" + one.name +
+                    "< is locked to value >" + Visible(lock->second.value) + "< by line " +
+                    std::to_string(lock->second.line) + " of cheat sheet >" + Visible(sheet) + "<, its value >" +
+                    Visible(one.value) + "< is not used");
+        else
+            Warning("Envvar >" + one.variable + "< is set, reset the Quorel option >" + one.name + "< to value >" +
+                    Visible(one.value) + "<");
+        if (!one.switched)
+            OrvQuorel::PrintSevereWarning("Cannot perform the optval switch for " + one.name);
+        else if (!one.refusal.empty())
+            RefuseValue(one.refusal);
+    }
+}
+
+// The options that the run's cheat sheet locks, each with the first line
+// that sets it and its value, read ahead of the sheet itself; none where no
+// sheet is named or it cannot be read (reading it later stops the run).
+std::map<std::string, OrvOptionListImpl::SheetLock> OrvOptionListImpl::LocksOfCheatSheet(std::string& path)
+{
+    std::map<std::string, SheetLock> locks;
+    const bool reverse = OrvOptionList::ReadsReverseCheatSheet(OrvOptionList::AsksForReverse());
+    path = OrvOptionList::GetCheatSheetFile(reverse);
+    std::string text;
+    std::string reason;
+    if (path.empty() || !OrvFilePort::ReadRegularFile(path, text, reason) || IsUtf16OrBinary(text))
+        return locks;
+    int32_t number = 0;
+    for (const std::string& line : OptionLinesOf(text))
+    {
+        ++number;
+        const size_t nameStart = OptionNameStart(line);
+        const size_t equal = line.find('=');
+        if (nameStart == 0 || equal == std::string::npos || equal < nameStart)
+            continue;
+        if (const OrvOption* option = MatchWordName(line.substr(nameStart, equal - nameStart)))
+            locks.try_emplace(option->GetName(), SheetLock{number, WordValue(line.substr(equal + 1))});
+    }
+    return locks;
 }
 
 // The variable's name is "QUOREL_" and the option's name exactly: one that
-// is near it ("QUOREL_QlnExport") sets nothing, and the run would go on with
-// the default. Each is named, with the variable that was meant.
+// is near it ("QUOREL_QlnExport", "quorel_QuorelQlnExport") sets nothing,
+// and the run would go on with the default. Each variable whose name begins
+// with a prefix the program reads, in any case, and that it does not read is
+// named, with the variable that was meant.
 void OrvOptionListImpl::NameUnknownVariables()
 {
     std::vector<std::string> unknown;
     for (const std::string& name : OrvSystemTools::GetEnvVarNames())
     {
-        if (!name.starts_with(kVariablePrefix) || mOptionMap.count(name.substr(kVariablePrefix.size())) != 0 ||
-            std::ranges::find(kOwnVariables, name) != std::end(kOwnVariables))
+        const bool prefixed =
+            std::ranges::any_of(kVariablePrefixes, [&name](std::string_view prefix)
+                                { return OrvStringTools::StartsWith(name, std::string(prefix), false); });
+        if (!prefixed || std::ranges::find(kOwnVariables, name) != std::end(kOwnVariables))
+            continue;
+        if (name.starts_with(kVariablePrefix) && mOptionMap.count(name.substr(kVariablePrefix.size())) != 0)
             continue;
         unknown.push_back(name);
     }
     std::ranges::sort(unknown);
     for (const std::string& name : unknown)
     {
+        const std::string rest = name.substr(name.find('_') + 1);
         std::string meant;
-        const std::string rest = name.substr(kVariablePrefix.size());
-        if (const OrvOption* option = rest.empty() ? nullptr : MatchWordName(rest))
+        // A variable is a setting: its name is read as a word's name before '='.
+        if (const OrvOption* option = rest.empty() ? nullptr : NamedOption(rest + "="))
             meant = " (the option " + option->GetName() + " is set by " + kVariablePrefix + option->GetName() + ")";
-        WordLine("@@ INFO    : Envvar >" + name + "< names no option, ignored" + meant);
+        for (std::string_view own : kOwnVariables)
+            if (OrvStringTools::EqualsIgnoreCase(name, std::string(own)))
+                meant = " (the program reads " + std::string(own) + ")";
+        WordLine("@@ INFO    : Envvar >" + Visible(name) + "< names no option, ignored" + meant);
     }
 }
 
@@ -557,14 +609,16 @@ void OrvOptionListImpl::ReadOptionLines(const std::string& fileName, int lock, c
     if (!OrvFilePort::ReadRegularFile(fileName, text, reason))
     {
         if (OrvFileTools::FileExists(fileName) == 0)
-            throw OrvOptError(kind + " cannot be read: " + named + ", execution stopped !");
-        throw OrvOptError(kind + " cannot be read: " + named + ", " + reason + ", execution stopped !");
+            throw OrvOptError(kind + " cannot be read: " + Visible(named) + ", execution stopped !");
+        throw OrvOptError(kind + " cannot be read: " + Visible(named) + ", " + reason + ", execution stopped !");
     }
     if (IsUtf16OrBinary(text))
-        throw OrvOptError(kind + " cannot be read: " + named +
+        throw OrvOptError(kind + " cannot be read: " + Visible(named) +
                           " is written in UTF-16 or holds NUL bytes, save it as UTF-8, execution stopped !");
-    if (text.starts_with(kUtf8ByteOrderMark))
-        text.erase(0, kUtf8ByteOrderMark.size());
+    if (EndsLinesWithCarriageReturn(text))
+        throw OrvOptError(kind + " cannot be read: " + Visible(named) +
+                          " ends its lines with a carriage return alone, save it with LF or CR LF line ends, "
+                          "execution stopped !");
     // A refused value or an unread line names the file and line it stands in.
     struct PlaceGuard
     {
@@ -573,22 +627,16 @@ void OrvOptionListImpl::ReadOptionLines(const std::string& fileName, int lock, c
         {
             list.mWordPlace.clear();
             list.mWordFile.clear();
+            list.mWordFolder.clear();
             list.mWordLine = 0;
         }
     } guard{*this};
-    mWordFile = " of " + kind + " >" + fileName + "<";
+    mWordFile = " of " + kind + " >" + Visible(fileName) + "<";
+    mWordFolder = OrvFileTools::GetDirPath(fileName);
     mWordLine = 0;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
+    for (const std::string& line : OptionLinesOf(text))
     {
         ++mWordLine;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        // The whole line counts, however long: a cut value would be another value.
-        size_t end = line.find_last_not_of(' ');
-        line.erase(end == std::string::npos ? 0 : end + 1);
-        CutIndentation(line);
         mWordPlace = " (line " + std::to_string(mWordLine) + mWordFile + ")";
         const std::string unread = UnreadLineText(line);
         if (!unread.empty())
@@ -605,7 +653,8 @@ std::string OrvOptionListImpl::LockedLine(const std::string& word, const OrvOpti
     if (const auto found = mLockedBy.find(option.GetName()); found != mLockedBy.end())
         by = " by line " + std::to_string(found->second.line) +
              (found->second.file == mWordFile ? "" : found->second.file);
-    return "@@ INFO    : Option >>" + word + "<< ignored, " + option.GetName() + " is locked" + by + mWordPlace;
+    return "@@ INFO    : Option >>" + Visible(word) + "<< ignored, " + option.GetName() + " is locked" + by +
+           mWordPlace;
 }
 
 // The option a word's name sets: its name, the name with the prefix, or its
@@ -624,33 +673,88 @@ OrvOption* OrvOptionListImpl::MatchWordName(const std::string& name)
     return nullptr;
 }
 
-std::string OrvOptionListImpl::UnreadWordLine(const std::string& word)
+// The option whose name a text holds, whatever stands around it: a word of
+// the text (its letters and digits between other characters) that is an
+// option's name in any case, or that is read as one (without the prefix, a
+// short name) where '=' follows it.
+OrvOption* OrvOptionListImpl::NamedOption(std::string_view text)
 {
-    if (const std::string lookAlike = LookAlikeLine(word); !lookAlike.empty())
-        return lookAlike;
-    if (word.starts_with('$'))
-        return "@@ INFO    : Word >>" + word + "<< ignored, a $NAME=value word is read in option files only";
-    if (OrvFileTools::FileExists(word) != 0 && OrvFolderTools::IsDir(word) == 0)
-        return "@@ INFO    : Option file >>" + word + "<< ignored, only the first word may name an option file";
-    if (word.find('=') != std::string::npos)
-        return NoHyphenLine(word);
-    return "@@ INFO    : Word >>" + word + "<< is no option word (-Name=Value), ignored";
+    for (size_t at = 0; at < text.size();)
+    {
+        if (!IsNameCharacter(text[at]))
+        {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && IsNameCharacter(text[end]))
+            ++end;
+        const std::string word(text.substr(at, end - at));
+        const size_t next = text.find_first_not_of(" \t", end);
+        const bool setting = next != std::string_view::npos && text[next] == '=';
+        at = end;
+        if (std::isdigit(static_cast<unsigned char>(word[0])) != 0)
+            continue;
+        if (setting)
+        {
+            if (OrvOption* option = MatchWordName(word))
+                return option;
+            continue;
+        }
+        for (const auto& entry : mOptionMap)
+            if (OrvStringTools::EqualsIgnoreCase(word, entry.first))
+                return entry.second;
+    }
+    return nullptr;
 }
 
-// An option-file line that is no word of its own but looks like a setting:
-// one that begins with another dash than those read or with unseen marks
-// before its hyphen, or "Name=Value" of an option without the hyphen. Any
-// other such line is a comment.
+std::string OrvOptionListImpl::UnreadWordLine(const std::string& word)
+{
+    if (word.starts_with('$'))
+        return "@@ INFO    : Word >>" + Visible(word) + "<< ignored, a $NAME=value word is read in option files only";
+    if (NamesFile(word, std::string()))
+        return "@@ INFO    : Option file >>" + Visible(word) +
+               "<< ignored, only the first word may name an option file";
+    if (NamedOption(word) != nullptr || word.find('=') != std::string::npos)
+        return NoHyphenLine(word);
+    return "@@ INFO    : Word >>" + Visible(word) + "<< is no option word (-Name=Value), ignored";
+}
+
+// An option-file line that is no word of its own but holds an option's name
+// (whatever stands before it: another dash, a mark that does not show,
+// quotes, "export QUOREL_") or names a file. Any other such line is a comment.
 std::string OrvOptionListImpl::UnreadLineText(const std::string& line)
 {
-    if (line.empty() || StartsOptionWord(line) || line[0] == '$')
+    if (line.starts_with('$'))
+        return VariableOnlyText(line);
+    if (line.empty() || StartsOptionWord(line))
         return std::string();
-    if (const std::string lookAlike = LookAlikeLine(line); !lookAlike.empty())
-        return lookAlike;
-    const size_t equal = line.find('=');
-    if (equal == std::string::npos || equal == 0 || MatchWordName(line.substr(0, equal)) == nullptr)
+    if (NamesFile(line, mWordFolder))
+        return "@@ INFO    : Option file >>" + Visible(line) +
+               "<< ignored, only the first word of the command line may name an option file";
+    if (NamedOption(line) != nullptr)
+        return NoHyphenLine(line);
+    return std::string();
+}
+
+// A $NAME=value line whose variable holds an option's name sets that
+// option only where it is the option's QUOREL_ variable and the options
+// take their variables after the line (the option file of the command line).
+std::string OrvOptionListImpl::VariableOnlyText(const std::string& line)
+{
+    const std::string name = line.substr(1, line.find('=') - 1);
+    const OrvOption* option = NamedOption(name + "=");
+    if (option == nullptr || (name == kVariablePrefix + option->GetName() && !mVariablesApplied))
         return std::string();
-    return NoHyphenLine(line);
+    return "@@ INFO    : Word >>" + Visible(line) + "<< sets the variable >" + Visible(name) +
+           "< only, not the option " + option->GetName() + " (-" + option->GetName() + "=...)";
+}
+
+// The value of an option word as the option takes it: %NAME% references
+// replaced, the quotes around it removed.
+std::string OrvOptionListImpl::WordValue(const std::string& text)
+{
+    return OrvStringTools::Trim(OrvSystemTools::ReplaceEnvVars(text), "\"", 0);
 }
 
 int OrvOptionListImpl::ProcessWord(const char* word, int lock)
@@ -665,28 +769,26 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
         if (tokens.size() == 2)
         {
             const std::string& name = tokens[0];
-            const std::string shown = IsSecretName(name) ? std::string("***") : tokens[1];
+            const std::string shown = IsSecretName(name) ? std::string("***") : Visible(tokens[1]);
             if (OrvSystemTools::SetEnvVar(name, tokens[1]) != 0)
-                Warning("Could not (re)set environment variable >" + name + "< to value >" + shown + "<");
+                Warning("Could not (re)set environment variable >" + Visible(name) + "< to value >" + shown + "<");
             else
-                OrvQuorel::PrintMinorWarning("(Re)Setting environment variable >" + name + "< to value >" + shown +
-                                             "<");
+                OrvQuorel::PrintMinorWarning("(Re)Setting environment variable >" + Visible(name) + "< to value >" +
+                                             shown + "<");
         }
         else
         {
-            Warning("Unexpected syntax for envvar option line >" + text + "<");
+            Warning("Unexpected syntax for envvar option line >" + Visible(text) + "<");
         }
         OrvSystemTools::ResetTestSwitchCache();
         return 0;
     }
 
-    bool enDash = !text.empty() && static_cast<unsigned char>(text[0]) == 0x96;
-    // The UTF-8 form of the en dash is three bytes long.
-    bool enDashUtf8 = text.compare(0, 3, "\xE2\x80\x93") == 0;
-    if (enDash || enDashUtf8)
-        WordLine("@@ WARNING : Suspicious leading character for option >" + text +
+    const size_t nameStart = OptionNameStart(text);
+    if (nameStart != 0 && text[0] != '-')
+        WordLine("@@ WARNING : Suspicious leading character for option >" + Visible(text) +
                  "<, please use it with the standard hyphen - (ASCII 45)");
-    if (text.empty() || !(text[0] == '-' || enDash || enDashUtf8))
+    if (nameStart == 0)
     {
         OrvSystemTools::ResetTestSwitchCache();
         return 0;
@@ -696,16 +798,20 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     if (equal == std::string::npos)
     {
         // Still ignored, but said: "-QuorelQlnExport Yes" looks like a setting.
-        WordLine("@@ INFO    : Option >>" + text + "<< has no '=', ignored");
+        WordLine("@@ INFO    : Option >>" + Visible(text) + "<< has no '=', ignored" + mWordPlace);
         return 0;
     }
-    size_t nameStart = enDashUtf8 ? 3 : 1;
     std::string name = equal > nameStart ? text.substr(nameStart, equal - nameStart) : std::string();
 
     OrvOption* option = MatchWordName(name);
     if (option == nullptr)
     {
-        WordLine("@@ INFO    : Option >>" + text + "<< unknown");
+        // A name that holds an option's name beside what is none
+        // ("-QuorelQlnExport<U+200B>=Yes") names the option meant.
+        std::string meant;
+        if (const OrvOption* named = NamedOption(std::string_view(text).substr(nameStart, equal + 1 - nameStart)))
+            meant = " (the option " + named->GetName() + " is set by -" + named->GetName() + "=...)";
+        WordLine("@@ INFO    : Option >>" + Visible(text) + "<< unknown" + meant + mWordPlace);
         OrvSystemTools::ResetTestSwitchCache();
         return result;
     }
@@ -715,24 +821,29 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     // first line holds and the second would look as if it did.
     if (option->IsLocked())
         WordLine(LockedLine(text, *option));
-    std::string value = OrvSystemTools::ReplaceEnvVars(text.substr(equal + 1));
-    value = OrvStringTools::Trim(value, "\"", 0);
+    const bool wasLocked = option->IsLocked();
+    const std::string value = WordValue(text.substr(equal + 1));
     const std::string refusal = RefusalOf(*option, value);
+    bool accepted = false;
     if (!refusal.empty())
         RefuseValue(WithPlace(refusal, mWordPlace));
     else if (!option->SetBaseValue(value))
         RefuseValue(WithPlace(RefusalText(*option, value), mWordPlace));
+    else
+        accepted = true;
     if (lock != 0 && !option->IsLocked())
     {
         option->Lock();
         if (mWordLine > 0)
             mLockedBy[option->GetName()] = {mWordFile, mWordLine};
     }
+    if (accepted && !wasLocked)
+        NoteGivenValue(text, *option, lock);
 
     if (option->GetName() == "InFile")
     {
         std::string current = option->GetValue();
-        mInFileErrorText += current + " (Line: " + std::to_string(mWordCount) + ")\n";
+        mInFileErrorText += Visible(current) + " (Line: " + std::to_string(mWordCount) + ")\n";
         ++mInFileCount;
         // A trailing delimiter is cut; the root "/" stays.
         if (current.size() > 1 && IsDelim(current.back()))
@@ -749,6 +860,26 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     return result;
 }
 
+// A value the user gave an option is kept with where it came from; a lock
+// that replaces it says so, with both values and both places: the run uses
+// the sheet's value where the user's words gave another.
+void OrvOptionListImpl::NoteGivenValue(const std::string& word, const OrvOption& option, int lock)
+{
+    const std::string& name = option.GetName();
+    if (lock == 0)
+    {
+        mGivenBy[name] = {option.GetValue(),
+                          mWordLine > 0 ? "by line " + std::to_string(mWordLine) + mWordFile : "on the command line"};
+        return;
+    }
+    const auto given = mGivenBy.find(name);
+    if (given == mGivenBy.end() || given->second.value == option.GetValue())
+        return;
+    WordLine("@@ INFO    : Option >>" + Visible(word) + "<< locks " + name + " to >" + Visible(option.GetValue()) +
+             "<, the value >" + Visible(given->second.value) + "< given " + given->second.where + " is not used" +
+             mWordPlace);
+}
+
 // A list option refuses an unknown word by ending the run at once; given in
 // the user's words, the refusal is reported like every other.
 std::string OrvOptionListImpl::RefusalOf(const OrvOption& option, const std::string& value)
@@ -756,7 +887,7 @@ std::string OrvOptionListImpl::RefusalOf(const OrvOption& option, const std::str
     const auto* list = dynamic_cast<const OrvOptionE*>(&option);
     if (list == nullptr || option.IsLocked() || list->IsValidValue(value))
         return std::string();
-    return list->UnknownValueText(Visible(value));
+    return list->UnknownValueText(value);
 }
 
 std::string OrvOptionListImpl::RefusalText(const OrvOption& option, const std::string& value)
@@ -849,7 +980,13 @@ void OrvOptionListImpl::CheckLogFileOption(int mode)
     std::string log = logOption->GetValue();
     if (log.empty())
     {
-        log = (OrvFolderTools::IsDir(in) != 0) ? in + "/" + "result.log" : in + ".result.log";
+        // Only a reverse run reads a folder: a forward input that is one
+        // gets its log beside it, as a missing input does.
+        const bool scanned = (GetStringOf("QuorelReverse") == "Yes" || GetStringOf("QuorelScanDisallowed") == "Only") &&
+                             OrvFolderTools::IsDir(in) != 0;
+        std::string beside = in;
+        CutTrailingPathDelim(beside);
+        log = scanned ? in + "/" + "result.log" : beside + ".result.log";
         logOption->SetValue(log);
     }
     int d = CutTrailingPathDelim(log);
@@ -858,6 +995,9 @@ void OrvOptionListImpl::CheckLogFileOption(int mode)
         log = log + (d == 1 ? "/" : "") + NameWithoutExtension(in) + ".log";
         logOption->SetValue(log);
     }
+    // Creating the log empties it: no output the options name may replace
+    // a file the run reads.
+    OrvOutputFiles::CheckAtStart(*this, log);
     // The log is emptied here (it must exist and be empty afterwards), but
     // never when it is the input file.
     bool created = false;
@@ -870,7 +1010,7 @@ void OrvOptionListImpl::CheckLogFileOption(int mode)
     {
         std::string dashes(65, '-');
         std::cout << "\n"
-                  << dashes << "\nLogFile cannot be created: " << log << ", redirecting output to stderr.\n"
+                  << dashes << "\nLogFile cannot be created: " << Visible(log) << ", redirecting output to stderr.\n"
                   << dashes << "\n"
                   << std::endl;
     }
@@ -967,14 +1107,14 @@ void OrvOptionListImpl::PerformChecks(int mode)
     // Different spellings of one path (relative, "./", "..", links) are the same file.
     if (!patch && IsSameFile(out, in))
     {
-        throw OrvOptError("OutFile " + out +
+        throw OrvOptError("OutFile " + Visible(out) +
                           " would overwrite the input file, execution stopped ! Please specify -OutFile to solve "
                           "this issue.");
     }
     if (!patch && fmt != "CATIA" && (mode != 1 || GetStringOf("SubordinateOutFormat") != "None"))
     {
         if (!OrvFileTools::CanCreateFile(out))
-            throw OrvOptError("OutFile cannot be created: " + out + ", execution stopped!");
+            throw OrvOptError("OutFile cannot be created: " + Visible(out) + ", execution stopped!");
     }
     outOption->SetValue(out);
 }
@@ -1122,10 +1262,10 @@ void OrvOptionListImpl::FollowLogFileOption()
         if (locked)
             logOption->Lock();
     };
-    const std::string here = opened.empty() ? std::string("the standard error stream") : ">" + opened + "<";
+    const std::string here = opened.empty() ? std::string("the standard error stream") : ">" + Visible(opened) + "<";
     const auto stay = [&](const std::string& why)
     {
-        WordLine("@@ WARNING : The log file >" + wanted + "< " + why + ", the log stays in " + here);
+        WordLine("@@ WARNING : The log file >" + Visible(wanted) + "< " + why + ", the log stays in " + here);
         setName(opened);
     };
     if (wanted.empty())
@@ -1159,7 +1299,8 @@ void OrvOptionListImpl::FollowLogFileOption()
         OrvFileTools::RemoveFile(opened);
     mOpenedLogName = wanted;
     setName(wanted);
-    WordLine("@@ INFO    : The log moved from " + here + " to >" + wanted + "<, the log file the cheat sheet names");
+    WordLine("@@ INFO    : The log moved from " + here + " to >" + Visible(wanted) +
+             "<, the log file the cheat sheet names");
 }
 
 void OrvOptionListImpl::PrintHeader(OrvLog* log)

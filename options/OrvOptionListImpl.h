@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "options/OrvOptionListItf.h"
@@ -64,13 +65,29 @@ private:
     void printOptionGroup(const std::string& format, int group);
     std::string GetStringOf(const std::string& name);
     OrvOption* MatchWordName(const std::string& name);
-    // One line for each QUOREL_ variable that names no option.
+    // The option whose name a text holds, whatever stands around it.
+    OrvOption* NamedOption(std::string_view text);
+    // The QUOREL_ variables of the options, over every word.
+    void ApplyVariables();
+    // One line for each variable of a prefix the program reads that it does not read.
     void NameUnknownVariables();
+    struct SheetLock
+    {
+        int32_t line = 0;
+        std::string value;
+    };
+    // What the run's cheat sheet will lock, read ahead; path: the sheet.
+    std::map<std::string, SheetLock> LocksOfCheatSheet(std::string& path);
+    static std::string WordValue(const std::string& text);
+    // Keeps a value the user gave, or names the lock that replaces it.
+    void NoteGivenValue(const std::string& word, const OrvOption& option, int lock);
     // The line that names a command-line word the list does not read.
     std::string UnreadWordLine(const std::string& word);
-    // The line that names an option-file line that looks like a setting but
-    // is none; empty for a word or a comment.
+    // The line that names an option-file line that holds an option's name
+    // or a file's and is no option word; empty for a word or a comment.
     std::string UnreadLineText(const std::string& line);
+    // The line that names a $NAME=value line that sets no option it names.
+    std::string VariableOnlyText(const std::string& line);
     static std::string RefusalOf(const OrvOption& option, const std::string& value);
     static std::string RefusalText(const OrvOption& option, const std::string& value);
     void RefuseValue(const std::string& refusal);
@@ -92,6 +109,18 @@ private:
         int32_t line = 0;
     };
     std::map<std::string, LockPlace> mLockedBy;
+    // The value the user's words (command line, option file, variable) gave
+    // an option, and where: "on the command line", "by line 2 of option file >x<".
+    struct GivenValue
+    {
+        std::string value;
+        std::string where;
+    };
+    std::map<std::string, GivenValue> mGivenBy;
+    // The folder of the file being read, where a line may name a file beside it.
+    std::string mWordFolder;
+    // Whether the options took their QUOREL_ variables already.
+    bool mVariablesApplied = false;
     // The file the log was opened in, empty when it went to the standard error stream.
     std::string mOpenedLogName;
     bool mLogOpened = false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <ios>
 #include <new>
 #include <cstring>
 #include <system_error>
@@ -241,24 +242,37 @@ void OrvQLNFile::ReadLines()
         }
         std::streambuf* buffer = m_inStream->rdbuf();
         size_t filled = 0;
-        for (;;)
+        // The stream's buffer throws where a read fails (a folder, an I/O
+        // error): the run ends as for a file that cannot be opened.
+        try
         {
-            std::streamsize got = 0;
-            if (filled < read.size())
+            for (;;)
             {
-                got = buffer->sgetn(read.data() + filled, static_cast<std::streamsize>(read.size() - filled));
+                std::streamsize got = 0;
+                if (filled < read.size())
+                {
+                    got = buffer->sgetn(read.data() + filled, static_cast<std::streamsize>(read.size() - filled));
+                    if (got <= 0)
+                        break;
+                    filled += static_cast<size_t>(got);
+                    continue;
+                }
+                char more[65536];
+                got = buffer->sgetn(more, static_cast<std::streamsize>(sizeof more));
                 if (got <= 0)
                     break;
-                filled += static_cast<size_t>(got);
-                continue;
+                read.resize(filled);
+                read.insert(read.end(), more, more + got);
+                filled = read.size();
             }
-            char more[65536];
-            got = buffer->sgetn(more, static_cast<std::streamsize>(sizeof more));
-            if (got <= 0)
-                break;
-            read.resize(filled);
-            read.insert(read.end(), more, more + got);
-            filled = read.size();
+        }
+        catch (const std::ios_base::failure& failure)
+        {
+            const std::string why = OrvFilePort::WhyNoReadableFile(m_inFileName);
+            OrvQuorel::AbortWithCode(299, "Input file " + m_inFileName +
+                                              " cannot be read: " + (why.empty() ? std::string(failure.what()) : why));
+            read.clear();
+            filled = 0;
         }
         read.resize(filled);
     }

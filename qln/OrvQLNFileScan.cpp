@@ -7,6 +7,8 @@
 #include <functional>
 #include <new>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #if defined(__SSE2__)
@@ -511,6 +513,17 @@ void CloseGatheredText(GatheredText& entityText, Pieces& pieces, std::string_vie
     }
 }
 
+// A QLN file is written in a byte encoding (ISO 8859-1 or UTF-8). One in
+// UTF-16 holds no line the scan reads as an element: it would be taken for
+// a file cut before its end, and a patch would write its lines in another
+// encoding.
+bool IsUtf16(std::string_view text)
+{
+    const auto zero = [&text](size_t at) { return text[at] == '\0'; };
+    return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+           (text.size() >= 4 && zero(0) != zero(1) && zero(0) == zero(2) && zero(1) == zero(3));
+}
+
 } // namespace
 
 // ---- Scanning ------------------------------------------------------------------
@@ -530,6 +543,12 @@ void OrvQLNFile::ScanInFile()
     m_hasBeenScanned = 1;
     m_lastEndClasses = EndClasses{};
     ReadLines();
+    if (IsUtf16(std::string_view(m_inText.data(), m_inText.size())))
+    {
+        OrvQuorel::AbortWithCode(299, "Quellin master file >" + m_inFileName +
+                                          "< cannot be read: it is written in UTF-16, save it as UTF-8");
+        return;
+    }
     if (m_debugLevel >= 2)
         Debug(context, "#m_inLines = " + std::to_string(LineCount()));
     m_inEncoding = DetectInEncoding();

@@ -1,11 +1,13 @@
 #include "qln/OrvQLNMappingUtils.h"
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
 #include "options/OrvOpt.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionValue.h"
@@ -83,15 +85,20 @@ void OrvQLNMappingUtils::ScanMappingFile()
         return;
     }
     RetrieveMappingRevision();
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in)
+    // Read whole and checked first: a folder opens as a stream that reads
+    // nothing, and the run would go on without a word of the file.
+    std::string text;
+    std::string reason;
+    if (!OrvFilePort::ReadRegularFile(path, text, reason))
     {
-        OrvQuorel::Abort("Mapping file " + path + " cannot be opened", 1);
+        OrvQuorel::Abort("Mapping file " + path + " cannot be opened: " + reason, 1);
         return;
     }
     OrvQuorel::Print("Start    scanning mapping configuration file " + path, "", ORV_OUT_INFO);
+    const size_t entitiesBefore = GetMap().size();
     // Lines of any length are read whole: a long line must not end the reading
     // and lose every later entity without a word.
+    std::istringstream in(text);
     std::string line;
     std::string entity;
     bool inEntity = false;
@@ -138,6 +145,16 @@ void OrvQLNMappingUtils::ScanMappingFile()
         *smpFileLog << std::endl;
     }
     OrvQuorel::Print("Finished scanning mapping configuration file", "", ORV_OUT_INFO);
+    // A file that maps nothing leaves the run as one without a mapping file.
+    if (GetMap().size() == entitiesBefore)
+    {
+        const std::string what =
+            text.empty() ? std::string("is empty")
+            : text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") || text.find('\0') != std::string::npos
+                ? std::string("is written in UTF-16 or holds NUL bytes, save it as UTF-8")
+                : std::string("holds no entity of the kinds PART_INFO, FILE_INFO, FOLDER_INFO or ASSMSTRC_INFO");
+        Warn("Mapping file " + path + " (see option QuorelMappingCfg) " + what + ", no mapping cfg file is used");
+    }
 }
 
 void OrvQLNMappingUtils::RetrieveMappingRevision()

@@ -191,8 +191,12 @@ void OrvQuorelUtils::CreateMissingProductFile(const std::string& path, int artif
     }
     if (!made)
     {
-        const std::string fallback = OrvOpt::QuorelCPTemplate();
-        if (fallback.empty())
+        // Resolved as the product files of the structure resolve it.
+        std::string refusal;
+        const std::string fallback = OrvSubAssManager::GetProductTemplate(refusal);
+        if (!refusal.empty())
+            OrvQuorel::PrintSevereWarning(refusal);
+        else if (fallback.empty())
             OrvQuorel::PrintSevereWarning("Specify an existing fallback template prt file via "
                                           "-QuorelCPTemplate=<fullpath to xyz.prt>",
                                           "to (hopefully) overcome this issue");

@@ -91,6 +91,11 @@ public:
     // copied from the product template (QuorelCPTemplate) when nothing is
     // there; marks the node as a new file and returns the path.
     static std::string RetrieveDummyProduct(AsmNode* node);
+    // The product template -QuorelCPTemplate names. A value beginning with
+    // "." is taken from the program's folder, but never from below the
+    // temporary folder, where others may write: then the result is empty and
+    // refusal says why. An empty value stays empty (a missing template).
+    static std::string GetProductTemplate(std::string& refusal);
     // A component becomes a physical product file named after its part
     // number, which must make a plain file name; its component children take
     // the new names. Always 0.

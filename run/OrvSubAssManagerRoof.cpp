@@ -14,6 +14,7 @@
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "options/OrvRunInputs.h"
@@ -75,19 +76,44 @@ public:
     NoComponentLoad& operator=(const NoComponentLoad&) = delete;
 };
 
-std::string TemplatePath()
+// How the template's path came about, for a message that names it.
+std::string TemplateOrigin()
 {
     const std::string value = OrvOpt::QuorelCPTemplate();
+    std::string origin = "-QuorelCPTemplate=" + value;
     if (!value.empty() && value[0] == '.')
     {
         const auto& programDir = OrvSubAssManager::GetHooks().getProgramDir;
-        return OrvSystemTools::GetUniquePath((programDir ? programDir() : std::string()) +
-                                             OrvSystemTools::PathDelimStr() + value);
+        origin += ", taken from the program's folder >" + (programDir ? programDir() : std::string()) + "<";
     }
-    return value;
+    return origin;
 }
 
 } // namespace
+
+std::string OrvSubAssManager::GetProductTemplate(std::string& refusal)
+{
+    refusal.clear();
+    const std::string value = OrvOpt::QuorelCPTemplate();
+    if (value.empty() || value[0] != '.')
+        return value;
+    const auto& programDir = GetHooks().getProgramDir;
+    const std::string path = OrvSystemTools::GetUniquePath((programDir ? programDir() : std::string()) +
+                                                           OrvSystemTools::PathDelimStr() + value);
+    // A program built or unpacked below the temporary folder would take
+    // its template from a folder anyone may plant files in.
+    for (const std::string& temporary : {OrvRunTempFolder::SharedFolder(), OrvRunTempFolder::Get()})
+    {
+        if (!temporary.empty() && OrvFilePort::LiesIn(temporary, path))
+        {
+            refusal = "Template prt >" + path + "< lies in the temporary folder >" + temporary +
+                      "<, where others may put files, and is not used (" + TemplateOrigin() +
+                      "): name the product template with -QuorelCPTemplate=<full path>";
+            return std::string();
+        }
+    }
+    return path;
+}
 
 int OrvSubAssManager::CreateArtificialRoof(const std::string& fatherName, int drawingsToTop, int useCurrentNames)
 {
@@ -251,10 +277,18 @@ int OrvSubAssManager::RetrieveDummyProductInt(const std::string& path)
     {
         OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS_NOT);
         OrvRunState::AddPersistifiedFile(path);
-        const std::string templateFile = TemplatePath();
+        std::string refusal;
+        const std::string templateFile = GetProductTemplate(refusal);
+        if (!refusal.empty())
+        {
+            OrvQuorel::AbortWithCode(211, refusal);
+            return 0;
+        }
         if (templateFile.empty() || OrvFileTools::FileExists(templateFile) == 0)
         {
-            OrvQuorel::AbortWithCode(211, "Template prt >" + templateFile + "< does not exist");
+            OrvQuorel::AbortWithCode(211, "Template prt >" + templateFile + "< does not exist (" + TemplateOrigin() +
+                                              "): name an existing product template with "
+                                              "-QuorelCPTemplate=<full path>");
             return 0;
         }
         OrvQuorel::Print("Start    to copy template >" + OrvFileTools::ExtractFileName(templateFile) + "< to " +

@@ -8,8 +8,10 @@
 #      (examples/gearbox-forward.qln) moves one gear, drops the other and adds a
 #      bearing in the part files;
 #   3. the same forward run again, which changes nothing.
-# It then prints where the outputs are and what changed. It fails when the
-# build prints a compiler warning or a run prints a severe warning or an error.
+# It then prints where the outputs are and what changed, and removes its
+# work folder as it ends (KEEP_EXAMPLE_FOLDER=1 keeps it for a look). It
+# fails when the build prints a compiler warning or a run prints a severe
+# warning or an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -42,6 +44,21 @@ fi
 # The runs work in a copy of the example; the copies of its parts made along
 # the road lie beside it, outside the folder that the reverse run scans.
 top=$(mktemp -d "${TMPDIR:-/tmp}/quorel-example.XXXXXX") && [ -n "$top" ] || { echo "run-example: cannot make a work folder" >&2; exit 2; }
+# The folder goes on every way out, a failed run or a signal included.
+finish() {
+  if [ -n "${KEEP_EXAMPLE_FOLDER:-}" ]; then
+    echo
+    echo "The work folder $top is kept (KEEP_EXAMPLE_FOLDER is set)."
+  else
+    rm -rf -- "$top"
+    echo
+    echo "Removed the work folder $top with the outputs named above; KEEP_EXAMPLE_FOLDER=1 keeps it."
+  fi
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 work=$top/gearbox
 mkdir "$work" "$top/before" "$top/after-forward"
 cp examples/gearbox/*.prt examples/gearbox-forward.qln examples/pdm-mapping.cfg "$work"/

@@ -508,6 +508,12 @@ void OrvMeasuredTaskMgr::DumpSummary(int indent)
 // Progress and sub-process tasks
 // ---------------------------------------------------------------------------
 
+void OrvMeasuredTaskMgr::DropTachometerFile()
+{
+    mTachometerFile.clear();
+    OrvTachometer::GetInstance()->SetTachometerFile(mTachometerFile);
+}
+
 void OrvMeasuredTaskMgr::WriteTachometerFile(int fixedProgress)
 {
     if (mDoMeasureTasks == 0 || mTachometerFile.empty())

@@ -33,6 +33,8 @@ public:
     void Calibrate();
     double GetCalibrationFactor() const { return mCalibrationFactor; }
     void DeltaWriteTachometerFile();
+    // From now on the run writes no progress file (its place holds a file the run reads).
+    void DropTachometerFile();
     void EndMainTask();
     void RateAllTasks(int flag);
 

@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/strings/OrvNoCaseString.h"
@@ -118,6 +119,11 @@ public:
     static std::wstring NarrowToWide(const char* text);
     static std::string WideToNarrow(const std::wstring& text);
     static std::string WideToNarrow(const wchar_t* text);
+    // A user's word as a message quotes it: each character that would not
+    // show written out, a tab, carriage return or line feed as \t, \r, \n,
+    // another ASCII control and a byte that is no UTF-8 as \xNN, any other
+    // code point that shows nothing as <U+XXXX>.
+    static std::string Visible(std::string_view text);
 
     // ---- Name shortening
     static std::string Shrink(const std::string& text, const std::string& separator, int shorten,

@@ -50,6 +50,43 @@ std::string OrvStringTools::Latin1ToUTF8(std::string_view text)
     return result;
 }
 
+std::string OrvStringTools::Visible(std::string_view text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t at = 0; at < text.size();)
+    {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        char32_t codePoint = 0;
+        const int length = OrvUnicode::ReadUTF8(text, at, codePoint);
+        if (byte == '\t' || byte == '\r' || byte == '\n')
+        {
+            shown += byte == '\t' ? "\\t" : byte == '\r' ? "\\r" : "\\n";
+        }
+        else if (length == 0 || byte < 0x20 || byte == 0x7F)
+        {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+            ++at;
+            continue;
+        }
+        else if (OrvUnicode::ShowsNothing(codePoint))
+        {
+            char code[16];
+            std::snprintf(code, sizeof(code), "<U+%04X>", static_cast<unsigned int>(codePoint));
+            shown += code;
+        }
+        else
+        {
+            shown.append(text.substr(at, static_cast<size_t>(length)));
+        }
+        at += static_cast<size_t>(length);
+    }
+    return shown;
+}
+
 std::string OrvStringTools::ConvertToUTF8(const std::string& text)
 {
     const std::string context = "OrvStringTools::ConvertToUTF8";

@@ -251,6 +251,48 @@ bool OrvUnicode::StartsWithLegalUTF8(const char* text)
     return IsLegalUTF8Sequence(source, source + std::strlen(text));
 }
 
+int OrvUnicode::ReadUTF8(std::string_view text, size_t position, char32_t& codePoint)
+{
+    if (position >= text.size())
+        return 0;
+    const auto* source = reinterpret_cast<const UTF8*>(text.data()) + position;
+    const auto* end = reinterpret_cast<const UTF8*>(text.data()) + text.size();
+    if (!IsLegalUTF8Sequence(source, end))
+        return 0;
+    const int extra = TRAILING_BYTES_FOR_UTF8[*source];
+    codePoint = DecodeSequence(source, extra);
+    return extra + 1;
+}
+
+namespace
+{
+// The code points above ASCII of the Unicode general categories Cc, Cf, Zs,
+// Zl and Zp, with the default-ignorable code points and the blank braille
+// pattern (Unicode 14): first and last of each range, in order.
+constexpr char32_t kShowingNothing[][2] = {
+    {0x0080, 0x00A0},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},   {0x061C, 0x061C},
+    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},
+    {0x1680, 0x1680},   {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x2000, 0x200F},   {0x2028, 0x202F},
+    {0x205F, 0x206F},   {0x2800, 0x2800},   {0x3000, 0x3000},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},
+    {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x13438}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+} // namespace
+
+bool OrvUnicode::ShowsNothing(char32_t codePoint)
+{
+    if (codePoint < 0x80)
+        return codePoint < 0x20 || codePoint == 0x7F;
+    for (const auto& range : kShowingNothing)
+    {
+        if (codePoint < range[0])
+            return false;
+        if (codePoint <= range[1])
+            return true;
+    }
+    return false;
+}
+
 ORV_UTF_RESULT OrvUnicode::ConvertUTF8ToUTF16(const UTF8** sourceStart, const UTF8* sourceEnd, char16_t** targetStart,
                                               char16_t* targetEnd, ORV_UTF_FLAGS flags)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 // Result of the buffer conversions between UTF-8, UTF-16 and UTF-32.
 enum class ORV_UTF_RESULT
@@ -44,6 +46,13 @@ public:
     static bool IsLegalUTF8(const UTF8* source, int length);
     static bool IsLegalUTF8Sequence(const UTF8* source, const UTF8* sourceEnd);
     static bool StartsWithLegalUTF8(const char* text);
+    // The code point that starts at position: its length in bytes, 0 where
+    // the bytes there are no UTF-8 (a cut or ill-formed sequence).
+    static int ReadUTF8(std::string_view text, size_t position, char32_t& codePoint);
+    // A code point that shows nothing where it stands: a control, a format
+    // character, a space other than the blank, a line or paragraph separator,
+    // a default-ignorable code point.
+    static bool ShowsNothing(char32_t codePoint);
 
     // Text wrappers, all strict: any failure gives an empty result, never a partial one.
     static std::string UTF16ToUTF8(const char16_t* text);

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -197,6 +199,50 @@ bool SameFile(const std::string& a, const std::string& b)
     if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::optional<FileId> IdentityOf(const std::string& path)
+{
+    // Asked for every file of a structure: through the answers the run keeps.
+    struct stat st = {};
+    if (path.empty() || OrvStatCache::Stat(path, st) != 0)
+        return std::nullopt;
+    return FileId{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+bool SamePlace(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    if (SameFile(a, b))
+        return true;
+    // A file that does not exist yet is the one its folder would hold: links
+    // and "." or ".." of the folders that exist are resolved, as opening the
+    // name would resolve them.
+    std::error_code errorA;
+    std::error_code errorB;
+    const std::filesystem::path placeA =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(a, errorA), errorA);
+    const std::filesystem::path placeB =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(b, errorB), errorB);
+    return !errorA && !errorB && placeA == placeB;
+}
+
+std::string WhyNoReadableFile(const std::string& path)
+{
+    struct stat st = {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || path.empty() ? "it does not exist" : std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return "it is a folder";
+    if (!S_ISREG(st.st_mode))
+        return "it is no regular file";
+    // Asked with the effective ids, as opening it would be.
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
+        return errno == EACCES || errno == EPERM ? "this user may not read it" : std::strerror(errno);
+    if (st.st_size == 0)
+        return "it is empty";
+    return std::string();
 }
 
 bool IsSameOrAncestorDir(const std::string& ancestor, const std::string& dir)

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -29,6 +30,24 @@ bool IsInside(const std::string& dir, const std::string& path);
 bool LiesIn(const std::string& dir, const std::string& path);
 // True when both name one existing file or directory (device and inode).
 bool SameFile(const std::string& a, const std::string& b);
+// The device and inode of an existing file or folder (a link followed).
+struct FileId
+{
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+std::optional<FileId> IdentityOf(const std::string& path);
+// True when both name one file as the file system resolves names: the same
+// existing file (by device and inode, whatever path, link or letter case
+// reaches it), or, where one does not exist yet, the same place in the same
+// folder once links and "." or ".." of its folders are resolved.
+bool SamePlace(const std::string& a, const std::string& b);
+// Empty when path is a regular file this process may read (by its effective
+// ids) and that holds something; else why not, in words: "it does not
+// exist", "it is a folder", "it is no regular file", "this user may not read
+// it", "it is empty", or the system's text.
+std::string WhyNoReadableFile(const std::string& path);
 // True when ancestor is an existing directory that is dir itself or holds it.
 bool IsSameOrAncestorDir(const std::string& ancestor, const std::string& dir);
 bool IsSymLink(const std::string& path);

@@ -1,4 +1,5 @@
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemCall.h"
 
@@ -516,7 +517,10 @@ std::string OrvFolderTools::CreatePrivateDir(const std::string& parent, const st
             beforeMaking(path);
         if (OrvSystemCall::Mkdir(path.c_str(), 0700, "mkdtemp") == 0)
             return OrvSystemTools::GetUniquePath(path, 0);
-        if (errno != EEXIST)
+        // Not made: what has that name is not this run's.
+        const int error = errno;
+        OrvRunTempFolder::ForgetOwnFolder(path);
+        if (error != EEXIST)
             return std::string();
     }
     return std::string();
@@ -542,19 +546,9 @@ int OrvFolderTools::SwapInDir(const std::string& fresh, const std::string& targe
     const std::string aside = CreatePrivateDir(parent, keepPrefix);
     if (aside.empty())
         return 1;
-    if (OrvSystemCall::Exchange(fresh.c_str(), target.c_str()) == 0)
-    {
-        // `fresh` names the former directory now; the empty one takes its name.
-        if (OrvSystemCall::Rename(fresh.c_str(), aside.c_str()) != 0)
-        {
-            OrvSystemCall::Rmdir(aside.c_str());
-            kept = fresh;
-            return 0;
-        }
-        kept = aside;
-        return 0;
-    }
-    // Without an atomic exchange: the old directory aside first, then the new in.
+    // The old directory aside first, then the new in. Never exchanged: for a
+    // moment the old one would lie where the fresh one was, inside a folder
+    // of the run's that a signal removes.
     if (OrvSystemCall::Rename(target.c_str(), aside.c_str()) != 0)
     {
         OrvSystemCall::Rmdir(aside.c_str());

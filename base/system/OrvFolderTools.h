@@ -41,10 +41,10 @@ public:
     static std::string CreatePrivateDir(const std::string& parent, const std::string& prefix,
                                         const std::function<void(const std::string&)>& beforeMaking);
     static int EnsureDir(const std::string& path, int removeFirst);
-    // Puts the complete directory `fresh` in place of `target` in one step, so
+    // Puts the complete directory `fresh` in place of `target` by a rename, so
     // that a crash leaves one whole directory there. A directory at `target` is
-    // not removed: it moves to a new directory "<prefix>_XXXXXX" beside it,
-    // whose path goes to `kept` (empty when there was none). 0 on success.
+    // not removed: it moves first to a new directory "<prefix>_XXXXXX" beside
+    // it, whose path goes to `kept` (empty when there was none). 0 on success.
     static int SwapInDir(const std::string& fresh, const std::string& target, const std::string& keepPrefix,
                          std::string& kept);
     static void PrintLastOSError();

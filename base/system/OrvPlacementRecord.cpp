@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +74,19 @@ std::string Lexical(const std::string& absolute)
     return out.empty() ? "/" : out;
 }
 
+// The normal form of a folder that exists, a link that is its last part
+// resolved too (NormalPath leaves a file's own link alone: it is the place).
+std::string NormalFolder(const std::string& path)
+{
+    if (char* real = ::realpath(path.c_str(), nullptr))
+    {
+        const std::string resolved(real);
+        std::free(real);
+        return Lexical(resolved);
+    }
+    return OrvPlacementRecord::NormalPath(path);
+}
+
 // Whether path lies below folder (both in normal form); the folder itself does not.
 bool IsBelow(const std::string& folder, const std::string& path)
 {
@@ -93,7 +107,7 @@ std::string IdText(const OrvPlacementRecord::FileId& id)
            std::to_string(id.modified) + ":" + std::to_string(id.born);
 }
 
-// Four numbers (a record of the earlier version) or five.
+// Four numbers (a record of an earlier version) or five.
 bool ReadId(const std::string& text, OrvPlacementRecord::FileId& id)
 {
     id = OrvPlacementRecord::FileId{};
@@ -117,6 +131,13 @@ bool ReadId(const std::string& text, OrvPlacementRecord::FileId& id)
         if (errno != 0 || end == nullptr || *end != '\0')
             return false;
         start = colon + 1;
+    }
+    // Identities of four numbers were written with the device as stat()
+    // gives it; those of five carry its major and minor numbers apart.
+    if (count == 4 && id.device != 0)
+    {
+        const dev_t device = static_cast<dev_t>(id.device);
+        id.device = (static_cast<std::uint64_t>(major(device)) << 32) | minor(device);
     }
     return true;
 }
@@ -193,13 +214,12 @@ std::string WhyNotWritable(const std::string& target)
 std::string WhyNotDeletable(const std::string& folder, const OrvPlacementRecord::Named& old)
 {
     struct stat st;
-    if (::lstat(old.path.c_str(), &st) != 0)
+    // One named by its path alone is never deleted: nothing stands in the way.
+    if (!old.identified || ::lstat(old.path.c_str(), &st) != 0)
         return std::string();
     const std::string head = ">" + old.path + "< is an old file of that placement, ";
     if (!IsBelow(folder, OrvPlacementRecord::NormalPath(old.path)))
         return head + "but it lies outside >" + folder + "<";
-    if (!old.identified)
-        return head + "but the record does not say which file it was";
     if (st.st_uid != ::geteuid())
         return head + "but another account owns it";
     // An old folder (of a renamed kinematics) goes once it is empty: what it
@@ -207,16 +227,22 @@ std::string WhyNotDeletable(const std::string& folder, const OrvPlacementRecord:
     const OrvPlacementRecord::FileId now = OrvPlacementRecord::IdOf(old.path);
     if (S_ISDIR(st.st_mode) ? !now.SameObject(old.id) : !(now == old.id))
         return head + "but it changed after the placement began";
+    const std::string holder = OrvFilePort::FolderOf(old.path);
+    if (::faccessat(AT_FDCWD, holder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return head + "but its folder >" + holder + "< lets nothing be deleted (" + std::strerror(errno) + ")";
     return std::string();
 }
 
 // Names the program gives what it makes for itself: the folders it extracts,
-// packs and works in, the B-rep stripper's output, the run's temporary folder.
+// packs, clones and works in, the B-rep stripper's output, the run's
+// temporary folder.
 bool IsRunMadeName(const std::string& name)
 {
-    static const std::regex shapes(R"((tmp_unzip_|tmp_zip_|quorel_).+_[A-Za-z0-9]{6})"
-                                   R"(|(tmp_archive_packaging|tmpWorkDir)_[0-9]+_[0-9]+(_[A-Za-z0-9]{6})?)"
-                                   R"(|tmp_[0-9]+_to_be_stripped_by_dravonel\.jt)");
+    static const std::regex shapes(
+        R"((tmp_unzip_|tmp_zip_|quorel_).+_[A-Za-z0-9]{6})"
+        R"(|(tmp_archive_packaging|tmp_zip_packaging|tmp_kin_zip_cycle|copy-files|RenameTmpDir|tmpWorkDir)"
+        R"(|tmp_clone_dir_.*)_[0-9]+_[0-9]+(_[A-Za-z0-9]{6})?)"
+        R"(|tmp_[0-9]+_to_be_stripped_by_dravonel\.jt)");
     return std::regex_match(name, shapes);
 }
 
@@ -243,6 +269,19 @@ std::string WhyNotRemovable(const std::string& folder, const OrvPlacementRecord:
     if (!IsBelow(folder, OrvPlacementRecord::NormalPath(own.path)) && (!identified || !runName))
         return head + "it lies outside >" + folder + "< and is not what the ended run made for itself";
     return std::string();
+}
+
+// The new files a record keeps beside their places (its leg's moves had
+// begun): a run that gives the record up loses them unless they are saved.
+std::vector<std::pair<std::string, std::string>> KeptNewFiles(const OrvPlacementRecord::Content& content)
+{
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const OrvPlacementRecord::Leg& leg : content.legs)
+        if (leg.Open() && !leg.placed)
+            for (const OrvPlacementRecord::Move& move : leg.moves)
+                if (!move.runFile && !move.runWritten && IsPresent(move.staged))
+                    kept.emplace_back(move.staged, move.target);
+    return kept;
 }
 
 // A path of a record that the next run deletes must be one of the folder's
@@ -768,7 +807,8 @@ bool OrvPlacementRecord::Read(const std::string& path, Content& content, std::st
     return true;
 }
 
-OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& folderGiven, bool removeLeftovers)
+OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& folderGiven, bool removeLeftovers,
+                                                           const std::set<std::string>& writtenHere)
 {
     Finishing result;
     std::string folder = AbsoluteOf(folderGiven);
@@ -776,7 +816,7 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
         folder.pop_back();
     const std::string prefix = folder == "/" ? "/" : folder + "/";
     // Paths are judged as the system resolves them.
-    const std::string normalFolder = NormalPath(folder);
+    const std::string normalFolder = NormalFolder(folder);
 
     struct Found
     {
@@ -801,6 +841,14 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
         struct stat st;
         if (::lstat(found.path.c_str(), &st) == 0)
             found.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        // A place this run has written already is no place to put a file in.
+        std::set<std::string> written;
+        for (const std::string& path : writtenHere)
+            written.insert(NormalPath(path));
+        for (Leg& leg : found.content.legs)
+            for (Move& move : leg.moves)
+                if (!move.runFile && written.count(NormalPath(move.target)) != 0)
+                    move.runWritten = true;
         records.push_back(std::move(found));
     }
     // The oldest first: should runs have left several, they go in the order they were cut short.
@@ -885,6 +933,7 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
         if (!result.problems.empty())
         {
             result.record = record.path;
+            result.kept = KeptNewFiles(record.content);
             return result;
         }
     }
@@ -895,11 +944,15 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
     {
         const Found& record = records[r];
         bool anyOpen = false;
+        // What this run could not take away although it was the ended run's:
+        // named in a record of its own for the run after it.
+        std::vector<std::string> leftover;
         for (std::size_t l = 0; l < record.content.legs.size(); ++l)
         {
             const Leg& leg = record.content.legs[l];
+            // A place's folder that is a link to elsewhere is not below the folder.
             for (const std::string& target : leg.targets)
-                if (IsBelow(normalFolder, NormalPath(OrvFilePort::FolderOf(target))))
+                if (IsBelow(normalFolder, NormalFolder(OrvFilePort::FolderOf(target))))
                     placeFolders.insert(OrvFilePort::FolderOf(target));
             if (!leg.Open())
             {
@@ -911,7 +964,7 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
                     // Beside a place outside the folder (a link's target) another
                     // run may be at work: its files are not this run's to remove.
                     const std::string targetFolder = OrvFilePort::FolderOf(target);
-                    const std::string normalTargetFolder = NormalPath(targetFolder);
+                    const std::string normalTargetFolder = NormalFolder(targetFolder);
                     if (normalTargetFolder != normalFolder && !IsBelow(normalFolder, normalTargetFolder))
                         continue;
                     for (const std::string& name : NamesIn(targetFolder))
@@ -946,6 +999,7 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
                     result.problems.push_back(">" + move.target + "< cannot take its new file >" + move.staged + "< (" +
                                               std::strerror(errno != 0 ? errno : EIO) + ")");
                     result.record = record.path;
+                    result.kept = KeptNewFiles(record.content);
                     return result;
                 }
                 ++placed;
@@ -954,9 +1008,14 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
             // The new file of a file only the ended run wrote goes: this run
             // wrote its own in its place already.
             for (const Move& move : leg.moves)
-                if (move.runWritten && IsOwnPlainFile(move.staged) && IdOf(move.staged) == move.stagedId &&
-                    OrvSystemCall::Unlink(move.staged.c_str()) == 0)
+            {
+                if (!move.runWritten || !IsOwnPlainFile(move.staged) || !(IdOf(move.staged) == move.stagedId))
+                    continue;
+                if (OrvSystemCall::Unlink(move.staged.c_str()) == 0)
                     steps.push_back("Removed >" + move.staged + "<, the new file of a file only the ended run wrote");
+                else
+                    leftover.push_back(move.staged);
+            }
             // The files only the ended run read go with it, new or in place.
             for (const Move& move : leg.moves)
             {
@@ -969,23 +1028,54 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
                          IsBelow(normalFolder, NormalPath(move.target)))
                     // Only a file the ended run made: one it replaced is gone already.
                     gone = move.target;
-                if (!gone.empty() && OrvSystemCall::Unlink(gone.c_str()) == 0)
+                if (gone.empty())
+                    continue;
+                if (OrvSystemCall::Unlink(gone.c_str()) == 0)
                     steps.push_back("Removed >" + gone + "<, a file only the ended run read");
+                else
+                    leftover.push_back(gone);
             }
             const std::set<std::string> later = placedLater(r, l);
             for (const Named& old : leg.obsolete)
             {
                 if (later.count(old.path) != 0 || !IsPresent(old.path))
                     continue;
+                if (!old.identified)
+                {
+                    steps.push_back("Kept >" + old.path + "<, an old file of that placement");
+                    result.warnings.push_back("Kept >" + old.path +
+                                              "<, an old file of the renames an ended run recorded in >" + record.path +
+                                              "<: that record, written by an earlier version, names it by its path "
+                                              "alone, not which file it was; delete it yourself once you know it is "
+                                              "the old one");
+                    continue;
+                }
                 struct stat st;
                 const bool folderOfOld = ::lstat(old.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-                if (folderOfOld ? OrvSystemCall::Rmdir(old.path.c_str()) == 0
-                                : OrvSystemCall::Unlink(old.path.c_str()) == 0)
+                const bool gone = folderOfOld ? OrvSystemCall::Rmdir(old.path.c_str()) == 0
+                                              : OrvSystemCall::Unlink(old.path.c_str()) == 0;
+                if (gone)
+                {
                     steps.push_back("Deleted >" + old.path + "<, an old " + (folderOfOld ? "folder" : "file") +
                                     " of that placement");
-                else
-                    steps.push_back("Kept >" + old.path + "<, an old file of that placement, it cannot be deleted (" +
-                                    std::strerror(errno) + ")");
+                    continue;
+                }
+                // An old folder that still holds files (a user's among them) stays.
+                if (folderOfOld && (errno == ENOTEMPTY || errno == EEXIST))
+                {
+                    steps.push_back("Kept >" + old.path + "<, an old folder of that placement, it holds files");
+                    continue;
+                }
+                // The record stays for the run after this one: what a failed
+                // deletion leaves is finished as what a kill leaves.
+                const std::string reason = std::strerror(errno != 0 ? errno : EIO);
+                result.done.push_back("Finishing the placement that an ended run recorded in >" + record.path + "<");
+                result.done.insert(result.done.end(), steps.begin(), steps.end());
+                result.problems.push_back(">" + old.path +
+                                          "< is an old file of that placement, it cannot be deleted (" + reason + ")");
+                result.record = record.path;
+                result.kept = KeptNewFiles(record.content);
+                return result;
             }
             // A leg that was in whole before the run ended says something
             // only where it left an old file or a run file.
@@ -1024,10 +1114,32 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
                 result.done.push_back("Removed >" + own.path + "<, a " + (folderOfRun ? "folder" : "file") +
                                       " the ended run made for itself");
             else
+            {
                 result.done.push_back("Kept >" + own.path +
                                       "<, which the ended run made for itself, it cannot be "
                                       "removed (" +
                                       std::strerror(errno) + ")");
+                leftover.push_back(own.path);
+            }
+        }
+        // A removal that failed is finished as a kill's leftovers are: the
+        // run after this one removes what a record of its own names.
+        if (!leftover.empty())
+        {
+            OrvPlacementRecord rest;
+            std::string reason;
+            bool named = rest.Open(folder, reason);
+            for (const std::string& path : leftover)
+                named = named && rest.AddOwn(path, reason);
+            if (named && rest.Sync(reason))
+                result.done.push_back("Named what could not be removed in >" + rest.Path() +
+                                      "<, for the next run to remove");
+            else
+            {
+                rest.Remove();
+                result.done.push_back("Cannot name what could not be removed in a record of its own (" + reason +
+                                      "), it stays");
+            }
         }
         OrvSystemCall::Unlink(record.path.c_str());
         if (!anyOpen && !record.content.legs.empty())
@@ -1052,19 +1164,86 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
     return result;
 }
 
-void OrvPlacementRecord::FinishEndedRuns(const std::string& folder, bool removeLeftovers)
+OrvPlacementRecord::Left OrvPlacementRecord::LeftIn(const std::string& path)
+{
+    Left left;
+    Content content;
+    std::string reason;
+    if (!Read(path, content, reason))
+        return left;
+    const std::string folder = NormalFolder(OrvFilePort::FolderOf(AbsoluteOf(path)));
+    for (std::size_t l = 0; l < content.legs.size(); ++l)
+    {
+        const Leg& leg = content.legs[l];
+        if (!leg.Open())
+            continue;
+        // An old file that a later leg gives a new file is that leg's place.
+        std::set<std::string> later;
+        for (std::size_t k = l + 1; k < content.legs.size(); ++k)
+            if (content.legs[k].Open())
+                for (const Move& move : content.legs[k].moves)
+                    later.insert(move.target);
+        for (const Named& old : leg.obsolete)
+            if (old.identified && later.count(old.path) == 0 && IsPresent(old.path))
+                left.oldFiles.push_back(old.path);
+        for (const Move& move : leg.moves)
+        {
+            if (!move.runFile)
+                continue;
+            if (IsPresent(move.staged) ? IsOwnPlainFile(move.staged) && IdOf(move.staged) == move.stagedId
+                                       : move.oldId == FileId{} && IdOf(move.target) == move.stagedId)
+                left.runFiles.push_back(IsPresent(move.staged) ? move.staged : move.target);
+        }
+    }
+    std::map<std::string, Named> owned;
+    std::vector<std::string> order;
+    for (const Named& own : content.own)
+    {
+        const auto [at, first] = owned.emplace(own.path, own);
+        if (first)
+            order.push_back(own.path);
+        else if (!(own.id == FileId{}))
+            at->second.id = own.id;
+    }
+    for (const std::string& ownPath : order)
+        if (IsPresent(ownPath) && WhyNotRemovable(folder, owned.at(ownPath)).empty())
+            left.runFiles.push_back(ownPath);
+    return left;
+}
+
+std::vector<std::string> OrvPlacementRecord::WayOut(const Finishing& finishing)
+{
+    std::vector<std::string> lines;
+    lines.push_back("The way out: mend what stands in the way and run again, or give up what >" + finishing.record +
+                    "< records by deleting that file; then the files in place stay as they are, so do the old "
+                    "files, and the next run removes the new files kept beside their places "
+                    "(\".<name>.orvtmp_XXXXXX\")");
+    if (finishing.kept.empty())
+        return lines;
+    lines.push_back("Before you give it up, save the new files you want to keep:");
+    for (const auto& [staged, place] : finishing.kept)
+        lines.push_back(">" + staged + "< holds the new >" + LeafOf(place) + "<");
+    return lines;
+}
+
+void OrvPlacementRecord::FinishEndedRuns(const std::string& folder, bool removeLeftovers,
+                                         const std::set<std::string>& writtenHere)
 {
     if (folder.empty())
         return;
-    const Finishing finishing = FinishIn(folder, removeLeftovers);
+    const Finishing finishing = FinishIn(folder, removeLeftovers, writtenHere);
     for (const std::string& line : finishing.done)
         OrvHooks::PrintInfoForced(line);
+    for (const std::string& line : finishing.warnings)
+        OrvHooks::Output(line, "", ORV_OUT_WARNING);
     if (finishing.problems.empty())
         return;
     // Each file that keeps it from being finished is named, the first in the
-    // line that ends the run.
+    // line that ends the run, and so is the way out.
     for (std::size_t i = 1; i < finishing.problems.size(); ++i)
         OrvHooks::PrintSevereWarning(finishing.problems[i]);
+    for (const std::string& line : WayOut(finishing))
+        OrvHooks::PrintSevereWarning(line);
     OrvHooks::AbortWithCode(240,
                             "Cannot finish the placement that an ended run recorded in >" + finishing.record + "<, " +
                                 finishing.problems.front() +

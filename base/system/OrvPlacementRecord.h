@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The record of a run's renames and of the files it puts in place together
@@ -171,8 +173,12 @@ public:
     struct Finishing
     {
         std::vector<std::string> done;     // each step, for an INFO line
+        std::vector<std::string> warnings; // what the user is to look at: old files it could not tell
         std::vector<std::string> problems; // what keeps a placement from being finished
         std::string record;                // the record of that placement
+        // Its new files kept beside their places, each with its place: what
+        // giving that placement up would lose.
+        std::vector<std::pair<std::string, std::string>> kept;
     };
     // Finishes what every run that ended before left recorded in folder:
     // each open leg's new files still beside their places go in (checked as
@@ -184,10 +190,29 @@ public:
     // records) are removed. Every step is checked before the first: where a
     // record cannot be finished whole, nothing is done and problems names the
     // files.
-    static Finishing FinishIn(const std::string& folder, bool removeLeftovers);
+    // writtenHere: files this run writes itself before it looks (its log): a
+    // move a record names into one of them is taken as one of a file only the
+    // ended run wrote, whatever version wrote the record.
+    static Finishing FinishIn(const std::string& folder, bool removeLeftovers,
+                              const std::set<std::string>& writtenHere = {});
+    // What the next run would find to do in the record at path if the run
+    // that writes it ended now: the old files of its renames still there,
+    // and the files only the run read and the folders and files it made for
+    // itself that are still there. Nothing where the record cannot be read.
+    struct Left
+    {
+        std::vector<std::string> oldFiles;
+        std::vector<std::string> runFiles;
+    };
+    static Left LeftIn(const std::string& path);
+    // What the user can do about a placement that cannot be finished: mend
+    // it, or give it up, and which new files that would lose.
+    static std::vector<std::string> WayOut(const Finishing& finishing);
     // FinishIn, with a line for each step in the log; a placement it cannot
-    // finish ends the run (240) before the run reads anything.
-    static void FinishEndedRuns(const std::string& folder, bool removeLeftovers);
+    // finish ends the run (240) before the run reads anything, naming the
+    // way out.
+    static void FinishEndedRuns(const std::string& folder, bool removeLeftovers,
+                                const std::set<std::string>& writtenHere = {});
 
 private:
     bool WriteAll(const std::string& text, std::string& reason);

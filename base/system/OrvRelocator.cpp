@@ -77,7 +77,7 @@ OrvRelocator::OrvRelocator(const Settings& settings)
     const std::string runTemp = OrvRunTempFolder::Get();
     if (!runTemp.empty() && OrvFilePort::SameFile(parent, runTemp))
         OrvStagedPlacement::RecordOwn(runTemp);
-    if (workDir->Create([](const std::string& path) { OrvStagedPlacement::RecordOwn(path); }) != 0)
+    if (workDir->Create() != 0)
     {
         OrvHooks::Output("Cannot create temporary working directory, proceed without relocation", workDir->GetPath(),
                          ORV_OUT_WARNING);

@@ -1,4 +1,5 @@
 #include "base/system/OrvRunTempFolder.h"
+#include "base/system/OrvEndingSignalsBlocked.h"
 #include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvSignalNote.h"
 #include "base/system/OrvStagedPlacement.h"
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +60,16 @@ volatile sig_atomic_t s_signalFolderSet = 0;
 constexpr int kMaxOwnFolders = 32;
 char s_ownFolders[kMaxOwnFolders][4096];
 volatile sig_atomic_t s_ownFolderUsed[kMaxOwnFolders] = {};
+// What each was when it was registered (device and inode), or, for one
+// registered before it is made, nothing: then it is the run's while it is
+// this user's.
+struct OwnIdentity
+{
+    dev_t device;
+    ino_t inode;
+    int known;
+};
+OwnIdentity s_ownIdentity[kMaxOwnFolders] = {};
 volatile sig_atomic_t s_waitedChild = 0;
 struct sigaction s_previous[sizeof kEndingSignals / sizeof kEndingSignals[0]];
 bool s_installed[sizeof kEndingSignals / sizeof kEndingSignals[0]] = {};
@@ -160,6 +172,25 @@ void EndWaitedChild()
         ::waitpid(child, &status, 0);
 }
 
+// Removes the folder or file of the i-th slot while it is what the run made;
+// false when something of it is still there. Async-signal-safe.
+bool RemoveOwnSlot(int i, bool counted = false)
+{
+    struct stat st;
+    if (::lstat(s_ownFolders[i], &st) != 0)
+        return true;
+    const OwnIdentity& identity = s_ownIdentity[i];
+    const bool ours =
+        identity.known != 0 ? st.st_dev == identity.device && st.st_ino == identity.inode : st.st_uid == ::geteuid();
+    // Another folder of that name now is not the run's: it stays, and so
+    // does the run's record of it.
+    if (!ours)
+        return true;
+    const bool removed =
+        counted ? RemoveWholeTreeAt(AT_FDCWD, s_ownFolders[i]) : RemoveTreeAt(AT_FDCWD, s_ownFolders[i], 0);
+    return removed || ::lstat(s_ownFolders[i], &st) != 0;
+}
+
 void RemoveOnSignal(int signalNumber)
 {
     const int savedErrno = errno;
@@ -170,6 +201,9 @@ void RemoveOnSignal(int signalNumber)
         // Files half way to their places: gone while none has gone in, kept
         // (and named by the note) once the moves have begun.
         OrvStagedPlacement::RemoveStagedOnSignal();
+        // A folder of the run's that could not be removed is left to the
+        // next run, as after a kill: the records stay.
+        bool ownLeft = false;
         if (s_removeOnSignal != 0)
         {
             for (int i = 0; i < kMaxOwnFolders; ++i)
@@ -177,15 +211,19 @@ void RemoveOnSignal(int signalNumber)
                 if (s_ownFolderUsed[i] == 0)
                     continue;
                 s_ownFolderUsed[i] = 0;
-                RemoveTreeAt(AT_FDCWD, s_ownFolders[i], 0);
+                if (!RemoveOwnSlot(i))
+                    ownLeft = true;
             }
-            if (s_signalFolderSet != 0)
+            // Named before it was made: only while it is this user's.
+            struct stat st;
+            if (s_signalFolderSet != 0 && ::lstat(s_signalFolder, &st) == 0 && st.st_uid == ::geteuid())
                 RemoveTreeAt(AT_FDCWD, s_signalFolder, 0);
             // What the run made for itself in its working folder goes too.
             OrvRunMadeFiles::RemoveUnchangedOnSignal();
         }
         // Records that name nothing left for the next run go with the run.
-        OrvStagedPlacement::DropRecordsOnSignal();
+        if (!ownLeft)
+            OrvStagedPlacement::DropRecordsOnSignal();
         OrvSignalNote::Write(signalNumber);
     }
     // The default action once the handler returns: the run ends by the
@@ -225,12 +263,46 @@ bool OrvRunTempFolder::Create()
     if (!state.folder.empty())
         return true;
     state.shared = SharedTempFolder();
-    std::string pattern = state.shared + "/quorel_" + OrvSystemTools::GetLoginNameForFileName() + "_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (OrvSystemCall::MakeTempFolder(buffer.data()) == nullptr)
+    // Named for the signal handler before it is made (mkdtemp's own way: a
+    // name nobody can guess, made exclusively): a signal that comes right
+    // after takes it along.
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string stem = state.shared + "/quorel_" + OrvSystemTools::GetLoginNameForFileName() + "_";
+    std::string made;
+    for (int attempt = 0; attempt < 100 && made.empty(); ++attempt)
+    {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return false;
+        std::string path = stem;
+        for (const unsigned char byte : random)
+            path += kLetters[byte % (sizeof kLetters - 1)];
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0)
+            continue;
+        if (path.size() < sizeof s_signalFolder)
+        {
+            const OrvEndingSignalsBlocked blocked;
+            std::memcpy(s_signalFolder, path.c_str(), path.size() + 1);
+            s_signalFolderSet = 1;
+        }
+        if (OrvSystemCall::Mkdir(path.c_str(), 0700, "mkdtemp") == 0)
+        {
+            made = path;
+            break;
+        }
+        const int error = errno;
+        {
+            const OrvEndingSignalsBlocked blocked;
+            s_signalFolderSet = 0;
+        }
+        errno = error;
+        if (error != EEXIST)
+            return false;
+    }
+    if (made.empty())
         return false;
-    state.folder.assign(buffer.data());
+    state.folder = made;
     const char* old = std::getenv("TMPDIR");
     state.hadTmpDir = old != nullptr;
     state.oldTmpDir = old != nullptr ? old : "";
@@ -255,10 +327,11 @@ void OrvRunTempFolder::RemoveOnSignals(bool keepFiles)
     s_removeOnSignal = keepFiles ? 0 : 1;
     if (s_signalArmed != 0)
         return;
-    // Without a folder of its own the run still takes its other folders along.
-    s_signalFolderSet = 0;
+    // Without a folder of its own the run still takes its other folders
+    // along; one made later is named by Create().
     if (!folder.empty() && folder.size() < sizeof s_signalFolder)
     {
+        const OrvEndingSignalsBlocked blocked;
         std::memcpy(s_signalFolder, folder.c_str(), folder.size() + 1);
         s_signalFolderSet = 1;
     }
@@ -288,29 +361,39 @@ std::string AbsoluteFolder(const std::string& path)
 }
 } // namespace
 
-void OrvRunTempFolder::AddOwnFolder(const std::string& path, bool recorded)
+void OrvRunTempFolder::AddOwnFolder(const std::string& path, bool recorded, const std::string& identityOf)
 {
     const std::string folder = AbsoluteFolder(path);
     if (folder.empty() || folder == "/" || folder.size() >= sizeof s_ownFolders[0])
         return;
-    int free = -1;
-    bool known = false;
-    for (int i = 0; i < kMaxOwnFolders && !known; ++i)
-    {
-        known = s_ownFolderUsed[i] != 0 && folder == s_ownFolders[i];
-        if (s_ownFolderUsed[i] == 0 && free < 0)
-            free = i;
-    }
+    // A signal goes for the slot first; the record is for a kill. Both come
+    // before the folder is made (or renamed into its path).
+    if (recorded)
+        OrvStagedPlacement::RecordOwn(folder, identityOf);
+    OwnIdentity identity = {};
+    struct stat st;
+    if (::lstat((identityOf.empty() ? folder : identityOf).c_str(), &st) == 0)
+        identity = OwnIdentity{st.st_dev, st.st_ino, 1};
+    const OrvEndingSignalsBlocked blocked;
+    int slot = -1;
+    for (int i = 0; i < kMaxOwnFolders && slot < 0; ++i)
+        if (s_ownFolderUsed[i] != 0 && folder == s_ownFolders[i])
+            slot = i;
+    for (int i = 0; i < kMaxOwnFolders && slot < 0; ++i)
+        if (s_ownFolderUsed[i] == 0)
+            slot = i;
     // More folders at once than slots: the extra one is removed by its own
     // step only, as before.
-    if (!known && free >= 0)
-    {
-        std::memcpy(s_ownFolders[free], folder.c_str(), folder.size() + 1);
-        s_ownFolderUsed[free] = 1;
-    }
-    // A signal goes for the slot first; the record is for a kill.
-    if (recorded)
-        OrvStagedPlacement::RecordOwn(folder);
+    if (slot < 0)
+        return;
+    std::memcpy(s_ownFolders[slot], folder.c_str(), folder.size() + 1);
+    s_ownIdentity[slot] = identity;
+    s_ownFolderUsed[slot] = 1;
+}
+
+void OrvRunTempFolder::BeforeMaking(const std::string& path)
+{
+    AddOwnFolder(path, true);
 }
 
 void OrvRunTempFolder::AddOwnFile(const std::string& path)
@@ -338,8 +421,8 @@ void OrvRunTempFolder::RemoveOwnFolders()
     {
         if (s_ownFolderUsed[i] == 0)
             continue;
+        static_cast<void>(RemoveOwnSlot(i, true));
         s_ownFolderUsed[i] = 0;
-        RemoveWholeTreeAt(AT_FDCWD, s_ownFolders[i]);
     }
 }
 
@@ -414,12 +497,20 @@ void OrvRunTempFolder::ForgetAll()
 void OrvRunTempFolder::Remove()
 {
     RunFolderState& state = State();
-    RestoreSignals();
     if (state.folder.empty())
+    {
+        RestoreSignals();
         return;
-    // The folder was made by this run under a name of its own: all of it is ours.
+    }
+    // The folder was made by this run under a name of its own: all of it is
+    // ours. A signal while it goes takes the rest along.
     OrvStatCache::Forget();
     RemoveWholeTreeAt(AT_FDCWD, state.folder.c_str());
+    {
+        const OrvEndingSignalsBlocked blocked;
+        s_signalFolderSet = 0;
+    }
+    RestoreSignals();
     if (state.hadTmpDir)
         ::setenv("TMPDIR", state.oldTmpDir.c_str(), 1);
     else

@@ -33,7 +33,15 @@ public:
     // run however it ends. Paths are taken as absolute.
     // With recorded, the folder is named in the run's record too
     // (OrvStagedPlacement::RecordOwn): the next run removes it after a kill.
-    static void AddOwnFolder(const std::string& path, bool recorded = false);
+    // Registered before it is made, it goes while it is this user's; with
+    // identityOf, before that folder is renamed into path, while it is that
+    // folder; otherwise while it is the folder that was there at the call.
+    static void AddOwnFolder(const std::string& path, bool recorded = false,
+                             const std::string& identityOf = std::string());
+    // For a folder maker's call before it makes path: registered and named
+    // in the record, so that whatever comes after the folder is made (a
+    // signal, a kill), it goes.
+    static void BeforeMaking(const std::string& path);
     // The folder is gone or kept on purpose: the run no longer removes it.
     static void ForgetOwnFolder(const std::string& path);
     // A file the run makes for itself (a temporary file of its working

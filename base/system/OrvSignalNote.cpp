@@ -226,9 +226,11 @@ void OrvSignalNote::Write(int signalNumber)
             (line << "@@ >" << OrvStagedPlacement::SignalPlace(i) << "< is new").Out(console, log);
         else if (kept != nullptr)
         {
+            // A new place held no file before: there is no old one to speak of.
             anyKept = true;
-            (line << "@@ >" << OrvStagedPlacement::SignalPlace(i) << "< is old, its new file is kept as >" << kept
-                  << "<")
+            (line << "@@ >" << OrvStagedPlacement::SignalPlace(i)
+                  << (OrvStagedPlacement::SignalCreated(i) ? "< has no file yet" : "< is old")
+                  << ", its new file is kept as >" << kept << "<")
                 .Out(console, log);
         }
     }

@@ -548,8 +548,9 @@ void OrvStagedPlacement::CompleteRecord()
     std::string reason;
     static_cast<void>(mRecord->LegPlaced(reason));
     // Old files left for the end of the run keep the record: a run ended
-    // before they go leaves them to the next run.
-    if (!DeferredObsoleteFiles().empty())
+    // before they go leaves them to the next run. So does one that could not
+    // be deleted: the next run deletes it.
+    if (!DeferredObsoleteFiles().empty() || mOldFileKept)
         mRecord->MarkOldFilesLeft();
     NoteRecord(mRecord);
     if (!mRecord->NamesAnything())
@@ -590,23 +591,49 @@ void OrvStagedPlacement::RecordKept(const std::string& path)
         static_cast<void>(record->KeepOwn(path, reason));
 }
 
-std::vector<std::string> OrvStagedPlacement::EndRun(bool failed)
+std::vector<OrvStagedPlacement::KeptRecord> OrvStagedPlacement::EndRun(bool failed, bool ownFilesKept)
 {
-    std::vector<std::string> kept;
+    std::vector<KeptRecord> kept;
     for (RecordSlot& slot : Records())
     {
         OrvPlacementRecord* record = slot.record.get();
         if (!record->IsOpen())
             continue;
-        // A run that ended well deleted its old files itself.
+        // A run that ended well deleted its old files itself, or keeps them
+        // on purpose.
         if (failed && (record->HoldsOpenLeg() || record->OldFilesLeft()))
         {
-            kept.push_back(record->Path());
+            kept.push_back(KeptRecord{record->Path(), true, {}});
             continue;
+        }
+        // What the run made for itself and could not remove goes with the
+        // next run, as after a kill.
+        if (!ownFilesKept)
+        {
+            const std::vector<std::string> left = OrvPlacementRecord::LeftIn(record->Path()).runFiles;
+            if (!left.empty())
+            {
+                kept.push_back(KeptRecord{record->Path(), false, left});
+                continue;
+            }
         }
         DropRecord(record);
     }
     return kept;
+}
+
+std::vector<std::string> OrvStagedPlacement::OldFilesLeft()
+{
+    std::vector<std::string> left;
+    for (RecordSlot& slot : Records())
+    {
+        const OrvPlacementRecord* record = slot.record.get();
+        if (!record->IsOpen() || !(record->HoldsOpenLeg() || record->OldFilesLeft()))
+            continue;
+        for (const std::string& path : OrvPlacementRecord::LeftIn(record->Path()).oldFiles)
+            left.push_back(path);
+    }
+    return left;
 }
 
 std::vector<std::string> OrvStagedPlacement::ObsoleteFiles() const
@@ -662,8 +689,11 @@ void OrvStagedPlacement::DeleteObsolete()
             continue;
         OrvHooks::Print("Deleting obsolete file >" + NameOf(path) + "<");
         if (OrvSystemCall::Unlink(path.c_str()) != 0)
+        {
+            mOldFileKept = true;
             OrvHooks::Output("Kept the old file >" + path + "<, it cannot be deleted (" + std::strerror(errno) + ")",
                              "", ORV_OUT_WARNING);
+        }
     }
     OrvStatCache::Forget();
 }
@@ -876,7 +906,8 @@ std::vector<std::string> OrvStagedPlacement::StateLines() const
         if (entry.state == State::Placed)
             lines.push_back(">" + entry.place + "< is new");
         else if (entry.state == State::Staged)
-            lines.push_back(">" + entry.place + "< is old, its new file is kept as >" + entry.file->TempPath() + "<");
+            lines.push_back(">" + entry.place + (entry.existed ? "< is old" : "< has no file yet") +
+                            ", its new file is kept as >" + entry.file->TempPath() + "<");
     }
     return lines;
 }

@@ -85,10 +85,23 @@ public:
     static bool RecordOwn(const std::string& path, const std::string& identityOf = std::string());
     // What RecordOwn named stays after all: the next run leaves it.
     static void RecordKept(const std::string& path);
+    // A record the run leaves for the next one: renames to finish (a failed
+    // run's placement not in whole, or old files not deleted), or only what
+    // the run made for itself and could not remove (left).
+    struct KeptRecord
+    {
+        std::string path;
+        bool renames = false;
+        std::vector<std::string> left;
+    };
     // The end of the run: its records go, but those the next run has to
-    // finish after a failed run (a placement not in whole, old files not
-    // deleted), whose paths it returns.
-    static std::vector<std::string> EndRun(bool failed);
+    // finish after a failed run, and those that name what the run made for
+    // itself (files only it read, folders it made) and could not remove,
+    // unless ownFilesKept (the run keeps them on purpose).
+    static std::vector<KeptRecord> EndRun(bool failed, bool ownFilesKept = false);
+    // The old files of the renames of this run's records that are still
+    // there: the renames are not complete while one is.
+    static std::vector<std::string> OldFilesLeft();
     // For the signal handler, after the run's own folders went: the records
     // that name nothing the next run must finish go too.
     static void DropRecordsOnSignal();
@@ -140,7 +153,8 @@ public:
                                       bool moveLines = false);
 
     // How each file stands, for the log of a run that failed while the files
-    // went in: "new" or "old, its new file is kept as >path<".
+    // went in: "new", "old, its new file is kept as >path<", or for a place
+    // that held no file "has no file yet, its new file is kept as >path<".
     std::vector<std::string> StateLines() const;
     // Files to put in place after Check() (those left out not counted).
     std::size_t Count() const;
@@ -224,6 +238,8 @@ private:
 
     bool mSourcesDropped;
     bool mObsoleteDeferred = false;
+    // An old file that could not be deleted: the record keeps it for the next run.
+    bool mOldFileKept = false;
     bool mMovesBegun = false;
     bool mAnyPlaced = false;
     std::vector<Entry> mEntries;

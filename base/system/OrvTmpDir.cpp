@@ -12,7 +12,8 @@
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
-#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvRunTempFolder.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvSystemTools.h"
 
@@ -54,14 +55,30 @@ OrvTmpDir::~OrvTmpDir()
 {
     // Only what this object created goes: a directory that was there before is
     // someone else's, and a directory never created needs no clean-up.
-    if (!mCreated || KeepEverything())
+    if (!mCreated)
         return;
     const std::string path = GetPath();
-    if (!IsDir(path))
+    if (KeepEverything())
+    {
+        OrvRunTempFolder::ForgetOwnFolder(path);
         return;
-    OrvFolderTools::RemoveDirRec(path);
+    }
+    if (IsDir(path))
+        OrvFolderTools::RemoveDirRec(path);
+    // Registered until it is gone: a signal meanwhile takes the rest.
+    OrvRunTempFolder::ForgetOwnFolder(path);
     if (Debugging())
         OrvHooks::DebugOutput("OrvTmpDir::~OrvTmpDir", ">" + path + "< was removed");
+}
+
+void OrvTmpDir::Keep()
+{
+    if (mCreated)
+    {
+        OrvRunTempFolder::ForgetOwnFolder(GetPath());
+        OrvStagedPlacement::RecordKept(GetPath());
+    }
+    mCreated = false;
 }
 
 std::string OrvTmpDir::GetPath() const
@@ -80,7 +97,14 @@ bool OrvTmpDir::NameIsSafe() const
 
 int OrvTmpDir::Create()
 {
-    return Create({});
+    // The run's own folder among the user's files: registered and named in
+    // the run's record before it is made, it goes with a signal or the next
+    // run whatever comes after. One in the run's temporary folder goes with
+    // that folder.
+    const std::string runTemp = OrvRunTempFolder::Get();
+    if (!runTemp.empty() && OrvFilePort::IsSameOrAncestorDir(runTemp, mParentDir))
+        return Create({});
+    return Create(&OrvRunTempFolder::BeforeMaking);
 }
 
 int OrvTmpDir::Create(const std::function<void(const std::string&)>& beforeMaking)
@@ -123,6 +147,8 @@ int OrvTmpDir::Create(const std::function<void(const std::string&)>& beforeMakin
                 OrvHooks::DebugOutput("OrvTmpDir::Create", ">" + path + "< was created");
             return 0;
         }
+        // Not made: what has that name is not this run's.
+        OrvRunTempFolder::ForgetOwnFolder(path);
     }
     // The name is taken by a directory that is not ours, or the parent is shared
     // with other users: a fresh directory under an unpredictable name instead.

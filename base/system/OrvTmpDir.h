@@ -16,6 +16,10 @@ public:
     OrvTmpDir(const OrvTmpDir&) = delete;
     OrvTmpDir& operator=(const OrvTmpDir&) = delete;
 
+    // Outside the run's temporary folder the folder is registered and named
+    // in the run's record before it is made (OrvRunTempFolder::BeforeMaking):
+    // a signal, a kill or a failed removal leaves it to go with the run or
+    // the next one.
     int Create();
     // The same; beforeMaking learns the path of the folder before it is made
     // (a record names it for the next run, should this one be killed).
@@ -26,8 +30,9 @@ public:
     std::map<std::string, std::string> GetContents(const std::map<std::string, std::string>* exclude = nullptr,
                                                    int fullPaths = 1) const;
     void CopyContents(const std::string& targetDir, int move) const;
-    // The directory stays on disk when the object goes (work that failed half-way).
-    void Keep() { mCreated = false; }
+    // The directory stays on disk when the object goes (work that failed
+    // half-way): neither a signal nor the next run takes it.
+    void Keep();
     // True when Create made the directory, so it is this object's alone and
     // goes with it; false before, or for a directory kept from earlier.
     bool IsOwn() const { return mCreated; }

@@ -327,8 +327,8 @@ std::unique_ptr<OrvZipTools::PackedArchive> OrvZipTools::Pack(const std::string&
     // The tool writes into a folder of its own beside the archive (its
     // temporary files too), on the archive's file system, so that the
     // archive goes in by one rename.
-    ZipPackingFolder packing(OrvFolderTools::CreatePrivateDir(
-        dir, "tmp_zip_" + FileName(archive), [](const std::string& path) { OrvStagedPlacement::RecordOwn(path); }));
+    ZipPackingFolder packing(
+        OrvFolderTools::CreatePrivateDir(dir, "tmp_zip_" + FileName(archive), &OrvRunTempFolder::BeforeMaking));
     if (packing.Path().empty())
     {
         OrvHooks::AbortWithCode(213, "Cannot create temporary directory >" + dir + "tmp_zip_" + FileName(archive) +

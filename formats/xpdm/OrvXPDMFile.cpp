@@ -1,9 +1,11 @@
 #include "formats/xpdm/OrvXPDMFile.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "base/log/OrvQuorel.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/xml/OrvXMLFileGeneric.h"
@@ -32,6 +34,10 @@ void OrvXPDMFile::Open(const std::string& fileName, const std::string& modifiedC
         mCopyFlag = 1;
     if (OrvFileTools::FileExists(fileName) == 0)
         OrvQuorel::Abort("OrvXPDMFile (ctor): File " + fileName + " does not exist", 1);
+    // A folder, an empty file or one this user may not read is named for
+    // what it is, not as an XML error of its first byte.
+    if (const std::string why = OrvFilePort::WhyNoReadableFile(fileName); !why.empty())
+        OrvQuorel::Abort("XPDM input file >" + fileName + "< cannot be read: " + why, 1);
     mFileName = fileName;
     if (!modifiedCopyName.empty())
         mModifiedCopyName = modifiedCopyName;

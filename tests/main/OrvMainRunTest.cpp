@@ -843,7 +843,7 @@ TEST_F(OrvMainRunTest, MetaDataOnlyUpdateWritesMasterDataAfterMetaData)
 
 TEST_F(OrvMainRunTest, PatchModeReadsTheQlnFileAndWritesItBack)
 {
-    const std::string qln = MakeFile("a.qln", "first line\nsecond line\n");
+    const std::string qln = MakeFile("a.qln", "<?xml version=\"1.0\"?>\nsecond line\n");
     Given({"-InFile=" + qln, "-QuorelPatchQlnFile=Yes"});
     OrvRunState::SetWorkingDir(mDir.Path());
     OrvDriver::PreProcess();
@@ -852,7 +852,7 @@ TEST_F(OrvMainRunTest, PatchModeReadsTheQlnFileAndWritesItBack)
     EXPECT_TRUE(Logged("Finished writing the patched QLN file"));
     std::ifstream in(qln);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "first line\nsecond line\n");
+    EXPECT_EQ(text, "<?xml version=\"1.0\"?>\nsecond line\n");
     OrvQLNTestState::ResetFile();
 
     OrvOptionsTestState::UnsettleRunInputs();

@@ -1,5 +1,6 @@
 // The program's entry as a whole: what its start-up and its top-level handler
 // leave behind.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,14 @@ TEST_F(OrvMainTest, StartUpRaisesTheEscalationThresholdsAndAnErrorRaisesFatalSta
 {
     const std::string input = MakeFile("top.qln");
     // A refused option value ends the run through the top-level handler.
-    const int code =
-        Run({"-InFile=" + input, "-OutFormat=NX", "-LogFile=" + mDir.Path() + "/run.log", "-QuorelPatchQlnFile=Maybe"});
+    // Refused before its working folder is known, the run writes its error
+    // file where it is told: into this test's folder, not the one the test
+    // runs in.
+    const std::string errorFile = mDir.Path() + "/DravonelError.txt";
+    const int code = Run({"-InFile=" + input, "-OutFormat=NX", "-LogFile=" + mDir.Path() + "/run.log",
+                          "-QuorelErrorFile=" + errorFile, "-QuorelPatchQlnFile=Maybe"});
     EXPECT_EQ(code, 204);
+    EXPECT_TRUE(std::filesystem::exists(errorFile));
     OrvProcessStatus* status = OrvProcessStatus::GetInstance();
     // "Fatal error during processing"; message 21's lighter status does not replace it.
     EXPECT_EQ(status->GetCurrent(), 1);

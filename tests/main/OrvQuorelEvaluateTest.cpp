@@ -15,12 +15,15 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "nxwrapper/ORVNXSysUtilsState.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionListItf.h"
 #include "options/OrvRunInputs.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/main/DriverTestSupport.h"
 #include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvOptionsTestState.h"
 #include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvQLNTestState.h"
 #include "tests/support/OrvRunTestState.h"
@@ -420,12 +423,35 @@ TEST_F(OrvQuorelEvaluateTest, WorkingDirectoryTests)
     }
 }
 
-TEST_F(OrvQuorelEvaluateTest, InputDirectoryIsTheWorkingDirectory)
+// The folder a reverse run scans is its working folder; a forward run reads
+// no folder, and one given as its input lies in its parent as a file would.
+TEST_F(OrvQuorelEvaluateTest, InputDirectoryIsTheWorkingDirectoryOfAReverseRun)
 {
-    Given({"-InFile=" + mDir.Path() + "/"});
-    OrvDriver::SetWorkingDir();
-    EXPECT_EQ(OrvRunState::GetWorkingDir(0), mDir.Path());
-    EXPECT_TRUE(OrvRunInputs::IsInWorkingDir(mDir.Path() + "/a.prt"));
+    std::filesystem::create_directories(mDir.Path() + "/x.qln");
+    struct Case
+    {
+        std::string input;
+        bool reverse;
+        std::string workingDir;
+    };
+    const Case cases[] = {
+        {mDir.Path() + "/", true, mDir.Path()},
+        {mDir.Path() + "/x.qln", true, mDir.Path() + "/x.qln"},
+        {mDir.Path() + "/x.qln", false, mDir.Path()},
+        {mDir.Path() + "/x.qln/", false, mDir.Path()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.input + (c.reverse ? " reverse" : " forward"));
+        OrvOptionsTestState::UnsettleRunInputs();
+        static_cast<OrvOptionListItf&>(mList).GetOption("InFile")->SetValue(c.input);
+        StoreRunInputs();
+        OrvRunState::SetDirections(!c.reverse, c.reverse);
+        OrvDriver::SetWorkingDir();
+        EXPECT_EQ(OrvRunState::GetWorkingDir(0), c.workingDir);
+        EXPECT_TRUE(OrvRunInputs::IsInWorkingDir(c.workingDir + "/a.prt"));
+    }
+    OrvRunState::SetDirections(false, false);
 }
 
 TEST_F(OrvQuorelEvaluateTest, CustomerModeNames)

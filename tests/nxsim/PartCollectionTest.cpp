@@ -62,6 +62,8 @@ TEST_F(PartCollectionTest, ThreeLevelAssemblyReportsBadChildren)
         {"missing", nullptr, "Failed to find file using current search options", 5},
         {"not a part file", "this is no part\n", "File is not a valid part file", 5},
         {"newer version", "tool", "Part version is newer than the current release", 5},
+        {"empty", "empty", "File is empty, not a valid part file", 5},
+        {"a folder", "folder", "File is a directory, not a part file", 5},
     };
     for (const Case& c : cases)
     {
@@ -76,6 +78,15 @@ TEST_F(PartCollectionTest, ThreeLevelAssemblyReportsBadChildren)
         else if (std::string(c.leaf2Content) == "tool")
         {
             ASSERT_EQ(RunPartTool("create " + dir_ / "leaf2.prt" + " --format-version 2"), 0);
+        }
+        else if (std::string(c.leaf2Content) == "empty")
+        {
+            nxsimtest::WriteFile(dir_ / "leaf2.prt", "");
+        }
+        else if (std::string(c.leaf2Content) == "folder")
+        {
+            std::filesystem::remove(dir_ / "leaf2.prt");
+            std::filesystem::create_directory(dir_ / "leaf2.prt");
         }
         else if (*c.leaf2Content != '\0')
         {

@@ -62,6 +62,9 @@ protected:
         SetOption("QuorelJtBrepStripperRelPath", "../JtBrepStripper/x64/jtBrepStripper");
         // The stand-in only needs its configuration file to exist: the test program serves.
         SetOption("QuorelJtBrepStripperRelPathCfg", "test_nxtools");
+        // A missing tool ends the run, which writes its error file: into
+        // this test's folder, not the one the test runs in.
+        SetOption("QuorelErrorFile", mDir + "/DravonelError.txt");
         OrvNXToolsTestState::ResetJtCloneMgr();
     }
     void TearDown() override
@@ -289,6 +292,7 @@ TEST_F(OrvJtToolsTest, BrepStripperStripsInPlaceOrLeavesTheFileAsItWas)
     SetOption("QuorelJtBrepStripperRelPath", "no/such/jtBrepStripper");
     EXPECT_ABORT(OrvJtBrepStripper::Process(jt), "OrvJtBrepStripper::SetExecutable - >");
     EXPECT_EQ(Read(jt), after);
+    EXPECT_TRUE(std::filesystem::exists(mDir + "/DravonelError.txt"));
 
     // Without a configuration file the program runs without "-c".
     ClearLogs();

@@ -6,7 +6,9 @@
 #include "run/OrvRunState.h"
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
 #include "tests/support/OrvAsmTestState.h"
+#include "base/system/OrvSystemFault.h"
 #include "base/system/OrvZipTools.h"
+#include "tests/support/OrvSystemTestState.h"
 
 #include <sys/stat.h>
 
@@ -323,6 +325,7 @@ TEST_F(OrvNXRenameToolsKinTest, ClonedFilesAreMovedIntoAMissingKinematicsDirecto
     WriteText("clone/NXSIM1.log", "log\n");
     OrvNXRenameTools::ManuallyCopyToKinSubdir(&cloneDir, kinematics, "NXSIM1.log");
     EXPECT_TRUE(Exists("clone/NEWKIN/NEWKIN_motion.sim"));
+    EXPECT_FALSE(Exists("clone/NEWKIN_motion.sim"));
     EXPECT_FALSE(Exists("clone/NXSIM1.log"));
     EXPECT_FALSE(Exists("clone/NEWKIN/NXSIM1.log"));
     EXPECT_NE(FileLog().find("Kinematics directory >NEWKIN< does NOT exist within"), std::string::npos);
@@ -332,6 +335,34 @@ TEST_F(OrvNXRenameToolsKinTest, ClonedFilesAreMovedIntoAMissingKinematicsDirecto
     ClearLogs();
     OrvNXRenameTools::ManuallyCopyToKinSubdir(&cloneDir, kinematics, "");
     EXPECT_NE(FileLog().find("Kinematics sub-directory >NEWKIN< does exist after UF_clone"), std::string::npos);
+}
+
+// The clone log goes whatever becomes of its removal, and a file that cannot
+// go into the kinematics directory ends the run: left at the top of the clone
+// directory, either would go in among the user's files or into the archive.
+TEST_F(OrvNXRenameToolsKinTest, NothingOfTheCloneIsLeftAtTheTopOrInTheKinematics)
+{
+    OrvNXKinematics* kinematics = Kinematics("KIN", {});
+    kinematics->SetRenameScheme("KIN", "NEWKIN");
+    OrvTmpDir cloneDir("clone", mDir, 0);
+    ASSERT_EQ(cloneDir.Create(), 0);
+    WriteText("clone/NEWKIN_motion.sim", "x\n");
+    WriteText("clone/NXSIM1.log", "log\n");
+    // A clone log that cannot be removed stays the run's, at the top.
+    OrvSystemFault::FailNamedCall("unlink", 1);
+    OrvNXRenameTools::ManuallyCopyToKinSubdir(&cloneDir, kinematics, "NXSIM1.log");
+    OrvSystemTestState::ResetSystemFault();
+    EXPECT_TRUE(Exists("clone/NEWKIN/NEWKIN_motion.sim"));
+    EXPECT_TRUE(Exists("clone/NXSIM1.log"));
+    EXPECT_FALSE(Exists("clone/NEWKIN/NXSIM1.log"));
+
+    std::filesystem::remove_all(mDir + "/clone/NEWKIN");
+    WriteText("clone/NEWKIN_motion.sim", "x\n");
+    OrvSystemFault::FailNamedCall("rename", 1);
+    EXPECT_ABORT(OrvNXRenameTools::ManuallyCopyToKinSubdir(&cloneDir, kinematics, "NXSIM1.log"),
+                 "Cannot move >" + mDir + "/clone/NEWKIN_motion.sim< into the kinematics directory");
+    OrvSystemTestState::ResetSystemFault();
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 297);
 }
 
 } // namespace

@@ -77,7 +77,12 @@ TEST_F(OrvOptionListImplChecksTest, DerivedOutputAndLogNames)
          0x4000},
         {{"-InFile=@/a.qln", "-OutFormat=QLN", "-QuorelPatchQlnFile=Yes"}, "@/a.qln", nullptr, 0x4000},
         {{"-InFile=@/rel1.2/model", "-OutFormat=PLMXML"}, "@/rel1.2/model.plmxml", nullptr, 0x200},
-        {{"-InFile=@/indir", "-OutFormat=QLN"}, "@/indir/artificial.qln", "@/indir/result.log", 0x4000},
+        {{"-InFile=@/indir", "-OutFormat=QLN", "-QuorelReverse=Yes"},
+         "@/indir/artificial.qln",
+         "@/indir/result.log",
+         0x4000},
+        // A forward run reads no folder: its log goes beside it, not into it.
+        {{"-InFile=@/indir", "-OutFormat=NX"}, "@/indir/artificial.prt", "@/indir.result.log", 0x8000},
         {{"-InFile=@/a.qln", "-OutFormat=TXT"}, "@/a.", nullptr, 0xFFFFFFFF},
         {{"-InFile=@/asm.prt", "-OutFormat=JT", "-LogFile=@/logs/"}, "@/asm.jt", "@/logs/asm.log", 0x80},
         {{"-InFile=@/asm.prt", "-OutFormat=JT", "-OutFile=@/no/such/dir/x.jt"},

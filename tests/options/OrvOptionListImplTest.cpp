@@ -94,7 +94,7 @@ TEST_F(OrvOptionListImplTest, WordsFindOptionsByNamePrefixOrShortNameWithoutCase
     }
     EXPECT_EQ(Value("QuorelVerbosity"), "Trace");
     EXPECT_NE(mLog.Console().find("@@ INFO    : Option >>-NoSuchThing=1<< unknown"), std::string::npos);
-    EXPECT_NE(mLog.Console().find("@@ WARNING : Suspicious leading character for option >\x96of=/dash<, please use "
+    EXPECT_NE(mLog.Console().find("@@ WARNING : Suspicious leading character for option >\\x96of=/dash<, please use "
                                   "it with the standard hyphen - (ASCII 45)"),
               std::string::npos);
 }
@@ -233,7 +233,8 @@ TEST_F(OrvOptionListImplTest, OptionFileLines)
     std::string longValue(1100, 'x');
     // A byte-order mark and blanks or tabs before an option word or an
     // environment word are read as if absent; before anything else the line
-    // stays no word. A long line is read whole.
+    // stays no word, and one that holds an option's name is named. A long
+    // line is read whole.
     std::string path = dir.Write("opts.txt", "\xEF\xBB\xBF-OutFormat=QLN\r\n"
                                              "  -OutFile=/indented\r\n"
                                              "\t \t-QuorelPruneSubTree=abc   \r\n"
@@ -243,6 +244,7 @@ TEST_F(OrvOptionListImplTest, OptionFileLines)
                                                  longValue +
                                                  "\n"
                                                  "# -LogFile=/no\n"
+                                                 "# the site's settings, the log goes to /central\n"
                                                  "\n"
                                                  "-QuorelSubProcID=after-long-line");
     Run({path});
@@ -253,8 +255,18 @@ TEST_F(OrvOptionListImplTest, OptionFileLines)
     EXPECT_EQ(Value("QuorelProdNamePostfix"), longValue);
     EXPECT_EQ(Value("QuorelSubProcID"), "after-long-line");
     EXPECT_NE(mLog.File().find("@@ INFO    : Processing option file: " + path), std::string::npos);
-    // Comments and blank lines are said nothing about.
-    EXPECT_EQ(mLog.Console().find("ignored"), std::string::npos);
+    EXPECT_EQ(Value("LogFile"), "");
+    for (const std::string& line :
+         {"@@ INFO    : Option >>  # -QuorelSubProcID=comment<< begins with >#< instead of the hyphen - (ASCII 45), "
+          "ignored (line 4 of option file >" +
+              path + "<)\n",
+          "@@ INFO    : Option >># -LogFile=/no<< begins with >#< instead of the hyphen - (ASCII 45), ignored (line 7 "
+          "of option file >" +
+              path + "<)\n"})
+        EXPECT_NE(mLog.Console().find(line), std::string::npos) << mLog.Console();
+    // Comments that name no option and blank lines are said nothing about.
+    EXPECT_EQ(mLog.Console().find("line 8 of"), std::string::npos);
+    EXPECT_EQ(mLog.Console().find("line 9 of"), std::string::npos);
 }
 
 // Lines that look like settings but set nothing are named with their place;
@@ -275,7 +287,8 @@ TEST_F(OrvOptionListImplTest, OptionFileLinesThatSetNothingAreNamed)
     for (const std::string& line :
          {"@@ INFO    : Option >>QuorelQlnExport=Yes<< does not begin with the hyphen - (ASCII 45), ignored (line 1" +
               place,
-          "@@ INFO    : Option >>\xE2\x80\x94OutFile=/em<< begins with an em dash instead of the hyphen - (ASCII 45), "
+          "@@ INFO    : Option >>\xE2\x80\x94OutFile=/em<< begins with >\xE2\x80\x94< instead of the hyphen - (ASCII "
+          "45), "
           "ignored (line 2" +
               place})
     {
@@ -286,53 +299,166 @@ TEST_F(OrvOptionListImplTest, OptionFileLinesThatSetNothingAreNamed)
     EXPECT_EQ(mLog.Console().find("Remark"), std::string::npos);
 }
 
-// A line meant as an option word whose hyphen is another code point that
-// looks like it, or stands behind a mark an editor wrote unseen (a byte-order
-// mark of a second file joined with cat), sets nothing and is named with its
-// place, in an option file and in the cheat sheet alike.
-TEST_F(OrvOptionListImplTest, LookAlikeHyphenLinesAreNamedWithTheirPlace)
+// A line meant to set an option is known by the option's name, whatever
+// stands before it: one that is not read as that option is named with its
+// place, in an option file and in the cheat sheet alike, and the same word
+// on the command line is named too. What does not show is written out.
+TEST_F(OrvOptionListImplTest, WordsThatHoldAnOptionNameAndSetNothingAreNamed)
 {
-    const char* const lines[] = {
-        "\xE2\x80\x90QuorelQlnExport=Yes",         // U+2010 hyphen
-        "\xE2\x80\x91QuorelQlnExport=Yes",         // U+2011 non-breaking hyphen
-        "\xEF\xB9\xA3QuorelQlnExport=Yes",         // U+FE63 small hyphen-minus
-        "\xEF\xBC\x8DQuorelQlnExport=Yes",         // U+FF0D fullwidth hyphen-minus
-        "\xC2\xA0-QuorelQlnExport=Yes",            // no-break space
-        "\xE2\x80\x8B-QuorelQlnExport=Yes",        // zero-width space
-        "\xEF\xBB\xBF-QuorelQlnExport=Yes",        // byte-order mark of a joined file
-        "\xEF\xBB\xBF\xE2\x80\x94QuorelQlnExport", // an em dash behind it, no '='
-        " \xC2\xA0\t-QuorelQlnExport=Yes",         // among blanks and tabs
+    const std::string noHyphen = "does not begin with the hyphen - (ASCII 45), ignored";
+    const auto instead = [](const std::string& first)
+    { return "begins with >" + first + "< instead of the hyphen - (ASCII 45), ignored"; };
+    const std::string meant = "unknown (the option QuorelQlnExport is set by -QuorelQlnExport=...)";
+    struct Form
+    {
+        std::string word;
+        std::string shown;
+        std::string said;
+    } forms[] = {
+        {"\x97QuorelQlnExport=Yes", "\\x97QuorelQlnExport=Yes", instead("\\x97")}, // Windows-1252 em dash
+        {"\xE2\x80\x92QuorelQlnExport=Yes", "\xE2\x80\x92QuorelQlnExport=Yes", instead("\xE2\x80\x92")}, // U+2012
+        {"\xE2\x80\x94QuorelQlnExport=Yes", "\xE2\x80\x94QuorelQlnExport=Yes", instead("\xE2\x80\x94")}, // U+2014
+        {"\xE2\x80\x95QuorelQlnExport=Yes", "\xE2\x80\x95QuorelQlnExport=Yes", instead("\xE2\x80\x95")}, // U+2015
+        {"\xEF\xB9\x98QuorelQlnExport=Yes", "\xEF\xB9\x98QuorelQlnExport=Yes", instead("\xEF\xB9\x98")}, // U+FE58
+        {"\xE2\x81\x83QuorelQlnExport=Yes", "\xE2\x81\x83QuorelQlnExport=Yes", instead("\xE2\x81\x83")}, // U+2043
+        {"\xCB\x97QuorelQlnExport=Yes", "\xCB\x97QuorelQlnExport=Yes", instead("\xCB\x97")},             // U+02D7
+        {"\xE2\xB8\xBAQuorelQlnExport=Yes", "\xE2\xB8\xBAQuorelQlnExport=Yes", instead("\xE2\xB8\xBA")}, // U+2E3A
+        {"\xE2\xB8\xBBQuorelQlnExport=Yes", "\xE2\xB8\xBBQuorelQlnExport=Yes", instead("\xE2\xB8\xBB")}, // U+2E3B
+        {"\xE2\x88\x92QuorelQlnExport=Yes", "\xE2\x88\x92QuorelQlnExport=Yes", instead("\xE2\x88\x92")}, // U+2212
+        {"\xE2\x80\x90QuorelQlnExport=Yes", "\xE2\x80\x90QuorelQlnExport=Yes", instead("\xE2\x80\x90")}, // U+2010
+        {"\xE2\x80\x91QuorelQlnExport=Yes", "\xE2\x80\x91QuorelQlnExport=Yes", instead("\xE2\x80\x91")}, // U+2011
+        {"\xEF\xB9\xA3QuorelQlnExport=Yes", "\xEF\xB9\xA3QuorelQlnExport=Yes", instead("\xEF\xB9\xA3")}, // U+FE63
+        {"\xEF\xBC\x8DQuorelQlnExport=Yes", "\xEF\xBC\x8DQuorelQlnExport=Yes", instead("\xEF\xBC\x8D")}, // U+FF0D
+        {"\xA0-QuorelQlnExport=Yes", "\\xA0-QuorelQlnExport=Yes", instead("\\xA0")}, // Latin-1 no-break space
+        {"\xC2\xA0-QuorelQlnExport=Yes", "<U+00A0>-QuorelQlnExport=Yes", instead("<U+00A0>")},
+        {"\xC2\xAD-QuorelQlnExport=Yes", "<U+00AD>-QuorelQlnExport=Yes", instead("<U+00AD>")},
+        {"\xE2\x80\x8B-QuorelQlnExport=Yes", "<U+200B>-QuorelQlnExport=Yes", instead("<U+200B>")},
+        {"\xE2\x80\x8C-QuorelQlnExport=Yes", "<U+200C>-QuorelQlnExport=Yes", instead("<U+200C>")},
+        {"\xE2\x80\x8D-QuorelQlnExport=Yes", "<U+200D>-QuorelQlnExport=Yes", instead("<U+200D>")},
+        {"\xE2\x80\x8E-QuorelQlnExport=Yes", "<U+200E>-QuorelQlnExport=Yes", instead("<U+200E>")},
+        {"\xE2\x80\x8F-QuorelQlnExport=Yes", "<U+200F>-QuorelQlnExport=Yes", instead("<U+200F>")},
+        {"\xE2\x80\x87-QuorelQlnExport=Yes", "<U+2007>-QuorelQlnExport=Yes", instead("<U+2007>")},
+        {"\xE2\x80\x89-QuorelQlnExport=Yes", "<U+2009>-QuorelQlnExport=Yes", instead("<U+2009>")},
+        {"\xE2\x80\x8A-QuorelQlnExport=Yes", "<U+200A>-QuorelQlnExport=Yes", instead("<U+200A>")},
+        {"\xE2\x80\xAF-QuorelQlnExport=Yes", "<U+202F>-QuorelQlnExport=Yes", instead("<U+202F>")},
+        {"\xE2\x81\xA0-QuorelQlnExport=Yes", "<U+2060>-QuorelQlnExport=Yes", instead("<U+2060>")},
+        {"\xE3\x80\x80-QuorelQlnExport=Yes", "<U+3000>-QuorelQlnExport=Yes", instead("<U+3000>")},
+        {"\xEF\xBB\xBF-QuorelQlnExport=Yes", "<U+FEFF>-QuorelQlnExport=Yes", instead("<U+FEFF>")}, // joined file
+        {"\x0B-QuorelQlnExport=Yes", "\\x0B-QuorelQlnExport=Yes", instead("\\x0B")},
+        {"\x0C-QuorelQlnExport=Yes", "\\x0C-QuorelQlnExport=Yes", instead("\\x0C")},
+        {"\r-QuorelQlnExport=Yes", "\\r-QuorelQlnExport=Yes", instead("\\r")}, // LF CR line ends
+        {" \xC2\xA0\t-QuorelQlnExport=Yes", " <U+00A0>\\t-QuorelQlnExport=Yes", instead("<U+00A0>")},
+        {"\xEF\xBB\xBF\xE2\x80\x94QuorelQlnExport", "<U+FEFF>\xE2\x80\x94QuorelQlnExport", instead("<U+FEFF>")},
+        {"\"-QuorelQlnExport=Yes\"", "\"-QuorelQlnExport=Yes\"", instead("\"")},
+        {"'-QuorelQlnExport=Yes'", "'-QuorelQlnExport=Yes'", instead("'")},
+        {"# -QuorelQlnExport=Yes", "# -QuorelQlnExport=Yes", instead("#")},
+        {"export QUOREL_QuorelQlnExport=Yes", "export QUOREL_QuorelQlnExport=Yes", noHyphen},
+        {"QUOREL_QuorelQlnExport=Yes", "QUOREL_QuorelQlnExport=Yes", noHyphen},
+        {"QuorelQlnExport=Yes", "QuorelQlnExport=Yes", noHyphen},
+        {"qlnexport = Yes", "qlnexport = Yes", noHyphen}, // without the prefix, in another case
+        {"qubbe=Yes", "qubbe=Yes", noHyphen},             // the short name
+        {"QUORELQLNEXPORT: Yes", "QUORELQLNEXPORT: Yes", noHyphen},
+        {"-\xE2\x80\x8BQuorelQlnExport=Yes", "-<U+200B>QuorelQlnExport=Yes", meant},
+        {"-QuorelQlnExport\xE2\x80\x8B=Yes", "-QuorelQlnExport<U+200B>=Yes", meant},
+        {"- QuorelQlnExport=Yes", "- QuorelQlnExport=Yes", meant},
+        {"--QuorelQlnExport=Yes", "--QuorelQlnExport=Yes", meant},
+        {"-Quorel_QlnExport=Yes", "-Quorel_QlnExport=Yes", meant},
     };
     TempDir dir;
     std::string content = "-OutFormat=NX\n";
-    for (const char* line : lines)
-        content += std::string(line) + "\n";
+    for (const Form& form : forms)
+        content += form.word + "\n";
     const std::string path = dir.Write("joined.opt", content);
-    for (const bool cheatSheet : {false, true})
+    for (const std::string source : {"option file", "cheat sheet", "command line"})
     {
         LogCapture log;
         OrvOptionListImpl list;
         OrvOptionList::Set(&list);
         std::string file = path;
-        if (cheatSheet)
-            list.ProcessCheatSheet(file, "QUOREL_CHEAT_SHEET");
-        else
-            static_cast<OrvOptionListItf&>(list).ProcessOptFile(file, 0);
-        EXPECT_EQ(list.GetOption("OutFormat")->GetValue(), "NX");
-        EXPECT_FALSE(list.GetOption("QuorelQlnExport")->IsSet());
-        const std::string place =
-            std::string(" of ") + (cheatSheet ? "cheat sheet" : "option file") + " >" + path + "<)";
-        int number = 1;
-        for (const char* line : lines)
+        if (source == "cheat sheet")
         {
-            const std::string named = "@@ INFO    : Option >>" + std::string(line) +
-                                      "<< does not begin with the hyphen - (ASCII 45), ignored (line " +
-                                      std::to_string(++number) + place + "\n";
-            EXPECT_NE(log.Console().find(named), std::string::npos) << named;
-            EXPECT_NE(log.File().find(named), std::string::npos) << named;
+            list.ProcessCheatSheet(file, "QUOREL_CHEAT_SHEET");
+        }
+        else if (source == "option file")
+        {
+            static_cast<OrvOptionListItf&>(list).ProcessOptFile(file, 0);
+        }
+        else
+        {
+            std::vector<std::string> words = {"ORVNXMain", "-OutFormat=NX"};
+            for (const Form& form : forms)
+                words.push_back(form.word);
+            std::vector<char*> argv;
+            for (std::string& word : words)
+                argv.push_back(word.data());
+            list.ProcessCmdLine(static_cast<int>(argv.size()), argv.data());
+        }
+        EXPECT_EQ(list.GetOption("OutFormat")->GetValue(), "NX");
+        EXPECT_FALSE(list.GetOption("QuorelQlnExport")->IsSet()) << source;
+        int number = 1;
+        for (const Form& form : forms)
+        {
+            const std::string place = source == "command line"
+                                          ? std::string()
+                                          : " (line " + std::to_string(++number) + " of " + source + " >" + path + "<)";
+            const std::string named = "@@ INFO    : Option >>" + form.shown + "<< " + form.said + place + "\n";
+            EXPECT_NE(log.Console().find(named), std::string::npos) << source << ": " << named;
+            EXPECT_NE(log.File().find(named), std::string::npos) << source << ": " << named;
         }
         OrvOptionList::Set(&mList);
     }
+}
+
+// A line that names a file, as the first word names an option file, reads
+// nothing and is named; a line that names neither a file nor an option is a
+// comment.
+TEST_F(OrvOptionListImplTest, OptionFileLinesThatNameAFileAreNamed)
+{
+    TempDir dir;
+    const std::string site = dir.Write("site.opt", "-QuorelQlnExport=Yes\n");
+    const std::string path =
+        dir.Write("base.opt", "-OutFormat=NX\nsite.opt\n@site.opt\n\"" + site + "\"\n@other.opt\nother.opt\n");
+    Run({path});
+    EXPECT_FALSE(mList.GetOption("QuorelQlnExport")->IsSet());
+    int number = 1;
+    for (const std::string& word : {std::string("site.opt"), std::string("@site.opt"), "\"" + site + "\""})
+    {
+        const std::string line = "@@ INFO    : Option file >>" + word +
+                                 "<< ignored, only the first word of the command line may name an option file (line " +
+                                 std::to_string(++number) + " of option file >" + path + "<)\n";
+        EXPECT_NE(mLog.Console().find(line), std::string::npos) << line;
+        EXPECT_NE(mLog.File().find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(mLog.Console().find("other.opt"), std::string::npos) << mLog.Console();
+}
+
+// A $NAME=value line sets an option only where it sets the option's QUOREL_
+// variable before the options take their variables; any other that holds
+// an option's name sets the variable only and is named.
+TEST_F(OrvOptionListImplTest, VariableLinesThatHoldAnOptionNameAreNamed)
+{
+    ScopedEnv plain("QuorelQlnExport", nullptr);
+    ScopedEnv exact("QUOREL_QuorelQlnExport", nullptr);
+    ScopedEnv late("QUOREL_QuorelVerbosity", nullptr);
+    TempDir dir;
+    const std::string site = dir.Write("site.opt", "$QuorelQlnExport=Yes\n$QUOREL_QuorelQlnExport=Yes\n");
+    Run({site});
+    EXPECT_EQ(Value("QuorelQlnExport"), "Yes");
+    const std::string named = "@@ INFO    : Word >>$QuorelQlnExport=Yes<< sets the variable >QuorelQlnExport< only, "
+                              "not the option QuorelQlnExport (-QuorelQlnExport=...) (line 1 of option file >" +
+                              site + "<)\n";
+    EXPECT_NE(mLog.Console().find(named), std::string::npos) << mLog.Console();
+    EXPECT_EQ(mLog.Console().find(">$QUOREL_QuorelQlnExport=Yes<<"), std::string::npos) << mLog.Console();
+
+    std::string sheet = dir.Write("cheat.txt", "$QUOREL_QuorelVerbosity=Info\n");
+    mList.ProcessCheatSheet(sheet, "QUOREL_CHEAT_SHEET");
+    EXPECT_EQ(Value("QuorelVerbosity"), "Warning");
+    EXPECT_NE(mLog.File().find("@@ INFO    : Word >>$QUOREL_QuorelVerbosity=Info<< sets the variable "
+                               ">QUOREL_QuorelVerbosity< only, not the option QuorelVerbosity (-QuorelVerbosity=...) "
+                               "(line 1 of cheat sheet >" +
+                               sheet + "<)\n"),
+              std::string::npos)
+        << mLog.File();
 }
 
 // A value that its option refuses names the file and line it stands in and
@@ -440,6 +566,47 @@ TEST_F(OrvOptionListImplTest, OptionFileInUtf16OrWithNulBytesIsRefused)
     }
 }
 
+// A file whose lines end with a carriage return alone would read as one
+// line, its first option taking every later line as its value: refused.
+// CR LF and LF CR line ends are read line by line.
+TEST_F(OrvOptionListImplTest, OptionFileWithCarriageReturnLineEndsIsRefused)
+{
+    struct Case
+    {
+        std::string content;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"-OutFormat=QLN\r-QuorelQlnExport=Yes\r", true},
+        {"-OutFormat=QLN\r-QuorelQlnExport=Yes", true},
+        {"-OutFormat=QLN\r\n-QuorelQlnExport=Yes\r\n", false},
+        {"-OutFormat=QLN\n\r-QuorelQlnExport=Yes\n\r", false},
+    };
+    for (const Case& c : cases)
+    {
+        OrvOptionListImpl list;
+        OrvOptionList::Set(&list);
+        TempDir dir;
+        const std::string path = dir.Write("opts.txt", c.content);
+        std::string file = path;
+        try
+        {
+            static_cast<OrvOptionListItf&>(list).ProcessOptFile(file, 0);
+            EXPECT_FALSE(c.refused) << c.content;
+            EXPECT_EQ(list.GetOption("OutFormat")->GetValue(), "QLN");
+        }
+        catch (const OrvOptError& error)
+        {
+            EXPECT_TRUE(c.refused) << c.content;
+            EXPECT_EQ(error.GetMessage(), "option file cannot be read: " + path +
+                                              " ends its lines with a carriage return alone, save it with LF or "
+                                              "CR LF line ends, execution stopped !");
+            EXPECT_FALSE(list.GetOption("OutFormat")->IsSet());
+        }
+        OrvOptionList::Set(&mList);
+    }
+}
+
 // A command-line word that the list does not read is named, in the log file
 // too, and sets nothing: the run would go on without the setting it meant.
 TEST_F(OrvOptionListImplTest, OnlyTheFirstWordNamesAnOptionFileAndOtherWordsAreNamed)
@@ -456,25 +623,22 @@ TEST_F(OrvOptionListImplTest, OnlyTheFirstWordNamesAnOptionFileAndOtherWordsAreN
          "@@ INFO    : Option file >>" + site + "<< ignored, only the first word may name an option file"},
         {{"-QuorelVerbosity=Info", site},
          "@@ INFO    : Option file >>" + site + "<< ignored, only the first word may name an option file"},
+        {{base, "@" + site},
+         "@@ INFO    : Option file >>@" + site + "<< ignored, only the first word may name an option file"},
+        // The en dash an option file reads is no hyphen on the command line.
         {{"-OutFormat=NX", "\xE2\x80\x93QuorelQlnExport=Yes"},
-         "@@ INFO    : Option >>\xE2\x80\x93QuorelQlnExport=Yes<< begins with an en dash instead of the hyphen - "
+         "@@ INFO    : Option >>\xE2\x80\x93QuorelQlnExport=Yes<< begins with >\xE2\x80\x93< instead of the hyphen - "
          "(ASCII 45), ignored"},
         {{"-OutFormat=NX", "\x96QuorelQlnExport=Yes"},
-         "@@ INFO    : Option >>\x96QuorelQlnExport=Yes<< begins with an en dash instead of the hyphen - (ASCII 45), "
+         "@@ INFO    : Option >>\\x96QuorelQlnExport=Yes<< begins with >\\x96< instead of the hyphen - (ASCII 45), "
          "ignored"},
-        {{"-OutFormat=NX", "\xE2\x88\x92QuorelQlnExport=Yes"},
-         "@@ INFO    : Option >>\xE2\x88\x92QuorelQlnExport=Yes<< begins with a minus sign instead of the hyphen - "
-         "(ASCII 45), ignored"},
-        {{"-OutFormat=NX", "QuorelQlnExport=Yes"},
-         "@@ INFO    : Option >>QuorelQlnExport=Yes<< does not begin with the hyphen - (ASCII 45), ignored"},
-        {{"-OutFormat=NX", "\xE2\x80\x90QuorelQlnExport=Yes"},
-         "@@ INFO    : Option >>\xE2\x80\x90QuorelQlnExport=Yes<< does not begin with the hyphen - (ASCII 45), "
-         "ignored"},
-        {{"-OutFormat=NX", "\xC2\xA0-QuorelQlnExport"},
-         "@@ INFO    : Option >>\xC2\xA0-QuorelQlnExport<< does not begin with the hyphen - (ASCII 45), ignored"},
+        {{"-OutFormat=NX", "NoSuchOption=Yes"},
+         "@@ INFO    : Option >>NoSuchOption=Yes<< does not begin with the hyphen - (ASCII 45), ignored"},
         {{"-OutFormat=NX", "$QUOREL_QuorelQlnExport=Yes"},
          "@@ INFO    : Word >>$QUOREL_QuorelQlnExport=Yes<< ignored, a $NAME=value word is read in option files only"},
         {{"-QuorelQlnExport", "Yes"}, "@@ INFO    : Word >>Yes<< is no option word (-Name=Value), ignored"},
+        {{"-QuorelQlnExport", "Yes\xE2\x80\x8B"},
+         "@@ INFO    : Word >>Yes<U+200B><< is no option word (-Name=Value), ignored"},
         {{"-OutFormat=NX", dir.Path()},
          "@@ INFO    : Word >>" + dir.Path() + "<< is no option word (-Name=Value), ignored"},
     };
@@ -569,8 +733,9 @@ TEST_F(OrvOptionListImplTest, APieceTakesNoEnvironmentOverride)
     EXPECT_EQ(mLog.Console().find("Envvar >"), std::string::npos) << mLog.Console();
 }
 
-// A QUOREL_ variable sets the option of exactly its name; every other one,
-// but those the program reads for itself, is named, with the one meant.
+// A QUOREL_ variable sets the option of exactly its name; every other one
+// whose name begins with QUOREL_ or DRAVONEL_ in any case, but those the
+// program reads for itself, is named, with the one meant.
 TEST_F(OrvOptionListImplTest, EnvironmentOverrideNamesTheOptionExactly)
 {
     ScopedEnv exact("QUOREL_QuorelGenericTestSwitch", "FromEnv");
@@ -581,6 +746,15 @@ TEST_F(OrvOptionListImplTest, EnvironmentOverrideNamesTheOptionExactly)
     ScopedEnv cheat("QUOREL_CHEAT_SHEET", "");
     ScopedEnv cheatReverse("QUOREL_CHEAT_SHEET_REVERSE", "");
     ScopedEnv dump("QUOREL_DUMP_ENV", "1");
+    ScopedEnv dravonelCheat("DRAVONEL_CHEAT_SHEET", "");
+    ScopedEnv lowerPrefix("quorel_QuorelQlnExport", "Yes");
+    ScopedEnv mixedPrefix("Quorel_QlnExport", "Yes");
+    ScopedEnv lowerCheat("quorel_cheat_sheet", "/no/such/sheet.txt");
+    ScopedEnv dravonel("DRAVONEL_QuorelQlnExport", "Yes");
+    ScopedEnv dravonelLower("dravonel_Cheat_Sheet_Reverse", "/no/such/sheet.txt");
+    ScopedEnv unseen("QUOREL_Quorel\xE2\x80\x8BQlnExport", "Yes");
+    ScopedEnv noPrefix("QUORELQlnExport", "Yes");
+    ScopedEnv otherPrefix("QUORE_QlnExport", "Yes");
     std::ostream* capture = smpFileLog->GetStream();
     smpFileLog->HoldUntilOpened();
     Run({});
@@ -588,15 +762,26 @@ TEST_F(OrvOptionListImplTest, EnvironmentOverrideNamesTheOptionExactly)
     smpFileLog->SetStream(capture);
     EXPECT_EQ(Value("QuorelGenericTestSwitch"), "FromEnv");
     EXPECT_FALSE(mList.GetOption("QuorelQlnExport")->IsSet());
-    const std::string lines = "@@ INFO    : Envvar >QUOREL_< names no option, ignored\n"
+    const std::string exportMeant = " (the option QuorelQlnExport is set by QUOREL_QuorelQlnExport)\n";
+    const std::string lines = "@@ INFO    : Envvar >DRAVONEL_QuorelQlnExport< names no option, ignored" + exportMeant +
+                              "@@ INFO    : Envvar >QUOREL_< names no option, ignored\n"
                               "@@ INFO    : Envvar >QUOREL_GenericTestSwitch< names no option, ignored (the option "
                               "QuorelGenericTestSwitch is set by QUOREL_QuorelGenericTestSwitch)\n"
                               "@@ INFO    : Envvar >QUOREL_QuorelQlnExprt< names no option, ignored\n"
-                              "@@ INFO    : Envvar >QUOREL_quorelqlnexport< names no option, ignored (the option "
-                              "QuorelQlnExport is set by QUOREL_QuorelQlnExport)\n";
+                              "@@ INFO    : Envvar >QUOREL_Quorel<U+200B>QlnExport< names no option, ignored" +
+                              exportMeant + "@@ INFO    : Envvar >QUOREL_quorelqlnexport< names no option, ignored" +
+                              exportMeant + "@@ INFO    : Envvar >Quorel_QlnExport< names no option, ignored" +
+                              exportMeant +
+                              "@@ INFO    : Envvar >dravonel_Cheat_Sheet_Reverse< names no option, ignored (the "
+                              "program reads DRAVONEL_CHEAT_SHEET_REVERSE)\n"
+                              "@@ INFO    : Envvar >quorel_QuorelQlnExport< names no option, ignored" +
+                              exportMeant +
+                              "@@ INFO    : Envvar >quorel_cheat_sheet< names no option, ignored (the program reads "
+                              "QUOREL_CHEAT_SHEET)\n";
     EXPECT_NE(mLog.Console().find(lines), std::string::npos) << mLog.Console();
     EXPECT_NE(held.find(lines), std::string::npos) << held;
-    for (const char* own : {">QUOREL_CHEAT_SHEET", ">QUOREL_DUMP_ENV", ">QUOREL_QuorelGenericTestSwitch<"})
+    for (const char* own : {">QUOREL_CHEAT_SHEET", ">QUOREL_DUMP_ENV", ">QUOREL_QuorelGenericTestSwitch<",
+                            ">DRAVONEL_CHEAT_SHEET", ">QUORELQlnExport", ">QUORE_QlnExport"})
         EXPECT_EQ(mLog.Console().find(std::string("Envvar ") + own + "< names"), std::string::npos) << own;
 
     // A piece takes no variable, and says nothing of them.
@@ -640,6 +825,75 @@ TEST_F(OrvOptionListImplTest, LinesThatALockOverridesAreNamed)
                                   path + "<\n"),
               std::string::npos)
         << mLog.Console();
+}
+
+// A lock that replaces a value the user gave says which value, from where,
+// and which line of which sheet; a lock to the value given says nothing. The
+// variable's own line, written before the sheet is read, names the lock
+// instead of the value the run would not use.
+TEST_F(OrvOptionListImplTest, ALockThatReplacesAUserValueSaysSo)
+{
+    for (const bool reverse : {false, true})
+    {
+        LogCapture log;
+        OrvOptionListImpl list;
+        OrvOptionList::Set(&list);
+        TempDir dir;
+        const std::string site = dir.Write("site.opt", "-OutFormat=NX\n-QuorelVerbosity=Info\n");
+        const std::string sheet = dir.Write("cheat.txt", "-QuorelQlnExport=No\n-OutFormat=NX\n-verbosity=error\n"
+                                                         "-QuorelPruneSubTree=sheet\n-QuorelQlnExport=Yes\n");
+        // The other direction's sheet locks nothing.
+        const std::string other = dir.Write("other.txt", "-QuorelPruneSubTree=other\n");
+        ScopedEnv forward("QUOREL_CHEAT_SHEET", (reverse ? other : sheet).c_str());
+        ScopedEnv backward("QUOREL_CHEAT_SHEET_REVERSE", (reverse ? sheet : other).c_str());
+        ScopedEnv exportVariable("QUOREL_QuorelQlnExport", "Yes");
+        ScopedEnv unlocked("QUOREL_QuorelGenericTestSwitch", "FromEnv");
+        std::vector<std::string> words = {"ORVNXMain", site, "-QuorelPruneSubTree=given", "-OutFormat=NX"};
+        if (reverse)
+            words.push_back("-QuorelReverse=Yes");
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        list.ProcessCmdLine(static_cast<int>(argv.size()), argv.data());
+        const std::string early = log.Console();
+        EXPECT_NE(early.find("@@ WARNING : Envvar >QUOREL_QuorelQlnExport< is set, but the Quorel option "
+                             ">QuorelQlnExport< is locked to value >No< by line 1 of cheat sheet >" +
+                             sheet + "<, its value >Yes< is not used\n"),
+                  std::string::npos)
+            << early;
+        EXPECT_EQ(early.find("reset the Quorel option >QuorelQlnExport<"), std::string::npos) << early;
+        EXPECT_NE(early.find("@@ WARNING : Envvar >QUOREL_QuorelGenericTestSwitch< is set, reset the Quorel option "
+                             ">QuorelGenericTestSwitch< to value >FromEnv<\n"),
+                  std::string::npos)
+            << early;
+        EXPECT_EQ(list.GetOption("QuorelQlnExport")->GetValue(), "Yes");
+
+        std::string file = OrvOptionList::GetCheatSheetFile(OrvOptionList::ReadsReverseCheatSheet(reverse));
+        ASSERT_EQ(file, sheet);
+        list.ProcessCheatSheet(file, reverse ? "QUOREL_CHEAT_SHEET_REVERSE" : "QUOREL_CHEAT_SHEET");
+        EXPECT_EQ(list.GetOption("QuorelQlnExport")->GetValue(), "No");
+        EXPECT_EQ(list.GetOption("QuorelVerbosity")->GetValue(), "Error");
+        EXPECT_EQ(list.GetOption("QuorelPruneSubTree")->GetValue(), "sheet");
+        const std::string place = " of cheat sheet >" + sheet + "<)\n";
+        for (const std::string& line :
+             {"@@ INFO    : Option >>-QuorelQlnExport=No<< locks QuorelQlnExport to >No<, the value >Yes< given by "
+              "Envvar >QUOREL_QuorelQlnExport< is not used (line 1" +
+                  place,
+              "@@ INFO    : Option >>-verbosity=error<< locks QuorelVerbosity to >Error<, the value >Info< given by "
+              "line 2 of option file >" +
+                  site + "< is not used (line 3" + place,
+              "@@ INFO    : Option >>-QuorelPruneSubTree=sheet<< locks QuorelPruneSubTree to >sheet<, the value "
+              ">given< given on the command line is not used (line 4" +
+                  place})
+        {
+            EXPECT_NE(log.Console().find(line), std::string::npos) << line << log.Console();
+            EXPECT_NE(log.File().find(line), std::string::npos) << line;
+        }
+        // The same value locked, and a later line of the sheet, are no replacement.
+        EXPECT_EQ(log.Console().find("locks OutFormat"), std::string::npos) << log.Console();
+        EXPECT_EQ(log.Console().find(">>-QuorelQlnExport=Yes<< locks"), std::string::npos) << log.Console();
+        OrvOptionList::Set(&mList);
+    }
 }
 
 TEST(OrvOptionListTest, CheatSheetOnlyFromNamedFiles)

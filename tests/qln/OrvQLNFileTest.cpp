@@ -6,15 +6,18 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "qln/OrvQLNRunModes.h"
 #include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "options/OrvOptionE.h"
 #include "qln/OrvQLNIdTable.h"
 #include "tests/qln/QlnTestSupport.h"
+#include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvQLNTestState.h"
 
 namespace
@@ -1361,3 +1364,42 @@ TEST_F(OrvQLNFileTest, PatchedFileIsValidatedOnlyWhenAsked)
         }
     }
 }
+
+namespace
+{
+// A file in UTF-16 (with or without its byte-order mark) holds no line the
+// scan reads; it is named so, whatever the run (an import or a patch)
+// wanted of it. A file the stream cannot read (a folder) ends the run the
+// same way, with the reason.
+TEST_F(OrvQLNFileTest, AFileInUtf16OrOneThatCannotBeReadIsNamed)
+{
+    const auto utf16 = [](const std::string& text, bool bigEndian)
+    {
+        std::string out;
+        for (char c : text)
+            out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return out;
+    };
+    const std::string xml = kHead + std::string(kEntities) + kTail;
+    const std::pair<const char*, std::string> cases[] = {{"little-endian, marked", "\xFF\xFE" + utf16(xml, false)},
+                                                         {"big-endian, marked", "\xFE\xFF" + utf16(xml, true)},
+                                                         {"little-endian", utf16(xml, false)},
+                                                         {"big-endian", utf16(xml, true)}};
+    for (const auto& [name, content] : cases)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_ABORT(Scan(content), "< cannot be read: it is written in UTF-16, save it as UTF-8");
+        EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
+        OrvLogTestState::ResetQuorel();
+    }
+    // The same text in a byte encoding reads, with a byte-order mark of UTF-8 too.
+    EXPECT_EQ(Scan("\xEF\xBB\xBF" + xml)->GetEntities().size(), Scan(xml)->GetEntities().size());
+
+    ResetModel();
+    std::filesystem::create_directories(mDir / "folder.qln");
+    OrvQLNFile* file = OrvQLNFile::GetInstance();
+    file->Open(mDir / "folder.qln", "");
+    EXPECT_ABORT(file->ScanInFile(), "Input file " + (mDir / "folder.qln") + " cannot be read: it is a folder");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
+}
+} // namespace

@@ -1,4 +1,6 @@
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/common/RunStateHooks.h"
@@ -150,6 +152,35 @@ TEST_F(OrvQLNMappingUtilsTest, MissingOrLongInputIsReportedNotLost)
     ReadMapping("#1=FILE_INFO('j0A'); \n#2=FILE_INFO('j0B');\n");
     EXPECT_EQ(OrvQLNMappingUtils::GetMap().count("1"), 0u);
     EXPECT_EQ(OrvQLNMappingUtils::GetMap().count("2"), 1u);
+}
+
+// A named file that maps nothing leaves the run as one without a mapping
+// file, and says why; one that is no file cannot be opened.
+TEST_F(OrvQLNMappingUtilsTest, AFileThatMapsNothingIsNamed)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {"", " (see option QuorelMappingCfg) is empty, no mapping cfg file is used"},
+        {"this is no mapping file\n#1 no entity\n",
+         " (see option QuorelMappingCfg) holds no entity of the kinds PART_INFO, FILE_INFO, FOLDER_INFO or "
+         "ASSMSTRC_INFO, no mapping cfg file is used"},
+        {std::string("\xFF\xFE#\0"
+                     "1\0",
+                     6),
+         " (see option QuorelMappingCfg) is written in UTF-16 or holds NUL bytes, save it as UTF-8"},
+    };
+    for (const auto& [content, warning] : cases)
+    {
+        SCOPED_TRACE(warning);
+        ClearLogs();
+        ReadMapping(content);
+        EXPECT_TRUE(OrvQLNMappingUtils::GetMap().empty());
+        EXPECT_TRUE(Logged("@@ WARNING : Mapping file " + (mDir / "mapping.cfg") + warning)) << Log();
+    }
+    std::filesystem::create_directories(mDir / "folder.cfg");
+    SetOption("QuorelMappingCfg", mDir / "folder.cfg");
+    ResetModel();
+    EXPECT_ABORT(OrvQLNMappingUtils::ScanMappingFile(),
+                 "Mapping file " + (mDir / "folder.cfg") + " cannot be opened: it is a folder");
 }
 
 TEST_F(OrvQLNMappingUtilsTest, PartNumbersChooseTheMasterClass)

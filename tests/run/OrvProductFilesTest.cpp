@@ -16,6 +16,7 @@
 #include "run/OrvSubAssManager.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/ExpectAbort.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvRunTestState.h"
@@ -114,6 +115,8 @@ TEST_F(OrvProductFilesTest, ListFileErrors)
 TEST_F(OrvProductFilesTest, QlnExportMakesDummyProductsFromTheProductTemplate)
 {
     OrvSubAssManager::GetHooks().getProgramDir = [this] { return mTemplateDir.Path() + "/bin"; };
+    // The program's folder lies outside the temporary folder.
+    const ScopedEnv shared("TMPDIR", (mTemplateDir.Path() + "/shared").c_str());
     SetOption("QuorelCPTemplate", "./../empty.prt");
     OrvQuorelUtils::CreateMissingProductFile(Work("a.prt"), 1);
     EXPECT_EQ(TempDir::ReadFile(Work("a.prt")), "template\n");

@@ -20,6 +20,8 @@
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/asm/AsmTestSupport.h"
+#include "tests/common/ExpectAbort.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvAsmTestState.h"
 #include "tests/support/OrvQLNTestState.h"
@@ -412,7 +414,9 @@ TEST_F(OrvSubAssManagerPiecesTest, DummyProductsFromTheTemplate)
     OrvSubAssManager::GetHooks().getProgramDir = [this] { return mDir / "work/bin"; };
     OrvRunTestState::ResetStats();
 
-    // A template given relative to the program folder; an existing file is never overwritten.
+    // A template given relative to the program folder (which lies outside
+    // the temporary folder); an existing file is never overwritten.
+    const ScopedEnv shared("TMPDIR", (mDir / "shared").c_str());
     SetOption("QuorelCPTemplate", "./../empty.prt");
     std::ofstream(Work("kept.prt")) << "the user's\n";
     OrvSubAssManager::RetrieveDummyProductInt(Work("kept.prt"));
@@ -431,15 +435,61 @@ TEST_F(OrvSubAssManagerPiecesTest, DummyProductsFromTheTemplate)
     EXPECT_THAT(Log(),
                 testing::HasSubstr("refused to create >" + Work("../outside.prt") + "< outside the run's folders"));
 
+    // A missing template names the option that points to it.
     SetOption("QuorelCPTemplate", Work("missing.prt"));
     EXPECT_ABORT(OrvSubAssManager::RetrieveDummyProductInt(Work("other.prt")),
-                 "Template prt >" + Work("missing.prt") + "< does not exist");
+                 "Template prt >" + Work("missing.prt") + "< does not exist (-QuorelCPTemplate=" + Work("missing.prt") +
+                     "): name an existing product template with -QuorelCPTemplate=");
 
     // Drop mode touches no file.
     OrvQLNRunModes::SetQlnProcessType(1);
     OrvSubAssManager::RetrieveDummyProductInt(Work("dropped.prt"));
     EXPECT_FALSE(std::filesystem::exists(Work("dropped.prt")));
     OrvQLNTestState::ResetRunModes();
+    OrvRunTestState::ResetStats();
+    OrvRunState::SetWorkingDir("");
+}
+
+// A relative template is taken from the program's folder, but never from
+// below the temporary folder, where others may put a file of that name.
+TEST_F(OrvSubAssManagerPiecesTest, ARelativeTemplateIsNeverTakenFromBelowTheTemporaryFolder)
+{
+    std::ofstream(Work("empty.prt")) << "template\n";
+    OrvRunState::SetWorkingDir(mDir / "work");
+    OrvSubAssManager::GetHooks().getProgramDir = [this] { return mDir / "work/bin"; };
+    struct Case
+    {
+        std::string temporary; // TMPDIR
+        std::string value;     // of QuorelCPTemplate
+        std::string resolved;  // empty: refused
+    };
+    const Case cases[] = {
+        {mDir / "shared", "./../empty.prt", Work("empty.prt")},
+        {mDir.Path(), "./../empty.prt", ""},
+        {mDir / "work", "templates/empty.prt", "templates/empty.prt"}, // not from the program's folder: as given
+        {mDir.Path(), Work("empty.prt"), Work("empty.prt")},           // a full path is the user's choice
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.temporary + " " + c.value);
+        const ScopedEnv temporary("TMPDIR", c.temporary.c_str());
+        SetOption("QuorelCPTemplate", c.value);
+        std::string refusal;
+        EXPECT_EQ(OrvSubAssManager::GetProductTemplate(refusal), c.resolved);
+        if (c.resolved.empty())
+        {
+            EXPECT_THAT(refusal, testing::HasSubstr("Template prt >" + Work("empty.prt") +
+                                                    "< lies in the temporary folder >" + mDir.Path() + "<"));
+            EXPECT_THAT(refusal, testing::HasSubstr("-QuorelCPTemplate=./../empty.prt, taken from the program's "
+                                                    "folder"));
+            EXPECT_ABORT(OrvSubAssManager::RetrieveDummyProductInt(Work("new.prt")), "lies in the temporary folder");
+            EXPECT_FALSE(std::filesystem::exists(Work("new.prt")));
+        }
+        else
+        {
+            EXPECT_EQ(refusal, "");
+        }
+    }
     OrvRunTestState::ResetStats();
     OrvRunState::SetWorkingDir("");
 }

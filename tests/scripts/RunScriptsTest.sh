@@ -83,7 +83,7 @@ run_script run-example.sh FAKE_COMPILER_WARNING=1
 
 # The road itself: every run clean, the copies of the parts outside the
 # folder that the reverse run scans.
-run_script run-example.sh CMAKE_BUILD_PARALLEL_LEVEL=1
+run_script run-example.sh CMAKE_BUILD_PARALLEL_LEVEL=1 KEEP_EXAMPLE_FOLDER=1
 work=$(sed -n 's/^Work folder: \([^ ]*\) .*/\1/p' <<<"$out")
 if [ "$status" -ne 0 ] || [ -z "$work" ]; then
   fail "the road failed (status $status): $out"
@@ -96,6 +96,8 @@ else
   grep -q "part files unchanged but for their save history: 4 of 4" <<<"$out" || fail "the road's last step: $out"
   [ -e "$work/before" ] || [ -e "$work/after-forward" ] && fail "copies of the parts lie in the scanned folder"
   [ -f "$work/../before/gearbox.prt" ] || fail "no copy of the parts before the road beside the work folder"
+  grep -q "^The work folder .* is kept" <<<"$out" || fail "run-example.sh did not say it kept its work folder: $out"
+  rm -rf -- "$(dirname "$work")"
 fi
 
 # A severe warning of a run fails the road (arguments of the script go to the
@@ -104,6 +106,10 @@ run_script run-example.sh CMAKE_BUILD_PARALLEL_LEVEL=1 -- -QuorelJTInstantiation
 [ "$status" -ne 0 ] && grep -q "ORVNXMain (reverse) printed severe warnings" <<<"$out" &&
   grep -q "Cannot handle 'JTs as JTs' unless Multi-CAD is enabled" <<<"$out" ||
   fail "run-example.sh passed a run with a severe warning (status $status): $out"
+# Unless asked to keep it, the script takes its work folder away, and says so.
+left=$(find "$tmp" -maxdepth 1 -name 'quorel-example.*')
+[ -z "$left" ] && grep -q "^Removed the work folder .*quorel-example\." <<<"$out" ||
+  fail "run-example.sh left its work folder behind: ${left:-(none)}: $out"
 
 [ "$failures" -eq 0 ] && echo "all script checks passed"
 exit $((failures > 0))

@@ -116,3 +116,40 @@ TEST_F(EncodingTest, NarrowAndWideInTheCLocale)
     EXPECT_EQ(wide[0], L'x');
     EXPECT_EQ(wide[2], L'y');
 }
+
+// A quoted word shows every character that would not show: controls, bytes
+// that are no UTF-8, format characters and spaces other than the blank.
+// Letters, dashes and symbols of any script stay as they are.
+TEST_F(EncodingTest, VisibleWritesOutWhatDoesNotShow)
+{
+    const struct
+    {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"-QuorelQlnExport=Yes a", "-QuorelQlnExport=Yes a"},
+        {"M\xC3\xBCller \xE2\x80\x94 \xD0\x95 \xEF\xBC\x8D \xE2\x88\x92",
+         "M\xC3\xBCller \xE2\x80\x94 \xD0\x95 \xEF\xBC\x8D \xE2\x88\x92"},
+        {"Yes\t\r\n", "Yes\\t\\r\\n"},
+        {std::string("a\0b", 3) + "\x01\x0B\x0C\x1F\x7F", "a\\x00b\\x01\\x0B\\x0C\\x1F\\x7F"},
+        // Bytes of another code page, a cut and an ill-formed sequence, an
+        // encoded surrogate: each byte on its own.
+        {"\x96\x97\xA0", "\\x96\\x97\\xA0"},
+        {"a\xE2\x80", "a\\xE2\\x80"},
+        {"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},
+        {"\xC2\x85\xC2\x9F\xC2\xA0\xC2\xA1\xC2\xAD", "<U+0085><U+009F><U+00A0>\xC2\xA1<U+00AD>"},
+        {"\xE2\x80\x80\xE2\x80\x8A\xE2\x80\x8B\xE2\x80\x8F\xE2\x80\x90",
+         "<U+2000><U+200A><U+200B><U+200F>\xE2\x80\x90"},
+        {"\xE2\x80\xA7\xE2\x80\xA8\xE2\x80\xAF\xE2\x80\xB0", "\xE2\x80\xA7<U+2028><U+202F>\xE2\x80\xB0"},
+        {"\xE2\x81\x9E\xE2\x81\x9F\xE2\x81\xA0\xE2\x81\xAF\xE2\x81\xB0",
+         "\xE2\x81\x9E<U+205F><U+2060><U+206F>\xE2\x81\xB0"},
+        {"\xE3\x80\x80\xE1\x9A\x80\xE2\xA0\x80\xE3\x85\xA4", "<U+3000><U+1680><U+2800><U+3164>"},
+        {"\xEF\xBB\xBF\xEF\xB8\x8F\xEF\xBF\xB9\xEF\xBF\xBD", "<U+FEFF><U+FE0F><U+FFF9>\xEF\xBF\xBD"},
+        {"\xF3\xA0\x80\x81\xF3\xA0\x87\xAF\xF0\x9F\x98\x80", "<U+E0001><U+E01EF>\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OrvStringTools::Visible(c.in), c.out) << c.out;
+    // What it writes shows already.
+    for (const auto& c : cases)
+        EXPECT_EQ(OrvStringTools::Visible(c.out), c.out) << c.out;
+}

@@ -5,12 +5,15 @@
 #include "base/system/OrvPlacementRecord.h"
 #include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemFault.h"
+#include "tests/common/AsNobody.h"
 #include "tests/support/OrvSystemTestState.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
 
 namespace
 {
@@ -423,7 +426,7 @@ TEST_F(OrvPlacementRecordTest, OldFilesLeftForTheEndOfTheRunKeepTheRecord)
             ASSERT_EQ(placement.Run("the renamed files"), 1u);
         }
         ASSERT_EQ(Matching(Path("w"), ".orvplacement_").size(), 1u);
-        const std::vector<std::string> kept = OrvStagedPlacement::EndRun(failed);
+        const std::vector<OrvStagedPlacement::KeptRecord> kept = OrvStagedPlacement::EndRun(failed);
         if (!failed)
         {
             EXPECT_TRUE(kept.empty());
@@ -437,6 +440,221 @@ TEST_F(OrvPlacementRecordTest, OldFilesLeftForTheEndOfTheRunKeepTheRecord)
         EXPECT_EQ(Names(Path("w")), std::vector<std::string>{"b.prt"});
     }
     OrvStagedPlacement::SetRecordFolder("");
+}
+
+// An old file that cannot be deleted keeps the record, whether the placement
+// deletes it at once or the run at its end: the run learns that its renames
+// are not complete, and the next run deletes it. Where the next run cannot
+// delete it either, it stops and keeps the record for the run after it.
+TEST_F(OrvPlacementRecordTest, AnOldFileThatCannotBeDeletedKeepsTheRecord)
+{
+    for (const bool atEnd : {false, true})
+    {
+        SCOPED_TRACE(atEnd ? "deleted at the end of the run" : "deleted by the placement");
+        std::filesystem::remove_all(Path("w"));
+        std::filesystem::remove_all(Path("new"));
+        OrvSystemTestState::ResetStagedPlacement();
+        Write(Path("w/a.jt"), "A");
+        Write(Path("new/b.jt"), "A'");
+        OrvStagedPlacement::SetRecordFolder(Path("w"));
+        {
+            OrvStagedPlacement placement(false);
+            placement.Add(Path("new/b.jt"), Path("w/b.jt"), Path("w/a.jt"));
+            placement.AddObsolete(Path("w/a.jt"), atEnd);
+            OrvSystemFault::FailNamedCall("unlink", 1);
+            ASSERT_EQ(placement.Run("the renamed files"), 1u);
+            OrvSystemTestState::ResetSystemFault();
+        }
+        // The run's own deletion at its end fails the same way: a.jt stays.
+        EXPECT_EQ(OrvStagedPlacement::OldFilesLeft(), std::vector<std::string>{Path("w/a.jt")});
+        const std::vector<OrvStagedPlacement::KeptRecord> kept = OrvStagedPlacement::EndRun(true);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(kept[0].renames);
+
+        OrvSystemFault::FailNamedCall("unlink", 1);
+        const OrvPlacementRecord::Finishing stopped = OrvPlacementRecord::FinishIn(Path("w"), true);
+        OrvSystemTestState::ResetSystemFault();
+        ASSERT_FALSE(stopped.problems.empty());
+        EXPECT_TRUE(Holds(stopped.problems, "a.jt< is an old file of that placement, it cannot be deleted"))
+            << stopped.problems.front();
+        EXPECT_EQ(Names(Path("w")),
+                  (std::vector<std::string>{Matching(Path("w"), ".orvplacement_").front(), "a.jt", "b.jt"}));
+
+        const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+        EXPECT_TRUE(finishing.problems.empty()) << finishing.problems.front();
+        EXPECT_TRUE(Holds(finishing.done, "Deleted >" + Path("w/a.jt") + "<, an old file of that placement"));
+        EXPECT_EQ(Names(Path("w")), std::vector<std::string>{"b.jt"});
+    }
+    OrvStagedPlacement::SetRecordFolder("");
+}
+
+// A folder this user may not delete in stops the next run before it does
+// anything, naming the old file: the user makes the folder writable, or
+// gives the ended run up.
+TEST_F(OrvPlacementRecordTest, AnOldFileInAFolderThatLetsNothingBeDeletedStopsTheNextRun)
+{
+    // Root deletes in a read-only folder: the account nobody tries it.
+    const auto check = [this]()
+    {
+        CutChainShort();
+        if (::chmod(Path("w").c_str(), 0555) != 0)
+            return false;
+        const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+        ::chmod(Path("w").c_str(), 0755);
+        return Holds(finishing.problems, "a.prt< is an old file of that placement, but its folder >" + Path("w") +
+                                             "< lets nothing be deleted") &&
+               finishing.done.empty() && Read(Path("w/b.prt")) == "B";
+    };
+    if (::geteuid() != 0)
+    {
+        EXPECT_TRUE(check());
+        return;
+    }
+    const asnobody::Outcome outcome = asnobody::Run(mDir, check);
+    if (outcome == asnobody::Outcome::NotHere)
+        GTEST_SKIP() << "no account nobody to try it as";
+    EXPECT_EQ(outcome, asnobody::Outcome::Passed);
+}
+
+// A record of an earlier version, with identities of four numbers (the
+// device as stat() gives it) and old files named by their paths alone: what
+// it identifies is finished, an old file it names by path is kept and named,
+// never deleted, and the record goes.
+TEST_F(OrvPlacementRecordTest, RecordOfAnEarlierVersionIsFinishedWhereItIdentifiesItsFiles)
+{
+    Write(Path("w/asm.prt"), "ASM'");
+    Write(Path("w/c.prt"), "B'");
+    Write(Path("w/b.prt"), "B");
+    Write(Path("w/a.prt"), "A");
+    Write(Path("w/.b.prt.orvtmp_F0C9ez"), "A'");
+    Write(Path("w/NXSIM1X1.log"), "clone log");
+    // As the earlier version wrote them: stat()'s device, inode, size, time.
+    const auto id = [](const std::string& path)
+    {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0)
+            return std::string("0:0:0:0");
+        return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+               std::to_string(static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ULL + st.st_mtim.tv_nsec);
+    };
+    // The run's log, which the next run writes before it looks: the earlier
+    // version named it as any other place.
+    Write(Path("w/run.log"), "the next run's log");
+    Write(Path("w/.run.log.orvtmp_Lg0001"), "the ended run's log");
+    // Killed after its third move: the clone log, asm.prt and c.prt are in.
+    std::ofstream(Path("w/.orvplacement_VXDqPt"))
+        << "ORV-PLACEMENT 1\ntarget NXSIM1X1.log\ntarget asm.prt\ntarget c.prt\ntarget b.prt\nobsolete a.prt\n"
+        << "move .run.log.orvtmp_Lg0001 run.log " << id(Path("w/.run.log.orvtmp_Lg0001")) << " 1:2:3:4\n"
+        << "runmove .NXSIM1X1.log.orvtmp_o4FkHg NXSIM1X1.log " << id(Path("w/NXSIM1X1.log")) << " 0:0:0:0\n"
+        << "move .asm.prt.orvtmp_aeYwsI asm.prt " << id(Path("w/asm.prt")) << " 1:2:3:4\n"
+        << "move .c.prt.orvtmp_oZ8QXE c.prt " << id(Path("w/c.prt")) << " 0:0:0:0\n"
+        << "move .b.prt.orvtmp_F0C9ez b.prt " << id(Path("w/.b.prt.orvtmp_F0C9ez")) << " " << id(Path("w/b.prt"))
+        << "\ncommit\n";
+    const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true, {Path("w/run.log")});
+    EXPECT_TRUE(finishing.problems.empty()) << finishing.problems.front();
+    EXPECT_EQ(Read(Path("w/b.prt")), "A'");
+    EXPECT_EQ(Read(Path("w/a.prt")), "A");
+    EXPECT_EQ(Read(Path("w/run.log")), "the next run's log");
+    EXPECT_TRUE(Holds(finishing.done, "Removed >" + Path("w/NXSIM1X1.log") + "<, a file only the ended run read"));
+    EXPECT_TRUE(Holds(finishing.done, "Kept >" + Path("w/a.prt") + "<, an old file of that placement"));
+    EXPECT_TRUE(Holds(finishing.warnings, "names it by its path alone"));
+    EXPECT_EQ(Names(Path("w")), (std::vector<std::string>{"a.prt", "asm.prt", "b.prt", "c.prt", "run.log"}));
+}
+
+// A place whose folder is a link to a folder elsewhere: the clean-up of its
+// record leaves what lies beside that place alone, however the link is
+// reached.
+TEST_F(OrvPlacementRecordTest, CleanUpDoesNotReachThroughAFolderLink)
+{
+    Write(Path("out/.o0.orvtmp_Kx81Qa"), "another run's new file");
+    Write(Path("out/o0"), "o");
+    Write(Path("w/a.prt"), "A");
+    std::filesystem::create_directory_symlink("../out", Path("w/dlink"));
+    std::ofstream(Path("w/.orvplacement_Linked")) << "ORV-PLACEMENT 2\nleg\ntarget dlink/o0\n";
+    const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+    EXPECT_TRUE(finishing.problems.empty()) << finishing.problems.front();
+    EXPECT_EQ(Read(Path("out/.o0.orvtmp_Kx81Qa")), "another run's new file");
+    EXPECT_FALSE(Holds(finishing.done, "o0.orvtmp_Kx81Qa"));
+}
+
+// A record the next run cannot finish names the way out: mend what stands in
+// the way, or give the ended run up by deleting the record, and which new
+// files it keeps, and where, that giving it up would lose.
+TEST_F(OrvPlacementRecordTest, AStoppedRecordNamesTheWayOut)
+{
+    CutChainShort();
+    std::filesystem::remove(Path("w/c.prt"));
+    const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+    ASSERT_FALSE(finishing.problems.empty());
+    EXPECT_TRUE(Holds(finishing.problems, "c.prt< does not hold its new file"));
+    const std::string staged = Path("w/" + Matching(Path("w"), ".b.prt.orvtmp_").front());
+    ASSERT_EQ(finishing.kept.size(), 1u);
+    EXPECT_EQ(finishing.kept[0].first, staged);
+    const std::vector<std::string> lines = OrvPlacementRecord::WayOut(finishing);
+    EXPECT_TRUE(Holds(lines, "give up what >" + finishing.record + "< records by deleting that file"));
+    EXPECT_TRUE(Holds(lines, ">" + staged + "< holds the new >b.prt<"));
+}
+
+// What a run made for itself and could not remove keeps the run's record,
+// also when the run ends well: the next run removes it. A run that keeps such
+// things on purpose leaves no record for them.
+TEST_F(OrvPlacementRecordTest, WhatTheRunCouldNotRemoveKeepsTheRecord)
+{
+    for (const bool keptOnPurpose : {false, true})
+    {
+        SCOPED_TRACE(keptOnPurpose);
+        OrvSystemTestState::ResetStagedPlacement();
+        OrvStagedPlacement::SetRecordFolder(Path("w"));
+        std::filesystem::create_directories(Path("w"));
+        const std::string clone = Path("w/tmp_clone_dir__12_3_AbC123");
+        ASSERT_TRUE(OrvStagedPlacement::RecordOwn(clone));
+        std::filesystem::create_directories(clone);
+        const std::vector<OrvStagedPlacement::KeptRecord> kept = OrvStagedPlacement::EndRun(false, keptOnPurpose);
+        if (keptOnPurpose)
+        {
+            EXPECT_TRUE(kept.empty());
+            EXPECT_TRUE(Matching(Path("w"), ".orvplacement_").empty());
+            std::filesystem::remove_all(clone);
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_FALSE(kept[0].renames);
+        EXPECT_EQ(kept[0].left, std::vector<std::string>{OrvPlacementRecord::NormalPath(clone)});
+        const OrvPlacementRecord::Finishing finishing = OrvPlacementRecord::FinishIn(Path("w"), true);
+        EXPECT_TRUE(Holds(finishing.done, "tmp_clone_dir__12_3_AbC123<, a folder the ended run made for itself"));
+        EXPECT_TRUE(Names(Path("w")).empty());
+    }
+    OrvStagedPlacement::SetRecordFolder("");
+}
+
+// What the next run fails to take away of an ended run's (a file only that
+// run read) is named in a record of its own, and the run after removes it.
+TEST_F(OrvPlacementRecordTest, WhatTheNextRunCannotRemoveIsLeftToTheRunAfter)
+{
+    Write(Path("w/b.prt"), "B'");
+    Write(Path("w/NXSIM1X1.log"), "clone log");
+    const auto id = [](const std::string& path)
+    {
+        const OrvPlacementRecord::FileId fileId = OrvPlacementRecord::IdOf(path);
+        return std::to_string(fileId.device) + ":" + std::to_string(fileId.inode) + ":" + std::to_string(fileId.size) +
+               ":" + std::to_string(fileId.modified) + ":" + std::to_string(fileId.born);
+    };
+    std::ofstream(Path("w/.orvplacement_Ended1")) << "ORV-PLACEMENT 2\nleg\ntarget b.prt\ntarget NXSIM1X1.log\n"
+                                                  << "runmove .NXSIM1X1.log.orvtmp_AbC123 NXSIM1X1.log "
+                                                  << id(Path("w/NXSIM1X1.log")) << " 0:0:0:0:0\ncommit\nplaced\n";
+    OrvSystemFault::FailNamedCall("unlink", 1);
+    const OrvPlacementRecord::Finishing failed = OrvPlacementRecord::FinishIn(Path("w"), true);
+    OrvSystemTestState::ResetSystemFault();
+    EXPECT_TRUE(failed.problems.empty()) << failed.problems.front();
+    EXPECT_TRUE(Holds(failed.done, "Named what could not be removed in >")) << failed.done.size();
+    const std::vector<std::string> records = Matching(Path("w"), ".orvplacement_");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0], ".orvplacement_Ended1");
+    EXPECT_TRUE(Exists(Path("w/NXSIM1X1.log")));
+
+    const OrvPlacementRecord::Finishing after = OrvPlacementRecord::FinishIn(Path("w"), true);
+    EXPECT_TRUE(Holds(after.done, "Removed >" + Path("w/NXSIM1X1.log") + "<, a file the ended run made for itself"));
+    EXPECT_EQ(Names(Path("w")), std::vector<std::string>{"b.prt"});
 }
 
 } // namespace

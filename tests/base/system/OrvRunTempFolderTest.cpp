@@ -216,4 +216,53 @@ TEST_F(OrvRunTempFolderTest, OwnFoldersGoWithTheRunAndItsWaitedChildEnds)
     }
 }
 
+// What the run makes for itself goes with a signal from the moment it is
+// made: a folder registered before it is made, and a folder about to take
+// the name of one that may be a user's, which goes only once it has taken
+// the name; the user's folder set aside stays.
+TEST_F(OrvRunTempFolderTest, AFolderGoesWithASignalFromTheMomentItIsMade)
+{
+    const std::string made = mOutside.Path() + "/tmp_unzip_W300_AbC123";
+    const std::string place = mOutside.Path() + "/W300";
+    const std::string fresh = mOutside.Path() + "/fresh";
+    const std::string aside = mOutside.Path() + "/W300_before_unzip_AbC123";
+    for (const bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped ? "signal after the new folder took the name" : "signal before");
+        fs::create_directories(place);
+        TempDir::WriteFile(place + "/user.txt", "the user's");
+        fs::create_directories(fresh);
+        TempDir::WriteFile(fresh + "/x.sim", "unpacked");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            OrvRunTempFolder::RemoveOnSignals();
+            OrvRunTempFolder::BeforeMaking(made);
+            if (::mkdir(made.c_str(), 0700) != 0)
+                ::_exit(2);
+            OrvRunTempFolder::AddOwnFolder(place, false, fresh);
+            if (swapped && (::rename(place.c_str(), aside.c_str()) != 0 || ::rename(fresh.c_str(), place.c_str()) != 0))
+                ::_exit(2);
+            ::raise(SIGTERM);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_FALSE(fs::exists(made));
+        if (swapped)
+        {
+            EXPECT_FALSE(fs::exists(place));
+            EXPECT_EQ(TempDir::ReadFile(aside + "/user.txt"), "the user's");
+        }
+        else
+        {
+            EXPECT_EQ(TempDir::ReadFile(place + "/user.txt"), "the user's");
+        }
+        for (const std::string& path : {place, fresh, aside})
+            fs::remove_all(path);
+    }
+}
+
 } // namespace

@@ -3,10 +3,15 @@
 
 #include "OrvFileTestSupport.h"
 #include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvSignalNote.h"
 #include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvSystemFault.h"
 #include "tests/common/AsNobody.h"
 #include "tests/support/OrvSystemTestState.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -152,6 +157,45 @@ TEST_F(OrvStagedPlacementTest, FailedMoveKeepsTheNewFilesNotInPlace)
     EXPECT_EQ(Read(Path("b.prt")), "A'");
     EXPECT_EQ(Read(Path("a.prt")), "A");
     EXPECT_EQ(Read(Path(kept)), "B'");
+}
+
+// A place that held no file before is no old file: the log of a failed move
+// and the note of a signal say so, with the new file kept for it.
+TEST_F(OrvStagedPlacementTest, APlaceThatHeldNoFileIsNotCalledOld)
+{
+    Write(Path("a.prt"), "A");
+    Write(Path("new/a.prt"), "A'");
+    Write(Path("new/n.prt"), "N");
+    OrvStagedPlacement placement(false);
+    placement.Add(Path("new/a.prt"), Path("a.prt"));
+    placement.Add(Path("new/n.prt"), Path("n.prt"));
+    ASSERT_TRUE(placement.Check().empty());
+    std::string reason;
+    ASSERT_TRUE(placement.Stage(reason)) << reason;
+    OrvSystemFault::FailNamedCall("place-move", 2);
+    EXPECT_FALSE(placement.PutInPlace(reason));
+    const std::vector<std::string> lines = placement.StateLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], ">" + Path("a.prt") + "< is new");
+    EXPECT_EQ(lines[1].rfind(">" + Path("n.prt") + "< has no file yet, its new file is kept as >" + Path(".n.prt."), 0),
+              0u)
+        << lines[1];
+
+    const std::string logPath = Path("note.log");
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(log, 0);
+    const int console = ::open("/dev/null", O_WRONLY);
+    const int stdoutFd = ::dup(STDOUT_FILENO);
+    ::dup2(console, STDOUT_FILENO);
+    OrvSignalNote::SetLogFile(log);
+    OrvSignalNote::Write(SIGTERM);
+    OrvSignalNote::SetLogFile(-1);
+    ::dup2(stdoutFd, STDOUT_FILENO);
+    for (const int fd : {stdoutFd, console, log})
+        ::close(fd);
+    const std::string note = Read(logPath);
+    EXPECT_NE(note.find(">" + Path("n.prt") + "< has no file yet, its new file is kept as"), std::string::npos) << note;
+    EXPECT_EQ(note.find("n.prt< is old"), std::string::npos) << note;
 }
 
 // A new name made beside a file that stays counts among the files the run
