@@ -309,6 +309,9 @@ public:
         // The option generation a "no" for tracing was read at (0: never).
         unsigned traceGeneration = 0;
         std::string runFolder;
+        // The old files of the send-to renames: the rename pass's placement
+        // names them, and they go at the end of the run.
+        std::vector<std::string> renamedOldFiles;
     };
     // The classification's, defined with its code; dropped, the next use
     // makes a fresh one.

@@ -626,6 +626,18 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
                 const CopyManner manner(nullptr, false, &placement);
                 CopyData(mode, true, false, node, workDir, target, structurePiece, 0, structurePiece);
             }
+            // The old files of the renames are old once the renamed files are
+            // in: they go at the end of the run, as in one process, and the
+            // run's record leaves them to the next run should this one end
+            // before.
+            if (mode == SUBPROC_MODE_FN)
+            {
+                for (const std::string& oldFile : State().renamedOldFiles)
+                    placement.AddObsolete(oldFile, true);
+                // Once the renamed files begin to go in, the father the pass
+                // went through is one of the results.
+                placement.PlacesAreResults();
+            }
             placement.Run(mode == SUBPROC_MODE_FN ? "the renamed files" : "the results of the piece");
         }
         else

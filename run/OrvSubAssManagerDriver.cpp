@@ -116,7 +116,7 @@ std::vector<std::string> KeptObsolete(const std::vector<std::string>& oldFiles)
 }
 
 // The old files of the renames: they go at the end of the run, and the
-// placement of the pieces' results names them for a next run.
+// placement of the renamed files names them for a next run.
 std::vector<std::string> RegisterRenamedFiles()
 {
     std::vector<std::string> oldFiles;
@@ -427,8 +427,9 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
     // The results go in the way a save puts a part in place, all of them
     // whole before the first replaces anything. The common result folder is
     // removed right after: its files are handed over.
+    // The renames come later, in the rename pass: no file is old yet.
     OrvStagedPlacement::PutTreeInPlace(resultDir, workingDir, OrvFolderTools::RemovesDirs(), {}, {},
-                                       "the results of the pieces", KeptObsolete(renamedOldFiles), true);
+                                       "the results of the pieces");
     // Only now are the product files the run made part of its results: a
     // refused copy-back leaves every part as it was, and them gone.
     OrvRunMadeFiles::Keep();
@@ -452,7 +453,9 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
         OrvTime start;
         OrvSystemTools::Time(start);
         OrvQuorel::Print("[MAJORPROC] Start    processing of complete assembly ", "", ORV_OUT_INFO, 1, 1, 1);
+        State().renamedOldFiles = KeptObsolete(renamedOldFiles);
         result = ProcessFullAssy();
+        State().renamedOldFiles.clear();
         OrvQuorel::Print("[MAJORPROC] Finished processing of complete assembly ", "", ORV_OUT_INFO, 1, 1, 1);
         OrvSystemTools::DumpTimeDiff(start, "", 0);
     }

@@ -97,6 +97,24 @@ void OrvRunMadeFiles::Keep()
     std::erase_if(List(), [](const Made& made) { return made.kind == Kind::Product; });
 }
 
+std::optional<OrvRunMadeFiles::Kind> OrvRunMadeFiles::Release(const std::string& path)
+{
+    // The place may name the file another way than the run did when it made it.
+    struct stat now;
+    const bool there = ::lstat(path.c_str(), &now) == 0;
+    std::optional<Kind> kind;
+    ChangingList changing;
+    std::erase_if(List(),
+                  [&](const Made& made)
+                  {
+                      if (made.path != path && !(there && made.device == now.st_dev && made.inode == now.st_ino))
+                          return false;
+                      kind = made.kind;
+                      return true;
+                  });
+    return kind;
+}
+
 std::vector<std::string> OrvRunMadeFiles::RemoveUnchanged()
 {
     std::vector<std::string> removed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
     // The run starts saving its results: the product files made so far stay,
     // however the run ends.
     static void Keep();
+    // A file in the place of a result the run puts in: from now on it is a
+    // result, which stays however the run ends. Gives what it was registered
+    // as (nothing when it was not), for a placement that put nothing in and
+    // gives it back (Add).
+    static std::optional<Kind> Release(const std::string& path);
     // Removes every registered file that is still as it was made and forgets
     // them all; gives the paths removed.
     static std::vector<std::string> RemoveUnchanged();

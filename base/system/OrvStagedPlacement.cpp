@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvDeferredRelease.h"
@@ -160,6 +161,14 @@ std::vector<OrvStagedPlacement::PlacedFile>& PlacedList()
 {
     static std::vector<OrvStagedPlacement::PlacedFile> list;
     return list;
+}
+
+// The places of the list: a file two placements put in (a piece's result
+// that the rename pass replaces) is listed once, as it first went in.
+std::set<std::string>& PlacedPaths()
+{
+    static std::set<std::string> paths;
+    return paths;
 }
 
 // The file a save of the place writes: a part reached through a link is
@@ -415,7 +424,8 @@ bool OrvStagedPlacement::Stage(std::string& reason)
             entry.target = WrittenFile(entry.place);
         // A part this run saved before is listed among the saved ones already;
         // a run file goes with a failed run.
-        mSignalListed[i] = !entry.runFile && !ORVNXPart::IsSavedFile(entry.place) ? 1 : 0;
+        mSignalListed[i] =
+            !entry.runFile && !ORVNXPart::IsSavedFile(entry.place) && PlacedPaths().count(entry.place) == 0 ? 1 : 0;
         mSignalCreated[i] = entry.existed ? 0 : 1;
     }
     {
@@ -777,6 +787,12 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
         const OrvEndingSignalsBlocked blocked;
         mMovesBegun = true;
         s_movesBegun = 1;
+        // From now on the leg is finished, by this run or the next: where the
+        // places are results, a file the run made in one of them is one too,
+        // which a run ended now keeps.
+        for (Entry& entry : mEntries)
+            if (mPlacesAreResults && !entry.runFile && entry.existed && !entry.target.empty())
+                entry.released = OrvRunMadeFiles::Release(entry.target);
     }
     // The files a move replaces give their space back together, after the
     // last move: freeing one can cost a round trip to the disk.
@@ -807,7 +823,7 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
         {
             const OrvEndingSignalsBlocked blocked;
             mSignalPlaced[i] = 1;
-            if (mSignalListed[i] != 0)
+            if (mSignalListed[i] != 0 && PlacedPaths().insert(entry.place).second)
                 PlacedList().push_back(PlacedFile{entry.place, !entry.existed});
             // Registered before a signal can come: a run ended now removes it.
             if (entry.made && !entry.existed)
@@ -827,6 +843,10 @@ bool OrvStagedPlacement::PutInPlace(std::string& reason)
             const OrvEndingSignalsBlocked blocked;
             mMovesBegun = false;
             s_movesBegun = 0;
+            // Nothing is a result: what the run made goes with it again.
+            for (Entry& entry : mEntries)
+                if (entry.released)
+                    OrvRunMadeFiles::Add(entry.target, *std::exchange(entry.released, std::nullopt));
         }
         DiscardStaged();
         Withdraw();
@@ -965,6 +985,7 @@ void OrvStagedPlacement::ForgetPlacedFiles()
 {
     const OrvEndingSignalsBlocked blocked;
     PlacedList().clear();
+    PlacedPaths().clear();
     // The records stay on disk; the process forgets them.
     Records().clear();
     for (int i = 0; i < kMaxRecords; ++i)

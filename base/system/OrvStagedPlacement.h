@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "base/system/OrvRunMadeFiles.h"
 
 class OrvPlacementRecord;
 class OrvReplacingFile;
@@ -73,6 +76,11 @@ public:
     // may still fail and need them. Only a placement cut short leaves them
     // to the next run, which its record tells.
     void DeferObsolete() { mObsoleteDeferred = true; }
+    // Every place is one of the run's results once the moves begin (the
+    // files of a rename pass): a file the run made for itself there (the
+    // father the pass goes through) then stays however the run ends, unless
+    // the first move fails.
+    void PlacesAreResults() { mPlacesAreResults = true; }
     // Where the placements of this process record themselves (empty: in the
     // folder that holds a placement's files); the folder the run holds.
     static void SetRecordFolder(const std::string& folder);
@@ -225,6 +233,8 @@ private:
         State state = State::Pending;
         bool existed = false;
         std::unique_ptr<OrvReplacingFile> file;
+        // What the run had registered its place as, until the moves began.
+        std::optional<OrvRunMadeFiles::Kind> released;
     };
     bool StageOne(std::size_t index, std::string& reason);
     std::vector<std::size_t> MoveOrder() const;
@@ -243,6 +253,7 @@ private:
     bool mObsoleteDeferred = false;
     // An old file that could not be deleted: the record keeps it for the next run.
     bool mOldFileKept = false;
+    bool mPlacesAreResults = false;
     bool mMovesBegun = false;
     bool mAnyPlaced = false;
     bool mStagingFailed = false;

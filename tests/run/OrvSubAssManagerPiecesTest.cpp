@@ -15,7 +15,10 @@
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/OrvSpecExport.h"
+#include "base/system/OrvConfig.h"
+#include "base/system/OrvPlacementRecord.h"
 #include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvStagedPlacement.h"
 #include "qln/OrvQLNEntity.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
@@ -23,6 +26,7 @@
 #include "tests/common/ExpectAbort.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
+#include "tests/run/FakeChild.h"
 #include "tests/support/OrvAsmTestState.h"
 #include "tests/support/OrvQLNTestState.h"
 #include "tests/support/OrvRunTestState.h"
@@ -88,7 +92,9 @@ protected:
     {
         AsmTest::SetUp();
         OrvRunTestState::ResetSubAssManager();
+        OrvRunTestState::ResetRunState();
         OrvSystemTestState::ResetRunMadeFiles();
+        OrvSystemTestState::ResetStagedPlacement();
         OrvSubAssManager::GetHooks().getExporter = [this](const std::string& format)
         { return format == "QLN" ? &mExport : nullptr; };
         std::filesystem::create_directories(mDir / "work");
@@ -97,7 +103,9 @@ protected:
     {
         OrvSubAssManager::GetHooks() = OrvSubAssManager::Hooks();
         OrvRunTestState::ResetSubAssManager();
+        OrvRunTestState::ResetRunState();
         OrvSystemTestState::ResetRunMadeFiles();
+        OrvSystemTestState::ResetStagedPlacement();
         AsmTest::TearDown();
     }
 
@@ -604,6 +612,45 @@ TEST_F(OrvSubAssManagerPiecesTest, AnalysisFilesGoAlongWithAPieceWhenAsked)
     EXPECT_EQ(OrvSubAssManager::CopyAnalysisFiles(SUBPROC_MODE_FN, Work(""), mDir / "a0"), 1);
     EXPECT_THAT(Log(), testing::HasSubstr("Copying ALL CATParts and/or DT files should not be necessary for "
                                           "subprocessing in this mode"));
+}
+
+// The rename pass puts the renamed files in; their old files go at the end
+// of the run, as in one process, and until then the run's record names them,
+// so that the next run deletes them should this one end before.
+TEST_F(OrvSubAssManagerPiecesTest, TheRenamePassRecordsTheOldFilesOfItsRenames)
+{
+    AsmNode* root = Add<AsmNodeNXProd>("R.prt", "R");
+    AsmNode* part = Add<AsmLeafNXPart>("p.prt", "p");
+    Link(root, part);
+    part->SetExternalNameNew("pn.prt", 0);
+    OrvRunState::SetWorkingDir(Work(""));
+    SetOption("InFile", Work("in.qln"));
+    std::ofstream(Work("in.qln")) << "qln\n";
+    OrvStagedPlacement::SetRecordFolder(Work(""));
+    OrvRunTestState::SetRenamedOldFiles({Work("p.prt")});
+    // The child renames p.prt in its work folder and saves its father.
+    const TempDir child;
+    WriteFakeChild(child.Path(), "mv \"$out/p.prt\" \"$out/pn.prt\"\necho R2 > \"$out/R.prt\"\n");
+
+    EXPECT_EQ(OrvSubAssManager::ProcessSubAssy(root, SUBPROC_MODE_FN, ""), 0);
+    OrvConfig::GetInstance().Add("ORV_EXECUTABLE", "");
+    OrvSubAssManager::RemoveRunFolder();
+    EXPECT_EQ(ReadText(Work("R.prt")), "R2\n");
+    EXPECT_EQ(ReadText(Work("pn.prt")), "p");
+    EXPECT_TRUE(std::filesystem::exists(Work("p.prt")));
+    // A run that fails now leaves the record to the next run.
+    const std::vector<OrvStagedPlacement::KeptRecord> kept = OrvStagedPlacement::EndRun(true);
+    ASSERT_EQ(kept.size(), 1u);
+    OrvPlacementRecord::Content content;
+    std::string reason;
+    ASSERT_TRUE(OrvPlacementRecord::Read(kept.front().path, content, reason)) << reason;
+    ASSERT_EQ(content.legs.size(), 1u);
+    ASSERT_EQ(content.legs.front().obsolete.size(), 1u);
+    EXPECT_EQ(content.legs.front().obsolete.front().path, OrvPlacementRecord::NormalPath(Work("p.prt")));
+    EXPECT_TRUE(content.legs.front().placed);
+    // One that ends well deleted the old files itself: the record goes.
+    EXPECT_TRUE(OrvStagedPlacement::EndRun(false).empty());
+    EXPECT_FALSE(std::filesystem::exists(kept.front().path));
 }
 
 } // namespace

@@ -28,6 +28,11 @@ void OrvRunTestState::ResetSubAssManager()
     OrvSubAssManager::RoofStateOf() = OrvSubAssManager::RoofStatics();
 }
 
+void OrvRunTestState::SetRenamedOldFiles(const std::vector<std::string>& paths)
+{
+    OrvSubAssManager::State().renamedOldFiles = paths;
+}
+
 void OrvRunTestState::ResetStats()
 {
     OrvQuorelStats::Instance().Init();

@@ -3,6 +3,9 @@
 // program start, so that tests do not depend on their order. Only tests,
 // benchmarks and fuzz targets link it; the program never goes back.
 
+#include <string>
+#include <vector>
+
 class OrvRunTestState
 {
 public:
@@ -11,6 +14,9 @@ public:
     // The modes, counters and flags, and the state of the classification,
     // the copy and the roof.
     static void ResetSubAssManager();
+    // The old files of the send-to renames, as the driver hands them to the
+    // rename pass.
+    static void SetRenamedOldFiles(const std::vector<std::string>& paths);
     // The statistics back to the state after construction; the hooks stay.
     static void ResetStats();
     // The statistics' hooks back to their defaults.

@@ -228,6 +228,102 @@ TEST_F(OrvStagedPlacementTest, MadeFilesCountAmongTheRunsFilesAndAreNeverKept)
     EXPECT_EQ(Names(mDir), (std::vector<std::string>{"a.jt", "b.jt"}));
 }
 
+// Where the places are results, a file the run made for itself that stands in
+// one of them (the father of a rename pass) is a result once the moves begin:
+// the next run finishes them, so a run that ends now keeps it. A placement
+// whose first move fails put nothing in, and the file goes with the run again;
+// elsewhere (a JT file the run rewrites) it stays the run's own.
+TEST_F(OrvStagedPlacementTest, AFileTheRunMadeInAPlaceIsAResultOnceTheMovesBegin)
+{
+    struct Case
+    {
+        const char* what;
+        bool fatherChanges; // the father has a new file too, which goes in after r.prt
+        long failingMove;   // 0: none
+        bool fatherStays;
+        bool results = true;
+    };
+    const Case cases[] = {
+        {"its place left as it is", false, 0, true},
+        {"its place left as it is, the first move fails", false, 1, false},
+        {"its own move fails after the first", true, 2, true},
+        {"the first move fails", true, 1, false},
+        {"the places are no results", false, 0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OrvSystemTestState::ResetStagedPlacement();
+        std::filesystem::remove_all(mDir);
+        Write(Path("r.prt"), "R");
+        Write(Path("father.prt"), "F");
+        Write(Path("new/r.prt"), "R'");
+        Write(Path("new/father.prt"), c.fatherChanges ? "F'" : "F");
+        OrvRunMadeFiles::Add(Path("father.prt"), OrvRunMadeFiles::Kind::RunFile);
+        {
+            OrvStagedPlacement placement(false);
+            placement.Add(Path("new/r.prt"), Path("r.prt"));
+            placement.Add(Path("new/father.prt"), Path("father.prt"));
+            if (c.results)
+                placement.PlacesAreResults();
+            ASSERT_TRUE(placement.Check().empty());
+            std::string reason;
+            ASSERT_TRUE(placement.Stage(reason)) << reason;
+            if (c.failingMove != 0)
+                OrvSystemFault::FailNamedCall("place-move", c.failingMove);
+            EXPECT_EQ(placement.PutInPlace(reason), c.failingMove == 0) << reason;
+            OrvSystemTestState::ResetSystemFault();
+        }
+        const std::vector<std::string> removed = OrvRunMadeFiles::RemoveUnchanged();
+        EXPECT_EQ(removed.empty(), c.fatherStays);
+        EXPECT_EQ(std::filesystem::exists(Path("father.prt")), c.fatherStays);
+        OrvStagedPlacement::EndRun(false);
+    }
+}
+
+// A file two placements put in (a piece's result that the rename pass puts
+// in again) is listed once, new or updated as it first went in; the signal
+// handler does not list it again when it overtakes the note of its move.
+TEST_F(OrvStagedPlacementTest, AFileTwoPlacementsPutInIsListedOnce)
+{
+    Write(Path("a.prt"), "A");
+    Write(Path("new/a.prt"), "A'");
+    Write(Path("new/c.prt"), "C");
+    std::string reason;
+    {
+        OrvStagedPlacement first(false);
+        first.Add(Path("new/a.prt"), Path("a.prt"));
+        first.Add(Path("new/c.prt"), Path("c.prt"));
+        ASSERT_TRUE(first.Check().empty());
+        ASSERT_TRUE(first.Stage(reason)) << reason;
+        ASSERT_TRUE(first.PutInPlace(reason)) << reason;
+    }
+    Write(Path("again/a.prt"), "A''");
+    Write(Path("again/c.prt"), "C'");
+    Write(Path("again/b.prt"), "B");
+    OrvStagedPlacement second(false);
+    second.Add(Path("again/b.prt"), Path("b.prt"));
+    second.Add(Path("again/c.prt"), Path("c.prt"));
+    second.Add(Path("again/a.prt"), Path("a.prt"));
+    ASSERT_TRUE(second.Check().empty());
+    ASSERT_TRUE(second.Stage(reason)) << reason;
+    OrvSystemFault::FailNamedCall("place-move", 3);
+    EXPECT_FALSE(second.PutInPlace(reason));
+    const auto& placed = OrvStagedPlacement::GetPlacedFiles();
+    ASSERT_EQ(placed.size(), 3u);
+    EXPECT_EQ(placed[0].path, Path("a.prt"));
+    EXPECT_FALSE(placed[0].created);
+    EXPECT_EQ(placed[1].path, Path("c.prt"));
+    EXPECT_TRUE(placed[1].created);
+    EXPECT_EQ(placed[2].path, Path("b.prt"));
+    // a.prt went in right before a signal, which the placement had no time
+    // to note: listed already, the handler leaves it out.
+    ASSERT_NE(OrvStagedPlacement::SignalKept(2), nullptr);
+    std::filesystem::rename(OrvStagedPlacement::SignalKept(2), Path("a.prt"));
+    EXPECT_TRUE(OrvStagedPlacement::SignalPlaced(2));
+    EXPECT_FALSE(OrvStagedPlacement::SignalUnlisted(2));
+}
+
 // Two places that are one file (a link to the other, the same name twice)
 // would both go into it, one new file lost: refused, both named. The same
 // file added twice is one file.
