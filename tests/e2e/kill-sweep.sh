@@ -65,8 +65,7 @@ modes_of() {
 }
 
 # run <slot> <output file> [NAME=VALUE ...]: the case's run in the slot's
-# work folder, its own process group, stdout and stderr in one file; the
-# exit status is the program's.
+# work folder, stdout and stderr in one file; the exit status is the program's.
 run() {
   local slot=$1 out=$2
   shift 2
