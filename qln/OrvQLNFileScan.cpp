@@ -517,12 +517,16 @@ void CloseGatheredText(GatheredText& entityText, Pieces& pieces, std::string_vie
 // A QLN file is written in a byte encoding (ISO 8859-1 or UTF-8). One in
 // UTF-16 holds no line the scan reads as an element: it would be taken for
 // a file cut before its end, and a patch would write its lines in another
-// encoding.
+// encoding. The file is judged by its lines: a last line without its line
+// end is read as one with it, as a patch writes it (else the patch of three
+// bytes "\0X\0" would be refused the next time).
 bool IsUtf16(std::string_view text)
 {
-    const auto zero = [&text](size_t at) { return text[at] == '\0'; };
+    const auto at = [&text](size_t index) { return index < text.size() ? text[index] : '\n'; };
+    const size_t size = text.size() + (text.empty() || text.back() == '\n' ? 0 : 1);
+    const auto zero = [&at](size_t index) { return at(index) == '\0'; };
     return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
-           (text.size() >= 4 && zero(0) != zero(1) && zero(0) == zero(2) && zero(1) == zero(3));
+           (size >= 4 && zero(0) != zero(1) && zero(0) == zero(2) && zero(1) == zero(3));
 }
 
 } // namespace

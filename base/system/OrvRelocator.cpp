@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <list>
+#include <memory>
 
 OrvRelocator::OrvRelocator(const Settings& settings)
     : mActive(0), mRewrite(settings.rewrite), mRunWritten(settings.runWritten)
@@ -121,6 +122,12 @@ void OrvRelocator::Finish()
     OrvHooks::Print("From : " + work);
     OrvHooks::Print("To   : " + mInputDir);
     bool complete = false;
+    // A call that failed before the first result went in leaves every place
+    // as it was: the results go with the folder, as after a kill at that
+    // point the next run removes them. What a check refused waits in the kept
+    // folder.
+    bool nothingWentIn = false;
+    std::unique_ptr<OrvStagedPlacement> placement;
     try
     {
         // A copy the work did not touch is no result: the file it came from
@@ -147,19 +154,22 @@ void OrvRelocator::Finish()
         }
         OrvStatCache::Forget();
         // Results in sub-folders come home too: the working directory is removed afterwards.
-        OrvStagedPlacement placement(true);
-        placement.AddTree(work, mInputDir, {}, {}, true);
+        placement = std::make_unique<OrvStagedPlacement>(true);
+        placement->AddTree(work, mInputDir, {}, {}, true);
         for (const std::string& original : deleted)
-            placement.AddObsolete(original);
-        placement.MarkRunWritten(mRunWritten);
-        placement.Run("the results of the local work");
+            placement->AddObsolete(original);
+        placement->MarkRunWritten(mRunWritten);
+        placement->Run("the results of the local work");
         complete = true;
+        placement.reset();
     }
     catch (const OrvError&)
     {
         // Reported by the abort already; the working directory keeps what did not come back.
+        nothingWentIn = placement != nullptr && placement->FailedBeforeTheMoves();
+        placement.reset();
     }
-    if (!complete && !OrvFolderTools::ScanDir(work, "*", 0, 0, nullptr).empty())
+    if (!complete && !nothingWentIn && !OrvFolderTools::ScanDir(work, "*", 0, 0, nullptr).empty())
     {
         // What is still there may be the only copy of a result: it is moved
         // out of the way of the temporary directory's clean-up and kept.
@@ -179,8 +189,10 @@ void OrvRelocator::Finish()
             return;
         }
     }
-    OrvRunTempFolder::ForgetOwnFolder(work);
+    // The folder is forgotten once it is gone: a signal while it is being
+    // removed takes the rest of it along.
     mWorkDir.reset();
+    OrvRunTempFolder::ForgetOwnFolder(work);
     OrvStatCache::Forget();
 }
 
@@ -190,8 +202,9 @@ void OrvRelocator::Discard()
         return;
     Deactivate();
     // The working directory's files go with it: no kept answer may name them.
-    OrvRunTempFolder::ForgetOwnFolder(mWorkDir->GetPath());
+    const std::string work = mWorkDir->GetPath();
     mWorkDir.reset();
+    OrvRunTempFolder::ForgetOwnFolder(work);
     OrvStatCache::Forget();
 }
 

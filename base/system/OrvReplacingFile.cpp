@@ -184,8 +184,14 @@ bool OrvReplacingFile::TakeOver(const std::string& source)
     const int fd = OrvSystemCall::Open(mTempPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
     {
-        // The source's bytes are under the new name now: they go back.
+        // The source's bytes are under the new name now: they go back. The
+        // empty new file lost its name to them, so whatever were written into
+        // it now could never go in: the new file fails.
+        mReason = std::strerror(errno != 0 ? errno : EIO);
         static_cast<void>(OrvSystemCall::Rename(mTempPath.c_str(), source.c_str()));
+        ::close(mBuffer.Fd());
+        mBuffer.Attach(-1);
+        setstate(std::ios::badbit);
         return false;
     }
     // Nothing was written to the empty file yet.

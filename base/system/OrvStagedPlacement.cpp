@@ -1102,6 +1102,7 @@ std::size_t OrvStagedPlacement::Run(const std::string& what)
     std::string reason;
     if (!Stage(reason))
     {
+        mStagingFailed = true;
         OrvHooks::AbortWithCode(240, "Cannot put " + what + " in place, " + reason + noneWentIn, 1);
         return 0;
     }
@@ -1110,6 +1111,7 @@ std::size_t OrvStagedPlacement::Run(const std::string& what)
     {
         if (!mAnyPlaced)
         {
+            mStagingFailed = true;
             OrvHooks::AbortWithCode(240, "Cannot put " + what + " in place, " + reason + noneWentIn, 1);
             return 0;
         }

@@ -138,6 +138,9 @@ public:
     // new or old, and where the new files not in place are kept, and ends the
     // run. Returns the number of files put in place.
     std::size_t Run(const std::string& what);
+    // After Run ended the run: true when a call failed before the first file
+    // went in (no place refused its file, none went in).
+    bool FailedBeforeTheMoves() const { return mStagingFailed && !mAnyPlaced; }
     // Puts every file of the tree below sourceRoot in its place below
     // targetRoot that way, with the progress line of a copy for each. A name
     // of renamedFrom (a file at the top of the tree that is a new name, with
@@ -253,6 +256,7 @@ private:
     bool mPlacesAreResults = false;
     bool mMovesBegun = false;
     bool mAnyPlaced = false;
+    bool mStagingFailed = false;
     std::vector<Entry> mEntries;
     std::vector<std::string> mObsolete;
     std::set<std::string> mObsoleteAtEnd;

@@ -173,10 +173,13 @@ void Step(FaultState& state, const char* step, long number)
     if (state.traced)
     {
         const long byName = ++state.seenByName[step];
+        // The process tells a run's own calls from those of the programs it starts.
         if (number > 0)
-            std::fprintf(stderr, "ORV_TRACE_SYSTEM_CALLS: %s:%ld (call %ld)\n", step, byName, number);
+            std::fprintf(stderr, "ORV_TRACE_SYSTEM_CALLS: %s:%ld (call %ld, process %ld)\n", step, byName, number,
+                         static_cast<long>(::getpid()));
         else
-            std::fprintf(stderr, "ORV_TRACE_SYSTEM_CALLS: %s:%ld\n", step, byName);
+            std::fprintf(stderr, "ORV_TRACE_SYSTEM_CALLS: %s:%ld (process %ld)\n", step, byName,
+                         static_cast<long>(::getpid()));
     }
     if (state.hang.Hit(step))
     {

@@ -23,7 +23,8 @@
 // ORV_FAIL_SYSTEM_CALL=<point> is the same as <point>:EIO, and holds in the
 // started programs too. ORV_HANG_SYSTEM_CALL=<call>:<n> makes that call (or
 // step) wait for a signal instead; ORV_TRACE_SYSTEM_CALLS=1 lists every call
-// as "<call>:<n> (call <N>)" and every step as "<step>:<n>" on stderr.
+// as "<call>:<n> (call <N>, process <pid>)" and every step as
+// "<step>:<n> (process <pid>)" on stderr.
 class OrvSystemFault
 {
 public:

@@ -291,8 +291,14 @@ int StartTiedChild(pid_t& pid, const std::vector<char*>& args, int outFd, bool s
         ::_exit(127);
     }
     const int forkError = errno;
+    // Known to the signal handler before a signal can come: a run ended right
+    // after the start ends the child before it takes its own files along,
+    // which the child might otherwise write again on its way out.
     if (pid > 0)
+    {
         ::setpgid(pid, pid);
+        OrvRunTempFolder::SetWaitedChild(pid);
+    }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::close(report[1]);
     if (pid < 0)
@@ -313,6 +319,7 @@ int StartTiedChild(pid_t& pid, const std::vector<char*>& args, int outFd, bool s
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
         {
         }
+        OrvRunTempFolder::SetWaitedChild(0);
         pid = -1;
         return childError != 0 ? childError : EIO;
     }

@@ -1434,7 +1434,9 @@ TEST_F(OrvQLNFileTest, AFileInUtf16OrOneThatCannotBeReadIsNamed)
     const std::pair<const char*, std::string> cases[] = {{"little-endian, marked", "\xFF\xFE" + utf16(xml, false)},
                                                          {"big-endian, marked", "\xFE\xFF" + utf16(xml, true)},
                                                          {"little-endian", utf16(xml, false)},
-                                                         {"big-endian", utf16(xml, true)}};
+                                                         {"big-endian", utf16(xml, true)},
+                                                         // as a patch writes it, with its line end
+                                                         {"three bytes", std::string("\0\xD0\0", 3)}};
     for (const auto& [name, content] : cases)
     {
         SCOPED_TRACE(name);

@@ -1,6 +1,8 @@
 #include "base/system/OrvRelocator.h"
 
 #include "OrvFileTestSupport.h"
+#include "base/system/OrvSystemFault.h"
+#include "tests/support/OrvSystemTestState.h"
 
 #include <sys/stat.h>
 
@@ -124,6 +126,33 @@ TEST_F(OrvRelocatorTest, ResultsGoInTogetherTheWayASaveDoes)
     EXPECT_EQ(Read(work + "_kept/asm.prt"), "again");
     EXPECT_EQ(Read(work + "_kept/out.qln"), "result");
     ::chmod(Path("in/asm.prt").c_str(), 0644);
+}
+
+// A call that fails before the first result goes in leaves every place as it
+// was, and the results go with the working directory, as the next run
+// removes them after a kill at that point: nothing waits in a kept folder.
+TEST_F(OrvRelocatorTest, CallFailingBeforeTheFirstResultGoesInKeepsNoResult)
+{
+    mOptions->SetString("QuorelWorkLocally", "Always");
+    for (const char* call : {"place-stage", "place-move"})
+    {
+        SCOPED_TRACE(call);
+        std::string work;
+        {
+            OrvRelocator relocator(Given());
+            ASSERT_EQ(relocator.IsActive(), 1);
+            work = relocator.GetDirectory();
+            Write(work + "/asm.prt", "again");
+            Write(work + "/out.qln", "result");
+            OrvSystemFault::FailNamedCall(call, 1);
+        }
+        OrvSystemTestState::ResetSystemFault();
+        EXPECT_EQ(Read(Path("in/asm.prt")), "assembly");
+        EXPECT_FALSE(Exists(Path("in/out.qln")));
+        EXPECT_TRUE(Logged("none of the results of the local work went in, their places are as they were"));
+        EXPECT_FALSE(Exists(work + "_kept"));
+        EXPECT_FALSE(Exists(work));
+    }
 }
 
 TEST_F(OrvRelocatorTest, MissingParentFallsBackToTheTempFolder)

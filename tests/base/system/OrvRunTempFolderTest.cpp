@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/system/OrvSystemFault.h"
 #include "base/system/OrvSystemTools.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
@@ -78,6 +79,31 @@ TEST_F(OrvRunTempFolderTest, PrivateFolderIsTMPDIRUntilRemovedWithItsContents)
     };
     ASSERT_EQ(::sigaction(SIGTERM, nullptr, &current), 0);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+// A call of the removal that fails once (a busy file system) leaves neither
+// the folder nor one of the run's own folders behind.
+TEST_F(OrvRunTempFolderTest, RemovalOutlastsACallThatFailsOnce)
+{
+    for (const char* call : {"open", "unlink", "rmdir"})
+    {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(OrvRunTempFolder::Create());
+        const std::string folder = OrvRunTempFolder::Get();
+        Fill(folder, mOutside.Path());
+        OrvSystemFault::FailNamedCall(call, 1);
+        OrvRunTempFolder::Remove();
+        EXPECT_FALSE(fs::exists(folder));
+        const std::string own = mOutside.Path() + "/own";
+        fs::create_directories(own + "/a");
+        TempDir::WriteFile(own + "/a/f", "x");
+        OrvRunTempFolder::AddOwnFolder(own);
+        OrvSystemFault::FailNamedCall(call, 1);
+        OrvRunTempFolder::RemoveOwnFolders();
+        OrvSystemTestState::ResetSystemFault();
+        EXPECT_FALSE(fs::exists(own));
+        fs::remove_all(mOutside.Path() + "/kept");
+    }
 }
 
 // A run ended by a signal removes its folder and still ends by that signal;

@@ -79,6 +79,8 @@ TEST_F(OrvStagedPlacementTest, RefusalOrStagingFailureChangesNothing)
         // The record is made first.
         {"mkstemp fails", "mkstemp", 3, "b.prt"},
         {"close fails", "close", 2, "b.prt"},
+        // Taken over, the source lies under the new file's name until it is opened there.
+        {"the new file cannot be opened", "open", 1, "a.prt"},
         {"the record cannot be made", "mkstemp", 1, "the record"},
         {"the record cannot be completed", "fsync", 1, "the record", 3},
         // Not one went in: as if the staging had failed.

@@ -169,6 +169,33 @@ TEST_F(OrvSystemToolsProcessTest, WaitedChildEndsWhenTheRunIsKilled)
     EXPECT_EQ(OST::Execute("no-such-program-on-the-path", OST::ORV_SYS_WAIT, nullptr, nullptr), 100);
 }
 
+// A signal that ends the run right after it started the child it waits for
+// ends that child first and only then takes the run's own files along: what
+// the child writes on its way out goes too.
+TEST_F(OrvSystemToolsProcessTest, SignalRightAfterTheStartEndsTheChildFirst)
+{
+    const std::string own = mDir + "/own.out";
+    const pid_t run = ::fork();
+    ASSERT_GE(run, 0);
+    if (run == 0)
+    {
+        OrvRunTempFolder::AddOwnFile(own);
+        OrvRunTempFolder::RemoveOnSignals();
+        if (!OrvSystemFault::Break("spawn:1:TERM-AFTER"))
+            ::_exit(2);
+        // The child writes a moment after the signal, which it does not heed.
+        OST::Execute(std::vector<std::string>{"/bin/sh", "-c", "trap '' TERM; sleep 0.3; echo x > \"$0\"", own},
+                     OST::ORV_SYS_WAIT, nullptr, nullptr);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(run, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    // A child the run had not waited for would write after the run was gone.
+    OST::Sleep(600, 1);
+    EXPECT_NE(::access(own.c_str(), F_OK), 0) << "the child wrote after the run's files were taken along";
+}
+
 TEST_F(OrvSystemToolsProcessTest, QuietCommandsFailAsDebugLines)
 {
     mHooks->Clear();
