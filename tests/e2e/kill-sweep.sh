@@ -9,10 +9,13 @@
 # handler treats differently), kill -9 at those and at each write (a file
 # half written); reading, opening and closing a file change nothing the next
 # run finds.
-#   kill-sweep.sh <case folder with command, environment, input/> <build folder>
+#   kill-sweep.sh <case folder with command, environment, inputs> <build folder>
 set -u
 case_dir=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
+# It copies a case's inputs as a run of the case starts from them.
+driver="$build/tests/e2e/e2e_driver"
+[ -x "$driver" ] || { echo "kill-sweep: no $driver" >&2; exit 2; }
 scratch=$(mktemp -d) && [ -n "$scratch" ] || { echo "kill-sweep: cannot make a scratch folder" >&2; exit 2; }
 trap 'rm -rf "$scratch"' EXIT
 work="$scratch/work"
@@ -35,8 +38,8 @@ fi
 
 fresh() {
   rm -rf "$work" "$scratch/tmp"
-  mkdir -p "$work" "$scratch/tmp"
-  cp -R "$case_dir/input/." "$work/"
+  mkdir -p "$scratch/tmp"
+  "$driver" --copy-inputs "$case_dir" "$work" || exit 2
 }
 
 # start <extra NAME=VALUE ...>: becomes the program in the work folder (run
