@@ -57,6 +57,10 @@ import tempfile
 from dataclasses import dataclass, field
 
 
+class FoldError(Exception):
+    pass
+
+
 @dataclass(frozen=True)
 class File:
     digest: str
@@ -66,9 +70,12 @@ class File:
 
 
 def load(path, own_links):
-    with open(path, "rb") as stream:
-        digest = hashlib.sha256(stream.read()).hexdigest()
-    return File(digest, os.stat(path).st_mode & 0o7777, path, own_links and os.path.islink(path))
+    try:
+        with open(path, "rb") as stream:
+            digest = hashlib.sha256(stream.read()).hexdigest()
+        return File(digest, os.stat(path).st_mode & 0o7777, path, own_links and os.path.islink(path))
+    except OSError as error:
+        raise FoldError(f"cannot read {path}: {error.strerror}") from error
 
 
 def read_tree(root, own_links=False):
@@ -81,10 +88,6 @@ def read_tree(root, own_links=False):
             path = os.path.join(folder, name)
             files[os.path.relpath(path, root)] = load(path, own_links)
     return files
-
-
-class FoldError(Exception):
-    pass
 
 
 def read_lines(path):
