@@ -21,6 +21,7 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStatCache.h"
+#include "base/system/OrvSystemFault.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvDriverOptions.h"
 #include "nxtools/OrvNXSingleton.h"
@@ -135,8 +136,15 @@ void CallbackMonitorExit(const char* function, int line, const char* file)
     OrvMonitor::GetInstance()->Exit(Text(file), line, Text(function));
 }
 
+// The library's file calls are counted with the program's own.
+int CallbackFileCall(const char* call)
+{
+    return OrvSystemFault::Fails(call) ? 1 : 0;
+}
+
 void RegisterCallbacks()
 {
+    ORVNXSysUtils_SetFileCall(CallbackFileCall, &OrvSystemFault::Done);
     ORVNXSysUtils_SetFileExists(CallbackFileExists);
     ORVNXSysUtils_SetFileIsDirectory(CallbackFileIsDirectory);
     ORVNXSysUtils_SetFileSize(CallbackFileSize);

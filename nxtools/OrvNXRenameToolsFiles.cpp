@@ -15,6 +15,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvStatCache.h"
+#include "base/system/OrvSystemCall.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpDir.h"
 #include "nxtools/OrvNXRenameTools.h"
@@ -74,7 +75,7 @@ void OrvNXRenameTools::AdjustCasing()
         const std::string from = OrvFileTools::ExtractFileName(physical);
         const std::string to = OrvFileTools::ExtractFileName(expected);
         OrvQuorel::Print("'Case-renaming' the physical file >" + from + "< to >" + to + "<");
-        const bool renamed = std::rename(physical.c_str(), expected.c_str()) == 0;
+        const bool renamed = OrvSystemCall::Rename(physical.c_str(), expected.c_str()) == 0;
         OrvStatCache::Forget();
         if (!renamed)
             OrvQuorel::PrintSevereWarning("Error doing StdIO rename from >" + from + "< to >" + to + "<");

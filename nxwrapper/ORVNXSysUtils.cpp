@@ -307,6 +307,11 @@ void ORVNXSysUtils_SetFilesChanged(ORVNXFilesChangedCallback callback)
 {
     LogState().filesChanged = callback;
 }
+void ORVNXSysUtils_SetFileCall(ORVNXFileCallCallback before, ORVNXFileCallDoneCallback done)
+{
+    LogState().fileCall = before;
+    LogState().fileCallDone = done;
+}
 void ORVNXSysUtils_SetDeltaWriteTachometerFile(ORVNXTachometerCallback callback)
 {
     LogState().tachometer = callback;
@@ -511,6 +516,17 @@ void ORVNXSysUtils_FilesChanged(int writtenFd)
     {
         LogState().filesChanged(writtenFd);
     }
+}
+
+bool ORVNXSysUtils_FileCallFails(const char* call)
+{
+    return LogState().fileCall != nullptr && LogState().fileCall(call) != 0;
+}
+
+void ORVNXSysUtils_FileCallDone()
+{
+    if (LogState().fileCallDone != nullptr)
+        LogState().fileCallDone();
 }
 
 void ORVNXSysUtils_MonitorEnter(const char* name, int line, const char* file)

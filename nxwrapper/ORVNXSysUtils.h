@@ -41,6 +41,10 @@ typedef void (*ORVNXStatsCallback)(const char* text, int code);
 typedef void (*ORVNXAbortCallback)(const char* message, int returnCode);
 typedef void (*ORVNXErrorMsgCallback)(const char* message, const char* suffix);
 typedef void (*ORVNXMonitorCallback)(const char* name, int line, const char* file);
+// A file call of the library is about to be made: nonzero when it is to fail
+// instead (errno set). Done: the call announced last has done its work.
+typedef int (*ORVNXFileCallCallback)(const char* call);
+typedef void (*ORVNXFileCallDoneCallback)();
 
 // ---- exported to the program ----
 void ORVNXSysUtils_SetLogStream(std::ostream* stream, const char* streamPrefix, const char* consolePrefix);
@@ -73,6 +77,7 @@ void ORVNXSysUtils_SetAbortCallbackMethod(ORVNXAbortCallback callback);
 void ORVNXSysUtils_SetErrorMsgCallbackMethod(ORVNXErrorMsgCallback callback);
 void ORVNXSysUtils_SetMonitorCallbackEnter(ORVNXMonitorCallback callback);
 void ORVNXSysUtils_SetMonitorCallbackExit(ORVNXMonitorCallback callback);
+void ORVNXSysUtils_SetFileCall(ORVNXFileCallCallback before, ORVNXFileCallDoneCallback done);
 
 extern "C" int NXTEST_main(int argc, char** argv);
 
@@ -96,6 +101,9 @@ int ORVNXSysUtils_GetImAtHome();
 void ORVNXSysUtils_ReportStats(const std::string& text, int code);
 // Tells the program that the library or NX wrote, replaced or removed files.
 void ORVNXSysUtils_FilesChanged(int writtenFd = -1);
+// Before and after each file call the library makes (see ORVNXFileCallCallback).
+bool ORVNXSysUtils_FileCallFails(const char* call);
+void ORVNXSysUtils_FileCallDone();
 void ORVNXSysUtils_MonitorEnter(const char* name, int line, const char* file);
 void ORVNXSysUtils_MonitorExit(const char* name, int line, const char* file);
 std::string ORVNXSysUtils_GetLogFile();

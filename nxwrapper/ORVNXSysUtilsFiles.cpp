@@ -50,6 +50,30 @@ std::string_view FileNameView(std::string_view path)
     return path;
 }
 
+// Makes a file call through the program's seam, where it set one: counted
+// there, and ended or failed in a test.
+template <typename Result, typename Make> Result Counted(const char* call, Result failed, Make make)
+{
+    if (ORVNXSysUtils_FileCallFails(call))
+    {
+        return failed;
+    }
+    const Result result = make();
+    ORVNXSysUtils_FileCallDone();
+    return result;
+}
+
+bool CopyFile(const std::string& source, const std::string& target)
+{
+    return Counted("copy", false,
+                   [&]
+                   {
+                       std::error_code ec;
+                       return std::filesystem::copy_file(source, target,
+                                                         std::filesystem::copy_options::overwrite_existing, ec);
+                   });
+}
+
 void Trace(const std::string& context, const std::string& text)
 {
     if (ORVNXSysUtils_FileState().fileTrace != 0)
@@ -302,7 +326,7 @@ std::string ORVNXSysUtils_GetFileSizeAsString(const std::string& path)
 
 void ORVNXSysUtils_ORVRemoveFile(const std::string& path)
 {
-    int result = ::unlink(path.c_str());
+    int result = Counted("unlink", -1, [&] { return ::unlink(path.c_str()); });
     ORVNXSysUtils_FilesChanged();
     Trace("ORVNXSysUtils_ORVRemoveFile", " DeleteFileA returns " + std::to_string(result == 0 ? 1 : 0));
 }
@@ -316,8 +340,7 @@ void ORVNXSysUtils_ORVCopyFile(const std::string& source, const std::string& tar
     {
         return;
     }
-    std::error_code ec;
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+    CopyFile(source, target);
     ORVNXSysUtils_FilesChanged();
 }
 
@@ -339,19 +362,18 @@ void ORVNXSysUtils_ORVMoveFile(const std::string& source, const std::string& tar
     if (::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) && ::lstat(source.c_str(), &moved) == 0 &&
         S_ISREG(moved.st_mode))
     {
-        static_cast<void>(::chown(source.c_str(), static_cast<uid_t>(-1), replaced.st_gid));
-        static_cast<void>(::chmod(source.c_str(), replaced.st_mode & 07777));
+        static_cast<void>(
+            Counted("chown", -1, [&] { return ::chown(source.c_str(), static_cast<uid_t>(-1), replaced.st_gid); }));
+        static_cast<void>(Counted("chmod", -1, [&] { return ::chmod(source.c_str(), replaced.st_mode & 07777); }));
     }
     // rename(2) replaces the target in one step and also handles a change of
     // letter case; copying is only the fallback across file systems.
-    if (std::rename(source.c_str(), target.c_str()) == 0)
+    if (Counted("rename", -1, [&] { return ::rename(source.c_str(), target.c_str()); }) == 0)
     {
         ORVNXSysUtils_FilesChanged();
         return;
     }
-    std::error_code ec;
-    const bool copied =
-        std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+    const bool copied = CopyFile(source, target);
     ORVNXSysUtils_FilesChanged();
     if (copied && ORVNXSysUtils_FileExists(target) != 0)
     {
@@ -480,7 +502,7 @@ void ORVNXSysUtils_RemoveStaleSaveCopies(const std::string& folder, std::vector<
         {
         };
         if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
-            ::unlinkat(fd, name.c_str(), 0) == 0)
+            Counted("unlink", -1, [&] { return ::unlinkat(fd, name.c_str(), 0); }) == 0)
             removed.push_back(name);
     }
     ::closedir(dir);
@@ -577,7 +599,9 @@ FILE* ORVNXSysUtils_OpenFileForWriting(const std::string& fileName)
     if (fileName.empty())
         return nullptr;
     // A link planted in the log's place is not written through: the open fails.
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd =
+        Counted("create", -1,
+                [&] { return ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666); });
     if (fd < 0)
         return nullptr;
     FILE* file = ::fdopen(fd, "w");

@@ -38,6 +38,8 @@ struct ORVNXSysUtilsLogState
     ORVNXErrorMsgCallback errorMsg = nullptr;
     ORVNXMonitorCallback monitorEnter = nullptr;
     ORVNXMonitorCallback monitorExit = nullptr;
+    ORVNXFileCallCallback fileCall = nullptr;
+    ORVNXFileCallDoneCallback fileCallDone = nullptr;
 };
 ORVNXSysUtilsLogState& ORVNXSysUtils_LogState();
 

@@ -1,4 +1,5 @@
 #include "base/system/OrvBinaryFile.h"
+#include "base/system/OrvSystemCall.h"
 #include "base/system/OrvFilePort.h"
 
 #include "base/strings/OrvError.h"
@@ -48,7 +49,7 @@ int OrvBinaryFile::Open(OpenModes mode)
     if (mStream != nullptr)
         Close(false);
     if (mode == Reading)
-        mStream = std::fopen(mFileName.c_str(), "rb");
+        mStream = OrvSystemCall::OpenStream(mFileName.c_str(), "rb");
     else
     {
         const int fd = OrvFilePort::OpenNoFollow(mFileName, std::ios::trunc);

@@ -1,7 +1,7 @@
 #include "base/system/OrvDeferredRelease.h"
 
 #include "base/system/OrvRunTempFolder.h"
-#include "base/system/OrvSystemFault.h"
+#include "base/system/OrvSystemCall.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -28,7 +28,7 @@ bool OrvDeferredRelease::Hold(const std::string& path)
         std::string pattern = mFolder + "/.orvrelease_XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
-        if (OrvSystemFault::Fails("mkdir") || ::mkdtemp(buffer.data()) == nullptr)
+        if (OrvSystemCall::MakeTempFolder(buffer.data(), "mkdir") == nullptr)
         {
             mFailed = true;
             return false;
@@ -37,7 +37,7 @@ bool OrvDeferredRelease::Hold(const std::string& path)
         mHolder = ::open(mHolding.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (mHolder < 0)
         {
-            ::rmdir(mHolding.c_str());
+            OrvSystemCall::Rmdir(mHolding.c_str());
             mFailed = true;
             return false;
         }
@@ -47,7 +47,7 @@ bool OrvDeferredRelease::Hold(const std::string& path)
     }
     // A second name for the file; without it nothing is lost, only the wait.
     const std::string name = std::to_string(mHeld);
-    if (OrvSystemFault::Fails("link") || ::linkat(AT_FDCWD, path.c_str(), mHolder, name.c_str(), 0) != 0)
+    if (OrvSystemCall::LinkAt(AT_FDCWD, path.c_str(), mHolder, name.c_str(), 0) != 0)
         return false;
     ++mHeld;
     return true;
@@ -63,7 +63,7 @@ void OrvDeferredRelease::Release()
     auto drop = [holder, held, workers](int first)
     {
         for (int i = first; i < held; i += workers)
-            ::unlinkat(holder, std::to_string(i).c_str(), 0);
+            OrvSystemCall::UnlinkAt(holder, std::to_string(i).c_str(), 0, "release");
     };
     // The waits overlap when several names go at once; a share that gets no
     // thread of its own is dropped here.
@@ -83,7 +83,7 @@ void OrvDeferredRelease::Release()
     for (std::thread& thread : threads)
         thread.join();
     ::close(holder);
-    ::rmdir(mHolding.c_str());
+    OrvSystemCall::Rmdir(mHolding.c_str());
     OrvRunTempFolder::ForgetOwnFolder(mHolding);
     mHolder = -1;
     mHeld = 0;

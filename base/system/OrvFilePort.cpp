@@ -2,6 +2,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvReplacingFile.h"
 #include "base/system/OrvStatCache.h"
+#include "base/system/OrvSystemCall.h"
 #include "base/system/OrvSystemFault.h"
 
 #include <cerrno>
@@ -248,18 +249,16 @@ void RemoveEmptyDirs(const std::string& dir)
     for (const std::string& child : subdirs)
         RemoveEmptyDirs(child);
     OrvStatCache::Forget();
-    ::rmdir(dir.c_str());
+    OrvSystemCall::Rmdir(dir.c_str());
 }
 
 int OpenNoFollow(const std::string& path, std::ios::openmode mode)
 {
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
     flags |= (mode & std::ios::app) ? O_APPEND : ((mode & std::ios::trunc) ? O_TRUNC : 0);
-    if (OrvSystemFault::Fails("open"))
-        return -1;
     // Truncated now, or grown by what is written through it.
     OrvStatCache::Forget();
-    int fd = ::open(path.c_str(), flags, 0666);
+    int fd = OrvSystemCall::Open(path.c_str(), flags, 0666);
     if (fd < 0)
         return -1;
     struct stat st;
@@ -314,7 +313,7 @@ bool ReadAll(int fd, size_t blockSize, const std::function<void(const char*, siz
 bool ReadRegularFile(const std::string& path, std::string& content, std::string& reason)
 {
     content.clear();
-    const int fd = OrvSystemFault::Fails("open") ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OrvSystemCall::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
     {
         reason = errno == ENOENT ? "it does not exist" : std::strerror(errno);
@@ -348,7 +347,7 @@ bool CopyInto(const std::string& source, OrvReplacingFile& out, std::string& rea
         reason = "source is not a file";
         return false;
     }
-    int in = OrvSystemFault::Fails("open") ? -1 : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = OrvSystemCall::Open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
     {
         reason = std::strerror(errno);
@@ -401,7 +400,7 @@ bool RenameRegularFile(const std::string& source, const std::string& target)
     if (::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || SameFile(source, target))
         return false;
     OrvStatCache::Forget();
-    return !OrvSystemFault::Fails("rename") && ::rename(source.c_str(), target.c_str()) == 0;
+    return OrvSystemCall::Rename(source.c_str(), target.c_str()) == 0;
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& content, std::string& reason)

@@ -8,7 +8,7 @@
 #include "base/system/OrvDeferredRelease.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvStatCache.h"
-#include "base/system/OrvSystemFault.h"
+#include "base/system/OrvSystemCall.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTime.h"
@@ -46,7 +46,7 @@ std::string MakeEmptyBeside(const std::string& path)
     const size_t delim = LastDelim(path);
     const std::string dir = delim == std::string::npos ? std::string() : path.substr(0, delim + 1);
     std::string made = dir + "." + path.substr(dir.size()) + ".orvtmp_XXXXXX";
-    const int fd = OrvSystemFault::Fails("mkstemp") ? -1 : ::mkstemp(made.data());
+    const int fd = OrvSystemCall::MakeTempFile(made.data(), O_CLOEXEC);
     if (fd < 0)
         return std::string();
     ::close(fd);
@@ -136,9 +136,7 @@ bool OrvFileTools::CanCreateFile(const std::string& path)
     if (path.empty())
         return false;
     // An existing file is opened for appending only: never truncated, never removed.
-    if (OrvSystemFault::Fails("open"))
-        return false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    int fd = OrvSystemCall::Open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd >= 0)
     {
         ::close(fd);
@@ -154,7 +152,7 @@ bool OrvFileTools::CanCreateFile(const std::string& path)
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     if (leaf.empty())
         return false;
-    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    fd = OrvSystemCall::Open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0)
     {
         ::close(fd);
@@ -162,11 +160,11 @@ bool OrvFileTools::CanCreateFile(const std::string& path)
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return false;
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = OrvSystemCall::Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     ::close(fd);
-    ::unlink(path.c_str());
+    OrvSystemCall::Unlink(path.c_str());
     return true;
 }
 
@@ -509,7 +507,7 @@ void OrvFileTools::UnsetReadOnly(const std::string& path)
     struct stat st;
     OrvStatCache::Forget();
     // Only the owner's write bit is read-only here; every other bit stays.
-    if (::stat(path.c_str(), &st) != 0 || ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0)
+    if (::stat(path.c_str(), &st) != 0 || OrvSystemCall::Chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0)
         OrvHooks::PrintSevereWarning("Failed to unset Read-Only flag on >" + path + "< (I)");
     if (IsReadOnly(path))
         OrvHooks::PrintSevereWarning("Failed to unset Read-Only flag on >" + path + "< (II)");
@@ -546,9 +544,9 @@ OrvFileHandle OrvFileTools::OpenFileHandle(const char* path, int mode)
     default: return nullptr;
     }
     OrvStatCache::Forget();
-    int fd = ::open(path, flags | O_CLOEXEC, 0666);
+    int fd = OrvSystemCall::Open(path, flags | O_CLOEXEC, 0666);
     if (fd < 0 && (mode == 2 || mode == 4))
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        fd = OrvSystemCall::Open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     OrvStatCache::KeepsGrowing(fd);
@@ -587,7 +585,7 @@ int OrvFileTools::CloseFileHandle(OrvFileHandle handle)
 {
     if (handle == nullptr)
         return 0;
-    int rc = ::close(handle->fd);
+    int rc = OrvSystemCall::Close(handle->fd);
     delete handle;
     return rc == 0 ? 1 : 0;
 }
@@ -614,7 +612,7 @@ void OrvFileTools::RemoveFile(const std::string& path)
     if (!isLink)
         UnsetReadOnly(path);
     int unlinkError = 0;
-    if (OrvSystemFault::Fails("unlink") || ::unlink(path.c_str()) != 0)
+    if (OrvSystemCall::Unlink(path.c_str()) != 0)
         unlinkError = errno;
     OrvStatCache::Forget();
     if (::lstat(path.c_str(), &lst) == 0 && path.find("TaskList") == std::string::npos)
@@ -741,7 +739,7 @@ std::string OrvFileTools::FreeNameBeside(const std::string& path)
     const std::string pattern = MakeEmptyBeside(path);
     if (pattern.empty())
         return pattern;
-    ::unlink(pattern.c_str());
+    OrvSystemCall::Unlink(pattern.c_str());
     OrvStatCache::Forget();
     return pattern;
 }
@@ -754,7 +752,7 @@ std::string OrvFileTools::MoveAside(const std::string& path)
     // The rename replaces the empty file this call just made, nothing else.
     if (!OrvFilePort::RenameRegularFile(path, aside))
     {
-        ::unlink(aside.c_str());
+        OrvSystemCall::Unlink(aside.c_str());
         aside.clear();
     }
     OrvStatCache::Forget();
@@ -799,7 +797,7 @@ namespace
 std::string OwnNameBeside(const std::string& source)
 {
     std::string pattern = source + "_tmp_rename_postfix_XXXXXX";
-    const int fd = OrvSystemFault::Fails("mkstemp") ? -1 : ::mkstemp(pattern.data());
+    const int fd = OrvSystemCall::MakeTempFile(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return std::string();
     ::close(fd);
@@ -831,7 +829,7 @@ void MoveThroughOwnName(const std::string& source, const std::string& target)
     if (!OrvFilePort::RenameRegularFile(source, between))
     {
         const int error = errno != 0 ? errno : EIO;
-        ::unlink(between.c_str());
+        OrvSystemCall::Unlink(between.c_str());
         OrvStatCache::Forget();
         OrvHooks::PrintSevereWarning("Cannot move >" + source + "< to >" + target + "<, it keeps its name",
                                      std::strerror(error));
@@ -1075,7 +1073,7 @@ int OrvFileTools::OrvAppendLine(const std::string& file, const std::string& line
         std::fwrite(line.data(), 1, line.size(), stream);
         std::fputc('\n', stream);
     }
-    if (std::fclose(stream) != 0)
+    if (OrvSystemCall::CloseStream(stream) != 0)
     {
         OrvHooks::DebugOutput("OrvFileTools::OrvAppendLine", "Cannot close >" + file + "<");
         return 1;
@@ -1168,7 +1166,7 @@ void OrvFileTools::AppendFile(const std::string& target, const std::string& sour
     FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "ab");
     if (out == nullptr && fd >= 0)
         ::close(fd);
-    FILE* in = std::fopen(source.c_str(), "rb");
+    FILE* in = OrvSystemCall::OpenStream(source.c_str(), "rb");
     if (out != nullptr && in != nullptr)
     {
         std::vector<char> buffer(131072);
@@ -1183,7 +1181,7 @@ void OrvFileTools::AppendFile(const std::string& target, const std::string& sour
     if (in != nullptr)
         std::fclose(in);
     if (out != nullptr)
-        std::fclose(out);
+        OrvSystemCall::CloseStream(out);
 }
 
 // ---------------------------------------------------------------------------

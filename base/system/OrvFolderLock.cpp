@@ -1,5 +1,5 @@
 #include "base/system/OrvFolderLock.h"
-#include "base/system/OrvSystemFault.h"
+#include "base/system/OrvSystemCall.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,7 +18,7 @@ bool OrvFolderLock::Lock(const std::string& folder)
     mTaken = false;
     mReason.clear();
     // Close-on-exec: the run's children work in the folder under this lock, they do not hold it.
-    mFd = OrvSystemFault::Fails("open") ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    mFd = OrvSystemCall::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (mFd < 0)
     {
         mReason = std::strerror(errno);

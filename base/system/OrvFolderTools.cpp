@@ -1,6 +1,6 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvStatCache.h"
-#include "base/system/OrvSystemFault.h"
+#include "base/system/OrvSystemCall.h"
 
 #include "base/strings/OrvBaseSettings.h"
 #include "base/strings/OrvError.h"
@@ -387,7 +387,7 @@ void OrvFolderTools::Win32RemoveDir(const char* directory, int keepDir)
     // lies outside the tree.
     if (OrvFilePort::IsSymLink(dir))
     {
-        if (!keepDir && ::unlink(dir.c_str()) != 0)
+        if (!keepDir && OrvSystemCall::Unlink(dir.c_str()) != 0)
             PrintLastOSError();
         return;
     }
@@ -408,11 +408,11 @@ void OrvFolderTools::Win32RemoveDir(const char* directory, int keepDir)
         {
             if (entry.second)
                 Win32RemoveDir(entry.first.c_str(), 0);
-            else if (::unlink(entry.first.c_str()) != 0)
+            else if (OrvSystemCall::Unlink(entry.first.c_str()) != 0)
                 PrintLastOSError();
         }
     }
-    if (!keepDir && ::rmdir(dir.c_str()) != 0)
+    if (!keepDir && OrvSystemCall::Rmdir(dir.c_str()) != 0)
         PrintLastOSError();
 }
 
@@ -470,12 +470,18 @@ int OrvFolderTools::CreateDir(const std::string& path)
         first = path.find(OrvFilePort::kAltDelim);
     if (first == std::string::npos)
         return 0;
-    if (OrvSystemFault::Fails("mkdir"))
-        return 0;
-    for (size_t i = first + 1; i < path.size(); ++i)
-        if (path[i] == '/' || path[i] == '\\')
-            ::mkdir(path.substr(0, i).c_str(), 0777);
-    ::mkdir(path.c_str(), 0777);
+    // Only the folders missing are made: each mkdir is one the run may be ended at.
+    for (size_t i = first + 1; i <= path.size(); ++i)
+    {
+        if (i < path.size() && path[i] != '/' && path[i] != '\\')
+            continue;
+        const std::string folder = path.substr(0, i);
+        struct stat st;
+        if ((i < path.size() && path[i - 1] == path[i]) || ::lstat(folder.c_str(), &st) == 0)
+            continue;
+        if (OrvSystemCall::Mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+            return 0;
+    }
     // A path given with a trailing delimiter is made by the loop already.
     return IsDir(path);
 }
@@ -485,7 +491,7 @@ std::string OrvFolderTools::CreatePrivateDir(const std::string& parent, const st
     std::string pattern = OrvSystemTools::TrimPathDelim(parent) + OrvSystemTools::PathDelimStr() + prefix + "_XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr)
+    if (OrvSystemCall::MakeTempFolder(buffer.data()) == nullptr)
         return std::string();
     return OrvSystemTools::GetUniquePath(buffer.data(), 0);
 }
@@ -508,9 +514,7 @@ std::string OrvFolderTools::CreatePrivateDir(const std::string& parent, const st
             continue;
         if (beforeMaking)
             beforeMaking(path);
-        if (OrvSystemFault::Fails("mkdtemp"))
-            return std::string();
-        if (::mkdir(path.c_str(), 0700) == 0)
+        if (OrvSystemCall::Mkdir(path.c_str(), 0700, "mkdtemp") == 0)
             return OrvSystemTools::GetUniquePath(path, 0);
         if (errno != EEXIST)
             return std::string();
@@ -522,14 +526,14 @@ int OrvFolderTools::SwapInDir(const std::string& fresh, const std::string& targe
                               std::string& kept)
 {
     kept.clear();
-    if (!IsDir(fresh) || OrvSystemFault::Fails("rename"))
+    if (!IsDir(fresh))
         return 1;
     OrvStatCache::Forget();
     struct stat status
     {
     };
     if (::lstat(target.c_str(), &status) != 0)
-        return ::rename(fresh.c_str(), target.c_str()) == 0 ? 0 : 1;
+        return OrvSystemCall::Rename(fresh.c_str(), target.c_str()) == 0 ? 0 : 1;
     if (!S_ISDIR(status.st_mode))
         return 1; // a file or a link in its place is someone else's: left alone
     const std::string trimmed = OrvSystemTools::TrimPathDelim(target);
@@ -538,12 +542,12 @@ int OrvFolderTools::SwapInDir(const std::string& fresh, const std::string& targe
     const std::string aside = CreatePrivateDir(parent, keepPrefix);
     if (aside.empty())
         return 1;
-    if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0)
+    if (OrvSystemCall::Exchange(fresh.c_str(), target.c_str()) == 0)
     {
         // `fresh` names the former directory now; the empty one takes its name.
-        if (::rename(fresh.c_str(), aside.c_str()) != 0)
+        if (OrvSystemCall::Rename(fresh.c_str(), aside.c_str()) != 0)
         {
-            ::rmdir(aside.c_str());
+            OrvSystemCall::Rmdir(aside.c_str());
             kept = fresh;
             return 0;
         }
@@ -551,15 +555,15 @@ int OrvFolderTools::SwapInDir(const std::string& fresh, const std::string& targe
         return 0;
     }
     // Without an atomic exchange: the old directory aside first, then the new in.
-    if (::rename(target.c_str(), aside.c_str()) != 0)
+    if (OrvSystemCall::Rename(target.c_str(), aside.c_str()) != 0)
     {
-        ::rmdir(aside.c_str());
+        OrvSystemCall::Rmdir(aside.c_str());
         return 1;
     }
     kept = aside;
-    if (::rename(fresh.c_str(), target.c_str()) != 0)
+    if (OrvSystemCall::Rename(fresh.c_str(), target.c_str()) != 0)
     {
-        ::rename(aside.c_str(), target.c_str());
+        OrvSystemCall::Rename(aside.c_str(), target.c_str());
         kept.clear();
         return 1;
     }
@@ -628,7 +632,7 @@ void OrvFolderTools::CreateCDALibDir()
         OrvHooks::PrintSevereWarning("Cannot create directory " + temp);
         failed = true;
     }
-    if (::mkdir(dir.c_str(), 0700) != 0 && !(errno == EEXIST && OwnedDirectory(dir)))
+    if (OrvSystemCall::Mkdir(dir.c_str(), 0700) != 0 && !(errno == EEXIST && OwnedDirectory(dir)))
     {
         OrvHooks::PrintSevereWarning("Cannot create directory " + dir);
         failed = true;

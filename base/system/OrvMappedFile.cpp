@@ -1,4 +1,5 @@
 #include "base/system/OrvMappedFile.h"
+#include "base/system/OrvSystemCall.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -39,7 +40,7 @@ void OrvMappedFile::Reset()
 bool OrvMappedFile::Map(const std::string& path)
 {
     Reset();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OrvSystemCall::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat status

@@ -18,6 +18,7 @@
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvStatCache.h"
+#include "base/system/OrvSystemCall.h"
 #include "base/system/OrvSystemFault.h"
 
 namespace
@@ -399,12 +400,7 @@ bool OrvPlacementRecord::WriteAll(const std::string& text, std::string& reason)
     std::size_t size = text.size();
     while (size > 0)
     {
-        if (OrvSystemFault::Fails("write"))
-        {
-            reason = std::strerror(EIO);
-            return false;
-        }
-        const ssize_t n = ::write(mFd, data, size);
+        const ssize_t n = OrvSystemCall::Write(mFd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -421,15 +417,15 @@ bool OrvPlacementRecord::WriteAll(const std::string& text, std::string& reason)
 bool OrvPlacementRecord::Sync(std::string& reason)
 {
     // The moves begin once the whole record is on disk, its name included.
-    if (OrvSystemFault::Fails("fsync") || ::fsync(mFd) != 0)
+    if (OrvSystemCall::Fsync(mFd) != 0)
     {
         reason = std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
-    const int folderFd = ::open(mFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = OrvSystemCall::Open(mFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0)
     {
-        static_cast<void>(::fsync(folderFd));
+        static_cast<void>(OrvSystemCall::Fsync(folderFd));
         ::close(folderFd);
     }
     return true;
@@ -443,7 +439,7 @@ bool OrvPlacementRecord::Open(const std::string& folder, std::string& reason)
     std::string pattern = mFolder + (mFolder == "/" ? "" : "/") + kRecordPrefix + "XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    mFd = OrvSystemFault::Fails("mkstemp") ? -1 : ::mkostemp(buffer.data(), O_CLOEXEC);
+    mFd = OrvSystemCall::MakeTempFile(buffer.data(), O_CLOEXEC);
     if (mFd < 0)
     {
         reason = std::strerror(errno != 0 ? errno : EIO);
@@ -568,10 +564,10 @@ bool OrvPlacementRecord::Commit(const std::vector<Move>& moves, std::string& rea
 void OrvPlacementRecord::Remove()
 {
     if (mFd >= 0)
-        ::close(mFd);
+        OrvSystemCall::Close(mFd);
     mFd = -1;
     if (!mPath.empty())
-        ::unlink(mPath.c_str());
+        OrvSystemCall::Unlink(mPath.c_str());
     mPath.clear();
     mFolder.clear();
     mOpenLegs = 0;
@@ -583,7 +579,7 @@ void OrvPlacementRecord::Remove()
 bool OrvPlacementRecord::Read(const std::string& path, Content& content, std::string& reason)
 {
     content = Content();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = OrvSystemCall::Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
     {
         reason = std::strerror(errno);
@@ -605,7 +601,7 @@ bool OrvPlacementRecord::Read(const std::string& path, Content& content, std::st
     }
     std::string text;
     char block[1 << 16];
-    for (ssize_t n; (n = ::read(fd, block, sizeof block)) != 0;)
+    for (ssize_t n; (n = OrvSystemFault::Fails("read") ? -1 : ::read(fd, block, sizeof block)) != 0;)
     {
         if (n < 0 && errno == EINTR)
             continue;
@@ -922,13 +918,14 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
                     {
                         const std::string path = (targetFolder == "/" ? "" : targetFolder) + "/" + name;
                         if (IsStagedNameOf(name, LeafOf(target)) && recordedNew.count(path) == 0 &&
-                            IsOwnPlainFile(path) && removed.insert(path).second && ::unlink(path.c_str()) == 0)
+                            IsOwnPlainFile(path) && removed.insert(path).second &&
+                            OrvSystemCall::Unlink(path.c_str()) == 0)
                             result.done.push_back("Removed >" + path +
                                                   "<, a new file of a placement that an ended run had not begun");
                     }
                 }
                 for (auto it = leg.madeFolders.rbegin(); it != leg.madeFolders.rend(); ++it)
-                    if (IsBelow(normalFolder, NormalPath(*it)) && ::rmdir(it->c_str()) == 0)
+                    if (IsBelow(normalFolder, NormalPath(*it)) && OrvSystemCall::Rmdir(it->c_str()) == 0)
                         result.done.push_back("Removed >" + *it +
                                               "<, a folder made for the new files of a placement that an ended run "
                                               "had not begun");
@@ -941,7 +938,7 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
             {
                 if (leg.placed || move.runFile || move.runWritten || !IsPresent(move.staged))
                     continue;
-                if (OrvSystemFault::Fails("place-move") || ::rename(move.staged.c_str(), move.target.c_str()) != 0)
+                if (OrvSystemCall::Rename(move.staged.c_str(), move.target.c_str(), "place-move") != 0)
                 {
                     result.done.push_back("Finishing the placement that an ended run recorded in >" + record.path +
                                           "<");
@@ -958,7 +955,7 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
             // wrote its own in its place already.
             for (const Move& move : leg.moves)
                 if (move.runWritten && IsOwnPlainFile(move.staged) && IdOf(move.staged) == move.stagedId &&
-                    ::unlink(move.staged.c_str()) == 0)
+                    OrvSystemCall::Unlink(move.staged.c_str()) == 0)
                     steps.push_back("Removed >" + move.staged + "<, the new file of a file only the ended run wrote");
             // The files only the ended run read go with it, new or in place.
             for (const Move& move : leg.moves)
@@ -972,7 +969,7 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
                          IsBelow(normalFolder, NormalPath(move.target)))
                     // Only a file the ended run made: one it replaced is gone already.
                     gone = move.target;
-                if (!gone.empty() && ::unlink(gone.c_str()) == 0)
+                if (!gone.empty() && OrvSystemCall::Unlink(gone.c_str()) == 0)
                     steps.push_back("Removed >" + gone + "<, a file only the ended run read");
             }
             const std::set<std::string> later = placedLater(r, l);
@@ -982,7 +979,8 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
                     continue;
                 struct stat st;
                 const bool folderOfOld = ::lstat(old.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-                if (folderOfOld ? ::rmdir(old.path.c_str()) == 0 : ::unlink(old.path.c_str()) == 0)
+                if (folderOfOld ? OrvSystemCall::Rmdir(old.path.c_str()) == 0
+                                : OrvSystemCall::Unlink(old.path.c_str()) == 0)
                     steps.push_back("Deleted >" + old.path + "<, an old " + (folderOfOld ? "folder" : "file") +
                                     " of that placement");
                 else
@@ -1031,7 +1029,7 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
                                       "removed (" +
                                       std::strerror(errno) + ")");
         }
-        ::unlink(record.path.c_str());
+        OrvSystemCall::Unlink(record.path.c_str());
         if (!anyOpen && !record.content.legs.empty())
             result.done.push_back("Removed >" + record.path +
                                   "<, the record of that placement: its files are as they were");
@@ -1046,7 +1044,7 @@ OrvPlacementRecord::Finishing OrvPlacementRecord::FinishIn(const std::string& fo
         for (const std::string& name : NamesIn(placeFolder))
         {
             const std::string path = (placeFolder == "/" ? "" : placeFolder) + "/" + name;
-            if (IsStagedName(name) && IsOwnPlainFile(path) && ::unlink(path.c_str()) == 0)
+            if (IsStagedName(name) && IsOwnPlainFile(path) && OrvSystemCall::Unlink(path.c_str()) == 0)
                 result.done.push_back("Removed >" + path + "<, a new file that an ended run left beside its place");
         }
     }

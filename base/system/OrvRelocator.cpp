@@ -1,4 +1,5 @@
 #include "base/system/OrvRelocator.h"
+#include "base/system/OrvSystemCall.h"
 #include "base/system/OrvStatCache.h"
 
 #include "base/strings/OrvError.h"
@@ -133,7 +134,7 @@ void OrvRelocator::Finish()
         {
             const OrvPlacementRecord::FileId now = OrvPlacementRecord::IdOf(work + delim + name);
             if (id == now)
-                ::unlink((work + delim + name).c_str());
+                OrvSystemCall::Unlink((work + delim + name).c_str());
             else if (now == OrvPlacementRecord::FileId{})
             {
                 const std::string original = mInputDir + delim + name;
@@ -163,7 +164,7 @@ void OrvRelocator::Finish()
         // What is still there may be the only copy of a result: it is moved
         // out of the way of the temporary directory's clean-up and kept.
         std::string kept = work + "_kept";
-        if (::rename(work.c_str(), kept.c_str()) != 0)
+        if (OrvSystemCall::Rename(work.c_str(), kept.c_str()) != 0)
             kept = work;
         // The working directory's files moved: no kept answer may name them.
         OrvStatCache::Forget();

@@ -2,7 +2,7 @@
 
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvStatCache.h"
-#include "base/system/OrvSystemFault.h"
+#include "base/system/OrvSystemCall.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,9 +17,7 @@ bool WriteAll(int fd, const char* data, size_t size)
 {
     while (size > 0)
     {
-        if (OrvSystemFault::Fails("write"))
-            return false;
-        ssize_t n = ::write(fd, data, size);
+        ssize_t n = OrvSystemCall::Write(fd, data, size);
         if (n < 0)
         {
             if (errno == EINTR)
@@ -128,7 +126,7 @@ OrvReplacingFile::OrvReplacingFile(const std::string& target, std::size_t blockS
     std::string pattern = dir + "/." + name + ".orvtmp_XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    int fd = OrvSystemFault::Fails("mkstemp") ? -1 : ::mkostemp(buffer.data(), O_CLOEXEC);
+    int fd = OrvSystemCall::MakeTempFile(buffer.data(), O_CLOEXEC);
     if (fd < 0)
     {
         mReason = std::strerror(errno != 0 ? errno : EIO);
@@ -150,6 +148,7 @@ void OrvReplacingFile::Discard()
 {
     if (mBuffer.Fd() < 0)
         return;
+    // The new file goes: nothing written to it can be lost by its close.
     ::close(mBuffer.Fd());
     mBuffer.Attach(-1);
     if (!mKeep)
@@ -164,13 +163,13 @@ void OrvReplacingFile::DropNewFile()
     // so nothing may be lost either.
     struct stat st;
     if (!mTakenFrom.empty() && ::lstat(mTakenFrom.c_str(), &st) != 0 &&
-        ::rename(mTempPath.c_str(), mTakenFrom.c_str()) == 0)
+        OrvSystemCall::Rename(mTempPath.c_str(), mTakenFrom.c_str()) == 0)
     {
         mTakenFrom.clear();
         OrvStatCache::Forget();
         return;
     }
-    ::unlink(mTempPath.c_str());
+    OrvSystemCall::Unlink(mTempPath.c_str());
 }
 
 bool OrvReplacingFile::TakeOver(const std::string& source)
@@ -180,15 +179,16 @@ bool OrvReplacingFile::TakeOver(const std::string& source)
         return false;
     // The empty new file goes under the source: the name stays one nobody
     // could have prepared, and no byte is written twice.
-    if (OrvSystemFault::Fails("rename") || ::rename(source.c_str(), mTempPath.c_str()) != 0)
+    if (OrvSystemCall::Rename(source.c_str(), mTempPath.c_str()) != 0)
         return false;
-    const int fd = ::open(mTempPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = OrvSystemCall::Open(mTempPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
     {
         // The source's bytes are under the new name now: they go back.
-        static_cast<void>(::rename(mTempPath.c_str(), source.c_str()));
+        static_cast<void>(OrvSystemCall::Rename(mTempPath.c_str(), source.c_str()));
         return false;
     }
+    // Nothing was written to the empty file yet.
     ::close(mBuffer.Fd());
     mBuffer.Attach(fd);
     mTakenFrom = source;
@@ -212,15 +212,15 @@ bool OrvReplacingFile::Stage(bool sync)
     // them still gets the data, and a user outside the group keeps their own.
     // The group goes first, as a change of group may clear the set-id bits.
     if (mGroup >= 0)
-        static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(mGroup)));
-    static_cast<void>(::fchmod(fd, static_cast<mode_t>(mMode)));
-    if (ok && sync && (OrvSystemFault::Fails("fsync") || ::fsync(fd) != 0))
+        static_cast<void>(OrvSystemCall::Fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(mGroup)));
+    static_cast<void>(OrvSystemCall::Fchmod(fd, static_cast<mode_t>(mMode)));
+    if (ok && sync && OrvSystemCall::Fsync(fd) != 0)
     {
         mReason = std::strerror(errno != 0 ? errno : EIO);
         ok = false;
     }
     mBuffer.Attach(-1);
-    if ((OrvSystemFault::Fails("close") ? (::close(fd), -1) : ::close(fd)) != 0 && ok)
+    if (OrvSystemCall::Close(fd) != 0 && ok)
     {
         mReason = std::strerror(errno != 0 ? errno : EIO);
         ok = false;
@@ -246,7 +246,7 @@ bool OrvReplacingFile::PutInPlace()
     }
     // A file replaced here may have been asked about while unchanged.
     OrvStatCache::Forget();
-    if (OrvSystemFault::Fails("rename") || ::rename(mTempPath.c_str(), mFinalPath.c_str()) != 0)
+    if (OrvSystemCall::Rename(mTempPath.c_str(), mFinalPath.c_str()) != 0)
     {
         mReason = std::strerror(errno != 0 ? errno : EIO);
         return false;

@@ -1,4 +1,5 @@
 #include "base/system/OrvRunMadeFiles.h"
+#include "base/system/OrvSystemCall.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -101,7 +102,7 @@ std::vector<std::string> OrvRunMadeFiles::RemoveUnchanged()
     std::vector<std::string> removed;
     ChangingList changing;
     for (const Made& made : List())
-        if (StillAsMade(made) && ::unlink(made.path.c_str()) == 0)
+        if (StillAsMade(made) && OrvSystemCall::Unlink(made.path.c_str()) == 0)
             removed.push_back(made.path);
     List().clear();
     if (!removed.empty())

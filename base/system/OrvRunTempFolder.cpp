@@ -3,7 +3,7 @@
 #include "base/system/OrvSignalNote.h"
 #include "base/system/OrvStagedPlacement.h"
 #include "base/system/OrvStatCache.h"
-#include "base/system/OrvSystemFault.h"
+#include "base/system/OrvSystemCall.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -76,13 +76,26 @@ bool IsDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// The calls of a removal: straight from the signal handler, through the
+// seam (counted, and ended or failed there in a test) everywhere else.
+int OpenFolderAt(int parent, const char* name, bool counted)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    return counted ? OrvSystemCall::OpenAt(parent, name, flags) : ::openat(parent, name, flags);
+}
+
+int UnlinkAt(int parent, const char* name, int flags, bool counted)
+{
+    return counted ? OrvSystemCall::UnlinkAt(parent, name, flags) : ::unlinkat(parent, name, flags);
+}
+
 // Removes `name` below the open folder `parent` with all it holds; links are
 // removed, never followed. True when it is gone.
-bool RemoveTreeAt(int parent, const char* name, int depth)
+bool RemoveTreeAt(int parent, const char* name, int depth, bool counted = false)
 {
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = OpenFolderAt(parent, name, counted);
     if (fd < 0)
-        return ::unlinkat(parent, name, 0) == 0;
+        return UnlinkAt(parent, name, 0, counted) == 0;
     // Removing entries while reading may skip some: read again from the
     // start until a pass removes nothing more.
     for (bool removed = depth < kMaxDepth; removed;)
@@ -98,15 +111,27 @@ bool RemoveTreeAt(int parent, const char* name, int depth)
                 at += entry->reclen;
                 if (IsDotOrDotDot(entry->name))
                     continue;
-                if (entry->type != DT_DIR && ::unlinkat(fd, entry->name, 0) == 0)
+                if (entry->type != DT_DIR && UnlinkAt(fd, entry->name, 0, counted) == 0)
                     removed = true;
-                else if ((entry->type == DT_DIR || errno == EISDIR) && RemoveTreeAt(fd, entry->name, depth + 1))
+                else if ((entry->type == DT_DIR || errno == EISDIR) &&
+                         RemoveTreeAt(fd, entry->name, depth + 1, counted))
                     removed = true;
             }
         }
     }
     ::close(fd);
-    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
+    return UnlinkAt(parent, name, AT_REMOVEDIR, counted) == 0;
+}
+
+// The same outside the signal handler, through the seam. A call that fails
+// once (a file system busy for a moment) does not leave the tree behind: what
+// is still there gets a second try.
+bool RemoveWholeTreeAt(int parent, const char* name)
+{
+    if (RemoveTreeAt(parent, name, 0, true))
+        return true;
+    struct stat st;
+    return ::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && RemoveTreeAt(parent, name, 0, true);
 }
 
 // Ends the waited child's process group: a polite signal, some seconds to
@@ -203,7 +228,7 @@ bool OrvRunTempFolder::Create()
     std::string pattern = state.shared + "/quorel_" + OrvSystemTools::GetLoginNameForFileName() + "_XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (OrvSystemFault::Fails("mkdtemp") || ::mkdtemp(buffer.data()) == nullptr)
+    if (OrvSystemCall::MakeTempFolder(buffer.data()) == nullptr)
         return false;
     state.folder.assign(buffer.data());
     const char* old = std::getenv("TMPDIR");
@@ -314,14 +339,14 @@ void OrvRunTempFolder::RemoveOwnFolders()
         if (s_ownFolderUsed[i] == 0)
             continue;
         s_ownFolderUsed[i] = 0;
-        RemoveTreeAt(AT_FDCWD, s_ownFolders[i], 0);
+        RemoveWholeTreeAt(AT_FDCWD, s_ownFolders[i]);
     }
 }
 
 bool OrvRunTempFolder::RemoveTree(const std::string& path)
 {
     OrvStatCache::Forget();
-    return RemoveTreeAt(AT_FDCWD, path.c_str(), 0);
+    return RemoveWholeTreeAt(AT_FDCWD, path.c_str());
 }
 
 namespace
@@ -352,7 +377,7 @@ std::vector<std::string> RemoveMatchingEntries(const std::string& folder,
         if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !(folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) || st.st_uid != ::geteuid())
             continue;
-        if (folders ? RemoveTreeAt(fd, name.c_str(), 0) : ::unlinkat(fd, name.c_str(), 0) == 0)
+        if (folders ? RemoveWholeTreeAt(fd, name.c_str()) : OrvSystemCall::UnlinkAt(fd, name.c_str(), 0) == 0)
             removed.push_back(name);
     }
     ::close(fd);
@@ -393,9 +418,8 @@ void OrvRunTempFolder::Remove()
     if (state.folder.empty())
         return;
     // The folder was made by this run under a name of its own: all of it is ours.
-    std::error_code ignored;
     OrvStatCache::Forget();
-    std::filesystem::remove_all(state.folder, ignored);
+    RemoveWholeTreeAt(AT_FDCWD, state.folder.c_str());
     if (state.hadTmpDir)
         ::setenv("TMPDIR", state.oldTmpDir.c_str(), 1);
     else

@@ -21,6 +21,7 @@
 #include "base/system/OrvReplacingFile.h"
 #include "base/system/OrvRunMadeFiles.h"
 #include "base/system/OrvStatCache.h"
+#include "base/system/OrvSystemCall.h"
 #include "base/system/OrvSystemFault.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXPart.h"
@@ -184,8 +185,8 @@ bool SameBytes(const std::string& a, const std::string& b)
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) ||
         sa.st_size != sb.st_size)
         return false;
-    const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
-    const int fb = fa < 0 ? -1 : ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fa = OrvSystemCall::Open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fb = fa < 0 ? -1 : OrvSystemCall::Open(b.c_str(), O_RDONLY | O_CLOEXEC);
     bool same = fa >= 0 && fb >= 0;
     std::vector<char> ba(1 << 16);
     std::vector<char> bb(1 << 16);
@@ -660,7 +661,7 @@ void OrvStagedPlacement::DeleteObsolete()
         if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
             continue;
         OrvHooks::Print("Deleting obsolete file >" + NameOf(path) + "<");
-        if (OrvSystemFault::Fails("unlink") || ::unlink(path.c_str()) != 0)
+        if (OrvSystemCall::Unlink(path.c_str()) != 0)
             OrvHooks::Output("Kept the old file >" + path + "<, it cannot be deleted (" + std::strerror(errno) + ")",
                              "", ORV_OUT_WARNING);
     }
@@ -692,7 +693,7 @@ bool OrvStagedPlacement::StageOne(std::size_t index, std::string& reason)
             reason = "cannot write the record of the placement >" + mRecord->Path() + "< (" + reason + ")";
             return false;
         }
-        if (OrvSystemFault::Fails("mkdir") || ::mkdir(it->c_str(), 0777) != 0)
+        if (OrvSystemCall::Mkdir(it->c_str(), 0777) != 0)
         {
             reason = "cannot make the folder >" + *it + "< (" + std::strerror(errno) + ")";
             return false;
@@ -909,7 +910,7 @@ void OrvStagedPlacement::DiscardStaged()
             entry.state = State::Pending;
     }
     for (auto it = mMadeFolders.rbegin(); it != mMadeFolders.rend(); ++it)
-        ::rmdir(it->c_str());
+        OrvSystemCall::Rmdir(it->c_str());
     mMadeFolders.clear();
 }
 

@@ -1,4 +1,5 @@
 // Memory usage and the task list.
+#include "base/system/OrvSystemCall.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvRunTempFolder.h"
@@ -173,12 +174,12 @@ std::vector<ORV_TASK_PROP> OrvSystemTools::AskTaskManager(const std::string& fil
         while (std::getline(in, line))
             out << line << " K\n";
     }
-    ::unlink(raw.c_str());
+    OrvSystemCall::Unlink(raw.c_str());
     if (PathExists(listing))
         rows = AnalyzeTaskManagerFile(listing, filter);
     else
         OrvHooks::Line(ORV_OUT_INFO, "Cannot log the current tasks, >" + listing + "< n'existe pas");
-    ::unlink(listing.c_str());
+    OrvSystemCall::Unlink(listing.c_str());
     return rows;
 }
 

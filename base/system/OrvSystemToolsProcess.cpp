@@ -1,4 +1,5 @@
 // Processes: starting, waiting, time-outs, batch files and reaping.
+#include "base/system/OrvSystemCall.h"
 #include "base/strings/OrvBaseSettings.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvFilePort.h"
@@ -56,7 +57,7 @@ std::string OrvSystemToolsShared::CreateUniqueFile(const std::string& base, cons
     std::string pattern = base + "_XXXXXX" + suffix;
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    const int fd = ::mkstemps(buffer.data(), static_cast<int>(suffix.size()));
+    const int fd = OrvSystemCall::MakeTempFile(buffer.data(), O_CLOEXEC, static_cast<int>(suffix.size()));
     if (fd < 0)
         return "";
     ::close(fd);
@@ -442,10 +443,14 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
         args.push_back(nullptr);
         if (OrvSystemFault::Fails("spawn"))
             spawnError = EIO;
-        else if (mode == ORV_SYS_WAIT)
-            spawnError = StartTiedChild(pid, args, outFd, options.stdoutOnly, options.workingDir);
         else
-            spawnError = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+        {
+            if (mode == ORV_SYS_WAIT)
+                spawnError = StartTiedChild(pid, args, outFd, options.stdoutOnly, options.workingDir);
+            else
+                spawnError = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+            OrvSystemFault::Done();
+        }
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
@@ -594,7 +599,7 @@ int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
     {
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING, "Failure from batch execution >" + command + "< --- >" + base + "<");
         if (!batchFile.empty())
-            ::unlink(batchFile.c_str());
+            OrvSystemCall::Unlink(batchFile.c_str());
         return 1;
     }
     {
@@ -618,7 +623,7 @@ int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
                        "Failure from batch execution >" + command + "< --- >" + batchFile + "<");
         // A script that never ran would stay in the shared folder for good.
         if (mode != ORV_SYS_WAIT)
-            ::unlink(batchFile.c_str());
+            OrvSystemCall::Unlink(batchFile.c_str());
         return 1;
     }
     if (mode != ORV_SYS_WAIT)

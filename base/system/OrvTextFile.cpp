@@ -1,4 +1,5 @@
 #include "base/system/OrvTextFile.h"
+#include "base/system/OrvSystemCall.h"
 #include "base/system/OrvFilePort.h"
 
 #include <cstdio>
@@ -41,7 +42,7 @@ void OrvTextFile::Open(int mode)
     {
         Trace("Removing " + mFileName);
         if (!OrvSystemTools::TestSwitchIsSetTo("KeepEverything"))
-            std::remove(mFileName.c_str());
+            OrvSystemCall::Unlink(mFileName.c_str());
     }
     if (mOpen)
         return;

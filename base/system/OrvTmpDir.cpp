@@ -1,5 +1,5 @@
 #include "base/system/OrvTmpDir.h"
-#include "base/system/OrvSystemFault.h"
+#include "base/system/OrvSystemCall.h"
 
 #include <sys/stat.h>
 
@@ -114,10 +114,9 @@ int OrvTmpDir::Create(const std::function<void(const std::string&)>& beforeMakin
 
     if (!exists && !shared)
     {
-        std::error_code ec;
         if (beforeMaking)
             beforeMaking(path);
-        if (fs::create_directory(path, ec) && !ec)
+        if (OrvSystemCall::Mkdir(path.c_str(), 0777) == 0)
         {
             mCreated = true;
             if (Debugging())
@@ -135,7 +134,7 @@ int OrvTmpDir::Create(const std::function<void(const std::string&)>& beforeMakin
         std::string pattern = path + "_XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
-        if (!OrvSystemFault::Fails("mkdtemp") && ::mkdtemp(buffer.data()) != nullptr)
+        if (OrvSystemCall::MakeTempFolder(buffer.data()) != nullptr)
             made = buffer.data();
     }
     if (made.empty())

@@ -1,5 +1,5 @@
 #include "base/system/OrvTmpFile.h"
-#include "base/system/OrvSystemFault.h"
+#include "base/system/OrvSystemCall.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,8 +44,7 @@ OrvTmpFile::OrvTmpFile(const std::string& name, int keep) : mKeep(keep)
         std::string pattern = stem + name;
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
-        const int fd =
-            OrvSystemFault::Fails("mkstemp") ? -1 : ::mkstemps(buffer.data(), static_cast<int>(name.size() + 1));
+        const int fd = OrvSystemCall::MakeTempFile(buffer.data(), O_CLOEXEC, static_cast<int>(name.size() + 1));
         if (fd >= 0)
         {
             ::close(fd);

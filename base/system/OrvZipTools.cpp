@@ -19,7 +19,7 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvStagedPlacement.h"
-#include "base/system/OrvSystemFault.h"
+#include "base/system/OrvSystemCall.h"
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpDir.h"
@@ -135,10 +135,10 @@ bool ListEntryNames(const std::string& tool, const std::string& archive, std::ve
 // Puts what the tool wrote on disk.
 bool SyncFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = OrvSystemCall::Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool synced = !OrvSystemFault::Fails("fsync") && ::fsync(fd) == 0;
+    const bool synced = OrvSystemCall::Fsync(fd) == 0;
     ::close(fd);
     return synced;
 }
@@ -161,8 +161,7 @@ public:
         if (mPath.empty())
             return;
         // Links in it are removed, never followed.
-        std::error_code ec;
-        fs::remove_all(mPath, ec);
+        OrvRunTempFolder::RemoveTree(mPath);
         OrvRunTempFolder::ForgetOwnFolder(mPath);
     }
     ZipPackingFolder(const ZipPackingFolder&) = delete;
@@ -294,8 +293,7 @@ OrvZipTools::PackedArchive::PackedArchive(std::string folder, std::string file)
 OrvZipTools::PackedArchive::~PackedArchive()
 {
     // Links in it are removed, never followed.
-    std::error_code ec;
-    fs::remove_all(mFolder, ec);
+    OrvRunTempFolder::RemoveTree(mFolder);
     OrvRunTempFolder::ForgetOwnFolder(mFolder);
 }
 

@@ -90,7 +90,7 @@ if [ "$rc" -ne 0 ]; then
   exit 1
 fi
 snapshot >"$scratch/expected"
-mapfile -t steps < <(sed -n 's/^ORV_TRACE_SYSTEM_CALLS: //p' "$scratch/err")
+mapfile -t steps < <(sed -n 's/^ORV_TRACE_SYSTEM_CALLS: \([^ ]*\).*/\1/p' "$scratch/err")
 echo "kill-sweep: ${#steps[@]} steps"
 
 swept=0

@@ -43,7 +43,8 @@ TEST_F(OrvReplacingFileTest, ContentPastTheFirstBlocksComesOutWhole)
 }
 
 // Whichever call of a replacement fails, the old file stays as it was and
-// nothing of the new one is left beside it.
+// nothing of the new one is left beside it; only the group and mode, a
+// courtesy, may fail without keeping the new file out.
 TEST_F(OrvReplacingFileTest, EveryFailingCallLeavesTheOldFileWhole)
 {
     const std::string file = Path("out.qln");
@@ -66,13 +67,20 @@ TEST_F(OrvReplacingFileTest, EveryFailingCallLeavesTheOldFileWhole)
             break;
         }
         SCOPED_TRACE("call " + std::to_string(n) + " (" + failed + ")");
+        if (failed == "chown" || failed == "chmod")
+        {
+            EXPECT_TRUE(committed) << out.Reason();
+            EXPECT_EQ(Read(file), content);
+            EXPECT_EQ(Entries(), 1u);
+            continue;
+        }
         EXPECT_FALSE(committed);
         EXPECT_FALSE(out.Reason().empty());
         EXPECT_EQ(Read(file), "old\n");
         EXPECT_EQ(Entries(), 1u);
     }
-    // Creating, three blocks written, sync, close and rename.
-    EXPECT_EQ(calls, 7);
+    // Creating, three blocks written, group, mode, sync, close and rename.
+    EXPECT_EQ(calls, 9);
 }
 
 // A replaced file keeps its mode; a link planted in its place is replaced,
