@@ -11,7 +11,18 @@
 //   environment    optional, NAME=VALUE a line (same replacements), or NAME alone
 //                  to pass the driver's own value on
 //   timeout        optional, seconds before the run is killed (default 60)
-//   input/         optional, copied into the fresh work folder before the run
+//   inputs         optional, the shared inputs the case starts from, one a
+//                  line, each a folder of named inputs under tests/e2e/inputs:
+//                    NAME       the folder tests/e2e/inputs/NAME, all of it
+//                    NAME/PATH  one file (or folder) of it, put at PATH
+//                  copied into the fresh work folder in this order, a later
+//                  line replacing what an earlier one put at the same path
+//   input/         optional, the case's own files, copied after `inputs`:
+//                  they add to the shared ones or replace them
+//                  (all inputs are copied as they are, ${WORK} and ${CASE}
+//                  unreplaced, with their modes, a link as what it names;
+//                  tests/e2e/fold-inputs.py moves files that cases have in
+//                  common into named inputs and checks that none is left)
 //   returncode     optional, the expected exit status (default 0)
 //   expected.log   optional, lines that must appear in order in stdout+stderr
 //   expected/      optional, files that must be in the work folder, line by line
@@ -46,6 +57,9 @@
 //
 // With --expect-failure the driver checks itself: the case must fail, and the
 // driver's own report must hold the lines of the case's `failure` file in order.
+//
+// With --copy-inputs it only copies the case's inputs into a folder (made if
+// missing), as a run starts from them: the sweeps over a case start so.
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -63,6 +77,7 @@
 #include <iostream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -421,6 +436,43 @@ int RunSealed(std::vector<std::string> args, std::vector<std::string> environmen
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// A relative path of plain names, which stays below the folder it is taken in.
+bool StaysBelow(const fs::path& path)
+{
+    if (!path.is_relative())
+        return false;
+    for (const auto& part : path)
+        if (part.empty() || part == "." || part == "..")
+            return false;
+    return true;
+}
+
+// Copies what the case's `inputs` names, then its own input/, into `work`.
+// A bad line throws: it fails the case.
+void CopyInputs(const fs::path& caseDir, const fs::path& work)
+{
+    // Beside the folder of cases, so that the driver's own checks share them too.
+    const fs::path shared = caseDir.parent_path().parent_path() / "inputs";
+    const auto replacing = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    for (const auto& line : ReadLines(caseDir / "inputs"))
+    {
+        if (line.empty())
+            continue;
+        const fs::path named(line);
+        if (!StaysBelow(named))
+            throw std::runtime_error("inputs: >" + line + "< is not a name under " + shared.string());
+        const fs::path from = shared / named;
+        if (!fs::exists(from))
+            throw std::runtime_error("inputs: no shared input " + from.string());
+        const fs::path rest = named.lexically_relative(*named.begin());
+        const fs::path to = rest == "." ? work : work / rest;
+        fs::create_directories(to.parent_path());
+        fs::copy(from, to, replacing);
+    }
+    if (fs::exists(caseDir / "input"))
+        fs::copy(caseDir / "input", work, replacing);
+}
+
 // Runs the case; returns whether it passed, with what went wrong in `report`.
 bool RunCase(const fs::path& caseDir, const fs::path& buildDir, const Sealed& run, std::ostream& report,
              std::vector<std::string>& output)
@@ -529,17 +581,36 @@ bool RunCase(const fs::path& caseDir, const fs::path& buildDir, const Sealed& ru
 int main(int argc, char** argv)
 {
     const bool expectFailure = argc == 4 && std::string(argv[1]) == "--expect-failure";
-    if (argc != 3 && !expectFailure)
+    const bool copyInputs = argc == 4 && std::string(argv[1]) == "--copy-inputs";
+    if (argc != 3 && !expectFailure && !copyInputs)
     {
-        std::cerr << "usage: e2e_driver [--expect-failure] CASE_DIR BUILD_DIR\n";
+        std::cerr << "usage: e2e_driver [--expect-failure] CASE_DIR BUILD_DIR\n"
+                     "       e2e_driver --copy-inputs CASE_DIR FOLDER\n";
         return 2;
     }
-    const fs::path caseDir = fs::absolute(argv[argc - 2]);
+    // Without a trailing slash, so that its parent is the folder of cases.
+    fs::path caseDir = fs::absolute(argv[argc - 2]).lexically_normal();
+    if (!caseDir.has_filename())
+        caseDir = caseDir.parent_path();
     const fs::path buildDir = fs::absolute(argv[argc - 1]);
     if (!fs::is_directory(caseDir))
     {
         std::cerr << "no case folder " << caseDir << "\n";
         return 2;
+    }
+    if (copyInputs)
+    {
+        try
+        {
+            fs::create_directories(argv[argc - 1]);
+            CopyInputs(caseDir, argv[argc - 1]);
+            return 0;
+        }
+        catch (const std::exception& error)
+        {
+            std::cerr << "e2e_driver: " << error.what() << "\n";
+            return 2;
+        }
     }
     // An empty TMPDIR means the system's folder, as the program reads it.
     const char* tmpdir = std::getenv("TMPDIR");
@@ -557,8 +628,7 @@ int main(int argc, char** argv)
     {
         for (const char* dir : {"work", "home", "tmp"})
             fs::create_directory(run.root / dir);
-        if (fs::exists(caseDir / "input"))
-            fs::copy(caseDir / "input", run.work, fs::copy_options::recursive);
+        CopyInputs(caseDir, run.work);
         bool known = true;
         const std::string unmet = UnmetRequirement(caseDir, buildDir, run, report, known);
         if (known && !unmet.empty())

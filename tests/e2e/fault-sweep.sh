@@ -6,7 +6,7 @@
 # end with an error line and a failing exit status; every part file must be
 # whole (its bytes before the run or those the run writes) and no file of a
 # save, nor the run's temporary folder, may stay behind.
-#   fault-sweep.sh <case folder with input/ and expected/> <build folder>
+#   fault-sweep.sh <case folder with inputs and expected/> <build folder>
 set -u
 case_dir=$1
 build=$2
@@ -14,6 +14,8 @@ build=$2
 scratch=$(mktemp -d) && [ -n "$scratch" ] || { echo "fault-sweep: cannot make a scratch folder" >&2; exit 2; }
 trap 'rm -rf "$scratch"' EXIT
 failures=0
+# The files a run of the case starts from, as the driver copies them.
+"$build/tests/e2e/e2e_driver" --copy-inputs "$case_dir" "$scratch/input" || exit 2
 
 # sweep <marker>: ORV_FAIL_SYSTEM_CALL for the program's calls, NXSIM_FILE_CALL for the session's.
 sweep() {
@@ -22,7 +24,7 @@ sweep() {
     local work="$scratch/work"
     rm -rf "$work" "$scratch/tmp"
     mkdir -p "$work" "$scratch/tmp"
-    cp -R "$case_dir/input/." "$work/"
+    cp -R "$scratch/input/." "$work/"
     local program_call=0
     if [ "$marker" = ORV_FAIL_SYSTEM_CALL ]; then
       program_call=$n
@@ -48,7 +50,7 @@ sweep() {
       echo "$marker $n ($call): exit status $rc without an error line"
       failures=$((failures + 1))
     fi
-    for old in "$case_dir"/input/*.prt; do
+    for old in "$scratch"/input/*.prt; do
       name=$(basename "$old")
       new="$case_dir/expected/$name"
       # The new part may differ from the expected one in its save history only.

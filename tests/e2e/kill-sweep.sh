@@ -35,6 +35,9 @@ table=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 cases_dir=$(dirname "$table")/cases
 build=$(cd "$2" && pwd)
 [ -x "$build/ORVNXMain" ] || { echo "kill-sweep: no program in $build" >&2; exit 2; }
+# It copies a case's inputs as a run of the case starts from them.
+driver="$build/tests/e2e/e2e_driver"
+[ -x "$driver" ] || { echo "kill-sweep: no $driver" >&2; exit 2; }
 scratch=$(mktemp -d) && [ -n "$scratch" ] || { echo "kill-sweep: cannot make a scratch folder" >&2; exit 2; }
 trap 'rm -rf "$scratch"' EXIT
 started=$SECONDS
@@ -78,7 +81,7 @@ run() {
 fresh() {
   rm -rf "$1"
   mkdir -p "$1/work" "$1/tmp"
-  cp -R "$case_dir/input/." "$1/work/"
+  "$driver" --copy-inputs "$case_dir" "$1/work" || exit 2
 }
 
 # Waits until nothing the run started still works in the slot (a child
@@ -256,7 +259,7 @@ for line in "${cases[@]}"; do
   read -r case_name folder processes modes rest <<<"$line"
   [ -n "$only" ] && [ "$only" != "$case_name" ] && continue
   case_dir="$cases_dir/$folder"
-  [ -d "$case_dir/input" ] || { echo "kill-sweep: $case_name: no case folder $case_dir" >&2; exit 2; }
+  [ -f "$case_dir/command" ] || { echo "kill-sweep: $case_name: no case folder $case_dir" >&2; exit 2; }
   words=()
   if [ -n "$rest" ]; then
     mapfile -t words < <(printf '%s\n' "$rest" | xargs -n1 printf '%s\n')

@@ -315,9 +315,11 @@ protected:
     void SetUp() override
     {
         OrvBatchJobTest::SetUp();
-        const std::string input = std::string(ORV_TEST_DATA_DIR) + "/../e2e/cases/qln-forward-run/input";
-        for (const auto& entry : fs::directory_iterator(input))
-            fs::copy_file(entry.path(), Work(entry.path().filename().string()));
+        // The gearbox the e2e case qln-forward-run starts from: the inputs it names.
+        const std::string inputs = std::string(ORV_TEST_DATA_DIR) + "/../e2e/inputs/";
+        for (const char* named : {"a100-assembly", "p200-part", "qln-gearbox"})
+            for (const auto& entry : fs::directory_iterator(inputs + named))
+                fs::copy_file(entry.path(), Work(entry.path().filename().string()));
         fs::copy_file(Work("gearbox.qln"), Work("piece.qln"));
         SetOption("OutFormat", "NX");
         SetOption("QuorelVerbosity", "Info");
