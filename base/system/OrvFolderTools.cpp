@@ -29,7 +29,6 @@
 #include <fcntl.h>
 #include <numeric>
 #include <set>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -500,16 +499,12 @@ std::string OrvFolderTools::CreatePrivateDir(const std::string& parent, const st
 std::string OrvFolderTools::CreatePrivateDir(const std::string& parent, const std::string& prefix,
                                              const std::function<void(const std::string&)>& beforeMaking)
 {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const std::string stem = OrvSystemTools::TrimPathDelim(parent) + OrvSystemTools::PathDelimStr() + prefix + "_";
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        unsigned char random[6];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-            return std::string();
         std::string path = stem;
-        for (const unsigned char byte : random)
-            path += kLetters[byte % (sizeof kLetters - 1)];
+        if (!OrvSystemTools::AppendRandomTail(path))
+            return std::string();
         struct stat st;
         if (::lstat(path.c_str(), &st) == 0)
             continue;

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -266,17 +265,13 @@ bool OrvRunTempFolder::Create()
     // Named for the signal handler before it is made (mkdtemp's own way: a
     // name nobody can guess, made exclusively): a signal that comes right
     // after takes it along.
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const std::string stem = state.shared + "/quorel_" + OrvSystemTools::GetLoginNameForFileName() + "_";
     std::string made;
     for (int attempt = 0; attempt < 100 && made.empty(); ++attempt)
     {
-        unsigned char random[6];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-            return false;
         std::string path = stem;
-        for (const unsigned char byte : random)
-            path += kLetters[byte % (sizeof kLetters - 1)];
+        if (!OrvSystemTools::AppendRandomTail(path))
+            return false;
         struct stat st;
         if (::lstat(path.c_str(), &st) == 0)
             continue;

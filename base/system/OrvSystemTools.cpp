@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -833,6 +834,17 @@ std::string OrvSystemTools::GetLoginName()
     if (result == 0 && found != nullptr && found->pw_name != nullptr && found->pw_name[0] != '\0')
         return found->pw_name;
     return "UNKNOWN_USER";
+}
+
+bool OrvSystemTools::AppendRandomTail(std::string& path)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        return false;
+    for (const unsigned char byte : random)
+        path += kLetters[byte % (sizeof kLetters - 1)];
+    return true;
 }
 
 std::string OrvSystemTools::GetLoginNameForFileName()

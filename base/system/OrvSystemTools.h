@@ -203,6 +203,9 @@ public:
     // the system's limit for one name.
     static std::string GetLoginNameForFileName();
     static constexpr size_t kMaxLoginNameInFileName = 64;
+    // Six letters or digits nobody can guess (mkdtemp's way), added to
+    // path; false when the system gives no random bytes.
+    static bool AppendRandomTail(std::string& path);
     static OSVersion GetWinOS();
     static std::string GetOSName();
     static int IsWinOS64();
